@@ -1,0 +1,44 @@
+# The project's two commands: `make run` and `make test`. Both set up a fresh Debian 12 machine
+# (packages, the pinned llama.cpp) the first time and are quick after that.
+SHELL := /bin/bash
+.DEFAULT_GOAL := run
+
+LLAMA_PREFIX := $(shell source scripts/llama-version.sh && llama_prefix)
+JOBS := $(shell nproc)
+CONFIGURE = cmake --preset $(1) -DCMAKE_PREFIX_PATH="$(LLAMA_PREFIX)" >/dev/null
+
+.PHONY: run test test-asan bench setup build build-asan format clean
+
+setup:
+	@bash scripts/setup.sh all
+
+build: setup
+	@$(call CONFIGURE,default)
+	@cmake --build --preset default -j $(JOBS)
+
+build-asan: setup
+	@$(call CONFIGURE,asan)
+	@cmake --build --preset asan -j $(JOBS)
+
+run:
+	@if [ -z "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
+	  echo "make run: no display (DISPLAY is not set); run it from a desktop session, or use scripts/desktop-session.sh to try it on a private X server." >&2; \
+	  exit 1; \
+	fi
+	@$(MAKE) --no-print-directory build
+	@./build/default/src/scrivlet
+
+test: build
+	@ctest --preset default -j $(JOBS)
+
+test-asan: build-asan
+	@ctest --preset asan -j $(JOBS)
+
+bench: build
+	@bash scripts/run-benchmarks.sh build/default/bench
+
+format:
+	@find src tests bench \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 -r clang-format -i
+
+clean:
+	@rm -rf build

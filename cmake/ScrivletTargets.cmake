@@ -1,0 +1,30 @@
+# Each subsystem folder is one library whose sources are the folder's own files, so adding a file
+# never means editing a build list. model/, engines/ and memory/ stay free of Qt Widgets.
+
+set(SCRIVLET_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
+
+# scrivlet_library(<target> SOURCES <files…> LINK <libraries…>): a static library, or an interface
+# library while the folder is still empty.
+function(scrivlet_library target)
+    cmake_parse_arguments(LIBRARY "" "" "SOURCES;LINK" ${ARGN})
+    set(compiled ${LIBRARY_SOURCES})
+    list(FILTER compiled INCLUDE REGEX "\\.(c|cpp)$")
+    if(compiled)
+        add_library(${target} STATIC ${LIBRARY_SOURCES})
+        target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+        target_compile_options(${target} PRIVATE ${SCRIVLET_WARNINGS})
+        target_link_libraries(${target} PUBLIC ${LIBRARY_LINK})
+    else()
+        add_library(${target} INTERFACE)
+        target_include_directories(${target} INTERFACE "${PROJECT_SOURCE_DIR}/src")
+        target_link_libraries(${target} INTERFACE ${LIBRARY_LINK})
+    endif()
+endfunction()
+
+# scrivlet_layer(<name> LINK <libraries…>): the library scrivlet_<name> of the calling folder.
+function(scrivlet_layer name)
+    cmake_parse_arguments(LAYER "" "" "LINK" ${ARGN})
+    file(GLOB_RECURSE layer_sources CONFIGURE_DEPENDS
+        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
+    scrivlet_library(scrivlet_${name} SOURCES ${layer_sources} LINK ${LAYER_LINK})
+endfunction()

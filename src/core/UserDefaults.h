@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+namespace scrivlet {
+
+// The program's typed settings store: one JSON file of typed values, written atomically (mode 0600)
+// after every change. Each getter answers none both when the key is absent and when it holds
+// another type; `type(key)` tells the two apart. A file that cannot be read is moved aside under a
+// new name (never overwritten) and the store starts empty.
+class UserDefaults : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Type { Bool, Integer, Double, String, Date, Data, StringList, StringDictionary };
+
+    // A store backed by `filePath`; the file is read once, now.
+    explicit UserDefaults(const QString& filePath, QObject* parent = nullptr);
+
+    // The program's store at $XDG_CONFIG_HOME/Scrivlet/defaults.json, created on first use.
+    static UserDefaults& standard();
+
+    QString filePath() const { return m_filePath; }
+    // Where an unreadable file was moved when this store was opened, or empty.
+    QString setAsidePath() const { return m_setAsidePath; }
+
+    bool contains(const QString& key) const;
+    std::optional<Type> type(const QString& key) const;
+
+    std::optional<bool> boolValue(const QString& key) const;
+    std::optional<qint64> integer(const QString& key) const;
+    // An integer also reads as a double, as a stored 5 is a valid 5.0.
+    std::optional<double> doubleValue(const QString& key) const;
+    std::optional<QString> string(const QString& key) const;
+    std::optional<QDateTime> date(const QString& key) const;
+    std::optional<QByteArray> data(const QString& key) const;
+    std::optional<QStringList> stringList(const QString& key) const;
+    std::optional<QMap<QString, QString>> stringDictionary(const QString& key) const;
+
+    void setBool(const QString& key, bool value);
+    void setInteger(const QString& key, qint64 value);
+    void setDouble(const QString& key, double value);
+    void setString(const QString& key, const QString& value);
+    void setDate(const QString& key, const QDateTime& value);
+    void setData(const QString& key, const QByteArray& value);
+    void setStringList(const QString& key, const QStringList& value);
+    void setStringDictionary(const QString& key, const QMap<QString, QString>& value);
+    void remove(const QString& key);
+
+    QStringList keys() const;
+
+signals:
+    // After a key's stored value changed (set to a different value, or removed).
+    void changed(const QString& key);
+
+private:
+    void load();
+    void store(const QString& key, Type type, nlohmann::json value);
+    void save();
+    const nlohmann::json* valueOf(const QString& key, Type type) const;
+
+    QString m_filePath;
+    QString m_setAsidePath;
+    // key → {"type": name, "value": JSON}
+    nlohmann::json m_values = nlohmann::json::object();
+};
+
+} // namespace scrivlet

@@ -1,0 +1,54 @@
+#include "core/BuildSettings.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Qt aborts with a long platform-plugin message when there is no display; say it plainly instead.
+bool hasDisplay()
+{
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform && *platform)
+        return true;
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (display && *display) || (wayland && *wayland);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (!hasDisplay()) {
+        std::fprintf(stderr, "scrivlet: no display found (DISPLAY is not set); start it from a desktop session.\n");
+        return 1;
+    }
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Scrivlet"));
+    QApplication::setApplicationVersion(QString::fromLatin1(scrivlet::build::version));
+    QApplication::setDesktopFileName(QString::fromLatin1(scrivlet::build::bundleId));
+    // A tray utility: closing a settings window must not end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const QIcon icon(QStringLiteral(":/icons/scrivlet.svg"));
+    QApplication::setWindowIcon(icon);
+
+    QMenu menu;
+    QAction* quit = menu.addAction(QStringLiteral("Quit Scrivlet"));
+    QObject::connect(quit, &QAction::triggered, &application, &QApplication::quit);
+
+    QSystemTrayIcon tray(icon);
+    tray.setToolTip(QStringLiteral("Scrivlet"));
+    tray.setContextMenu(&menu);
+    tray.show();
+
+    return application.exec();
+}

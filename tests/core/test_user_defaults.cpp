@@ -1,0 +1,168 @@
+#include "core/UserDefaults.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using scrivlet::UserDefaults;
+
+class TestUserDefaults : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString freshPath() { return m_folder.filePath(QStringLiteral("defaults-%1.json").arg(++m_counter)); }
+
+    QTemporaryDir m_folder;
+    int m_counter = 0;
+
+private slots:
+    void everyTypeRoundTripsThroughTheFile()
+    {
+        const QString path = freshPath();
+        const QDateTime date = QDateTime::fromMSecsSinceEpoch(1765700000123, Qt::UTC);
+        const QByteArray bytes("\x00\x01\xff"
+                               "binary",
+            9);
+        const QMap<QString, QString> dictionary {{"openai", "sk-…"}, {"ключ", "значение"}};
+        {
+            UserDefaults defaults(path);
+            defaults.setBool("a.bool", true);
+            defaults.setInteger("a.integer", -9007199254740993LL);
+            defaults.setDouble("a.double", 0.35);
+            defaults.setDouble("a.wholeDouble", 5.0);
+            defaults.setString("a.string", QStringLiteral("Größe “quoted” 😀"));
+            defaults.setDate("a.date", date);
+            defaults.setData("a.data", bytes);
+            defaults.setStringList("a.list", {"one", "", "three"});
+            defaults.setStringDictionary("a.dictionary", dictionary);
+        }
+        UserDefaults reopened(path);
+        QCOMPARE(reopened.boolValue("a.bool"), std::optional(true));
+        QCOMPARE(reopened.integer("a.integer"), std::optional<qint64>(-9007199254740993LL));
+        QCOMPARE(reopened.doubleValue("a.double"), std::optional(0.35));
+        QCOMPARE(reopened.type("a.wholeDouble"), std::optional(UserDefaults::Type::Double));
+        QCOMPARE(reopened.integer("a.wholeDouble"), std::nullopt);
+        QCOMPARE(reopened.string("a.string"), std::optional(QStringLiteral("Größe “quoted” 😀")));
+        QCOMPARE(reopened.date("a.date"), std::optional(date));
+        QCOMPARE(reopened.data("a.data"), std::optional(bytes));
+        QCOMPARE(reopened.stringList("a.list"), std::optional(QStringList {"one", "", "three"}));
+        QCOMPARE(reopened.stringDictionary("a.dictionary"), std::optional(dictionary));
+    }
+
+    void absentIsToldApartFromWrongType()
+    {
+        UserDefaults defaults(freshPath());
+        defaults.setString("key", "text");
+        defaults.setInteger("count", 5);
+
+        QCOMPARE(defaults.integer("key"), std::nullopt);
+        QCOMPARE(defaults.type("key"), std::optional(UserDefaults::Type::String));
+        QVERIFY(defaults.contains("key"));
+
+        QCOMPARE(defaults.integer("missing"), std::nullopt);
+        QCOMPARE(defaults.type("missing"), std::nullopt);
+        QVERIFY(!defaults.contains("missing"));
+
+        // A stored whole number is also a valid double, never the other way round.
+        QCOMPARE(defaults.doubleValue("count"), std::optional(5.0));
+
+        // An empty value is present, not absent.
+        defaults.setString("shortcut", QString());
+        QCOMPARE(defaults.string("shortcut"), std::optional(QString()));
+    }
+
+    void removeAndChangeSignalsFireOnlyOnRealChanges()
+    {
+        UserDefaults defaults(freshPath());
+        QSignalSpy changed(&defaults, &UserDefaults::changed);
+        defaults.setInteger("n", 1);
+        defaults.setInteger("n", 1);
+        defaults.setDouble("n", 1.0); // a different type is a change
+        defaults.remove("n");
+        defaults.remove("n");
+        QCOMPARE(changed.count(), 3);
+        QVERIFY(!defaults.contains("n"));
+        UserDefaults reopened(defaults.filePath());
+        QVERIFY(!reopened.contains("n"));
+    }
+
+    void fileIsPrivate()
+    {
+        const mode_t previous = ::umask(0);
+        UserDefaults defaults(freshPath());
+        defaults.setBool("x", true);
+        ::umask(previous);
+        struct stat status
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(defaults.filePath()).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 0777, mode_t(0600));
+    }
+
+    void unreadableFileIsKeptAsideAndNeverOverwritten_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::newRow("not JSON") << QByteArray("{ this is not json");
+        QTest::newRow("not an object") << QByteArray("[1, 2, 3]");
+        QTest::newRow("unknown type") << QByteArray(R"({"k": {"type": "colour", "value": "red"}})");
+        QTest::newRow("value of the wrong shape") << QByteArray(R"({"k": {"type": "stringList", "value": [1]}})");
+        QTest::newRow("entry without a value") << QByteArray(R"({"k": {"type": "bool"}})");
+    }
+
+    void unreadableFileIsKeptAsideAndNeverOverwritten()
+    {
+        QFETCH(QByteArray, contents);
+        const QString path = freshPath();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        file.close();
+
+        UserDefaults defaults(path);
+        QVERIFY(defaults.keys().isEmpty());
+        QVERIFY(!defaults.setAsidePath().isEmpty());
+        defaults.setBool("after", true);
+
+        QFile aside(defaults.setAsidePath());
+        QVERIFY(aside.open(QIODevice::ReadOnly));
+        QCOMPARE(aside.readAll(), contents);
+        QCOMPARE(UserDefaults(path).boolValue("after"), std::optional(true));
+    }
+
+    // A writer killed at any moment leaves the old or the new file, never a torn one.
+    void killedWriterLeavesOldOrNewContent()
+    {
+        const QString path = freshPath();
+        const QString first(200000, QLatin1Char('a'));
+        const QString second(200000, QLatin1Char('b'));
+        UserDefaults(path).setString("big", first);
+
+        for (int round = 0; round < 20; ++round) {
+            const pid_t child = ::fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                UserDefaults writer(path);
+                for (int write = 0;; ++write)
+                    writer.setString("big", write % 2 ? first : second);
+            }
+            QTest::qSleep(5 + round);
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+
+            UserDefaults reader(path);
+            QVERIFY2(reader.setAsidePath().isEmpty(), "the file was torn");
+            const auto value = reader.string("big");
+            QVERIFY(value == first || value == second);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUserDefaults)
+#include "test_user_defaults.moc"
