@@ -4,7 +4,7 @@ SHELL := /bin/bash
 .DEFAULT_GOAL := run
 
 LLAMA_PREFIX := $(shell source scripts/llama-version.sh && llama_prefix)
-JOBS := $(shell nproc)
+JOBS ?= $(shell nproc)
 CONFIGURE = cmake --preset $(1) -DCMAKE_PREFIX_PATH="$(LLAMA_PREFIX)" >/dev/null
 
 .PHONY: run test test-asan bench setup build build-asan format clean
