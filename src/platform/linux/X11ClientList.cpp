@@ -104,7 +104,7 @@ X11ClientList::X11ClientList()
             = xcb_intern_atom(m_connection, 0, std::uint16_t(std::strlen(atomNames[index])), atomNames[index]);
     for (const xcb_intern_atom_cookie_t& cookie : cookies) {
         xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(m_connection, cookie, nullptr);
-        m_atoms.append(reply ? reply->atom : XCB_ATOM_NONE);
+        m_atoms.append(reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE));
         std::free(reply);
     }
 }
