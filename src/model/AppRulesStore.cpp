@@ -160,6 +160,8 @@ void AppRulesStore::setRule(const Rule& rule)
 
 void AppRulesStore::removeRule(const QString& bundleID)
 {
+    if (!m_rules.contains(bundleID))
+        return;
     QMap<QString, Rule> rules = m_rules;
     rules.remove(bundleID);
     setRules(rules);

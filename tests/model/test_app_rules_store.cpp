@@ -125,6 +125,10 @@ private slots:
             store.removeRule(terminal);
             QCOMPARE(changed.size(), 2);
             QVERIFY(store.isAllowed(terminal));
+            const std::optional<QByteArray> saved = defaults.data("apps.rules.v1");
+            store.removeRule("org.example.NoRule");
+            QCOMPARE(changed.size(), 2);
+            QCOMPARE(defaults.data("apps.rules.v1"), saved);
         }
         const AppRulesStore reopened(defaults, directory, ownID);
         QCOMPARE(reopened.rules().size(), 7);
