@@ -2,6 +2,7 @@
 #include "platform/Desktop.h"
 #include "platform/MacKeyCodes.h"
 #include "platform/linux/XKeyboardMapping.h"
+#include "platform/linux/XcbConnection.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -21,6 +22,8 @@ constexpr std::uint32_t keyJ = 0x26;
 constexpr std::uint32_t keyL = 0x25;
 constexpr std::uint32_t controlAlt = MacKeyCodes::controlMask | MacKeyCodes::optionMask;
 constexpr std::uint32_t signature = 0x53435644; // "SCVD"
+constexpr std::uint32_t numLockKeysym = 0xff7f;
+constexpr std::uint32_t capsLockKeysym = 0xffe5;
 
 // Types keys as a user would (xdotool sends them through XTEST).
 void type(const QString& keys)
@@ -28,14 +31,17 @@ void type(const QString& keys)
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
 }
 
-bool lockIsOn(const QString& name)
+// Whether a lock key is on: its modifier bit is set in the server's current state.
+bool lockIsOn(std::uint32_t keysym)
 {
-    QProcess xset;
-    xset.start(QStringLiteral("xset"), {QStringLiteral("q")});
-    xset.waitForFinished();
-    const QString output = QString::fromLocal8Bit(xset.readAllStandardOutput());
-    const qsizetype at = output.indexOf(name + u':');
-    return at >= 0 && output.mid(at + name.size() + 1).trimmed().startsWith(u"on");
+    const std::uint16_t mask
+        = keysym == capsLockKeysym ? XCB_MOD_MASK_LOCK : XKeyboardMapping::current().modifierMaskOf(keysym);
+    xcb_connection_t* x = XcbConnection::connection();
+    xcb_query_pointer_reply_t* pointer
+        = xcb_query_pointer_reply(x, xcb_query_pointer(x, XcbConnection::rootWindow()), nullptr);
+    const bool on = pointer && mask != 0 && (pointer->mask & mask);
+    std::free(pointer);
+    return on;
 }
 
 int pressesOf(const QSignalSpy& spy, std::uint32_t id)
@@ -118,15 +124,15 @@ private slots:
         QVERIFY(grab.handle);
         type(QStringLiteral("Num_Lock"));
         type(QStringLiteral("Caps_Lock"));
-        QVERIFY(lockIsOn(QStringLiteral("Num Lock")));
-        QVERIFY(lockIsOn(QStringLiteral("Caps Lock")));
+        QVERIFY(lockIsOn(numLockKeysym));
+        QVERIFY(lockIsOn(capsLockKeysym));
 
         type(QStringLiteral("ctrl+alt+k"));
         QTRY_COMPARE(pressesOf(pressed, 2), 1);
 
         type(QStringLiteral("Num_Lock"));
         type(QStringLiteral("Caps_Lock"));
-        QVERIFY(!lockIsOn(QStringLiteral("Caps Lock")));
+        QVERIFY(!lockIsOn(capsLockKeysym));
         m_shortcuts.ungrab(*grab.handle);
     }
 
@@ -169,7 +175,8 @@ private slots:
         const GlobalShortcuts::Grab j = m_shortcuts.grab(keyJ, controlAlt, {signature, 7});
         QVERIFY(k.handle && j.handle);
         OtherClient other;
-        other.sendPress(std::uint8_t(*XKeyboardMapping::current().keyFor('k')), MacKeyCodes::xModifiersForMask(controlAlt));
+        other.sendPress(
+            std::uint8_t(*XKeyboardMapping::current().keyFor('k')), MacKeyCodes::xModifiersForMask(controlAlt));
         type(QStringLiteral("ctrl+alt+j"));
         QTRY_COMPARE(pressesOf(pressed, 7), 1);
         QCOMPARE(pressesOf(pressed, 6), 0);
