@@ -159,13 +159,14 @@ bool isPreambleLine(const QString& line)
 
 QString trailingWhitespace(const QString& text)
 {
-    const QStringList characters = UnicodeText::characters(text);
-    qsizetype start = characters.size();
-    while (start > 0 && UnicodeText::isWhiteSpace(characters[start - 1]))
-        --start;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.toEnd();
+    qsizetype start = text.size();
+    while (finder.toPreviousBoundary() != -1 && UnicodeText::isWhiteSpace(text.mid(finder.position(), 2)))
+        start = finder.position();
     if (start == 0)
         return {};
-    return characters.sliced(start).join(QString());
+    return text.mid(start);
 }
 
 } // namespace scrivlet
