@@ -21,6 +21,8 @@ public:
 
     // Every format of the current contents.
     virtual ClipboardSnapshot snapshot() = 0;
+    // Every write below has taken effect on the display server when it returns.
+
     // Clears the clipboard and, unless the snapshot is empty, offers its formats again.
     virtual void restore(const ClipboardSnapshot& snapshot) = 0;
 

@@ -1,4 +1,5 @@
 // Global shortcuts as real key grabs on the test desktop's X server.
+#include "fix/HotKeyCenter.h"
 #include "platform/Desktop.h"
 #include "platform/MacKeyCodes.h"
 #include "platform/linux/XKeyboardMapping.h"
@@ -181,6 +182,44 @@ private slots:
         QTRY_COMPARE(pressesOf(pressed, 7), 1);
         QCOMPARE(pressesOf(pressed, 6), 0);
         m_shortcuts.ungrab(*k.handle);
+        m_shortcuts.ungrab(*j.handle);
+    }
+
+    // The program's own center over the real grabs: a press runs the binding, also with the lock
+    // keys on; after unregistering it does not; another client's combination is reported.
+    void hotKeyCenterRunsBindingsAndReportsTakenOnes()
+    {
+        HotKeyCenter& center = HotKeyCenter::shared();
+        const std::uint8_t keyOfL = std::uint8_t(*XKeyboardMapping::current().keyFor('l'));
+        OtherClient other;
+        QVERIFY(other.grab(keyOfL, MacKeyCodes::xModifiersForMask(controlAlt)));
+
+        int fixes = 0;
+        center.registerBindings({
+            {QStringLiteral("fix"), {keyK, controlAlt, QStringLiteral("K")}, [&fixes] { ++fixes; }},
+            {QStringLiteral("palette"), {keyL, controlAlt, QStringLiteral("L")}, [] {}},
+        });
+        QCOMPARE(center.failures().value(QStringLiteral("palette")), HotKeyCenter::RegistrationError::inUse());
+        QCOMPARE(center.failures().value(QStringLiteral("palette")).message(),
+            QStringLiteral("Another app is already using this shortcut."));
+        QVERIFY(!center.failures().contains(QStringLiteral("fix")));
+
+        type(QStringLiteral("ctrl+alt+k"));
+        QTRY_COMPARE(fixes, 1);
+        type(QStringLiteral("Num_Lock"));
+        type(QStringLiteral("Caps_Lock"));
+        type(QStringLiteral("ctrl+alt+k"));
+        QTRY_COMPARE(fixes, 2);
+        type(QStringLiteral("Num_Lock"));
+        type(QStringLiteral("Caps_Lock"));
+
+        center.unregisterAll();
+        QSignalSpy pressed(&m_shortcuts, &GlobalShortcuts::pressed);
+        const GlobalShortcuts::Grab j = m_shortcuts.grab(keyJ, controlAlt, {signature, 9});
+        type(QStringLiteral("ctrl+alt+k"));
+        type(QStringLiteral("ctrl+alt+j"));
+        QTRY_COMPARE(pressesOf(pressed, 9), 1);
+        QCOMPARE(fixes, 2);
         m_shortcuts.ungrab(*j.handle);
     }
 

@@ -19,6 +19,8 @@ public:
         QString id; // the desktop-file id: the path below applications/, "/" as "-", no ".desktop"
         QString name; // Name in the user's language, else Name
         QString startupWindowClass; // StartupWMClass
+
+        bool operator==(const Entry&) const = default;
     };
 
     // The folders searched, most important first: $XDG_DATA_HOME then $XDG_DATA_DIRS, each with

@@ -1,5 +1,7 @@
 #include "platform/linux/QtClipboard.h"
 
+#include "platform/linux/XcbConnection.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -8,11 +10,22 @@
 namespace scrivlet {
 namespace {
 
-// Formats Qt makes up from others when it reads a clipboard; offering them again would offer
-// Qt's own conversions instead of the owner's data.
-bool isSynthesizedFormat(const QString& mimeType)
+// What Qt lists among a foreign clipboard's formats but is no data of the owner's: the X
+// selection protocol's own targets, which every owner answers itself, and Qt's image made up from
+// the owner's image formats.
+bool isDataFormat(const QString& mimeType)
 {
-    return mimeType == u"application/x-qt-image";
+    static const QStringList protocolTargets {
+        QStringLiteral("TARGETS"),
+        QStringLiteral("MULTIPLE"),
+        QStringLiteral("TIMESTAMP"),
+        QStringLiteral("SAVE_TARGETS"),
+        QStringLiteral("DELETE"),
+        QStringLiteral("INSERT_SELECTION"),
+        QStringLiteral("INSERT_PROPERTY"),
+        QStringLiteral("application/x-qt-image"),
+    };
+    return !protocolTargets.contains(mimeType);
 }
 
 // Our pasted text. Qt asks it for its data each time another program requests the clipboard; the
@@ -54,6 +67,13 @@ QClipboard* systemClipboard()
     return QGuiApplication::clipboard();
 }
 
+// Waits until the X server has handled the change of owner, so that whatever we do next (a
+// synthetic Ctrl+V, a word to another program) finds the new contents.
+void takeOwnershipNow()
+{
+    XcbConnection::sync();
+}
+
 } // namespace
 
 QtClipboard::QtClipboard(QObject* parent)
@@ -85,12 +105,8 @@ ClipboardSnapshot QtClipboard::snapshot()
     if (!contents)
         return snapshot;
     for (const QString& mimeType : contents->formats()) {
-        if (isSynthesizedFormat(mimeType))
-            continue;
-        // A format the owner lists but does not deliver is left out.
-        const QByteArray data = contents->data(mimeType);
-        if (!data.isNull() || contents->hasFormat(mimeType))
-            snapshot.formats.append({mimeType, data});
+        if (isDataFormat(mimeType))
+            snapshot.formats.append({mimeType, contents->data(mimeType)});
     }
     return snapshot;
 }
@@ -105,6 +121,7 @@ void QtClipboard::restore(const ClipboardSnapshot& snapshot)
     for (const ClipboardFormat& format : snapshot.formats)
         contents->setData(format.mimeType, format.data);
     systemClipboard()->setMimeData(contents, QClipboard::Clipboard);
+    takeOwnershipNow();
 }
 
 std::optional<QString> QtClipboard::text()
@@ -118,16 +135,19 @@ std::optional<QString> QtClipboard::text()
 void QtClipboard::setText(const QString& text)
 {
     systemClipboard()->setText(text, QClipboard::Clipboard);
+    takeOwnershipNow();
 }
 
 void QtClipboard::setTransientText(const QString& text)
 {
     systemClipboard()->setMimeData(new TransientMimeData(text, this), QClipboard::Clipboard);
+    takeOwnershipNow();
 }
 
 void QtClipboard::clear()
 {
     systemClipboard()->clear(QClipboard::Clipboard);
+    takeOwnershipNow();
 }
 
 } // namespace scrivlet
