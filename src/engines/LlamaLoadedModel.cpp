@@ -89,8 +89,9 @@ std::optional<EngineError> LlamaLoadedModel::ensureContext(std::uint32_t size)
     params.n_ctx = size;
     params.n_batch = std::min<std::uint32_t>(size, 2048);
     params.n_threads = params.n_threads_batch = LlamaSizing::threadCount(QThread::idealThreadCount());
-    // One sequence only: a single unified cache buffer, as llama.cpp's own server uses with one slot.
-    params.kv_unified = true;
+    // The program reads no timings. (kv_unified, the other flag that is off by default, makes
+    // every decode check all 256 possible sequences: about 7% of a tiny model's time.)
+    params.no_perf = true;
     m_context = llama_init_from_model(m_model, params);
     if (!m_context)
         return EngineError::generationFailed(

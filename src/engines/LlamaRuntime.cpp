@@ -108,7 +108,8 @@ QCoro::Task<> LlamaRuntime::unload(QString path)
     m_queue->async([this, promise, path] {
         if (m_loaded && m_loaded->path() == path)
             setLoaded(nullptr);
-        QMetaObject::invokeMethod(this, [promise] { promise->finish(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [promise] { promise->finish(); }, Qt::QueuedConnection);
     });
     co_await done;
 }
