@@ -111,13 +111,15 @@ private slots:
 
     void keepAliveOfZeroKeepsTheModelUntilItIsSetAgain()
     {
-        m_runtime->setKeepLoadedSeconds(0.3);
+        // Set to 0 while an unload is armed: the unload is called off.
+        m_runtime->setKeepLoadedSeconds(1.0);
         QCOMPARE(preload(sharedTestModel()), std::nullopt);
         m_runtime->setKeepLoadedSeconds(0);
         QCOMPARE(m_runtime->keepLoadedSeconds(), 0.0);
-        QTest::qWait(800);
+        QTest::qWait(1300);
         QCOMPARE(m_runtime->loadedPath(), sharedTestModel());
 
+        // Set again: the model goes that long after the setting.
         m_runtime->setKeepLoadedSeconds(0.1);
         QTRY_COMPARE(m_runtime->loadedPath(), std::nullopt);
     }
