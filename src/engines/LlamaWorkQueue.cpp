@@ -69,7 +69,9 @@ void LlamaWorkQueue::run()
         } else if (m_stopping) {
             return;
         } else if (due != m_delayed.end()) {
-            m_wake.wait_until(locker, due->second.due);
+            // A copy: cancel() may erase the job while this thread waits for it.
+            const Clock::time_point until = due->second.due;
+            m_wake.wait_until(locker, until);
             continue;
         } else {
             m_wake.wait(locker);
