@@ -23,11 +23,23 @@ void LlamaReplyChannel::finish(std::optional<StreamFailure> failure)
 
 void LlamaReplyChannel::deliver(Item item)
 {
+    {
+        std::lock_guard locker(m_lock);
+        m_crossing.push_back(std::move(item));
+        if (m_crossingPosted)
+            return;
+        m_crossingPosted = true;
+    }
     // The posted call keeps the channel alive until it has run on the main thread.
     QMetaObject::invokeMethod(
         m_context,
-        [channel = shared_from_this(), item = std::move(item)]() mutable {
-            channel->m_items.push_back(std::move(item));
+        [channel = shared_from_this()] {
+            {
+                std::lock_guard locker(channel->m_lock);
+                std::move(channel->m_crossing.begin(), channel->m_crossing.end(), std::back_inserter(channel->m_items));
+                channel->m_crossing.clear();
+                channel->m_crossingPosted = false;
+            }
             if (channel->m_onDelivery)
                 channel->m_onDelivery();
         },

@@ -8,14 +8,16 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace scrivlet {
 
 // The producer end of one local reply. The runtime's worker hands pieces and the one end to it;
-// each is posted to the main thread (to `context`, which outlives the worker's jobs), where the
-// consumer takes them in order. The consumer's end of the stream sets the cancel flag the worker
-// checks between decoding steps.
+// they cross to the main thread (through `context`, which outlives the worker's jobs), where the
+// consumer takes them one by one, in order. At most one crossing is under way at a time: when the
+// main thread lags, the pieces made meanwhile cross together. The consumer's end of the stream
+// sets the cancel flag the worker checks between decoding steps.
 class LlamaReplyChannel : public std::enable_shared_from_this<LlamaReplyChannel>
 {
 public:
@@ -35,7 +37,7 @@ public:
 
     // Main-thread side.
     std::optional<Item> take();
-    // Called on the main thread after each delivery; cleared with an empty function.
+    // Called on the main thread when items have arrived; cleared with an empty function.
     void setOnDelivery(std::function<void()> onDelivery);
     void cancel() { m_cancel.cancel(); }
 
@@ -45,6 +47,10 @@ private:
 
     QObject* m_context;
     LlamaCancelFlag m_cancel;
+    std::mutex m_lock;
+    // Under m_lock: made by the worker, not yet crossed.
+    std::deque<Item> m_crossing;
+    bool m_crossingPosted = false;
     // Main thread only.
     std::deque<Item> m_items;
     std::function<void()> m_onDelivery;
