@@ -1,5 +1,6 @@
 #include "engines/AnthropicEngine.h"
 
+#include "engines/JsonMembers.h"
 #include "model/SSEParser.h"
 
 #include <QRegularExpression>
@@ -13,20 +14,6 @@ namespace {
 const QString anthropicProvider = QStringLiteral("Anthropic");
 // The extra room a model with an effort setting gets for its thinking.
 constexpr qint64 effortTokenAllowance = 4096;
-
-const nlohmann::json* member(const nlohmann::json& object, const char* name)
-{
-    if (!object.is_object())
-        return nullptr;
-    const auto found = object.find(name);
-    return found == object.end() ? nullptr : &*found;
-}
-
-bool memberEquals(const nlohmann::json* object, const char* name, std::string_view value)
-{
-    const nlohmann::json* found = object ? member(*object, name) : nullptr;
-    return found && found->is_string() && found->get_ref<const std::string&>() == value;
-}
 
 class MessagesReader : public CloudReplyReader
 {
@@ -47,7 +34,7 @@ public:
             m_receivedAny = true;
             return {.piece = std::move(reading->text)};
         case AnthropicEvent::Kind::MaxTokensStop:
-            m_sawMaxTokens = true;
+            m_stoppedAtLimit = true;
             return {};
         case AnthropicEvent::Kind::Stop:
             return {.stop = true};
@@ -57,19 +44,8 @@ public:
         return {};
     }
 
-    std::optional<EngineError> endOfReply() const override
-    {
-        if (!m_receivedAny)
-            return EngineError::emptyReply();
-        if (m_sawMaxTokens)
-            return EngineError::truncated();
-        return std::nullopt;
-    }
-
 private:
     SSEParser m_parser;
-    bool m_receivedAny = false;
-    bool m_sawMaxTokens = false;
 };
 
 } // namespace
@@ -94,7 +70,8 @@ Expected<CloudRequest, EngineError> AnthropicEngine::makeRequest(const Generatio
     QNetworkRequest httpRequest(*url);
     httpRequest.setTransferTimeout(int(engineRequestTimeout.count()));
     httpRequest.setRawHeader("Content-Type", "application/json");
-    httpRequest.setRawHeader("x-api-key", m_apiKey.toUtf8());
+    // Sent also when empty; a null value would drop the header.
+    httpRequest.setRawHeader("x-api-key", m_apiKey.isEmpty() ? QByteArray("") : m_apiKey.toUtf8());
     httpRequest.setRawHeader("anthropic-version", "2023-06-01");
 
     const bool effort = usesEffortConfig(m_model);
@@ -114,32 +91,30 @@ Expected<CloudRequest, EngineError> AnthropicEngine::makeRequest(const Generatio
 
 Expected<AnthropicEvent, EngineError> parseAnthropicEvent(QByteArrayView data)
 {
-    const auto event = nlohmann::json::parse(data.begin(), data.end(), nullptr, false);
-    const nlohmann::json* type = member(event, "type");
+    const auto parsed = nlohmann::json::parse(data.begin(), data.end(), nullptr, false);
+    const nlohmann::json* event = &parsed;
+    const nlohmann::json* type = jsonMember(event, "type");
     if (!type || !type->is_string())
         return AnthropicEvent();
     const std::string& name = type->get_ref<const std::string&>();
     if (name == "content_block_delta") {
-        const nlohmann::json* delta = member(event, "delta");
-        const nlohmann::json* text = delta ? member(*delta, "text") : nullptr;
-        if (memberEquals(delta, "type", "text_delta") && text && text->is_string())
-            return AnthropicEvent {AnthropicEvent::Kind::Text, QString::fromStdString(text->get<std::string>())};
+        const nlohmann::json* delta = jsonMember(event, "delta");
+        std::optional<QString> text = jsonString(delta, "text");
+        if (jsonStringIs(delta, "type", "text_delta") && text)
+            return AnthropicEvent {AnthropicEvent::Kind::Text, std::move(*text)};
         return AnthropicEvent();
     }
     if (name == "message_delta") {
-        if (memberEquals(member(event, "delta"), "stop_reason", "max_tokens"))
+        if (jsonStringIs(jsonMember(event, "delta"), "stop_reason", "max_tokens"))
             return AnthropicEvent {AnthropicEvent::Kind::MaxTokensStop};
         return AnthropicEvent();
     }
     if (name == "message_stop")
         return AnthropicEvent {AnthropicEvent::Kind::Stop};
     if (name == "error") {
-        const nlohmann::json* error = member(event, "error");
-        const nlohmann::json* message = error ? member(*error, "message") : nullptr;
-        return EngineError::http(memberEquals(error, "type", "overloaded_error") ? 529 : 500,
-            message && message->is_string() ? QString::fromStdString(message->get<std::string>())
-                                            : QStringLiteral("Something went wrong."),
-            anthropicProvider);
+        const nlohmann::json* error = jsonMember(event, "error");
+        return EngineError::http(jsonStringIs(error, "type", "overloaded_error") ? 529 : 500,
+            jsonString(error, "message").value_or(QStringLiteral("Something went wrong.")), anthropicProvider);
     }
     return AnthropicEvent();
 }

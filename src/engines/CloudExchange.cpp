@@ -70,6 +70,15 @@ StreamFailure engineFailure(const StreamFailure& failure, const QString& host, b
     return failure;
 }
 
+std::optional<EngineError> CloudReplyReader::endOfReply() const
+{
+    if (!m_receivedAny)
+        return EngineError::emptyReply();
+    if (m_stoppedAtLimit)
+        return EngineError::truncated();
+    return std::nullopt;
+}
+
 TextStream streamCloudReply(Expected<CloudRequest, EngineError> request, std::unique_ptr<CloudReplyReader> reader,
     CloudPeer peer, CancelToken token)
 {

@@ -62,8 +62,14 @@ public:
 
     virtual ~CloudReplyReader() = default;
     virtual Step takeLine(QByteArrayView line) = 0;
-    // After the last line: the error that ends the stream, if any (an empty or cut-short reply).
-    virtual std::optional<EngineError> endOfReply() const = 0;
+
+    // After the last line: EngineError::emptyReply when no text came, else EngineError::truncated
+    // when the service said it stopped at its token limit, else none.
+    std::optional<EngineError> endOfReply() const;
+
+protected:
+    bool m_receivedAny = false;
+    bool m_stoppedAtLimit = false;
 };
 
 // Who answers, for the errors of one exchange.

@@ -1,6 +1,7 @@
 #include "engines/ModelListing.h"
 
 #include "engines/CloudExchange.h"
+#include "engines/JsonMembers.h"
 #include "model/EngineSession.h"
 #include "model/ErrorBody.h"
 
@@ -38,24 +39,6 @@ const std::array<const char16_t*, 29> excludedModelWords = {u"embed", u"whisper"
 const QString openRouterId = QStringLiteral("openrouter");
 const QString ollamaId = QStringLiteral("ollama");
 
-std::optional<QString> stringMember(const nlohmann::json& object, const char* name)
-{
-    const auto found = object.find(name);
-    if (found == object.end() || !found->is_string())
-        return std::nullopt;
-    return QString::fromStdString(found->get_ref<const std::string&>());
-}
-
-// The member when it is an array of objects.
-const nlohmann::json* objectArray(const nlohmann::json& object, const char* name)
-{
-    const auto found = object.find(name);
-    if (found == object.end() || !found->is_array())
-        return nullptr;
-    const auto isObject = [](const nlohmann::json& element) { return element.is_object(); };
-    return std::all_of(found->begin(), found->end(), isObject) ? &*found : nullptr;
-}
-
 Expected<QUrl, EngineError> listingUrl(const QString& base, const QString& path, const QString& reported)
 {
     if (std::optional<QUrl> url = webUrl(base + path))
@@ -83,31 +66,26 @@ std::optional<double> pricePerMillion(const nlohmann::json* price)
 
 std::optional<RemoteModel> parseModelEntry(const nlohmann::json& entry)
 {
-    std::optional<QString> id = stringMember(entry, "id");
+    std::optional<QString> id = jsonString(&entry, "id");
     if (!id)
-        id = stringMember(entry, "name");
+        id = jsonString(&entry, "name");
     if (!id)
         return std::nullopt;
-    if (const auto type = entry.find("type"); type != entry.end() && type->is_string()) {
-        const QByteArray lowered = QByteArray::fromStdString(type->get<std::string>()).toLower();
-        if (std::find(excludedModelTypes.begin(), excludedModelTypes.end(), lowered.toStdString())
-            != excludedModelTypes.end())
+    if (const std::optional<QString> type = jsonString(&entry, "type")) {
+        const std::string lowered = type->toLower().toStdString();
+        if (std::find(excludedModelTypes.begin(), excludedModelTypes.end(), lowered) != excludedModelTypes.end())
             return std::nullopt;
     }
     RemoteModel model;
     model.id = id->startsWith(u"models/") ? id->sliced(7) : *id;
-    model.name = stringMember(entry, "name");
+    model.name = jsonString(&entry, "name");
     if (!model.name)
-        model.name = stringMember(entry, "display_name");
-    if (const auto pricing = entry.find("pricing"); pricing != entry.end() && pricing->is_object()) {
-        const auto price = [&](const char* name) {
-            const auto found = pricing->find(name);
-            return pricePerMillion(found == pricing->end() ? nullptr : &*found);
-        };
-        model.inputPricePerMillion = price("prompt");
-        model.outputPricePerMillion = price("completion");
+        model.name = jsonString(&entry, "display_name");
+    if (const nlohmann::json* pricing = jsonMember(&entry, "pricing"); pricing && pricing->is_object()) {
+        model.inputPricePerMillion = pricePerMillion(jsonMember(pricing, "prompt"));
+        model.outputPricePerMillion = pricePerMillion(jsonMember(pricing, "completion"));
     }
-    if (const auto context = entry.find("context_length"); context != entry.end() && context->is_number_integer())
+    if (const nlohmann::json* context = jsonMember(&entry, "context_length"); context && context->is_number_integer())
         model.contextLength = context->get<qint64>();
     return model;
 }
@@ -160,8 +138,7 @@ QCoro::Task<JsonAnswer> fetchJSON(QNetworkRequest request, QString label, bool i
     nlohmann::json json = nlohmann::json::parse(body.cbegin(), body.cend(), nullptr, false);
     if (json.is_object())
         co_return json;
-    const auto isObject = [](const nlohmann::json& element) { return element.is_object(); };
-    if (json.is_array() && std::all_of(json.begin(), json.end(), isObject))
+    if (isObjectArray(json))
         co_return nlohmann::json {{"data", std::move(json)}};
     co_return nlohmann::json::object();
 }
@@ -172,16 +149,17 @@ QCoro::Task<Listing> fetchAnthropicModels(QString base, QString key, CancelToken
     if (!url)
         co_return StreamFailure(url.error());
     QNetworkRequest request = listingRequest(*url, listingTimeout);
-    request.setRawHeader("x-api-key", key.toUtf8());
+    // Sent also when empty; a null value would drop the header.
+    request.setRawHeader("x-api-key", key.isEmpty() ? QByteArray("") : key.toUtf8());
     request.setRawHeader("anthropic-version", "2023-06-01");
     const JsonAnswer answer = co_await fetchJSON(request, QStringLiteral("Anthropic"), false, token);
     if (!answer)
         co_return answer.error();
     QList<RemoteModel> models;
-    if (const nlohmann::json* entries = objectArray(*answer, "data")) {
+    if (const nlohmann::json* entries = jsonObjectArray(&*answer, "data")) {
         for (const nlohmann::json& entry : *entries) {
-            if (std::optional<QString> id = stringMember(entry, "id"))
-                models.append({.id = *id, .name = stringMember(entry, "display_name")});
+            if (std::optional<QString> id = jsonString(&entry, "id"))
+                models.append({.id = *id, .name = jsonString(&entry, "display_name")});
         }
     }
     co_return models;
@@ -198,11 +176,11 @@ QCoro::Task<Listing> fetchOllamaModels(QString base, CancelToken token)
     if (!answer)
         co_return answer.error();
     QList<RemoteModel> models;
-    if (const nlohmann::json* entries = objectArray(*answer, "models")) {
+    if (const nlohmann::json* entries = jsonObjectArray(&*answer, "models")) {
         for (const nlohmann::json& entry : *entries) {
-            std::optional<QString> id = stringMember(entry, "name");
+            std::optional<QString> id = jsonString(&entry, "name");
             if (!id)
-                id = stringMember(entry, "model");
+                id = jsonString(&entry, "model");
             if (id)
                 models.append({.id = *id});
         }
@@ -222,9 +200,9 @@ QCoro::Task<Listing> fetchCompatibleModels(
     const JsonAnswer answer = co_await fetchJSON(request, provider.name, provider.isLocalServer, token);
     if (!answer)
         co_return answer.error();
-    const nlohmann::json* entries = objectArray(*answer, "data");
+    const nlohmann::json* entries = jsonObjectArray(&*answer, "data");
     if (!entries)
-        entries = objectArray(*answer, "models");
+        entries = jsonObjectArray(&*answer, "models");
     const bool isOpenRouter = provider.id == openRouterId;
     QList<RemoteModel> models;
     for (const nlohmann::json& entry : entries ? *entries : nlohmann::json::array()) {

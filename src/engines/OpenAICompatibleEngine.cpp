@@ -1,40 +1,16 @@
 #include "engines/OpenAICompatibleEngine.h"
 
+#include "engines/JsonMembers.h"
 #include "model/SSEParser.h"
-
-#include <nlohmann/json.hpp>
-
-#include <algorithm>
 
 namespace scrivlet {
 
 namespace {
 
-const nlohmann::json* member(const nlohmann::json& object, const char* name)
-{
-    const auto found = object.find(name);
-    return found == object.end() ? nullptr : &*found;
-}
-
 const nlohmann::json* firstChoice(const nlohmann::json& chunk)
 {
-    const nlohmann::json* choices = member(chunk, "choices");
-    if (!choices || !choices->is_array() || choices->empty())
-        return nullptr;
-    const auto isObject = [](const nlohmann::json& element) { return element.is_object(); };
-    if (!std::all_of(choices->begin(), choices->end(), isObject))
-        return nullptr;
-    return &choices->front();
-}
-
-std::optional<QString> stringIn(const nlohmann::json* object, const char* name)
-{
-    if (!object || !object->is_object())
-        return std::nullopt;
-    const nlohmann::json* value = member(*object, name);
-    if (!value || !value->is_string())
-        return std::nullopt;
-    return QString::fromStdString(value->get_ref<const std::string&>());
+    const nlohmann::json* choices = jsonObjectArray(&chunk, "choices");
+    return choices && !choices->empty() ? &choices->front() : nullptr;
 }
 
 class ChatCompletionReader : public CloudReplyReader
@@ -60,27 +36,16 @@ public:
         if (!piece)
             return {.error = piece.error()};
         if (finishReason(chunk) == "length")
-            m_sawLengthFinish = true;
+            m_stoppedAtLimit = true;
         if (!piece->has_value() || (*piece)->isEmpty())
             return {};
         m_receivedAny = true;
         return {.piece = std::move(*piece)};
     }
 
-    std::optional<EngineError> endOfReply() const override
-    {
-        if (!m_receivedAny)
-            return EngineError::emptyReply();
-        if (m_sawLengthFinish)
-            return EngineError::truncated();
-        return std::nullopt;
-    }
-
 private:
     QString m_provider;
     SSEParser m_parser;
-    bool m_receivedAny = false;
-    bool m_sawLengthFinish = false;
 };
 
 } // namespace
@@ -132,20 +97,20 @@ Expected<CloudRequest, EngineError> OpenAICompatibleEngine::makeRequest(const Ge
 
 Expected<std::optional<QString>, EngineError> parseChatChunk(const nlohmann::json& chunk, const QString& provider)
 {
-    if (const nlohmann::json* error = member(chunk, "error"); error && error->is_object()) {
-        const nlohmann::json* code = member(*error, "code");
+    if (const nlohmann::json* error = jsonMember(&chunk, "error"); error && error->is_object()) {
+        const nlohmann::json* code = jsonMember(error, "code");
         const int status = code && code->is_number_integer() ? code->get<int>() : 500;
-        const QString message = stringIn(error, "message").value_or(QStringLiteral("Something went wrong."));
+        const QString message = jsonString(error, "message").value_or(QStringLiteral("Something went wrong."));
         return EngineError::http(status, message, provider);
     }
     const nlohmann::json* choice = firstChoice(chunk);
     if (!choice)
         return std::optional<QString>();
     for (const char* holder : {"delta", "message"}) {
-        if (std::optional<QString> content = stringIn(member(*choice, holder), "content"))
+        if (std::optional<QString> content = jsonString(jsonMember(choice, holder), "content"))
             return content;
     }
-    return stringIn(choice, "text");
+    return jsonString(choice, "text");
 }
 
 std::optional<std::string> finishReason(const nlohmann::json& chunk)
@@ -153,7 +118,7 @@ std::optional<std::string> finishReason(const nlohmann::json& chunk)
     const nlohmann::json* choice = firstChoice(chunk);
     if (!choice)
         return std::nullopt;
-    const nlohmann::json* reason = member(*choice, "finish_reason");
+    const nlohmann::json* reason = jsonMember(choice, "finish_reason");
     if (!reason || !reason->is_string())
         return std::nullopt;
     return reason->get<std::string>();

@@ -31,12 +31,6 @@ OpenAICompatibleEngine engineFor(const QString& baseUrl, std::optional<QString> 
         "Acme AI", baseUrl, std::move(key), model, std::move(extraHeaders), false, sendsTemperature);
 }
 
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 } // namespace
 
@@ -250,7 +244,7 @@ private slots:
 
     void connectivityFailuresBecomeUnreachable()
     {
-        OpenAICompatibleEngine refused("Ollama", QStringLiteral("http://127.0.0.1:%1/v1").arg(closedPort()),
+        OpenAICompatibleEngine refused("Ollama", QStringLiteral("http://127.0.0.1:%1/v1").arg(LoopbackHttpServer::unusedPort()),
             std::nullopt, "llama3.2", {}, true, true);
         StreamRecording refusedRecording;
         record(refusedRecording, refused, sampleRequest());
