@@ -72,9 +72,16 @@ protected:
     bool m_stoppedAtLimit = false;
 };
 
-// Who answers, for the errors of one exchange.
+// Who answers, for the errors of one exchange. (It has a constructor because GCC 12 destroys a
+// braced aggregate argument of a coroutine twice.)
 struct CloudPeer
 {
+    CloudPeer(QString provider, QString host, bool isLocalServer)
+        : provider(std::move(provider))
+        , host(std::move(host))
+        , isLocalServer(isLocalServer)
+    { }
+
     QString provider; // the provider in EngineError::http
     QString host; // the host in EngineError::unreachable
     bool isLocalServer = false;

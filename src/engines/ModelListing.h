@@ -28,9 +28,17 @@ struct RemoteModel
     bool operator==(const RemoteModel&) const = default;
 };
 
-// What a listing needs to know of a provider: the fields of its catalog definition it reads.
+// What a listing needs to know of a provider: the fields of its catalog definition it reads. (It
+// has a constructor because GCC 12 destroys a braced aggregate argument of a coroutine twice.)
 struct ListingProvider
 {
+    ListingProvider(QString id, QString name, bool usesAnthropicDialect, bool isLocalServer)
+        : id(std::move(id))
+        , name(std::move(name))
+        , usesAnthropicDialect(usesAnthropicDialect)
+        , isLocalServer(isLocalServer)
+    { }
+
     QString id;
     QString name; // names the provider in errors
     bool usesAnthropicDialect = false;

@@ -33,7 +33,6 @@ GenerationRequest sampleRequest()
     return {.system = "Fix the text.", .user = "teh cat", .temperature = 0.3, .maxTokens = 512};
 }
 
-
 } // namespace
 
 Q_DECLARE_METATYPE(scrivlet::StreamFailure)
@@ -180,8 +179,8 @@ private slots:
 
     void connectivityFailuresNameTheService()
     {
-        AnthropicEngine engine(
-            QStringLiteral("http://127.0.0.1:%1/v1").arg(LoopbackHttpServer::unusedPort()), "sk-ant-test", "claude-haiku-4-5");
+        AnthropicEngine engine(QStringLiteral("http://127.0.0.1:%1/v1").arg(LoopbackHttpServer::unusedPort()),
+            "sk-ant-test", "claude-haiku-4-5");
         StreamRecording recording;
         record(recording, engine, sampleRequest());
         QTRY_VERIFY(recording.done);

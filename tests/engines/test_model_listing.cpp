@@ -36,7 +36,6 @@ QStringList ids(const Listing& listing)
     return ids;
 }
 
-
 } // namespace
 
 Q_DECLARE_METATYPE(scrivlet::test::LoopbackResponse)

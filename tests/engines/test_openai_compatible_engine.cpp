@@ -31,7 +31,6 @@ OpenAICompatibleEngine engineFor(const QString& baseUrl, std::optional<QString> 
         "Acme AI", baseUrl, std::move(key), model, std::move(extraHeaders), false, sendsTemperature);
 }
 
-
 } // namespace
 
 Q_DECLARE_METATYPE(scrivlet::StreamFailure)
@@ -244,8 +243,9 @@ private slots:
 
     void connectivityFailuresBecomeUnreachable()
     {
-        OpenAICompatibleEngine refused("Ollama", QStringLiteral("http://127.0.0.1:%1/v1").arg(LoopbackHttpServer::unusedPort()),
-            std::nullopt, "llama3.2", {}, true, true);
+        OpenAICompatibleEngine refused("Ollama",
+            QStringLiteral("http://127.0.0.1:%1/v1").arg(LoopbackHttpServer::unusedPort()), std::nullopt, "llama3.2",
+            {}, true, true);
         StreamRecording refusedRecording;
         record(refusedRecording, refused, sampleRequest());
         QTRY_VERIFY(refusedRecording.done);
