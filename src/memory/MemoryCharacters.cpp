@@ -2,7 +2,9 @@
 
 #include "core/UnicodeText.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace scrivlet::MemoryText {
 namespace {
@@ -47,11 +49,19 @@ QString foldSimpleText(QStringView text)
 
 bool isAscii(QStringView text)
 {
-    for (const QChar character : text) {
-        if (character.unicode() >= 0x80)
-            return false;
+    // Four code units at a time: any bit from 0x80 up in any of them makes the text not ASCII.
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.data());
+    const qsizetype size = text.size();
+    quint64 bits = 0;
+    qsizetype index = 0;
+    for (; index + 4 <= size; index += 4) {
+        quint64 four;
+        std::memcpy(&four, units + index, sizeof four);
+        bits |= four;
     }
-    return true;
+    for (; index < size; ++index)
+        bits |= units[index];
+    return (bits & 0xFF80FF80FF80FF80ULL) == 0;
 }
 
 qsizetype characterCount(QStringView text)
@@ -74,11 +84,9 @@ QStringView leadingCharacters(QStringView text, qsizetype count)
 
 bool isSimpleText(QStringView text)
 {
-    for (const QChar character : text) {
-        if (character.unicode() >= simpleTextEnd)
-            return false;
-    }
-    return true;
+    if (isAscii(text))
+        return true;
+    return std::all_of(text.begin(), text.end(), [](QChar character) { return character.unicode() < simpleTextEnd; });
 }
 
 QString foldForTokens(QStringView text)

@@ -5,6 +5,7 @@
 #include "memory/MemoryCharacters.h"
 
 #include <algorithm>
+#include <array>
 
 namespace scrivlet {
 namespace MemoryText {
@@ -12,6 +13,30 @@ namespace {
 
 constexpr qsizetype shortestCompactMention = 6;
 constexpr double nameWeightFactor = 2.5;
+
+// Horspool's substring search, skipping ahead by up to the needle's length: every word memory is
+// looked for in the whole compact text of the draft. The skip table is keyed by the low byte of a
+// code unit, which can only make a skip shorter, never wrong.
+bool contains(QStringView haystack, QStringView needle)
+{
+    const qsizetype length = needle.size();
+    if (length == 0)
+        return true;
+    if (length > haystack.size())
+        return false;
+    std::array<qsizetype, 256> skip;
+    skip.fill(length);
+    for (qsizetype index = 0; index + 1 < length; ++index)
+        skip[needle[index].unicode() & 0xFF] = length - 1 - index;
+    const QChar last = needle[length - 1];
+    for (qsizetype position = 0; position + length <= haystack.size();) {
+        const QChar end = haystack[position + length - 1];
+        if (end == last && haystack.mid(position, length - 1) == needle.first(length - 1))
+            return true;
+        position += skip[end.unicode() & 0xFF];
+    }
+    return false;
+}
 
 bool isWhiteSpace(char32_t codePoint)
 {
@@ -128,7 +153,7 @@ bool isMentioned(std::span<const Token> wordTokens, const MentionText& text, con
     auto foundInText = [&](const Token& token) { return textTokens.contains(token) || textTokens.hasNearMiss(token); };
     if (wordTokens.size() == 1) {
         const Token& token = wordTokens.front();
-        if (token.length >= shortestCompactMention && text.compact.contains(token.text))
+        if (token.length >= shortestCompactMention && contains(text.compact, token.text))
             return true;
         return foundInText(token);
     }

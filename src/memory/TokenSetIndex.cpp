@@ -88,12 +88,20 @@ TokenSetIndex::TokenSetIndex(const std::vector<Token>& tokens)
         for (qsizetype cut = 1; cut <= largestPrefixDifference && token.length - cut >= shortestPrefixRelative; ++cut)
             m_shortenedTokens.insert(leading(token, token.length - cut));
         if (token.length >= shortestNearMiss && !token.hasNumber)
-            m_nearMissCandidates.push_back({token, characterSignature(token)});
+            m_nearMissTokens.push_back(token);
     }
-    std::sort(m_nearMissCandidates.begin(), m_nearMissCandidates.end(),
-        [](const NearMissCandidate& first, const NearMissCandidate& second) {
-            return first.token.length < second.token.length;
-        });
+    std::sort(m_nearMissTokens.begin(), m_nearMissTokens.end(),
+        [](const Token& first, const Token& second) { return first.length < second.length; });
+    const qsizetype longest = m_nearMissTokens.empty() ? 0 : m_nearMissTokens.back().length;
+    m_nearMissStart.assign(size_t(longest) + 2, 0);
+    m_nearMissSignatures.reserve(m_nearMissTokens.size());
+    for (size_t index = 0; index < m_nearMissTokens.size(); ++index) {
+        m_nearMissSignatures.push_back(characterSignature(m_nearMissTokens[index]));
+        m_nearMissStart[size_t(m_nearMissTokens[index].length) + 1] = index + 1;
+    }
+    // Lengths no token has start where the next shorter length ends.
+    for (size_t length = 1; length < m_nearMissStart.size(); ++length)
+        m_nearMissStart[length] = std::max(m_nearMissStart[length], m_nearMissStart[length - 1]);
 }
 
 bool TokenSetIndex::contains(const Token& token) const
@@ -128,20 +136,21 @@ bool TokenSetIndex::findPrefixRelative(const Token& token) const
 
 bool TokenSetIndex::findNearMiss(const Token& token) const
 {
-    if (token.length < shortestNearMiss || token.hasNumber)
+    if (token.length < shortestNearMiss || token.hasNumber || m_nearMissTokens.empty())
         return false;
     const quint64 signature = characterSignature(token);
-    auto candidate = std::lower_bound(m_nearMissCandidates.begin(), m_nearMissCandidates.end(), token.length - 2,
-        [](const NearMissCandidate& entry, qsizetype length) { return entry.token.length < length; });
-    for (; candidate != m_nearMissCandidates.end() && candidate->token.length <= token.length + 2; ++candidate) {
-        const int limit = std::min(token.length, candidate->token.length) > 6 ? 2 : 1;
+    const qsizetype longest = qsizetype(m_nearMissStart.size()) - 2;
+    for (qsizetype length = std::max(token.length - 2, shortestNearMiss); length <= std::min(token.length + 2, longest);
+         ++length) {
+        const int limit = std::min(token.length, length) > 6 ? 2 : 1;
         // More length difference than the limit is more edits than the limit.
-        if (std::abs(token.length - candidate->token.length) > limit)
+        if (std::abs(token.length - length) > limit)
             continue;
-        if (bitCount(signature ^ candidate->signature) > 2 * limit)
-            continue;
-        if (isNearMiss(token, candidate->token))
-            return true;
+        for (size_t index = m_nearMissStart[size_t(length)]; index < m_nearMissStart[size_t(length) + 1]; ++index) {
+            if (bitCount(signature ^ m_nearMissSignatures[index]) <= 2 * limit
+                && isNearMiss(token, m_nearMissTokens[index]))
+                return true;
+        }
     }
     return false;
 }

@@ -38,20 +38,18 @@ private:
     bool findPrefixRelative(const Token& token) const;
     bool findNearMiss(const Token& token) const;
 
-    struct NearMissCandidate
-    {
-        Token token;
-        quint64 signature;
-    };
-
     TokenViewSet m_tokens;
     std::vector<bool> m_containsById;
     mutable std::vector<qint8> m_prefixRelativeById;
     mutable std::vector<qint8> m_nearMissById;
     // Every token shortened by 1 to 3 characters, down to 4.
     TokenViewSet m_shortenedTokens;
-    // The tokens that can take part in a near miss, by length.
-    std::vector<NearMissCandidate> m_nearMissCandidates;
+    // The tokens that can take part in a near miss, sorted by length, with their character
+    // signatures side by side so that the scan over them stays in a small stretch of memory; those
+    // of length n start at m_nearMissStart[n].
+    std::vector<Token> m_nearMissTokens;
+    std::vector<quint64> m_nearMissSignatures;
+    std::vector<size_t> m_nearMissStart;
 };
 
 } // namespace scrivlet::MemoryText

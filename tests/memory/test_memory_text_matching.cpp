@@ -101,6 +101,12 @@ private slots:
                                                 << "the light house app" << true;
         QTest::newRow("compound with a hyphen") << "Lighthouse"
                                                 << "Open light-house now" << true;
+        QTest::newRow("run together at the end") << "Marigold"
+                                                 << "visit bluemarigold" << true;
+        QTest::newRow("run together, folded") << "Straße"
+                                              << "Hauptstrasse 5" << true;
+        QTest::newRow("compact text shorter than the word") << "Lighthouse"
+                                                            << "light" << false;
         QTest::newRow("short compound not run together") << "Acme"
                                                          << "a c m e" << false;
         QTest::newRow("two letters missing, limit 2") << "Marigold"
