@@ -28,17 +28,20 @@ QStringView foldedSimpleCharacter(char16_t character)
 QString foldSimpleText(QStringView text)
 {
     QString folded(text.size(), Qt::Uninitialized);
+    QChar* output = folded.data();
     qsizetype length = 0;
     for (const QChar character : text) {
         const char16_t code = character.unicode();
         if (code < 0x80) {
-            folded.data()[length++] = QChar(code >= u'A' && code <= u'Z' ? char16_t(code + 32) : code);
+            output[length++] = QChar(code >= u'A' && code <= u'Z' ? char16_t(code + 32) : code);
             continue;
         }
         const QStringView replacement = foldedSimpleCharacter(code);
-        if (length + replacement.size() > folded.size())
+        if (length + replacement.size() > folded.size()) {
             folded.resize(folded.size() + replacement.size() + 8);
-        std::copy(replacement.begin(), replacement.end(), folded.data() + length);
+            output = folded.data();
+        }
+        std::copy(replacement.begin(), replacement.end(), output + length);
         length += replacement.size();
     }
     folded.truncate(length);

@@ -2,6 +2,8 @@
 
 #include "memory/MemoryTokens.h"
 
+#include <cstring>
+
 namespace scrivlet::MemoryText {
 
 TokenDictionary::TokenDictionary()
@@ -23,7 +25,8 @@ int TokenDictionary::idOf(QStringView token)
             return id;
         }
         const Entry& entry = m_entries[size_t(index)];
-        if (entry.hash == hash && entry.text == token)
+        if (entry.hash == hash && entry.text.size() == token.size()
+            && std::memcmp(entry.text.data(), token.data(), size_t(token.size()) * sizeof(QChar)) == 0)
             return index;
     }
 }
