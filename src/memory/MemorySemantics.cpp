@@ -1,6 +1,7 @@
 #include "memory/MemorySemantics.h"
 
 #include "memory/MemoryCharacters.h"
+#include "platform/linux/HashedNgramEmbedder.h"
 
 #include <QPromise>
 
@@ -28,12 +29,19 @@ template <typename Result, typename Work> QFuture<Result> runOnWorker(QThreadPoo
 
 } // namespace
 
-MemorySemantics::MemorySemantics(
-    std::unique_ptr<SentenceEmbedder> embedder, std::unique_ptr<LanguageRecognizer> recognizer)
+MemorySemantics::MemorySemantics(std::unique_ptr<SentenceEmbedder> embedder, const LanguageDetector& detector)
     : m_embedder(std::move(embedder))
-    , m_recognizer(std::move(recognizer))
+    , m_detector(detector)
 {
     m_worker.setMaxThreadCount(1);
+}
+
+MemorySemantics& MemorySemantics::shared()
+{
+    // Never destroyed: its worker may still be busy when the program ends.
+    static MemorySemantics* instance
+        = new MemorySemantics(std::make_unique<HashedNgramEmbedder>(), LanguageDetector::standard());
+    return *instance;
 }
 
 MemorySemantics::~MemorySemantics()
@@ -80,7 +88,8 @@ QHash<QUuid, double> MemorySemantics::similaritiesNow(const QString& text, const
     if (items.isEmpty())
         return {};
     const QString sample = MemoryText::leadingCharacters(text, languageSampleCharacters).toString();
-    if (m_recognizer->dominantLanguage(sample) != QStringLiteral("en"))
+    const std::optional<LanguageGuess> language = m_detector.dominantLanguage(sample);
+    if (!language || language->code != QStringLiteral("en"))
         return {};
     const auto query = vectorNow(MemoryText::leadingCharacters(text, queryCharacters).toString());
     if (!query)

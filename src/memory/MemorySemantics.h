@@ -1,7 +1,7 @@
 #pragma once
 
-#include "memory/LanguageRecognizer.h"
 #include "memory/MemoryItem.h"
+#include "platform/LanguageDetector.h"
 #include "platform/SentenceEmbedder.h"
 
 #include <QFuture>
@@ -31,7 +31,12 @@ public:
     static constexpr qsizetype languageSampleCharacters = 500;
     static constexpr qsizetype queryCharacters = 1200;
 
-    MemorySemantics(std::unique_ptr<SentenceEmbedder> embedder, std::unique_ptr<LanguageRecognizer> recognizer);
+    // `detector` must outlive the scorer and answer from any thread.
+    MemorySemantics(std::unique_ptr<SentenceEmbedder> embedder, const LanguageDetector& detector);
+
+    // The program's scorer, made on first use with our hashed n-gram embedding and the system's
+    // language detector, and kept until the program exits.
+    static MemorySemantics& shared();
     // Waits for the work already queued.
     ~MemorySemantics();
 
@@ -50,7 +55,7 @@ private:
     QHash<QUuid, double> similaritiesNow(const QString& text, const QList<MemoryItem>& items);
 
     std::unique_ptr<SentenceEmbedder> m_embedder;
-    std::unique_ptr<LanguageRecognizer> m_recognizer;
+    const LanguageDetector& m_detector;
     bool m_didLoad = false;
     bool m_embeddingAvailable = false;
     QHash<QString, std::vector<double>> m_vectors;

@@ -1,3 +1,4 @@
+#include "memory/MemoryContextFromItems.h"
 #include "memory/MemoryRanker.h"
 
 #include <QTest>
@@ -251,6 +252,21 @@ private slots:
             = rank({learned}, QStringLiteral("nothing shared"), QStringLiteral("Mail"), true, similarities);
         QCOMPARE(matches.size(), 1);
         QCOMPARE(matches[0].score, 0.5);
+    }
+
+    void contextSortsTextsByKind()
+    {
+        const QList<MemoryItem> chosen {memory(QStringLiteral("Be brief"), MemoryKind::Style),
+            memory(QStringLiteral("Lives in Oslo"), MemoryKind::About), memory(QStringLiteral("Kim"), MemoryKind::Word),
+            memory(QStringLiteral("Has a dog"), MemoryKind::About),
+            memory(QStringLiteral("See you soon, Kim"), MemoryKind::Learned)};
+        const MemoryContext context = memoryContext(chosen, true);
+        QCOMPARE(context.facts, QStringList({"Lives in Oslo", "Has a dog"}));
+        QCOMPARE(context.preferences, QStringList({"Be brief"}));
+        QCOMPARE(context.words, QStringList({"Kim"}));
+        QCOMPARE(context.examples, QStringList({"See you soon, Kim"}));
+        QVERIFY(context.broad);
+        QVERIFY(!memoryContext({}, false).broad);
     }
 
     void searchMatchesSortByCountThenDate()

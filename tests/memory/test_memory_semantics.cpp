@@ -1,4 +1,5 @@
 #include "memory/MemorySemantics.h"
+#include "platform/fake/FakeLanguageDetector.h"
 #include "platform/fake/FakeSentenceEmbedder.h"
 #include "platform/linux/HashedNgramEmbedder.h"
 
@@ -8,22 +9,7 @@ using namespace scrivlet;
 
 namespace {
 
-// English for texts that start with "en:", German for "de:", undecided otherwise.
-class PrefixRecognizer final : public LanguageRecognizer
-{
-public:
-    std::optional<QString> dominantLanguage(const QString& text) override
-    {
-        lastSample = text;
-        if (text.startsWith(QStringLiteral("en:")))
-            return QStringLiteral("en");
-        if (text.startsWith(QStringLiteral("de:")))
-            return QStringLiteral("de");
-        return std::nullopt;
-    }
-
-    QString lastSample;
-};
+const LanguageGuess english {QStringLiteral("en"), 0.9};
 
 template <typename Value> Value wait(QFuture<Value> future)
 {
@@ -44,15 +30,16 @@ class TestMemorySemantics : public QObject
 
 private:
     FakeSentenceEmbedder* m_embedder = nullptr;
-    PrefixRecognizer* m_recognizer = nullptr;
+    std::unique_ptr<FakeLanguageDetector> m_detector;
 
+    // Every text reads as English unless a test says otherwise.
     std::unique_ptr<MemorySemantics> makeSemantics(bool available = true)
     {
         auto embedder = std::make_unique<FakeSentenceEmbedder>(available);
-        auto recognizer = std::make_unique<PrefixRecognizer>();
         m_embedder = embedder.get();
-        m_recognizer = recognizer.get();
-        return std::make_unique<MemorySemantics>(std::move(embedder), std::move(recognizer));
+        m_detector = std::make_unique<FakeLanguageDetector>();
+        m_detector->answer = english;
+        return std::make_unique<MemorySemantics>(std::move(embedder), *m_detector);
     }
 
 private slots:
@@ -75,11 +62,13 @@ private slots:
     {
         auto semantics = makeSemantics();
         m_embedder->setFallback({1.0});
-        QVERIFY(wait(semantics->similarities(QStringLiteral("de: Wir treffen uns morgen"), {item("a")})).isEmpty());
+        m_detector->answer.reset();
+        m_detector->answers.insert(QStringLiteral("Wir treffen uns morgen"), {QStringLiteral("de"), 0.9});
+        QVERIFY(wait(semantics->similarities(QStringLiteral("Wir treffen uns morgen"), {item("a")})).isEmpty());
         QVERIFY(wait(semantics->similarities(QStringLiteral("???"), {item("a")})).isEmpty());
         QCOMPARE(m_embedder->vectorCalls(), 0);
-        QVERIFY(wait(semantics->similarities(QStringLiteral("en: hello"), {})).isEmpty());
-        QVERIFY(m_recognizer->lastSample.startsWith(QStringLiteral("???")));
+        QVERIFY(wait(semantics->similarities(QStringLiteral("hello"), {})).isEmpty());
+        QCOMPARE(m_detector->askedAbout(), QStringList({"Wir treffen uns morgen", "???"}));
     }
 
     void onlyTheOpeningDecidesAndIsEmbedded()
@@ -89,7 +78,7 @@ private slots:
         const QString text = QStringLiteral("en: ") + QString(5000, u'x');
         const auto similarities = wait(semantics->similarities(text, {item(QStringLiteral("memory"))}));
         QCOMPARE(similarities.size(), 1);
-        QCOMPARE(m_recognizer->lastSample.size(), 500);
+        QCOMPARE(m_detector->askedAbout().last().size(), 500);
         QCOMPARE(wait(semantics->cacheSize()), 2); // the first 1200 characters, and the memory
         QCOMPARE(m_embedder->vectorCalls(), 2);
     }

@@ -1,6 +1,7 @@
 #include "memory/MemorySemantics.h"
 #include "memory/MemoryStore.h"
 #include "platform/fake/FakeClock.h"
+#include "platform/fake/FakeLanguageDetector.h"
 #include "platform/fake/FakeSentenceEmbedder.h"
 
 #include <QCoroTask>
@@ -14,24 +15,6 @@
 using namespace scrivlet;
 
 namespace {
-
-// Answers one language for every text and counts how often it was asked.
-class CountingRecognizer final : public LanguageRecognizer
-{
-public:
-    explicit CountingRecognizer(std::atomic<int>& calls)
-        : m_calls(calls)
-    { }
-
-    std::optional<QString> dominantLanguage(const QString&) override
-    {
-        ++m_calls;
-        return QStringLiteral("en");
-    }
-
-private:
-    std::atomic<int>& m_calls;
-};
 
 template <typename Value> Value await(QCoro::Task<Value> task)
 {
@@ -243,10 +226,11 @@ private slots:
 
     void relevantAsksTheScorerOnlyForCandidates()
     {
-        std::atomic<int> recognizerCalls = 0;
+        FakeLanguageDetector detector;
+        detector.answer = LanguageGuess {QStringLiteral("en"), 0.9};
         auto embedder = std::make_unique<FakeSentenceEmbedder>();
         embedder->setFallback({1.0, 0.0});
-        MemorySemantics semantics(std::move(embedder), std::make_unique<CountingRecognizer>(recognizerCalls));
+        MemorySemantics semantics(std::move(embedder), detector);
         auto store = storeWith({item(QStringLiteral("Be brief"), MemoryKind::Style),
                                    item(QStringLiteral("Pinned fact"), MemoryKind::About, true)},
             &semantics);
@@ -258,10 +242,10 @@ private slots:
         store->setItems(store->items() + QList<MemoryItem>({scoped}));
         await(store->relevant(QStringLiteral("Hello there"), QStringLiteral("Mail"), true));
         await(store->relevant(QStringLiteral("Hello there"), QStringLiteral("notes"), false));
-        QCOMPARE(recognizerCalls.load(), 0);
+        QVERIFY(detector.askedAbout().isEmpty());
 
         await(store->relevant(QStringLiteral("Hello there"), QStringLiteral("notes"), true));
-        QCOMPARE(recognizerCalls.load(), 1);
+        QCOMPARE(detector.askedAbout().size(), 1);
     }
 };
 
