@@ -88,4 +88,13 @@ bool isAIChat(const std::optional<QString>& bundleID, const QString& windowTitle
     return !windowTitle.isEmpty() && titleNamesAIChat(windowTitle);
 }
 
+bool isAIChat(const TextCapture& capture, const std::function<QString(const TextCapture&)>& focusedWindowTitle)
+{
+    if (capture.bundleID && aiChatBundleIDs().contains(*capture.bundleID))
+        return true;
+    if (capture.source == TextCapture::Source::ownApp || !capture.app)
+        return false;
+    return isAIChat(capture.bundleID, focusedWindowTitle(capture));
+}
+
 } // namespace scrivlet

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "fix/TextCapture.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace scrivlet {
@@ -26,5 +29,10 @@ const QStringList& aiChatTitleWords();
 // empty when it cannot be read (a selection in our own window, no app in front, no accessibility
 // access, an app that does not answer in time).
 bool isAIChat(const std::optional<QString>& bundleID, const QString& windowTitle);
+
+// The same for a capture. A capture from one of the chat apps needs no title; one from our own
+// window, or with no app in front, is never a chat. Otherwise `focusedWindowTitle` is asked for
+// the title of the app's focused window (empty without accessibility access or an answer in time).
+bool isAIChat(const TextCapture& capture, const std::function<QString(const TextCapture&)>& focusedWindowTitle);
 
 } // namespace scrivlet

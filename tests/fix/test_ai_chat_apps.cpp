@@ -49,6 +49,37 @@ private slots:
         QVERIFY(!isAIChat(std::nullopt, QString()));
         QVERIFY(isAIChat(std::nullopt, QStringLiteral("HuggingChat")));
     }
+
+    void capturesAskForATitleOnlyWhenItMatters()
+    {
+        int titleReads = 0;
+        const auto title = [&titleReads](const TextCapture&) {
+            ++titleReads;
+            return QStringLiteral("Claude — Mozilla Firefox");
+        };
+        TextCapture browser;
+        browser.source = TextCapture::Source::accessibility;
+        browser.app = TextCapture::Application {4242, 0x2a00007};
+        browser.bundleID = QStringLiteral("firefox");
+        QVERIFY(isAIChat(browser, title));
+        QCOMPARE(titleReads, 1);
+
+        TextCapture chatApp = browser;
+        chatApp.bundleID = QStringLiteral("chatgpt");
+        QVERIFY(isAIChat(chatApp, title));
+        QCOMPARE(titleReads, 1);
+
+        TextCapture ownWindow = browser;
+        ownWindow.source = TextCapture::Source::ownApp;
+        QVERIFY(!isAIChat(ownWindow, title));
+        TextCapture noApp = browser;
+        noApp.app.reset();
+        QVERIFY(!isAIChat(noApp, title));
+        QCOMPARE(titleReads, 1);
+
+        // No title (no access, no answer in time): not a chat.
+        QVERIFY(!isAIChat(browser, [](const TextCapture&) { return QString(); }));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAIChatApps)
