@@ -9,17 +9,17 @@ namespace scrivlet {
 struct EngineDescription
 {
     enum class Kind {
-        local, // a local model
-        apple, // the on-device model
-        cloud, // a cloud provider
-        selfHosted, // a provider server on the user's network
+        Local, // a local model
+        Apple, // the on-device model
+        Cloud, // a cloud provider
+        SelfHosted, // a provider server on the user's network
     };
 
     QString name; // "Qwen3 1.7B Instruct", a provider's model name
     QString shortName; // the name cut for tight places
     QString place; // "On this computer", the provider's name, "Your Ollama server"
     QString destination; // the host (and port) a provider request goes to
-    Kind kind = Kind::local;
+    Kind kind = Kind::Local;
     QString colorHex; // RRGGBB of the engine's tile
     QString letter; // the one-letter badge of the tile
 

@@ -92,7 +92,7 @@ bool isAIChat(const TextCapture& capture, const std::function<QString(const Text
 {
     if (capture.bundleID && aiChatBundleIDs().contains(*capture.bundleID))
         return true;
-    if (capture.source == TextCapture::Source::ownApp || !capture.app)
+    if (capture.source == TextCapture::Source::OwnApp || !capture.app)
         return false;
     return isAIChat(capture.bundleID, focusedWindowTitle(capture));
 }

@@ -24,12 +24,12 @@ constexpr double backdropOpacity = 0.82;
 
 QColor backdropColor(Appearance appearance)
 {
-    return appearance == Appearance::dark ? QColor(0x2A, 0x2A, 0x2C) : QColor(0xEE, 0xEE, 0xF0);
+    return appearance == Appearance::Dark ? QColor(0x2A, 0x2A, 0x2C) : QColor(0xEE, 0xEE, 0xF0);
 }
 
 QColor primaryTextColor(Appearance appearance)
 {
-    return appearance == Appearance::dark ? QColor(Qt::white) : QColor(Qt::black);
+    return appearance == Appearance::Dark ? QColor(Qt::white) : QColor(Qt::black);
 }
 
 QColor withOpacity(QColor color, double opacity)
@@ -84,7 +84,7 @@ void PanelChrome::paintEvent(QPaintEvent*)
     QPainterPath edge;
     edge.addRoundedRect(card.adjusted(inset, inset, -inset, -inset), m_cornerRadius - inset, m_cornerRadius - inset);
     painter.setBrush(Qt::NoBrush);
-    const double opacity = appearance == Appearance::light ? lightEdgeOpacity : edgeOpacity;
+    const double opacity = appearance == Appearance::Light ? lightEdgeOpacity : edgeOpacity;
     painter.setPen(QPen(withOpacity(primaryTextColor(appearance), opacity), edgeWidth));
     painter.drawPath(edge);
 }

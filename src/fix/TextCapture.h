@@ -17,7 +17,7 @@ class AccessibleElement;
 // One captured selection, with what writing a new text back in the same place needs.
 struct TextCapture
 {
-    enum class Source { accessibility, clipboard, ownApp };
+    enum class Source { Accessibility, Clipboard, OwnApp };
 
     // The app that was in front when the selection was read: its process, and the X window that had
     // the focus (what gets activated again before writing back).
@@ -40,21 +40,21 @@ struct TextCapture
 
     // The selection, the copied text, or the whole field.
     QString text;
-    Source source = Source::accessibility;
+    Source source = Source::Accessibility;
     // Nothing was selected and the whole content of the field was taken.
     bool wholeField = false;
-    // This program itself for `ownApp`; none when no app was in front.
+    // This program itself for `OwnApp`; none when no app was in front.
     std::optional<Application> app;
-    // "this app" when it has no name or no app was in front; "Scrivlet" for `ownApp`.
+    // "this app" when it has no name or no app was in front; "Scrivlet" for `OwnApp`.
     QString appName;
     // The app's desktop-entry id.
     std::optional<QString> bundleID;
-    // The text object the text was read from or belongs to; none for `ownApp` and for copies where
+    // The text object the text was read from or belongs to; none for `OwnApp` and for copies where
     // no object was found.
     std::shared_ptr<AccessibleElement> element;
     // Near where panels and toasts go (the y-up space of ScreenGeometry.h).
     std::optional<ScreenRect> anchorRect;
-    // `ownApp` only: the text widget that held the text, and the text's range in it.
+    // `OwnApp` only: the text widget that held the text, and the text's range in it.
     QPointer<QWidget> textView;
     std::optional<Range> ownRange;
     // Selections read through the accessibility bus only: the object's selected range and whole

@@ -12,7 +12,7 @@ class FloatingPanel;
 
 namespace Toast {
 
-enum class Style { success, warning, working };
+enum class Style { Success, Warning, Working };
 
 // The durations the program gives its toasts; working toasts are sticky.
 inline constexpr double successDuration = 2.4;
@@ -20,14 +20,14 @@ inline constexpr double warningDuration = 3.2;
 
 } // namespace Toast
 
-// What a toast says: a symbol (none for `working`, which shows a spinner), a bold title and an
+// What a toast says: a symbol (none for `Working`, which shows a spinner), a bold title and an
 // optional lighter detail.
 struct ToastView
 {
     QString symbol;
     QString title;
     std::optional<QString> detail;
-    Toast::Style style = Toast::Style::success;
+    Toast::Style style = Toast::Style::Success;
 
     // What the accessibility bus is told: the title, then ". " and the detail when there is one.
     QString announcement() const;

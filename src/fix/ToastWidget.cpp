@@ -114,7 +114,7 @@ ToastWidget::ToastWidget(ToastView view, QWidget* parent)
     setAccessibleName(m_view.announcement());
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    if (m_view.style == Toast::Style::working) {
+    if (m_view.style == Toast::Style::Working) {
         m_spinnerTimer = new QTimer(this);
         m_spinnerTimer->setInterval(100);
         connect(m_spinnerTimer, &QTimer::timeout, this, [this] {
@@ -179,13 +179,13 @@ void ToastWidget::paintEvent(QPaintEvent*)
     layout->draw(&painter, arrangement.textOrigin);
 
     switch (m_view.style) {
-    case Toast::Style::success:
+    case Toast::Style::Success:
         SymbolImage::paint(painter, arrangement.iconRect, m_view.symbol, SemanticColors::success.resolved());
         break;
-    case Toast::Style::warning:
+    case Toast::Style::Warning:
         SymbolImage::paint(painter, arrangement.iconRect, m_view.symbol, SemanticColors::warning.resolved());
         break;
-    case Toast::Style::working: {
+    case Toast::Style::Working: {
         // A small spinner: spokes fading behind the one that leads.
         const QPointF centre = arrangement.iconRect.center();
         const double outer = iconSide / 2 - 1;

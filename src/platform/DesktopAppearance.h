@@ -16,7 +16,7 @@ class DesktopAppearance : public QObject
     Q_OBJECT
 
 public:
-    enum class ColorScheme { noPreference, preferDark, preferLight };
+    enum class ColorScheme { NoPreference, PreferDark, PreferLight };
 
     using QObject::QObject;
 

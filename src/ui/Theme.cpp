@@ -1,5 +1,7 @@
 #include "ui/Theme.h"
 
+#include "model/Preferences.h"
+
 namespace scrivlet {
 
 Theme::Theme(std::unique_ptr<DesktopAppearance> desktop, QObject* parent)
@@ -27,18 +29,32 @@ void Theme::setAppearanceMode(AppearanceMode mode)
     refresh();
 }
 
+void Theme::follow(const Preferences& preferences)
+{
+    const auto take = [this, &preferences] {
+        m_themeID = preferences.themeID();
+        m_appearanceMode = preferences.appearanceMode();
+        refresh();
+    };
+    take();
+    connect(&preferences, &Preferences::changed, this, [take](Preferences::Setting setting) {
+        if (setting == Preferences::Setting::ThemeID || setting == Preferences::Setting::AppearanceMode)
+            take();
+    });
+}
+
 Appearance Theme::appearance() const
 {
     switch (m_appearanceMode) {
-    case AppearanceMode::light:
-        return Appearance::light;
-    case AppearanceMode::dark:
-        return Appearance::dark;
-    case AppearanceMode::system:
+    case AppearanceMode::Light:
+        return Appearance::Light;
+    case AppearanceMode::Dark:
+        return Appearance::Dark;
+    case AppearanceMode::System:
         break;
     }
-    return m_desktop->colorScheme() == DesktopAppearance::ColorScheme::preferDark ? Appearance::dark
-                                                                                  : Appearance::light;
+    return m_desktop->colorScheme() == DesktopAppearance::ColorScheme::PreferDark ? Appearance::Dark
+                                                                                  : Appearance::Light;
 }
 
 QColor Theme::systemAccent() const

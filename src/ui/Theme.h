@@ -1,7 +1,7 @@
 #pragma once
 
+#include "model/PreferenceChoices.h"
 #include "platform/DesktopAppearance.h"
-#include "ui/AppearanceMode.h"
 #include "ui/ThemeColor.h"
 
 #include <QObject>
@@ -12,7 +12,9 @@ namespace scrivlet {
 
 // What every colour of the program is resolved against: the palette id, the look (the user's
 // appearance mode, or the desktop's preference under `system`) and the desktop's accent colour.
-// The application shell feeds it the two preferences; views repaint when `changed` is emitted.
+// It follows the two preferences (follow()); views repaint when `changed` is emitted.
+class Preferences;
+
 class Theme : public QObject
 {
     Q_OBJECT
@@ -28,6 +30,9 @@ public:
 
     AppearanceMode appearanceMode() const { return m_appearanceMode; }
     void setAppearanceMode(AppearanceMode mode);
+
+    // Takes the preferences' palette id and appearance mode now and whenever they change.
+    void follow(const Preferences& preferences);
 
     // The look in force: the mode's own, or the desktop's preference (light without one).
     Appearance appearance() const;
@@ -48,8 +53,8 @@ private:
     struct Resolved
     {
         QString themeID;
-        AppearanceMode mode = AppearanceMode::system;
-        Appearance appearance = Appearance::light;
+        AppearanceMode mode = AppearanceMode::System;
+        Appearance appearance = Appearance::Light;
         QColor accent;
         bool operator==(const Resolved&) const = default;
     };
@@ -59,7 +64,7 @@ private:
 
     std::unique_ptr<DesktopAppearance> m_desktop;
     QString m_themeID = QStringLiteral("sky");
-    AppearanceMode m_appearanceMode = AppearanceMode::system;
+    AppearanceMode m_appearanceMode = AppearanceMode::System;
     Resolved m_resolved;
 };
 

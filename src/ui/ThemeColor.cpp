@@ -78,7 +78,7 @@ QColor accentBlend(Appearance appearance, const QColor& accent, double darkFract
     double lightFraction, quint32 lightTarget)
 {
     const QColor base = accent.isValid() ? accent.toRgb() : colorFromRgb(fallbackHexColor);
-    const bool dark = appearance == Appearance::dark;
+    const bool dark = appearance == Appearance::Dark;
     const double fraction = dark ? darkFraction : lightFraction;
     if (!(fraction > 0))
         return base;
@@ -87,9 +87,9 @@ QColor accentBlend(Appearance appearance, const QColor& accent, double darkFract
 
 QColor ThemeColor::resolved(Appearance appearance, const QColor& accent) const
 {
-    if (m_kind == Kind::accentBlend)
+    if (m_kind == Kind::AccentBlend)
         return scrivlet::accentBlend(appearance, accent, m_darkFraction, m_dark, m_lightFraction, m_light);
-    return colorFromRgb(appearance == Appearance::dark ? m_dark : m_light);
+    return colorFromRgb(appearance == Appearance::Dark ? m_dark : m_light);
 }
 
 QColor ThemeColor::resolved() const

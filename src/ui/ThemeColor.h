@@ -6,7 +6,7 @@
 namespace scrivlet {
 
 // The look a colour is drawn in.
-enum class Appearance { light, dark };
+enum class Appearance { Light, Dark };
 
 // Colours are six hex digits RRGGBB in sRGB at full opacity; what does not parse is this blue.
 inline constexpr quint32 fallbackHexColor = 0x2F8FDB;
@@ -23,16 +23,16 @@ QColor colorFromRgb(quint32 rgb);
 class ThemeColor
 {
 public:
-    static constexpr ThemeColor fixed(quint32 rgb) { return ThemeColor(Kind::pair, rgb, rgb, 0, 0); }
+    static constexpr ThemeColor fixed(quint32 rgb) { return ThemeColor(Kind::Pair, rgb, rgb, 0, 0); }
     static constexpr ThemeColor dynamic(quint32 dark, quint32 light)
     {
-        return ThemeColor(Kind::pair, dark, light, 0, 0);
+        return ThemeColor(Kind::Pair, dark, light, 0, 0);
     }
     // The accent itself where a fraction is 0, else (1 − fraction) × accent + fraction × target.
     static constexpr ThemeColor accentBlend(
         double darkFraction, quint32 darkTarget, double lightFraction, quint32 lightTarget)
     {
-        return ThemeColor(Kind::accentBlend, darkTarget, lightTarget, darkFraction, lightFraction);
+        return ThemeColor(Kind::AccentBlend, darkTarget, lightTarget, darkFraction, lightFraction);
     }
 
     QColor resolved(Appearance appearance, const QColor& accent) const;
@@ -42,7 +42,7 @@ public:
     bool operator==(const ThemeColor&) const = default;
 
 private:
-    enum class Kind { pair, accentBlend };
+    enum class Kind { Pair, AccentBlend };
 
     constexpr ThemeColor(Kind kind, quint32 dark, quint32 light, double darkFraction, double lightFraction)
         : m_kind(kind)

@@ -58,7 +58,7 @@ private slots:
             return QStringLiteral("Claude — Mozilla Firefox");
         };
         TextCapture browser;
-        browser.source = TextCapture::Source::accessibility;
+        browser.source = TextCapture::Source::Accessibility;
         browser.app = TextCapture::Application {4242, 0x2a00007};
         browser.bundleID = QStringLiteral("firefox");
         QVERIFY(isAIChat(browser, title));
@@ -70,7 +70,7 @@ private slots:
         QCOMPARE(titleReads, 1);
 
         TextCapture ownWindow = browser;
-        ownWindow.source = TextCapture::Source::ownApp;
+        ownWindow.source = TextCapture::Source::OwnApp;
         QVERIFY(!isAIChat(ownWindow, title));
         TextCapture noApp = browser;
         noApp.app.reset();

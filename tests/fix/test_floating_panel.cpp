@@ -93,9 +93,9 @@ private slots:
 
         Theme::shared().setThemeID(QStringLiteral("rose"));
         QCOMPARE(content->palette().color(QPalette::Highlight), ThemePalettes::rose().accent.resolved());
-        Theme::shared().setAppearanceMode(AppearanceMode::dark);
+        Theme::shared().setAppearanceMode(AppearanceMode::Dark);
         QCOMPARE(content->palette().color(QPalette::Highlight), QColor(0xEC, 0x6F, 0x9F));
-        Theme::shared().setAppearanceMode(AppearanceMode::system);
+        Theme::shared().setAppearanceMode(AppearanceMode::System);
         Theme::shared().setThemeID(QStringLiteral("sky"));
     }
 };

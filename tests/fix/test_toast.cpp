@@ -14,11 +14,11 @@ using namespace scrivlet;
 namespace {
 
 const ToastView copied {QStringLiteral("doc.on.doc.fill"), QStringLiteral("Copied"),
-    QStringLiteral("Paste it anywhere with Ctrl+V."), Toast::Style::success};
+    QStringLiteral("Paste it anywhere with Ctrl+V."), Toast::Style::Success};
 const ToastView paused {
-    QStringLiteral("pause.circle"), QStringLiteral("Scrivlet is paused"), std::nullopt, Toast::Style::success};
+    QStringLiteral("pause.circle"), QStringLiteral("Scrivlet is paused"), std::nullopt, Toast::Style::Success};
 const ToastView working {
-    QString(), QStringLiteral("Fix spelling…"), QStringLiteral("Qwen 3 · On this computer"), Toast::Style::working};
+    QString(), QStringLiteral("Fix spelling…"), QStringLiteral("Qwen 3 · On this computer"), Toast::Style::Working};
 
 ToastWidget* shownToast()
 {
@@ -42,7 +42,7 @@ private slots:
     void initTestCase()
     {
         Theme::shared().setDesktopAppearance(std::make_unique<FakeDesktopAppearance>());
-        Theme::shared().setAppearanceMode(AppearanceMode::light);
+        Theme::shared().setAppearanceMode(AppearanceMode::Light);
     }
 
     void cleanup() { Toast::hide(); }
@@ -64,7 +64,7 @@ private slots:
     void aLongDetailWrapsToThreeLinesWithin460()
     {
         ToastView longWarning = copied;
-        longWarning.style = Toast::Style::warning;
+        longWarning.style = Toast::Style::Warning;
         longWarning.detail = QStringLiteral("The fixed text is on your clipboard. Paste it with Ctrl+V. ").repeated(8);
         Toast::show(longWarning, std::nullopt, Toast::warningDuration);
         QCOMPARE(shownToast()->lineCount(), 3);
@@ -142,9 +142,9 @@ private slots:
             return panel->grab().toImage().pixelColor(panel->width() - 6, panel->height() / 2);
         };
         QVERIFY(cardPixel().lightness() > 200);
-        Theme::shared().setAppearanceMode(AppearanceMode::dark);
+        Theme::shared().setAppearanceMode(AppearanceMode::Dark);
         QVERIFY(cardPixel().lightness() < 80);
-        Theme::shared().setAppearanceMode(AppearanceMode::light);
+        Theme::shared().setAppearanceMode(AppearanceMode::Light);
     }
 };
 

@@ -124,7 +124,7 @@ private slots:
         QCOMPARE(activeXWindow(), target.window.winId());
 
         const ToastView view {QStringLiteral("checkmark.circle.fill"), QStringLiteral("3 fixes"),
-            QStringLiteral("Ctrl+Z to undo"), Toast::Style::success};
+            QStringLiteral("Ctrl+Z to undo"), Toast::Style::Success};
         Toast::show(view, target.fieldRect(), 1.5);
         FloatingPanel* panel = Toast::panel();
         QVERIFY(QTest::qWaitForWindowExposed(panel));
@@ -151,7 +151,7 @@ private slots:
     {
         const ToastView view {QStringLiteral("exclamationmark.triangle.fill"),
             QStringLiteral("Couldn’t switch back to Notes"),
-            QStringLiteral("The fixed text is on your clipboard. Paste it with Ctrl+V."), Toast::Style::warning};
+            QStringLiteral("The fixed text is on your clipboard. Paste it with Ctrl+V."), Toast::Style::Warning};
         Toast::show(view, std::nullopt, 0, true);
         QVERIFY(QTest::qWaitForWindowExposed(Toast::panel()));
         QFuture<bool> found = QtConcurrent::run(notificationOnBus, view.announcement());

@@ -158,7 +158,7 @@ private slots:
     {
         PortalDesktopAppearance appearance;
         QTest::qWait(200);
-        QCOMPARE(appearance.colorScheme(), DesktopAppearance::ColorScheme::noPreference);
+        QCOMPARE(appearance.colorScheme(), DesktopAppearance::ColorScheme::NoPreference);
         QCOMPARE(appearance.accentColor(), std::nullopt);
         // The private desktop runs no compositor.
         QVERIFY(!appearance.isCompositing());
@@ -175,12 +175,12 @@ private slots:
 
         PortalDesktopAppearance appearance;
         QSignalSpy changes(&appearance, &DesktopAppearance::changed);
-        QTRY_COMPARE(appearance.colorScheme(), DesktopAppearance::ColorScheme::preferDark);
+        QTRY_COMPARE(appearance.colorScheme(), DesktopAppearance::ColorScheme::PreferDark);
         QTRY_COMPARE(appearance.accentColor(), std::optional(QColor::fromRgbF(0.2f, 0.4f, 0.6f)));
         QCOMPARE(changes.count(), 2);
 
         emit adaptor->SettingChanged(appearanceGroup, QStringLiteral("color-scheme"), QDBusVariant(2u));
-        QTRY_COMPARE(appearance.colorScheme(), DesktopAppearance::ColorScheme::preferLight);
+        QTRY_COMPARE(appearance.colorScheme(), DesktopAppearance::ColorScheme::PreferLight);
         // Out of range means "no accent set".
         emit adaptor->SettingChanged(
             appearanceGroup, QStringLiteral("accent-color"), QDBusVariant(colorValue(-1, -1, -1)));
@@ -190,7 +190,7 @@ private slots:
             QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("color-scheme"), QDBusVariant(1u));
         emit adaptor->SettingChanged(appearanceGroup, QStringLiteral("color-scheme"), QDBusVariant(2u));
         QTest::qWait(200);
-        QCOMPARE(appearance.colorScheme(), DesktopAppearance::ColorScheme::preferLight);
+        QCOMPARE(appearance.colorScheme(), DesktopAppearance::ColorScheme::PreferLight);
         QCOMPARE(changes.count(), 4);
     }
 
@@ -203,7 +203,7 @@ private slots:
         QVERIFY(portal.registered());
 
         PortalDesktopAppearance appearance;
-        QTRY_COMPARE(appearance.colorScheme(), DesktopAppearance::ColorScheme::preferDark);
+        QTRY_COMPARE(appearance.colorScheme(), DesktopAppearance::ColorScheme::PreferDark);
         // No accent-color key: the portal's error leaves none.
         QCOMPARE(appearance.accentColor(), std::nullopt);
     }

@@ -1,4 +1,3 @@
-#include "ui/AppearanceMode.h"
 #include "ui/SemanticColors.h"
 #include "ui/ThemeColor.h"
 
@@ -48,23 +47,12 @@ private slots:
     void twoValueColoursFollowTheLook()
     {
         // Dark value first, as the tables write them.
-        QCOMPARE(SemanticColors::dangerText.resolved(Appearance::dark, {}), QColor(0xF0, 0x8A, 0x7E));
-        QCOMPARE(SemanticColors::dangerText.resolved(Appearance::light, {}), QColor(0xC2, 0x54, 0x48));
+        QCOMPARE(SemanticColors::dangerText.resolved(Appearance::Dark, {}), QColor(0xF0, 0x8A, 0x7E));
+        QCOMPARE(SemanticColors::dangerText.resolved(Appearance::Light, {}), QColor(0xC2, 0x54, 0x48));
         for (const ThemeColor& fixed : {SemanticColors::success, SemanticColors::warning, SemanticColors::danger})
-            QCOMPARE(fixed.resolved(Appearance::dark, {}), fixed.resolved(Appearance::light, {}));
-        QCOMPARE(SemanticColors::success.resolved(Appearance::dark, {}), QColor(0x3F, 0xB3, 0x8A));
-        QCOMPARE(SemanticColors::warning.resolved(Appearance::light, {}), QColor(0xF0, 0xA0, 0x5A));
-    }
-
-    void appearanceModesReadOnlyTheirExactRawValues()
-    {
-        QCOMPARE(appearanceModeFromRawValue(QStringLiteral("dark")), std::optional(AppearanceMode::dark));
-        QCOMPARE(appearanceModeFromRawValue(QStringLiteral("system")), std::optional(AppearanceMode::system));
-        QCOMPARE(appearanceModeFromRawValue(QStringLiteral("Dark")), std::nullopt);
-        QCOMPARE(appearanceModeFromRawValue(QStringLiteral("LIGHT")), std::nullopt);
-        QCOMPARE(appearanceModeFromRawValue(QString()), std::nullopt);
-        for (const AppearanceMode mode : allAppearanceModes)
-            QCOMPARE(appearanceModeFromRawValue(rawValue(mode)), std::optional(mode));
+            QCOMPARE(fixed.resolved(Appearance::Dark, {}), fixed.resolved(Appearance::Light, {}));
+        QCOMPARE(SemanticColors::success.resolved(Appearance::Dark, {}), QColor(0x3F, 0xB3, 0x8A));
+        QCOMPARE(SemanticColors::warning.resolved(Appearance::Light, {}), QColor(0xF0, 0xA0, 0x5A));
     }
 };
 

@@ -21,7 +21,7 @@ public:
     void setCompositing(bool compositing) { m_compositing = compositing; }
 
 private:
-    ColorScheme m_colorScheme = ColorScheme::noPreference;
+    ColorScheme m_colorScheme = ColorScheme::NoPreference;
     std::optional<QColor> m_accentColor;
     bool m_compositing = false;
 };

@@ -38,10 +38,10 @@ DesktopAppearance::ColorScheme colorSchemeFrom(const QVariant& value)
     bool isNumber = false;
     const uint scheme = value.toUInt(&isNumber);
     if (isNumber && scheme == 1)
-        return DesktopAppearance::ColorScheme::preferDark;
+        return DesktopAppearance::ColorScheme::PreferDark;
     if (isNumber && scheme == 2)
-        return DesktopAppearance::ColorScheme::preferLight;
-    return DesktopAppearance::ColorScheme::noPreference;
+        return DesktopAppearance::ColorScheme::PreferLight;
+    return DesktopAppearance::ColorScheme::NoPreference;
 }
 
 // "(ddd)": red, green and blue in 0…1; a component outside that range means "no accent set".

@@ -29,7 +29,7 @@ private:
     void apply(const QString& key, const QVariant& value);
 
     QDBusConnection m_bus;
-    ColorScheme m_colorScheme = ColorScheme::noPreference;
+    ColorScheme m_colorScheme = ColorScheme::NoPreference;
     std::optional<QColor> m_accentColor;
 };
 
