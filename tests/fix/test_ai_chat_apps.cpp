@@ -59,7 +59,7 @@ private slots:
         };
         TextCapture browser;
         browser.source = TextCapture::Source::Accessibility;
-        browser.app = TextCapture::Application {4242, 0x2a00007};
+        browser.app = RunningApplication {QStringLiteral("firefox"), QStringLiteral("Firefox"), 4242, 0x2a00007};
         browser.bundleID = QStringLiteral("firefox");
         QVERIFY(isAIChat(browser, title));
         QCOMPARE(titleReads, 1);
