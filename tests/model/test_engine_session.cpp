@@ -46,13 +46,6 @@ QNetworkRequest requestTo(const QString& url)
     return QNetworkRequest(QUrl(url));
 }
 
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 TransportError transportFailure(const Outcome& outcome)
 {
     if (!outcome.failure || !std::holds_alternative<TransportError>(*outcome.failure))
@@ -165,13 +158,16 @@ private slots:
     void refusedAndDroppedConnectionsAreConnectivityErrors()
     {
         Outcome refused;
-        fetch(refused, requestTo(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort())));
+        fetch(refused, requestTo(QStringLiteral("http://127.0.0.1:%1/").arg(LoopbackHttpServer::unusedPort())));
         QTRY_VERIFY(refused.done);
         QCOMPARE(transportFailure(refused).networkError, int(QNetworkReply::ConnectionRefusedError));
         QVERIFY(isConnectivityError(*refused.failure));
 
         LoopbackHttpServer server;
+        // An announced length, since Qt now and then takes a cut chunked body for a whole one.
         LoopbackResponse response = LoopbackResponse::eventStream({"data: one"});
+        response.framing = LoopbackResponse::Framing::UntilClose;
+        response.headers.append(std::pair<QByteArray, QByteArray>("Content-Length", "100000"));
         response.ending = LoopbackResponse::Ending::Drop;
         server.respondWith(response);
         Outcome dropped;
