@@ -8,12 +8,20 @@
 #include <QString>
 #include <QWidget>
 
-#include <memory>
 #include <optional>
 
 namespace scrivlet {
 
-// One captured selection, with what writing a new text back in the same place needs.
+// One captured selection, recording where it came from precisely enough to write a new text back
+// in the same place (TextBridge::replace). What each kind fills in:
+// - a selection read through the bus: Accessibility, the element, anchored at the range's bounds
+//   (else the element's frame, else the pointer), axRange and axValue as read;
+// - a whole field read through the bus: Accessibility, wholeField, the element, anchored at its
+//   frame (else the pointer);
+// - a synthetic copy: Clipboard, the element when one was found, anchored at its frame (else the
+//   pointer);
+// - this program's own text widget: OwnApp, wholeField when nothing was selected, no element,
+//   anchored at the range's first rectangle (none when that is empty), textView and ownRange.
 struct TextCapture
 {
     enum class Source { Accessibility, Clipboard, OwnApp };
@@ -23,24 +31,28 @@ struct TextCapture
     Source source = Source::Accessibility;
     // Nothing was selected and the whole content of the field was taken.
     bool wholeField = false;
-    // This program itself for `OwnApp`; none when no app was in front.
+    // The app in front at capture time (activated again before writing back); this program for
+    // `OwnApp`; none when no app was in front.
     std::optional<RunningApplication> app;
-    // "this app" when it has no name or no app was in front; "Scrivlet" for `OwnApp`.
+    // That app's name; "this app" when it has none or no app was in front; "Scrivlet" for `OwnApp`.
     QString appName;
-    // The app's desktop-entry id.
+    // That app's desktop-entry id.
     std::optional<QString> bundleID;
-    // The text object the text was read from or belongs to; none for `OwnApp` and for copies where
-    // no object was found.
-    std::shared_ptr<AccessibleElement> element;
-    // Near where panels and toasts go (the y-up space of ScreenGeometry.h).
+    // The text element the text was read from or belongs to; none for `OwnApp` and for copies
+    // where no element was found.
+    AccessibleElementPointer element;
+    // Where panels and toasts go near the text, in the y-up space of ScreenGeometry.h.
     std::optional<ScreenRect> anchorRect;
-    // `OwnApp` only: the text widget that held the text, and the text's range in it (UTF-16).
+    // `OwnApp` only: the text widget (QLineEdit, QTextEdit or QPlainTextEdit) and the range of
+    // `text` in it, in UTF-16 units.
     QPointer<QWidget> textView;
     std::optional<TextRange> ownRange;
-    // Selections read through the accessibility bus only: the object's selected range (in its own
-    // units) and whole value at capture time. The only fields that change after the capture.
+    // Selections read through the accessibility bus only: the element's selected range and whole
+    // text at capture time, in the element's units. The only fields that may change afterwards.
     std::optional<TextRange> axRange;
     std::optional<QString> axValue;
+
+    bool operator==(const TextCapture&) const = default;
 };
 
 } // namespace scrivlet

@@ -1,0 +1,297 @@
+#include "fix/TextBridge.h"
+
+#include "core/Pause.h"
+#include "core/UnicodeText.h"
+#include "fix/TextBridgeOwnText.h"
+
+#include <algorithm>
+
+using namespace std::chrono_literals;
+
+namespace scrivlet {
+namespace {
+
+const QString unnamedApp = QStringLiteral("this app");
+const QString ownAppName = QStringLiteral("Scrivlet");
+
+// Tries while a Chromium-family app builds its accessibility tree, 0.1 s apart.
+constexpr int chromiumFocusAttempts = 25;
+constexpr std::chrono::milliseconds chromiumFocusInterval = 100ms;
+
+// Anchors are no taller than one line at the top of a tall field.
+constexpr int anchorHeightLimit = 40;
+
+bool hasNonWhiteSpace(const QString& text)
+{
+    return !UnicodeText::trimmedWhiteSpace(text).isEmpty();
+}
+
+std::optional<QString> nonEmpty(const QString& text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional(text);
+}
+
+} // namespace
+
+const QSet<QString>& TextBridge::chromiumBundleIDs()
+{
+    // Chrome's four channels, Chromium, and the browsers built on it; Ubuntu's name for Chromium
+    // stands in for Arc, which has no Linux build.
+    static const QSet<QString> ids {
+        QStringLiteral("google-chrome"),
+        QStringLiteral("google-chrome-beta"),
+        QStringLiteral("google-chrome-unstable"),
+        QStringLiteral("google-chrome-canary"),
+        QStringLiteral("chromium"),
+        QStringLiteral("brave-browser"),
+        QStringLiteral("microsoft-edge"),
+        QStringLiteral("vivaldi-stable"),
+        QStringLiteral("opera"),
+        QStringLiteral("chromium-browser"),
+    };
+    return ids;
+}
+
+TextBridge::TextBridge(Desktop desktop)
+    : m_desktop(desktop)
+{ }
+
+TextBridge& TextBridge::shared()
+{
+    static TextBridge bridge(Desktop::system());
+    return bridge;
+}
+
+QCoro::Task<Expected<TextCapture, CaptureError>> TextBridge::capture(bool allowWholeField, CancelToken token)
+{
+    const std::optional<RunningApplication> front = m_desktop.workspace.frontApplication();
+    if (front && front->processId != 0 && front->processId == m_desktop.workspace.ownApplication().processId)
+        co_return captureOwnApp(allowWholeField);
+
+    if (!m_desktop.accessibility.isEnabled())
+        co_return CaptureError::notTrusted();
+
+    TextCapture found;
+    found.app = front;
+    found.appName = front && !front->name.isEmpty() ? front->name : unnamedApp;
+    found.bundleID = front ? nonEmpty(front->desktopEntryId) : std::nullopt;
+
+    AccessibleElementPointer element;
+    bool waitForTree = false;
+    if (front) {
+        // There is no per-application switch for a fuller tree on this bus (the bus-wide switch
+        // is the trust check above), so none is flipped here.
+        const AccessibleElementPointer application = m_desktop.accessibility.applicationElement(*front);
+        const AccessibleElementPointer focused = application ? application->focusedElement() : nullptr;
+        if (!focused && found.bundleID && chromiumBundleIDs().contains(*found.bundleID))
+            waitForTree = true;
+        // An application that says its focus is itself has not said where it is.
+        if (focused && focused->role() != AccessibleRole::Application)
+            element = focused;
+        if (!element)
+            element = findFocusedTextElement(application, focusSearchLimit);
+    }
+    if (!element) {
+        // The focus last reported on the bus may be in a window no longer in front (GTK entries
+        // keep saying they are focused): only the front app's own counts.
+        const AccessibleElementPointer focused = m_desktop.accessibility.focusedElement();
+        if (focused && (!front || front->processId == 0 || focused->processId() == front->processId))
+            element = focused;
+    }
+    if (!element)
+        co_return co_await captureByCopy(std::move(found), nullptr, allowWholeField, waitForTree, token);
+
+    if (isSecureField(*element))
+        co_return CaptureError::secureField();
+
+    const std::optional<TextRange> range = element->selectedRange();
+    const std::optional<QString> selected = element->selectedText();
+    if (!selected)
+        co_return co_await captureByCopy(std::move(found), element, allowWholeField, waitForTree, token);
+    if (!selected->isEmpty())
+        co_return selectionCapture(std::move(found), element, *selected, range);
+    if (!range || range->length != 0) {
+        // A selection is reported, but not its text.
+        co_return co_await captureByCopy(std::move(found), element, allowWholeField, waitForTree, token);
+    }
+    if (!allowWholeField)
+        co_return CaptureError::nothingSelected();
+    co_return captureWholeField(std::move(found), element);
+}
+
+TextCapture TextBridge::selectionCapture(
+    TextCapture capture, const AccessibleElementPointer& element, const QString& text, std::optional<TextRange> range)
+{
+    capture.source = TextCapture::Source::Accessibility;
+    capture.wholeField = false;
+    capture.text = text;
+    capture.element = element;
+    capture.anchorRect = boundsForRange(*element, range);
+    if (!capture.anchorRect)
+        capture.anchorRect = elementFrame(*element);
+    if (!capture.anchorRect)
+        capture.anchorRect = pointerBox();
+    capture.axRange = range;
+    capture.axValue = element->value();
+    return capture;
+}
+
+Expected<TextCapture, CaptureError> TextBridge::captureWholeField(
+    TextCapture capture, const AccessibleElementPointer& element)
+{
+    if (!isEditableTextElement(*element))
+        return CaptureError::nothingSelected();
+    const std::optional<QString> value = element->value();
+    if (!value || !hasNonWhiteSpace(*value))
+        return CaptureError::nothingSelected();
+    capture.source = TextCapture::Source::Accessibility;
+    capture.wholeField = true;
+    capture.text = *value;
+    capture.element = element;
+    capture.anchorRect = elementFrame(*element);
+    if (!capture.anchorRect)
+        capture.anchorRect = pointerBox();
+    return capture;
+}
+
+QCoro::Task<Expected<TextCapture, CaptureError>> TextBridge::captureByCopy(
+    TextCapture capture, AccessibleElementPointer element, bool allowWholeField, bool waitForTree, CancelToken token)
+{
+    const std::optional<QString> copied = co_await copyViaClipboard(token);
+    if (copied && !copied->isEmpty()) {
+        capture.source = TextCapture::Source::Clipboard;
+        capture.wholeField = false;
+        capture.text = *copied;
+        capture.element = element;
+        capture.anchorRect = element ? elementFrame(*element) : std::nullopt;
+        if (!capture.anchorRect)
+            capture.anchorRect = pointerBox();
+        co_return capture;
+    }
+    if (!allowWholeField)
+        co_return CaptureError::nothingSelected();
+    if (element)
+        co_return captureWholeField(std::move(capture), element);
+    if (waitForTree)
+        co_return co_await waitForChromiumFocus(std::move(capture), token);
+    co_return CaptureError::nothingSelected();
+}
+
+QCoro::Task<Expected<TextCapture, CaptureError>> TextBridge::waitForChromiumFocus(
+    TextCapture capture, CancelToken token)
+{
+    for (int attempt = 0; attempt < chromiumFocusAttempts; ++attempt) {
+        co_await pause(chromiumFocusInterval, token);
+        // The browser may join the bus only now.
+        const AccessibleElementPointer application
+            = capture.app ? m_desktop.accessibility.applicationElement(*capture.app) : nullptr;
+        const AccessibleElementPointer focused = application ? application->focusedElement() : nullptr;
+        if (!focused)
+            continue;
+        if (isSecureField(*focused))
+            co_return CaptureError::secureField();
+        co_return captureWholeField(std::move(capture), focused);
+    }
+    co_return CaptureError::nothingSelected();
+}
+
+Expected<TextCapture, CaptureError> TextBridge::captureOwnApp(bool allowWholeField)
+{
+    QWidget* view = OwnText::focusedTextView();
+    if (!view)
+        return CaptureError::nothingSelected();
+    if (OwnText::isSecure(*view))
+        return CaptureError::secureField();
+    const QString all = OwnText::text(*view);
+    TextRange range = OwnText::selectedRange(*view);
+    const bool nothingSelected = range.length == 0;
+    if (nothingSelected) {
+        if (!allowWholeField || !hasNonWhiteSpace(all))
+            return CaptureError::nothingSelected();
+        range = {0, all.size()};
+    }
+    const RunningApplication own = m_desktop.workspace.ownApplication();
+    TextCapture capture;
+    capture.text = all.mid(range.location, range.length);
+    capture.source = TextCapture::Source::OwnApp;
+    capture.wholeField = nothingSelected;
+    capture.app = own;
+    capture.appName = ownAppName;
+    capture.bundleID = nonEmpty(own.desktopEntryId);
+    const QRect first = OwnText::firstRect(*view, range);
+    if (!first.isEmpty())
+        capture.anchorRect = toScreenRect(first);
+    capture.textView = view;
+    capture.ownRange = range;
+    return capture;
+}
+
+AccessibleElementPointer TextBridge::findFocusedTextElement(const AccessibleElementPointer& application, int limit)
+{
+    if (!application)
+        return nullptr;
+    AccessibleElementPointer root = application->focusedWindow();
+    if (!root)
+        root = application->mainWindow();
+    if (!root)
+        return nullptr;
+    // The limit counts the elements examined, not those queued.
+    QList<AccessibleElementPointer> queue {root};
+    for (qsizetype index = 0; index < queue.size() && index < std::max(limit, 0); ++index) {
+        AccessibleElement& element = *queue[index];
+        if (isTextRole(element.role()) && element.isFocused() == true)
+            return queue[index];
+        queue.append(element.children());
+    }
+    return nullptr;
+}
+
+bool TextBridge::isTextRole(AccessibleRole role)
+{
+    return std::find(textRoles.begin(), textRoles.end(), role) != textRoles.end();
+}
+
+bool TextBridge::isSecureField(AccessibleElement& element)
+{
+    return element.role() == AccessibleRole::PasswordField;
+}
+
+bool TextBridge::isEditableTextElement(AccessibleElement& element)
+{
+    return isTextRole(element.role()) || element.isValueSettable();
+}
+
+std::optional<ScreenRect> TextBridge::boundsForRange(AccessibleElement& element, std::optional<TextRange> range)
+{
+    if (!range || range->length < 1)
+        return std::nullopt;
+    const std::optional<QRect> bounds = element.boundsForRange(*range);
+    if (!bounds || (bounds->width() <= 0 && bounds->height() <= 0))
+        return std::nullopt;
+    // Some toolkits answer (0, 0) for text they have not laid out.
+    if (bounds->topLeft() == QPoint(0, 0))
+        return std::nullopt;
+    return toScreenRect(*bounds);
+}
+
+std::optional<ScreenRect> TextBridge::elementFrame(AccessibleElement& element)
+{
+    const std::optional<QRect> frame = element.frame();
+    if (!frame || frame->width() <= 0 || frame->height() <= 0)
+        return std::nullopt;
+    return toScreenRect(QRect(frame->topLeft(), QSize(frame->width(), std::min(frame->height(), anchorHeightLimit))));
+}
+
+ScreenRect TextBridge::pointerBox()
+{
+    const ScreenPoint pointer
+        = ScreenGeometry::fromQt(QPointF(m_desktop.workspace.pointerPosition()), ScreenGeometry::primaryBottomInQt());
+    return ScreenRect {pointer.x, pointer.y - 4, 1, 8};
+}
+
+ScreenRect TextBridge::toScreenRect(const QRect& rect)
+{
+    return ScreenGeometry::fromQt(QRectF(rect), ScreenGeometry::primaryBottomInQt());
+}
+
+} // namespace scrivlet

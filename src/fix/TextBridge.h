@@ -1,0 +1,96 @@
+#pragma once
+
+#include "core/CancelToken.h"
+#include "core/Expected.h"
+#include "fix/CaptureError.h"
+#include "fix/TextCapture.h"
+#include "platform/Desktop.h"
+
+#include <QCoroTask>
+#include <QSet>
+
+#include <array>
+#include <chrono>
+
+namespace scrivlet {
+
+// The one place that touches other applications' text: reads the selection of the app in front
+// and writes a new text back in its place. Over the accessibility bus where the app allows it,
+// else by a synthetic Ctrl+C or Ctrl+V with the user's clipboard (every format) put back after.
+// Text in this program's own windows is read from and written to the widgets directly.
+//
+// Main thread only. The operations suspend at their waits and other work runs meanwhile; the
+// caller keeps a second capture or replacement from starting while one runs. Cancelling the token
+// only shortens the waits that guard nothing: each step still runs to an outcome, and the waits
+// that keep the user's clipboard safe (for the app's copy, for the target to fetch our paste) are
+// never cut short.
+class TextBridge
+{
+public:
+    using CaptureError = scrivlet::CaptureError;
+
+    // Chromium-family browsers (desktop-entry ids): they build their accessibility tree lazily, so
+    // with no focus reported, the capture waits a moment for it.
+    static const QSet<QString>& chromiumBundleIDs();
+    // The roles that count as text inputs.
+    static constexpr std::array textRoles {
+        AccessibleRole::TextArea, AccessibleRole::TextField, AccessibleRole::ComboBox, AccessibleRole::SearchField};
+    // At most this many elements are examined when the focused field is searched for.
+    static constexpr int focusSearchLimit = 800;
+    // How long a paste waits for the target to fetch the text before the user's clipboard comes
+    // back regardless.
+    static constexpr std::chrono::milliseconds pasteFetchLimit {3000};
+
+    explicit TextBridge(Desktop desktop);
+
+    // The program's bridge, over the running desktop (Desktop::system()).
+    static TextBridge& shared();
+
+    // The user's selection in the app in front. With nothing selected, `allowWholeField` lets
+    // the whole content of the focused field be taken instead.
+    QCoro::Task<Expected<TextCapture, CaptureError>> capture(bool allowWholeField, CancelToken token);
+
+    // Writes `text` where `capture` was taken: into the own widget; else, with the captured app
+    // brought back to the front, through the accessibility bus when `preferAX` and the capture
+    // allow it, otherwise by a synthetic paste. Nothing when it was written (a paste counts as
+    // written); the capture's `appName` when the app did not come back and the text was only
+    // left on the clipboard.
+    QCoro::Task<std::optional<QString>> replace(TextCapture capture, QString text, bool preferAX, CancelToken token);
+
+    // A synthetic Ctrl+C with the user's clipboard saved before and put back after; the copied
+    // text, or none when the app copied nothing within half a second.
+    QCoro::Task<std::optional<QString>> copyViaClipboard(CancelToken token);
+    // A synthetic Ctrl+V of `text`, marked transient; the user's clipboard comes back once the
+    // target has fetched the text (or after `pasteFetchLimit`), unless someone wrote to it since.
+    QCoro::Task<> pasteViaClipboard(QString text, CancelToken token);
+
+    // Waits, at most 0.8 s, until no modifier and not the key of the latest global shortcut is
+    // held: while that shortcut's grab is active, synthetic keys would come back to us.
+    QCoro::Task<> waitForModifierRelease(CancelToken token);
+
+private:
+    Expected<TextCapture, CaptureError> captureOwnApp(bool allowWholeField);
+    QCoro::Task<Expected<TextCapture, CaptureError>> captureByCopy(TextCapture capture,
+        AccessibleElementPointer element, bool allowWholeField, bool waitForTree, CancelToken token);
+    QCoro::Task<Expected<TextCapture, CaptureError>> waitForChromiumFocus(TextCapture capture, CancelToken token);
+    Expected<TextCapture, CaptureError> captureWholeField(TextCapture capture, const AccessibleElementPointer& element);
+    TextCapture selectionCapture(TextCapture capture, const AccessibleElementPointer& element, const QString& text,
+        std::optional<TextRange> range);
+
+    AccessibleElementPointer findFocusedTextElement(const AccessibleElementPointer& application, int limit);
+    static bool isSecureField(AccessibleElement& element);
+    static bool isEditableTextElement(AccessibleElement& element);
+    static bool isTextRole(AccessibleRole role);
+
+    std::optional<ScreenRect> boundsForRange(AccessibleElement& element, std::optional<TextRange> range);
+    std::optional<ScreenRect> elementFrame(AccessibleElement& element);
+    ScreenRect pointerBox();
+    static ScreenRect toScreenRect(const QRect& rect);
+
+    bool isInFront(const RunningApplication& application);
+    void postControlShortcut(char32_t letter, NativeKey fallback);
+
+    Desktop m_desktop;
+};
+
+} // namespace scrivlet

@@ -1,0 +1,86 @@
+// The synthetic key strokes of the text bridge, and the copy and paste built on them.
+#include "fix/TextBridge.h"
+
+#include "core/Pause.h"
+
+#include <QDeadlineTimer>
+
+using namespace std::chrono_literals;
+
+namespace scrivlet {
+namespace {
+
+constexpr std::chrono::milliseconds modifierReleaseLimit = 800ms;
+constexpr std::chrono::milliseconds modifierCheckInterval = 15ms;
+// An app gets half a second to answer Ctrl+C.
+constexpr int copyChecks = 25;
+constexpr std::chrono::milliseconds copyCheckInterval = 20ms;
+
+} // namespace
+
+QCoro::Task<> TextBridge::waitForModifierRelease(CancelToken token)
+{
+    QList<NativeKey> keys;
+    if (const std::optional<NativeKey> shortcutKey = m_desktop.shortcuts.lastPressedKey())
+        keys.append(*shortcutKey);
+    const QDeadlineTimer deadline(modifierReleaseLimit);
+    while (!deadline.hasExpired() && m_desktop.keyboard.isAnyHeld(keys)) {
+        // Past a cancellation every pause returns at once: stop rather than spin to the deadline.
+        if (co_await pause(modifierCheckInterval, token) == PauseOutcome::Cancelled)
+            break;
+    }
+}
+
+void TextBridge::postControlShortcut(char32_t letter, NativeKey fallback)
+{
+    Keyboard& keyboard = m_desktop.keyboard;
+    keyboard.postKey(keyboard.keyForLetter(letter, fallback), std::uint8_t(KeyModifier::Control));
+}
+
+QCoro::Task<std::optional<QString>> TextBridge::copyViaClipboard(CancelToken token)
+{
+    Clipboard& clipboard = m_desktop.clipboard;
+    const ClipboardSnapshot saved = clipboard.snapshot();
+    const std::uint64_t before = clipboard.changeCount();
+    co_await waitForModifierRelease(token);
+    postControlShortcut(U'c', UsKeyPositions::c);
+
+    // Not cut short by the caller's cancellation: a copy that lands after we stop looking would
+    // stay on the user's clipboard.
+    const CancelToken uncancelled;
+    std::optional<QString> copied;
+    for (int check = 0; check < copyChecks; ++check) {
+        co_await pause(copyCheckInterval, uncancelled);
+        if (clipboard.changeCount() != before) {
+            copied = clipboard.text();
+            break;
+        }
+    }
+    if (clipboard.changeCount() != before)
+        clipboard.restore(saved);
+    co_return copied;
+}
+
+QCoro::Task<> TextBridge::pasteViaClipboard(QString text, CancelToken token)
+{
+    Clipboard& clipboard = m_desktop.clipboard;
+    const ClipboardSnapshot saved = clipboard.snapshot();
+    clipboard.setTransientText(text);
+    const std::uint64_t ours = clipboard.changeCount();
+    co_await waitForModifierRelease(token);
+    postControlShortcut(U'v', UsKeyPositions::v);
+
+    // The user's clipboard comes back once the target has taken our text, not after a guess at
+    // how long that takes; the caller's cancellation does not end this wait either. Only fetches
+    // after the key stroke count: a clipboard manager may read the text as soon as it is offered.
+    const CancelToken fetched;
+    QObject listener;
+    QObject::connect(&clipboard, &Clipboard::transientTextFetched, &listener, [fetched] { fetched.cancel(); });
+    co_await pause(pasteFetchLimit, fetched);
+
+    // Whoever wrote to the clipboard since keeps it.
+    if (clipboard.changeCount() == ours)
+        clipboard.restore(saved);
+}
+
+} // namespace scrivlet

@@ -1,0 +1,132 @@
+#pragma once
+
+// A made-up desktop for the text bridge's logic: an editor in front, on the accessibility bus,
+// its text field focused with "teh" selected in "Fix teh text", and the user's clipboard holding
+// text and HTML. Its keyboard plays the app in front: Ctrl+C copies `copies` (when set), Ctrl+V
+// fetches the pasted text a moment later (when `fetchesPaste`).
+#include "fix/TextBridge.h"
+#include "platform/fake/FakeDesktop.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QTest>
+#include <QTimer>
+
+namespace scrivlet::testing {
+
+using CaptureResult = std::optional<Expected<TextCapture, CaptureError>>;
+
+// Where a made-up layout puts C, V and A, away from the US positions.
+constexpr NativeKey layoutC = 31;
+constexpr NativeKey layoutV = 32;
+constexpr NativeKey layoutA = 33;
+constexpr std::uint8_t control = std::uint8_t(KeyModifier::Control);
+constexpr int generousTimeout = 10000;
+
+// What `TextBridge::replace` answers when the text was written where it was captured.
+inline const std::optional<std::optional<QString>> writtenInPlace {std::in_place};
+
+inline const RunningApplication editor {QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), 77, 5};
+
+inline QCoro::Task<> captureInto(
+    CaptureResult& result, TextBridge& bridge, bool allowWholeField, CancelToken token = CancelToken())
+{
+    result = co_await bridge.capture(allowWholeField, token);
+}
+
+inline QCoro::Task<> replaceInto(
+    std::optional<std::optional<QString>>& result, TextBridge& bridge, TextCapture capture, QString text, bool preferAX)
+{
+    result = co_await bridge.replace(std::move(capture), std::move(text), preferAX, CancelToken());
+}
+
+inline ScreenRect screenRect(const QRect& rect)
+{
+    return ScreenGeometry::fromQt(QRectF(rect), ScreenGeometry::primaryBottomInQt());
+}
+
+inline std::shared_ptr<FakeElement> element(AccessibleRole role)
+{
+    auto made = std::make_shared<FakeElement>();
+    made->elementRole = role;
+    return made;
+}
+
+// Shows `window` (one of this program's own) and gives `focus` the keyboard focus; false when
+// that did not happen in time.
+inline bool showWithFocus(QWidget& window, QWidget& focus)
+{
+    window.show();
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window))
+        return false;
+    focus.setFocus();
+    QDeadlineTimer deadline(generousTimeout);
+    while (QApplication::focusWidget() != &focus && !deadline.hasExpired())
+        QTest::qWait(5);
+    return QApplication::focusWidget() == &focus;
+}
+
+struct Scene
+{
+    FakeDesktop fake;
+    std::shared_ptr<FakeElement> application = element(AccessibleRole::Application);
+    std::shared_ptr<FakeElement> window = element(AccessibleRole::Window);
+    std::shared_ptr<FakeElement> field = element(AccessibleRole::TextField);
+    TextBridge bridge {fake.desktop()};
+    std::optional<QString> copies;
+    bool fetchesPaste = true;
+    ClipboardSnapshot users {{{QStringLiteral("text/plain"), QByteArrayLiteral("user’s text")},
+        {QStringLiteral("text/html"), QByteArrayLiteral("<b>user’s</b> text")}}};
+
+    Scene()
+    {
+        fake.workspace.front = editor;
+        fake.workspace.pointer = QPoint(500, 300);
+        fake.keyboard.setKeyForLetter(U'c', layoutC);
+        fake.keyboard.setKeyForLetter(U'v', layoutV);
+        fake.keyboard.setKeyForLetter(U'a', layoutA);
+        application->process = editor.processId;
+        application->focus = field;
+        application->activeWindow = window;
+        window->focused = false;
+        window->childElements = {element(AccessibleRole::Other), field};
+        field->process = editor.processId;
+        field->text = QStringLiteral("Fix teh text");
+        field->selection = TextRange {4, 3};
+        field->rangeBounds = QRect(140, 205, 30, 20);
+        field->elementFrame = QRect(100, 200, 300, 30);
+        fake.accessibility.applications.insert(editor.processId, application);
+        fake.clipboard.writeFromElsewhere(users);
+        fake.keyboard.onPost = [this](const FakeKeyboard::PostedKey& key) {
+            if (key == FakeKeyboard::PostedKey {layoutC, control} && copies)
+                fake.clipboard.writeFromElsewhere({{{QStringLiteral("text/plain"), copies->toUtf8()}}});
+            if (key == FakeKeyboard::PostedKey {layoutV, control} && fetchesPaste)
+                QTimer::singleShot(20, &fake.clipboard, [this] { fake.clipboard.fetchTransientText(); });
+        };
+    }
+
+    // What the bridge captures now; none when it did not finish in time.
+    CaptureResult capture(bool allowWholeField, CancelToken token = CancelToken())
+    {
+        CaptureResult result;
+        captureInto(result, bridge, allowWholeField, token);
+        QDeadlineTimer deadline(generousTimeout);
+        while (!result && !deadline.hasExpired())
+            QTest::qWait(5);
+        return result;
+    }
+
+    // What the bridge's replacement answers; none when it did not finish in time.
+    std::optional<std::optional<QString>> replace(const TextCapture& capture, const QString& text, bool preferAX)
+    {
+        std::optional<std::optional<QString>> result;
+        replaceInto(result, bridge, capture, text, preferAX);
+        QDeadlineTimer deadline(generousTimeout);
+        while (!result && !deadline.hasExpired())
+            QTest::qWait(5);
+        return result;
+    }
+};
+
+} // namespace scrivlet::testing

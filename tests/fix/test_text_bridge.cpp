@@ -1,0 +1,456 @@
+// Reading the selection over the scriptable desktop: every way the focus, the selection and the
+// clipboard can answer, and what the capture then records.
+#include "fix/TextBridgeScene.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+
+using namespace scrivlet;
+using namespace scrivlet::testing;
+
+namespace {
+
+const RunningApplication chrome {QStringLiteral("google-chrome"), QStringLiteral("Google Chrome"), 88, 6};
+constexpr NativeKey shortcutKey = 45;
+
+QCoro::Task<> copyInto(std::optional<std::optional<QString>>& copied, TextBridge& bridge)
+{
+    copied = co_await bridge.copyViaClipboard(CancelToken());
+}
+
+// What a capture must be: an error, or the fields that tell the kinds of capture apart.
+struct Outcome
+{
+    std::optional<CaptureError::Kind> error;
+    TextCapture::Source source = TextCapture::Source::Accessibility;
+    bool wholeField = false;
+    QString text;
+    QString element; // "field", or "none"
+    QString anchor; // "bounds", "frame" or "pointer"
+};
+
+Outcome failure(CaptureError::Kind kind)
+{
+    return {kind};
+}
+
+Outcome captured(
+    TextCapture::Source source, bool wholeField, const QString& text, const QString& element, const QString& anchor)
+{
+    return {std::nullopt, source, wholeField, text, element, anchor};
+}
+
+// The editor's scene, and the other ways the focus, the selection and the clipboard can answer.
+struct CaptureScene : Scene
+{
+    // Chrome in front, on the bus but with no focus reported anywhere.
+    void browserWithoutFocus()
+    {
+        fake.workspace.front = chrome;
+        application->process = chrome.processId;
+        application->focus = nullptr;
+        application->activeWindow = nullptr;
+        fake.accessibility.applications.clear();
+        fake.accessibility.applications.insert(chrome.processId, application);
+    }
+
+    // The browser reports `focus` after a few of the bridge's looks.
+    void focusAppearsLater(const std::shared_ptr<FakeElement>& focus)
+    {
+        QTimer::singleShot(300, &fake.accessibility, [this, focus] { application->focus = focus; });
+    }
+
+    void arrange(const QString& scenario)
+    {
+        if (scenario == u"selection of spaces") {
+            field->text = QStringLiteral("a   b");
+            field->selection = TextRange {1, 3};
+        } else if (scenario == u"bounds at the origin") {
+            field->rangeBounds = QRect(0, 0, 30, 20);
+        } else if (scenario == u"no bounds, no frame") {
+            field->rangeBounds.reset();
+            field->elementFrame.reset();
+        } else if (scenario == u"focus is the application") {
+            auto itself = element(AccessibleRole::Application);
+            itself->text = QStringLiteral("not this");
+            itself->selection = TextRange {0, 3};
+            application->focus = itself;
+        } else if (scenario == u"no focus, found in the window") {
+            application->focus = nullptr;
+        } else if (scenario == u"no app, system-wide focus") {
+            fake.workspace.front.reset();
+            fake.accessibility.focused = field;
+        } else if (scenario == u"another app's stale focus") {
+            fake.accessibility.applications.clear();
+            field->process = 555;
+            fake.accessibility.focused = field;
+            copies = QStringLiteral("copied text");
+        } else if (scenario == u"not trusted") {
+            fake.accessibility.setEnabled(false);
+        } else if (scenario == u"password field") {
+            field->elementRole = AccessibleRole::PasswordField;
+        } else if (scenario == u"selected text missing") {
+            field->selectionReadable = false;
+            copies = QStringLiteral("teh");
+        } else if (scenario == u"selected text empty, range not") {
+            field->text = QString();
+            copies = QStringLiteral("teh");
+        } else if (scenario == u"selected text missing, copy empty") {
+            field->selectionReadable = false;
+        } else if (scenario == u"caret") {
+            field->selection = TextRange {3, 0};
+        } else if (scenario == u"caret, only white space") {
+            field->text = QStringLiteral(" \n\t ");
+            field->selection = TextRange {1, 0};
+        } else if (scenario == u"caret, not editable") {
+            field->elementRole = AccessibleRole::Other;
+            field->valueSettable = false;
+            field->selection = TextRange {3, 0};
+            application->activeWindow = nullptr;
+        } else if (scenario == u"no element, copy") {
+            fake.accessibility.applications.clear();
+            copies = QStringLiteral("copied text");
+        } else if (scenario == u"no element, nothing copied") {
+            fake.accessibility.applications.clear();
+        } else if (scenario == u"browser, focus appears") {
+            browserWithoutFocus();
+            field->selection = TextRange {0, 0};
+            focusAppearsLater(field);
+        } else if (scenario == u"browser, password focus appears") {
+            browserWithoutFocus();
+            field->elementRole = AccessibleRole::PasswordField;
+            focusAppearsLater(field);
+        } else if (scenario == u"browser, focus never comes") {
+            browserWithoutFocus();
+        }
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Outcome)
+Q_DECLARE_METATYPE(scrivlet::CaptureError)
+
+class TestTextBridge : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void captureBranches_data()
+    {
+        using Source = TextCapture::Source;
+        using Kind = CaptureError::Kind;
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<bool>("allowWholeField");
+        QTest::addColumn<Outcome>("outcome");
+
+        const Source ax = Source::Accessibility;
+        const Source copy = Source::Clipboard;
+        QTest::newRow("selection") << "selection" << false << captured(ax, false, "teh", "field", "bounds");
+        QTest::newRow("only spaces are still a selection")
+            << "selection of spaces" << false << captured(ax, false, "   ", "field", "bounds");
+        QTest::newRow("bounds at (0, 0) give way to the frame")
+            << "bounds at the origin" << false << captured(ax, false, "teh", "field", "frame");
+        QTest::newRow("no bounds, no frame: the pointer")
+            << "no bounds, no frame" << false << captured(ax, false, "teh", "field", "pointer");
+        QTest::newRow("focus on the application itself: the window is searched")
+            << "focus is the application" << false << captured(ax, false, "teh", "field", "bounds");
+        QTest::newRow("no focus reported: the window is searched")
+            << "no focus, found in the window" << false << captured(ax, false, "teh", "field", "bounds");
+        QTest::newRow("no app in front: the system-wide focus")
+            << "no app, system-wide focus" << false << captured(ax, false, "teh", "field", "bounds");
+        QTest::newRow("another app's focus is not the front app's")
+            << "another app's stale focus" << false << captured(copy, false, "copied text", "none", "pointer");
+        QTest::newRow("not trusted") << "not trusted" << true << failure(Kind::NotTrusted);
+        QTest::newRow("password field") << "password field" << true << failure(Kind::SecureField);
+        QTest::newRow("selected text missing: copied, element kept")
+            << "selected text missing" << false << captured(copy, false, "teh", "field", "frame");
+        QTest::newRow("empty selected text with a range: copied")
+            << "selected text empty, range not" << false << captured(copy, false, "teh", "field", "frame");
+        QTest::newRow("nothing copied: the whole field")
+            << "selected text missing, copy empty" << true << captured(ax, true, "Fix teh text", "field", "frame");
+        QTest::newRow("nothing copied, whole field not allowed")
+            << "selected text missing, copy empty" << false << failure(Kind::NothingSelected);
+        QTest::newRow("caret: the whole field")
+            << "caret" << true << captured(ax, true, "Fix teh text", "field", "frame");
+        QTest::newRow("caret, whole field not allowed") << "caret" << false << failure(Kind::NothingSelected);
+        QTest::newRow("caret in white space only")
+            << "caret, only white space" << true << failure(Kind::NothingSelected);
+        QTest::newRow("caret in a field that cannot be edited")
+            << "caret, not editable" << true << failure(Kind::NothingSelected);
+        QTest::newRow("no element: copied")
+            << "no element, copy" << false << captured(copy, false, "copied text", "none", "pointer");
+        QTest::newRow("no element, nothing copied")
+            << "no element, nothing copied" << true << failure(Kind::NothingSelected);
+        QTest::newRow("browser without focus: the focus that appears, whole")
+            << "browser, focus appears" << true << captured(ax, true, "Fix teh text", "field", "frame");
+        QTest::newRow("browser without focus: a password field appears")
+            << "browser, password focus appears" << true << failure(Kind::SecureField);
+        QTest::newRow("browser without focus, whole field not allowed")
+            << "browser, focus appears" << false << failure(Kind::NothingSelected);
+        QTest::newRow("browser without focus: none ever comes")
+            << "browser, focus never comes" << true << failure(Kind::NothingSelected);
+    }
+
+    void captureBranches()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(bool, allowWholeField);
+        QFETCH(Outcome, outcome);
+        CaptureScene scene;
+        scene.arrange(scenario);
+        const std::optional<TextRange> selectionBefore = scene.field->selection;
+        const std::optional<QString> valueBefore = scene.field->value();
+
+        const CaptureResult result = scene.capture(allowWholeField);
+        QVERIFY(result);
+        // The user's clipboard is theirs again, whatever path was taken.
+        QCOMPARE(scene.fake.clipboard.contents(), scene.users);
+        if (outcome.error) {
+            QVERIFY(!result->hasValue());
+            QCOMPARE(result->error().kind, *outcome.error);
+            return;
+        }
+        QVERIFY(result->hasValue());
+        const TextCapture& capture = result->value();
+        QCOMPARE(capture.source, outcome.source);
+        QCOMPARE(capture.wholeField, outcome.wholeField);
+        QCOMPARE(capture.text, outcome.text);
+        const AccessibleElementPointer expectedElement = outcome.element == u"field" ? scene.field : nullptr;
+        QCOMPARE(capture.element, expectedElement);
+
+        const std::optional<RunningApplication> front = scene.fake.workspace.front;
+        QCOMPARE(capture.app, front);
+        QCOMPARE(capture.appName, front ? front->name : QStringLiteral("this app"));
+        QCOMPARE(capture.bundleID, front ? std::optional(front->desktopEntryId) : std::nullopt);
+
+        std::optional<ScreenRect> anchor;
+        if (outcome.anchor == u"bounds")
+            anchor = screenRect(*scene.field->rangeBounds);
+        else if (outcome.anchor == u"frame")
+            anchor = screenRect(*scene.field->elementFrame);
+        else
+            anchor = ScreenRect {500, ScreenGeometry::primaryBottomInQt() - 300 - 4, 1, 8};
+        QCOMPARE(capture.anchorRect, anchor);
+
+        const bool axSelection = outcome.source == TextCapture::Source::Accessibility && !outcome.wholeField;
+        QCOMPARE(capture.axRange, axSelection ? selectionBefore : std::nullopt);
+        QCOMPARE(capture.axValue, axSelection ? valueBefore : std::nullopt);
+        QVERIFY(!capture.textView);
+        QCOMPARE(capture.ownRange, std::nullopt);
+    }
+
+    void ownTextView_data()
+    {
+        using Kind = CaptureError::Kind;
+        const TextCapture::Source own = TextCapture::Source::OwnApp;
+        QTest::addColumn<QString>("widget");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<bool>("allowWholeField");
+        QTest::addColumn<Outcome>("outcome");
+        QTest::addColumn<int>("rangeStart");
+        QTest::addColumn<int>("rangeLength");
+        QTest::newRow("selection in a line edit")
+            << "line"
+            << "Hello 😀 world" << 6 << 8 << false << captured(own, false, "😀", "none", "") << 6 << 2;
+        QTest::newRow("caret in an editor: the whole text")
+            << "editor"
+            << "one\ntwo" << 2 << 2 << true << captured(own, true, "one\ntwo", "none", "") << 0 << 7;
+        QTest::newRow("caret, whole field not allowed")
+            << "editor"
+            << "one\ntwo" << 2 << 2 << false << failure(Kind::NothingSelected) << 0 << 0;
+        QTest::newRow("caret among spaces only") << "line"
+                                                 << "   " << 1 << 1 << true << failure(Kind::NothingSelected) << 0 << 0;
+        QTest::newRow("password field") << "password"
+                                        << "hunter2" << 0 << 7 << true << failure(Kind::SecureField) << 0 << 0;
+    }
+
+    // Text in this program's own windows is read from the widget, without the accessibility bus.
+    void ownTextView()
+    {
+        QFETCH(QString, widget);
+        QFETCH(QString, text);
+        QFETCH(int, start);
+        QFETCH(int, end);
+        QFETCH(bool, allowWholeField);
+        QFETCH(Outcome, outcome);
+        QFETCH(int, rangeStart);
+        QFETCH(int, rangeLength);
+
+        QWidget window;
+        auto* line = new QLineEdit(&window);
+        auto* editor = new QPlainTextEdit(&window);
+        line->move(0, 0);
+        editor->setGeometry(0, 40, 300, 120);
+        QWidget* focused = line;
+        if (widget == u"editor") {
+            editor->setPlainText(text);
+            QTextCursor cursor = editor->textCursor();
+            cursor.setPosition(start);
+            cursor.setPosition(end, QTextCursor::KeepAnchor);
+            editor->setTextCursor(cursor);
+            focused = editor;
+        } else {
+            line->setEchoMode(widget == u"password" ? QLineEdit::Password : QLineEdit::Normal);
+            line->setText(text);
+            line->setSelection(start, end - start);
+        }
+        QVERIFY(showWithFocus(window, *focused));
+
+        Scene scene;
+        scene.fake.workspace.front = scene.fake.workspace.own;
+        scene.fake.accessibility.setEnabled(false);
+        const CaptureResult result = scene.capture(allowWholeField);
+        QVERIFY(result);
+        if (outcome.error) {
+            QVERIFY(!result->hasValue());
+            QCOMPARE(result->error().kind, *outcome.error);
+            return;
+        }
+        QVERIFY(result->hasValue());
+        const TextCapture& capture = result->value();
+        QCOMPARE(capture.source, TextCapture::Source::OwnApp);
+        QCOMPARE(capture.wholeField, outcome.wholeField);
+        QCOMPARE(capture.text, outcome.text);
+        QCOMPARE(capture.app, std::optional(scene.fake.workspace.own));
+        QCOMPARE(capture.appName, QStringLiteral("Scrivlet"));
+        QCOMPARE(capture.bundleID, std::optional(scene.fake.workspace.own.desktopEntryId));
+        QCOMPARE(capture.element, nullptr);
+        QCOMPARE(capture.textView.data(), focused);
+        QCOMPARE(capture.ownRange, std::optional(TextRange {rangeStart, rangeLength}));
+        QVERIFY(capture.anchorRect && capture.anchorRect->width > 0 && capture.anchorRect->height > 0);
+        QCOMPARE(capture.axRange, std::nullopt);
+        QCOMPARE(capture.axValue, std::nullopt);
+    }
+
+    void errorsCarryTheUsersMessage_data()
+    {
+        QTest::addColumn<CaptureError>("error");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not trusted") << CaptureError::notTrusted()
+                                     << "Scrivlet needs Accessibility access to read your selection.";
+        QTest::newRow("secure field") << CaptureError::secureField() << "Password fields are always skipped.";
+        QTest::newRow("nothing selected") << CaptureError::nothingSelected() << "Select some text first.";
+    }
+
+    void errorsCarryTheUsersMessage()
+    {
+        QFETCH(CaptureError, error);
+        QFETCH(QString, message);
+        QCOMPARE(error.message(), message);
+    }
+
+    void tallElementIsAnchoredByItsTopLine()
+    {
+        Scene scene;
+        scene.field->rangeBounds.reset();
+        scene.field->elementFrame = QRect(100, 200, 300, 300);
+        const CaptureResult result = scene.capture(false);
+        QVERIFY(result && result->hasValue());
+        QCOMPARE(result->value().anchorRect, screenRect(QRect(100, 200, 300, 40)));
+    }
+
+    void refusalsTouchNothing()
+    {
+        Scene scene;
+        scene.field->selection = TextRange {3, 0};
+        const CaptureResult result = scene.capture(false);
+        QVERIFY(result && !result->hasValue());
+        QVERIFY(scene.fake.keyboard.posted().isEmpty());
+        QCOMPARE(scene.fake.clipboard.contents(), scene.users);
+    }
+
+    // Cancelling shortens no wait that guards the user's clipboard: a copy that lands late is
+    // still taken and the user's clipboard still comes back.
+    void cancelledCaptureStillPutsTheClipboardBack()
+    {
+        Scene scene;
+        scene.field->selectionReadable = false;
+        scene.fake.keyboard.holdFor(-1);
+        scene.fake.keyboard.onPost = [&scene](const FakeKeyboard::PostedKey&) {
+            QTimer::singleShot(100, &scene.fake.clipboard, [&scene] {
+                scene.fake.clipboard.writeFromElsewhere({{{QStringLiteral("text/plain"), QByteArrayLiteral("teh")}}});
+            });
+        };
+        CancelToken token;
+        token.cancel();
+        const CaptureResult result = scene.capture(false, token);
+        QVERIFY(result && result->hasValue());
+        QCOMPARE(result->value().source, TextCapture::Source::Clipboard);
+        QCOMPARE(result->value().text, QStringLiteral("teh"));
+        QCOMPARE(scene.fake.clipboard.contents(), scene.users);
+    }
+
+    void copyPutsEveryFormatBack_data()
+    {
+        QTest::addColumn<bool>("userClipboardEmpty");
+        QTest::newRow("text and HTML") << false;
+        QTest::newRow("empty") << true;
+    }
+
+    void copyPutsEveryFormatBack()
+    {
+        QFETCH(bool, userClipboardEmpty);
+        Scene scene;
+        if (userClipboardEmpty)
+            scene.fake.clipboard.clear();
+        const ClipboardSnapshot before = scene.fake.clipboard.contents();
+        scene.copies = QStringLiteral("copied");
+        std::optional<std::optional<QString>> copied;
+        copyInto(copied, scene.bridge);
+        QTRY_VERIFY_WITH_TIMEOUT(copied.has_value(), generousTimeout);
+        QCOMPARE(*copied, std::optional(QStringLiteral("copied")));
+        QCOMPARE(scene.fake.clipboard.contents(), before);
+        const QList<FakeKeyboard::PostedKey> ctrlC {{layoutC, std::uint8_t(KeyModifier::Control)}};
+        QCOMPARE(scene.fake.keyboard.posted(), ctrlC);
+    }
+
+    void copyThatChangesNothingLeavesTheClipboardAlone()
+    {
+        Scene scene;
+        const std::uint64_t before = scene.fake.clipboard.changeCount();
+        std::optional<std::optional<QString>> copied;
+        copyInto(copied, scene.bridge);
+        QTRY_VERIFY_WITH_TIMEOUT(copied.has_value(), generousTimeout);
+        QCOMPARE(*copied, std::nullopt);
+        QCOMPARE(scene.fake.clipboard.changeCount(), before);
+    }
+
+    void copyWaitsForTheShortcutsKeys_data()
+    {
+        QTest::addColumn<int>("heldChecks");
+        QTest::newRow("released after three checks") << 3;
+        QTest::newRow("held past the deadline") << -1;
+    }
+
+    void copyWaitsForTheShortcutsKeys()
+    {
+        QFETCH(int, heldChecks);
+        Scene scene;
+        scene.fake.shortcuts.grab(5, 0x100, {1, 1});
+        QVERIFY(scene.fake.shortcuts.press(5, 0x100, shortcutKey));
+        scene.fake.keyboard.holdFor(heldChecks);
+        scene.copies = QStringLiteral("copied");
+        std::optional<std::optional<QString>> copied;
+        copyInto(copied, scene.bridge);
+        QTRY_VERIFY_WITH_TIMEOUT(copied.has_value(), generousTimeout);
+        // Ctrl+C goes out once the keys are up, or at the deadline regardless.
+        QCOMPARE(*copied, std::optional(QStringLiteral("copied")));
+        QCOMPARE(scene.fake.keyboard.lastQueriedKeys(), QList<NativeKey> {shortcutKey});
+        QVERIFY(scene.fake.keyboard.heldQueries() > (heldChecks < 0 ? 3 : heldChecks));
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    TestTextBridge test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_text_bridge.moc"

@@ -1,0 +1,269 @@
+// Writing a result back over the scriptable desktop: bringing the app back, restoring the
+// selection, the accessibility write and its fallbacks, and the paste with the user's clipboard
+// put back once the target has taken the text.
+#include "fix/TextBridgeScene.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace scrivlet;
+using namespace scrivlet::testing;
+
+namespace {
+
+const QString result = QStringLiteral("the");
+
+// Ctrl and `key`, as one synthetic stroke.
+FakeKeyboard::PostedKey withControl(NativeKey key)
+{
+    return {key, control};
+}
+
+} // namespace
+
+class TestTextBridgeReplace : public QObject
+{
+    Q_OBJECT
+
+private:
+    // The field's selection as captured, the scene ready to write back into it.
+    static TextCapture captureSelection(Scene& scene)
+    {
+        const CaptureResult captured = scene.capture(false);
+        return captured && captured->hasValue() ? captured->value() : TextCapture();
+    }
+
+private slots:
+    void ownTextViewIsWrittenDirectlyWithTheRangeClamped()
+    {
+        QWidget window;
+        auto* line = new QLineEdit(&window);
+        line->setText(QStringLiteral("Hello wrold"));
+        line->setSelection(6, 5);
+        QVERIFY(showWithFocus(window, *line));
+
+        Scene scene;
+        scene.fake.workspace.front = scene.fake.workspace.own;
+        const TextCapture capture = captureSelection(scene);
+        QCOMPARE(capture.text, QStringLiteral("wrold"));
+        // The text has become shorter since.
+        line->setText(QStringLiteral("Hello wr"));
+
+        QCOMPARE(scene.replace(capture, QStringLiteral("world"), true), writtenInPlace);
+        QCOMPARE(line->text(), QStringLiteral("Hello world"));
+        QVERIFY(scene.fake.workspace.activations().isEmpty());
+        QVERIFY(scene.fake.keyboard.posted().isEmpty());
+    }
+
+    void appAlreadyInFrontIsNotActivated()
+    {
+        Scene scene;
+        const TextCapture capture = captureSelection(scene);
+        QCOMPARE(scene.replace(capture, result, true), writtenInPlace);
+        QVERIFY(scene.fake.workspace.activations().isEmpty());
+        QCOMPARE(scene.field->text, QStringLiteral("Fix the text"));
+    }
+
+    void appIsBroughtBackBeforeWriting()
+    {
+        Scene scene;
+        const TextCapture capture = captureSelection(scene);
+        scene.fake.workspace.front = RunningApplication {QStringLiteral("other"), QStringLiteral("Other"), 99, 9};
+        // The window manager takes a moment.
+        scene.fake.workspace.onActivate = [&scene](const RunningApplication& application) {
+            QTimer::singleShot(
+                40, &scene.fake.clipboard, [&scene, application] { scene.fake.workspace.front = application; });
+        };
+        QCOMPARE(scene.replace(capture, result, true), writtenInPlace);
+        QCOMPARE(scene.fake.workspace.activations(), QList<RunningApplication> {editor});
+        QCOMPARE(scene.field->text, QStringLiteral("Fix the text"));
+    }
+
+    void appThatNeverComesBackGetsTheTextOnTheClipboard()
+    {
+        Scene scene;
+        const TextCapture capture = captureSelection(scene);
+        scene.fake.workspace.front.reset();
+        scene.fake.workspace.onActivate = [](const RunningApplication&) {};
+        QCOMPARE(scene.replace(capture, result, true), std::optional(std::optional(editor.name)));
+        const ClipboardSnapshot plain {{{QStringLiteral("text/plain"), result.toUtf8()}}};
+        QCOMPARE(scene.fake.clipboard.contents(), plain);
+        QVERIFY(!scene.fake.clipboard.holdsTransientText());
+        QVERIFY(scene.fake.keyboard.posted().isEmpty());
+        QCOMPARE(scene.field->text, QStringLiteral("Fix teh text"));
+    }
+
+    void wholeFieldIsSelectedBeforeWriting_data()
+    {
+        QTest::addColumn<bool>("valueReadable");
+        QTest::addColumn<bool>("rangeAccepted");
+        QTest::newRow("the field's current length") << true << true;
+        QTest::newRow("no value now: the captured text's length") << false << true;
+        QTest::newRow("range refused: Ctrl+A") << true << false;
+    }
+
+    void wholeFieldIsSelectedBeforeWriting()
+    {
+        QFETCH(bool, valueReadable);
+        QFETCH(bool, rangeAccepted);
+        Scene scene;
+        scene.field->selection = TextRange {3, 0};
+        const CaptureResult captured = scene.capture(true);
+        QVERIFY(captured && captured->hasValue());
+        const TextCapture capture = captured->value();
+        QVERIFY(capture.wholeField);
+
+        scene.field->text = QStringLiteral("Fix teh text, edited");
+        if (!valueReadable)
+            scene.field->text.reset();
+        scene.field->acceptsSelectedRange = rangeAccepted;
+        QVERIFY(scene.replace(capture, QStringLiteral("Fixed."), true));
+        const std::int64_t length = valueReadable ? 20 : 12;
+        QCOMPARE(scene.field->selectedRangeWrites.value(0), (TextRange {0, length}));
+        QCOMPARE(scene.fake.keyboard.posted().startsWith(withControl(layoutA)), !rangeAccepted);
+        if (valueReadable && rangeAccepted)
+            QCOMPARE(scene.field->text, QStringLiteral("Fixed."));
+    }
+
+    void capturedSelectionComesBackOnlyIfTheTextIsUnchanged_data()
+    {
+        QTest::addColumn<bool>("edited");
+        QTest::newRow("caret moved") << false;
+        QTest::newRow("text edited") << true;
+    }
+
+    void capturedSelectionComesBackOnlyIfTheTextIsUnchanged()
+    {
+        QFETCH(bool, edited);
+        Scene scene;
+        const TextCapture capture = captureSelection(scene);
+        if (edited)
+            scene.field->text = QStringLiteral("Fix teh text!");
+        scene.field->selection = TextRange {0, 0};
+        QVERIFY(scene.replace(capture, result, true));
+        const QList<TextRange> reselected = edited ? QList<TextRange>() : QList {TextRange {4, 3}};
+        QCOMPARE(scene.field->selectedRangeWrites, reselected);
+        QCOMPARE(scene.field->text, edited ? QStringLiteral("theFix teh text!") : QStringLiteral("Fix the text"));
+    }
+
+    void accessibilityWriteOrPaste_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<bool>("preferAX");
+        QTest::addColumn<bool>("pasted");
+        QTest::newRow("written") << "applies" << true << false;
+        QTest::newRow("written, effect unreadable") << "value unreadable" << true << false;
+        QTest::newRow("acknowledged, nothing changed") << "ignored" << true << true;
+        QTest::newRow("refused") << "refused" << true << true;
+        QTest::newRow("accessibility not preferred") << "applies" << false << true;
+        QTest::newRow("a copied selection") << "copied" << true << true;
+    }
+
+    void accessibilityWriteOrPaste()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(bool, preferAX);
+        QFETCH(bool, pasted);
+        Scene scene;
+        if (scenario == u"copied") {
+            scene.field->selectionReadable = false;
+            scene.copies = QStringLiteral("teh");
+        }
+        const TextCapture capture = captureSelection(scene);
+        QCOMPARE(capture.text, QStringLiteral("teh"));
+        if (scenario == u"value unreadable")
+            scene.field->elementRole = AccessibleRole::PasswordField; // the fake then gives no value
+        if (scenario == u"ignored")
+            scene.field->writeBehaviour = FakeElement::WriteBehaviour::IgnoredSilently;
+        if (scenario == u"refused")
+            scene.field->writeBehaviour = FakeElement::WriteBehaviour::Refused;
+
+        QCOMPARE(scene.replace(capture, result, preferAX), writtenInPlace);
+        const bool writtenThroughTheBus = preferAX && scenario != u"copied";
+        QCOMPARE(scene.field->selectedTextWrites, writtenThroughTheBus ? QStringList {result} : QStringList {});
+        QCOMPARE(scene.fake.keyboard.posted().endsWith(withControl(layoutV)), pasted);
+        QCOMPARE(scene.fake.clipboard.contents(), scene.users);
+    }
+
+    // A slow target takes the text a whole second after Ctrl+V: it still gets ours, and the
+    // user's clipboard comes back right after, well before the limit.
+    void slowTargetGetsThePastedTextThenTheUserTheirs()
+    {
+        Scene scene;
+        scene.fetchesPaste = false;
+        QSignalSpy changes(&scene.fake.clipboard, &Clipboard::changed);
+        std::optional<bool> fetchedOurs;
+        scene.fake.keyboard.onPost = [&scene, &fetchedOurs](const FakeKeyboard::PostedKey&) {
+            QTimer::singleShot(1000, &scene.fake.clipboard, [&scene, &fetchedOurs] {
+                fetchedOurs = scene.fake.clipboard.holdsTransientText() && scene.fake.clipboard.text() == result;
+                scene.fake.clipboard.fetchTransientText();
+            });
+        };
+        // Started before the bridge's own limit, so it fires first if it comes to that.
+        bool limitReached = false;
+        QTimer::singleShot(
+            TextBridge::pasteFetchLimit, &scene.fake.clipboard, [&limitReached] { limitReached = true; });
+        TextCapture copied;
+        copied.source = TextCapture::Source::Clipboard;
+
+        QCOMPARE(scene.replace(copied, result, true), writtenInPlace);
+        QCOMPARE(fetchedOurs, std::optional(true));
+        QVERIFY(!limitReached);
+        QCOMPARE(scene.fake.keyboard.posted(), QList {withControl(layoutV)});
+        QCOMPARE(scene.fake.clipboard.contents(), scene.users);
+        QCOMPARE(changes.count(), 2); // ours, then the user's back
+    }
+
+    void pasteNeverFetchedRestoresAfterTheLimit()
+    {
+        Scene scene;
+        scene.fetchesPaste = false;
+        std::optional<bool> oursAfterASecond;
+        QTimer::singleShot(1000, &scene.fake.clipboard,
+            [&scene, &oursAfterASecond] { oursAfterASecond = scene.fake.clipboard.holdsTransientText(); });
+        TextCapture copied;
+        copied.source = TextCapture::Source::Clipboard;
+        QCOMPARE(scene.replace(copied, result, true), writtenInPlace);
+        QCOMPARE(oursAfterASecond, std::optional(true));
+        QCOMPARE(scene.fake.clipboard.contents(), scene.users);
+    }
+
+    void clipboardWrittenByAnotherProgramIsLeftAlone()
+    {
+        Scene scene;
+        scene.fetchesPaste = false;
+        const ClipboardSnapshot managers {{{QStringLiteral("text/plain"), QByteArrayLiteral("a manager’s entry")}}};
+        scene.fake.keyboard.onPost = [&scene, managers](const FakeKeyboard::PostedKey&) {
+            QTimer::singleShot(20, &scene.fake.clipboard, [&scene, managers] {
+                scene.fake.clipboard.fetchTransientText();
+                scene.fake.clipboard.writeFromElsewhere(managers);
+            });
+        };
+        TextCapture copied;
+        copied.source = TextCapture::Source::Clipboard;
+        QVERIFY(scene.replace(copied, result, true));
+        QCOMPARE(scene.fake.clipboard.contents(), managers);
+    }
+
+    void pasteWaitsForTheShortcutsKeys()
+    {
+        Scene scene;
+        scene.fake.keyboard.holdFor(4);
+        TextCapture copied;
+        copied.source = TextCapture::Source::Clipboard;
+        QVERIFY(scene.replace(copied, result, true));
+        QVERIFY(scene.fake.keyboard.heldQueries() >= 5);
+        QCOMPARE(scene.fake.keyboard.posted(), QList {withControl(layoutV)});
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    TestTextBridgeReplace test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_text_bridge_replace.moc"
