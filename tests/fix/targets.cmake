@@ -1,0 +1,9 @@
+# The text bridge's desktop test drives the platform's text target applications
+# (tests/platform/targets.cmake builds the Qt one).
+find_program(SCRIVLET_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+
+add_dependencies(fix_test_text_bridge_desktop platform_qt_text_target)
+target_compile_definitions(fix_test_text_bridge_desktop PRIVATE
+    SCRIVLET_QT_TEXT_TARGET="$<TARGET_FILE:platform_qt_text_target>"
+    SCRIVLET_SYSTEM_PYTHON="${SCRIVLET_SYSTEM_PYTHON}"
+    SCRIVLET_GTK_TEXT_TARGET="${PROJECT_SOURCE_DIR}/tests/platform/gtk_text_target.py")

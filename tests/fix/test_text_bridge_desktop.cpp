@@ -1,0 +1,266 @@
+// The text bridge against real applications on a real desktop: a Qt and a GTK application on the
+// accessibility bus, and the same two kept off it, so that only the clipboard reaches their text.
+// Whatever the path, the user's clipboard (text, HTML and an image) is theirs again afterwards.
+#include "fix/TextBridgeScene.h"
+#include "platform/TextTargetApp.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QJsonObject>
+#include <QTest>
+
+using namespace scrivlet;
+using namespace scrivlet::testing;
+
+namespace {
+
+const QString sample = QStringLiteral("Fix teh text");
+
+QByteArray smallPng()
+{
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(QColor(30, 160, 90));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QMap<QString, QByteArray> usersClipboard()
+{
+    return {
+        {QStringLiteral("text/plain"), QStringLiteral("the user’s own text").toUtf8()},
+        {QStringLiteral("text/html"), QByteArrayLiteral("<p>the <b>user’s</b> own text</p>")},
+        {QStringLiteral("image/png"), smallPng()},
+    };
+}
+
+} // namespace
+
+class TestTextBridgeDesktop : public QObject
+{
+    Q_OBJECT
+
+private:
+    TextTargetApp m_qt;
+    TextTargetApp m_gtk;
+    TextTargetApp m_hiddenQt;
+    TextTargetApp m_hiddenGtk;
+
+    TextTargetApp& target(const QString& name)
+    {
+        if (name == u"Qt")
+            return m_qt;
+        if (name == u"GTK")
+            return m_gtk;
+        return name == u"Qt off the bus" ? m_hiddenQt : m_hiddenGtk;
+    }
+
+    // The user's clipboard is owned by another application: the hidden Qt one.
+    TextTargetApp& clipboardOwner() { return m_hiddenQt; }
+
+    void toolkits()
+    {
+        QTest::addColumn<QString>("toolkit");
+        QTest::newRow("Qt") << QStringLiteral("Qt");
+        QTest::newRow("GTK") << QStringLiteral("GTK");
+    }
+
+    void giveUserTheClipboard()
+    {
+        QJsonObject encoded;
+        const QMap<QString, QByteArray> formats = usersClipboard();
+        for (auto format = formats.begin(); format != formats.end(); ++format)
+            encoded.insert(format.key(), QString::fromLatin1(format.value().toBase64()));
+        QVERIFY(clipboardOwner().command({{"command", "clipboard-set"}, {"formats", encoded}}));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            Desktop::system().clipboard.text(), std::optional(QStringLiteral("the user’s own text")), generousTimeout);
+    }
+
+    // Every format of the user's clipboard, as another application reads it now.
+    void verifyUsersClipboardIntact()
+    {
+        const std::optional<QJsonObject> reply = clipboardOwner().command({{"command", "clipboard-get"}});
+        QVERIFY(reply);
+        const QJsonObject seen = reply->value("formats").toObject();
+        const QMap<QString, QByteArray> expected = usersClipboard();
+        for (auto format = expected.begin(); format != expected.end(); ++format)
+            QCOMPARE(QByteArray::fromBase64(seen.value(format.key()).toString().toLatin1()), format.value());
+    }
+
+    // Puts `text` in the target's field with [start, end) selected, and waits until the focus
+    // there is known on the bus (for targets on it).
+    bool prepare(const QString& name, const QString& field, const QString& text, int start, int end)
+    {
+        if (!target(name).set(field, text, start, end))
+            return false;
+        if (name.endsWith(u"off the bus"))
+            return true;
+        QDeadlineTimer deadline(generousTimeout);
+        while (!deadline.hasExpired()) {
+            const AccessibleElementPointer focused = Desktop::system().accessibility.focusedElement();
+            // A password field does not give its text.
+            const bool there = focused && focused->processId() == target(name).processId()
+                && (field == u"password" ? focused->role() == AccessibleRole::PasswordField : focused->value() == text);
+            if (there)
+                return true;
+            QTest::qWait(20);
+        }
+        return false;
+    }
+
+    static CaptureResult capture(bool allowWholeField)
+    {
+        CaptureResult result;
+        captureInto(result, TextBridge::shared(), allowWholeField);
+        QDeadlineTimer deadline(generousTimeout);
+        while (!result && !deadline.hasExpired())
+            QTest::qWait(5);
+        return result;
+    }
+
+    static std::optional<std::optional<QString>> replace(const TextCapture& capture, const QString& text, bool preferAX)
+    {
+        std::optional<std::optional<QString>> result;
+        replaceInto(result, TextBridge::shared(), capture, text, preferAX);
+        QDeadlineTimer deadline(generousTimeout);
+        while (!result && !deadline.hasExpired())
+            QTest::qWait(5);
+        return result;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Accessibility& accessibility = Desktop::system().accessibility;
+        accessibility.enable();
+        QTRY_VERIFY_WITH_TIMEOUT(accessibility.isEnabled(), generousTimeout);
+        QVERIFY(m_qt.start(QStringLiteral(SCRIVLET_QT_TEXT_TARGET)));
+        QVERIFY(m_gtk.start(QStringLiteral(SCRIVLET_SYSTEM_PYTHON), {QStringLiteral(SCRIVLET_GTK_TEXT_TARGET)}));
+        // Qt finds the accessibility bus through the session bus; GTK's bridge can be switched off.
+        QVERIFY(m_hiddenQt.start(QStringLiteral("env"),
+            {QStringLiteral("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"),
+                QStringLiteral(SCRIVLET_QT_TEXT_TARGET)}));
+        QVERIFY(m_hiddenGtk.start(QStringLiteral("env"),
+            {QStringLiteral("NO_AT_BRIDGE=1"), QStringLiteral(SCRIVLET_SYSTEM_PYTHON),
+                QStringLiteral(SCRIVLET_GTK_TEXT_TARGET)}));
+    }
+
+    void init() { giveUserTheClipboard(); }
+
+    void cleanup() { verifyUsersClipboardIntact(); }
+
+    void selectionIsReadThroughAccessibility_data() { toolkits(); }
+    void selectionIsReadThroughAccessibility()
+    {
+        QFETCH(QString, toolkit);
+        QVERIFY(prepare(toolkit, QStringLiteral("line"), sample, 4, 7));
+        const CaptureResult result = capture(false);
+        QVERIFY(result && result->hasValue());
+        const TextCapture& captured = result->value();
+        QCOMPARE(captured.source, TextCapture::Source::Accessibility);
+        QCOMPARE(captured.text, QStringLiteral("teh"));
+        QVERIFY(!captured.wholeField);
+        QVERIFY(captured.element);
+        QCOMPARE(captured.app->processId, target(toolkit).processId());
+        QCOMPARE(captured.axRange, std::optional(TextRange {4, 3}));
+        QCOMPARE(captured.axValue, std::optional(sample));
+        QVERIFY(captured.anchorRect);
+    }
+
+    void wholeFieldIsTakenWhenAllowed_data() { toolkits(); }
+    void wholeFieldIsTakenWhenAllowed()
+    {
+        QFETCH(QString, toolkit);
+        const QString text = QStringLiteral("first line\nsecond line");
+        QVERIFY(prepare(toolkit, QStringLiteral("editor"), text, 3, 3));
+        const CaptureResult refused = capture(false);
+        QVERIFY(refused && !refused->hasValue());
+        QCOMPARE(refused->error(), CaptureError::nothingSelected());
+
+        const CaptureResult result = capture(true);
+        QVERIFY(result && result->hasValue());
+        QCOMPARE(result->value().source, TextCapture::Source::Accessibility);
+        QVERIFY(result->value().wholeField);
+        QCOMPARE(result->value().text, text);
+    }
+
+    void passwordFieldIsRefused_data() { toolkits(); }
+    void passwordFieldIsRefused()
+    {
+        QFETCH(QString, toolkit);
+        QVERIFY(prepare(toolkit, QStringLiteral("password"), QStringLiteral("hunter2"), 0, 7));
+        const CaptureResult result = capture(true);
+        QVERIFY(result && !result->hasValue());
+        QCOMPARE(result->error(), CaptureError::secureField());
+    }
+
+    void appOffTheBusIsReadByCopying_data()
+    {
+        QTest::addColumn<QString>("toolkit");
+        QTest::newRow("Qt") << QStringLiteral("Qt off the bus");
+        QTest::newRow("GTK") << QStringLiteral("GTK off the bus");
+    }
+
+    void appOffTheBusIsReadByCopying()
+    {
+        QFETCH(QString, toolkit);
+        QVERIFY(prepare(toolkit, QStringLiteral("line"), sample, 4, 7));
+        const CaptureResult result = capture(false);
+        QVERIFY(result);
+        QVERIFY2(result->hasValue(), result->hasValue() ? "" : qPrintable(result->error().message()));
+        const TextCapture& captured = result->value();
+        QCOMPARE(captured.source, TextCapture::Source::Clipboard);
+        QCOMPARE(captured.text, QStringLiteral("teh"));
+        QCOMPARE(captured.element, nullptr);
+        QCOMPARE(captured.app->processId, target(toolkit).processId());
+
+        // And written back by pasting.
+        QCOMPARE(replace(captured, QStringLiteral("the"), true), writtenInPlace);
+        QVERIFY(target(toolkit).waitForText(QStringLiteral("line"), QStringLiteral("Fix the text")));
+    }
+
+    void selectionIsReplaced_data()
+    {
+        QTest::addColumn<QString>("toolkit");
+        QTest::addColumn<bool>("preferAX");
+        QTest::newRow("Qt, through accessibility") << QStringLiteral("Qt") << true;
+        QTest::newRow("GTK, through accessibility") << QStringLiteral("GTK") << true;
+        QTest::newRow("Qt, by pasting") << QStringLiteral("Qt") << false;
+        QTest::newRow("GTK, by pasting") << QStringLiteral("GTK") << false;
+    }
+
+    void selectionIsReplaced()
+    {
+        QFETCH(QString, toolkit);
+        QFETCH(bool, preferAX);
+        QVERIFY(prepare(toolkit, QStringLiteral("line"), sample, 4, 7));
+        const CaptureResult result = capture(false);
+        QVERIFY(result && result->hasValue());
+        QCOMPARE(replace(result->value(), QStringLiteral("the ✓"), preferAX), writtenInPlace);
+        QVERIFY(target(toolkit).waitForText(QStringLiteral("line"), QStringLiteral("Fix the ✓ text")));
+    }
+
+    void wholeFieldReplacementThroughAccessibility_data() { toolkits(); }
+    void wholeFieldReplacementThroughAccessibility()
+    {
+        QFETCH(QString, toolkit);
+        QVERIFY(prepare(toolkit, QStringLiteral("editor"), QStringLiteral("teh whole\nfield"), 2, 2));
+        const CaptureResult result = capture(true);
+        QVERIFY(result && result->hasValue());
+        QVERIFY(result->value().wholeField);
+        QVERIFY(replace(result->value(), QStringLiteral("The whole field."), true));
+        QVERIFY(target(toolkit).waitForText(QStringLiteral("editor"), QStringLiteral("The whole field.")));
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    TestTextBridgeDesktop test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_text_bridge_desktop.moc"
