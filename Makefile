@@ -14,10 +14,12 @@ setup:
 
 build: setup
 	@$(call CONFIGURE,default)
+	@bash scripts/refresh-autogen.sh build/default
 	@cmake --build --preset default -j $(JOBS)
 
 build-asan: setup
 	@$(call CONFIGURE,asan)
+	@bash scripts/refresh-autogen.sh build/asan
 	@cmake --build --preset asan -j $(JOBS)
 
 run:

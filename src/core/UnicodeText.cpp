@@ -115,8 +115,7 @@ QString foldCase(const QString& text)
     QString folded(text.size() * 3, Qt::Uninitialized);
     UErrorCode status = U_ZERO_ERROR;
     const int32_t length = u_strFoldCase(reinterpret_cast<UChar*>(folded.data()), int32_t(folded.size()),
-                                         reinterpret_cast<const UChar*>(text.constData()), int32_t(text.size()),
-                                         U_FOLD_CASE_DEFAULT, &status);
+        reinterpret_cast<const UChar*>(text.constData()), int32_t(text.size()), U_FOLD_CASE_DEFAULT, &status);
     if (U_FAILURE(status))
         return text.toCaseFolded();
     folded.truncate(length);

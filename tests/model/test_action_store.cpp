@@ -1,9 +1,9 @@
 #include "core/UserDefaults.h"
 #include "model/ActionStore.h"
+#include "support/SettingsFiles.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace scrivlet;
@@ -83,10 +83,9 @@ class TestActionStore : public QObject
     Q_OBJECT
 
 private:
-    QString freshPath() { return m_folder.filePath(QStringLiteral("defaults-%1.json").arg(++m_counter)); }
+    QString freshPath() { return m_files.freshPath(); }
 
-    QTemporaryDir m_folder;
-    int m_counter = 0;
+    testing::SettingsFiles m_files;
 
 private slots:
     void nothingStoredGivesTheBuiltInsAndWritesNothing()

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QIcon>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace scrivlet {
+
+// An application with a window in the taskbar. Its identity is its desktop-entry id
+// ("org.gnome.Terminal"), the counterpart of a bundle identifier.
+struct RunningApplication
+{
+    QString desktopEntryId;
+    // The name of its desktop entry, in the user's language; empty when it has no entry.
+    QString name;
+    // 0 when the window does not say.
+    qint64 processId = 0;
+
+    bool operator==(const RunningApplication&) const = default;
+};
+
+// An application installed through a desktop entry in one of the XDG application folders.
+struct InstalledApplication
+{
+    QString desktopEntryId;
+    QString name;
+    // The .desktop file that won (the user's own folder before the system's).
+    QString filePath;
+    // An icon-theme name or an absolute file path; may be empty.
+    QString iconName;
+
+    bool operator==(const InstalledApplication&) const = default;
+};
+
+// The applications running on the desktop and those installed on the computer: what the Apps
+// settings pane lists and switches on or off. Main thread; every query answers synchronously.
+class ApplicationDirectory
+{
+public:
+    virtual ~ApplicationDirectory() = default;
+
+    // One entry per application with a normal window that the taskbar shows (not skipped, not a
+    // panel or a desktop), in the window manager's client order, oldest first. Windows whose
+    // application has no id are left out.
+    virtual QList<RunningApplication> runningApplications() = 0;
+    // None when no desktop entry has the id.
+    virtual std::optional<InstalledApplication> installedApplication(const QString& desktopEntryId) = 0;
+    // The icon of the installed application; none when it is not installed. The icon may be null
+    // when its entry names none that can be found.
+    virtual std::optional<QIcon> icon(const QString& desktopEntryId) = 0;
+
+    // The program's directory of this desktop.
+    static ApplicationDirectory& standard();
+};
+
+} // namespace scrivlet

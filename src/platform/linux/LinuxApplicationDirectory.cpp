@@ -1,0 +1,80 @@
+#include "platform/linux/LinuxApplicationDirectory.h"
+
+#include "platform/linux/X11ClientList.h"
+
+#include <QFileInfo>
+#include <QSet>
+
+namespace scrivlet {
+namespace {
+
+InstalledApplication installed(const DesktopEntry& entry)
+{
+    return InstalledApplication {entry.id, entry.name, entry.filePath, entry.iconName};
+}
+
+QString withoutDesktopSuffix(QString name)
+{
+    if (name.endsWith(QLatin1String(".desktop")))
+        name.chop(int(qstrlen(".desktop")));
+    return name;
+}
+
+} // namespace
+
+LinuxApplicationDirectory::LinuxApplicationDirectory(QStringList applicationFolders)
+    : m_entries(std::move(applicationFolders))
+{ }
+
+LinuxApplicationDirectory::~LinuxApplicationDirectory() = default;
+
+QList<RunningApplication> LinuxApplicationDirectory::runningApplications()
+{
+    if (!m_clients || !m_clients->isConnected())
+        m_clients = std::make_unique<X11ClientList>();
+    QList<RunningApplication> applications;
+    QSet<QString> seen;
+    for (const X11ClientWindow& window : m_clients->windows()) {
+        if (!window.isInTaskbar)
+            continue;
+        QString id = window.gtkApplicationId;
+        if (id.isEmpty())
+            id = withoutDesktopSuffix(window.kdeDesktopFile);
+        std::optional<DesktopEntry> entry
+            = id.isEmpty() ? m_entries.entryForWindowClass(window.instance, window.windowClass) : m_entries.entry(id);
+        if (id.isEmpty())
+            id = entry ? entry->id : window.windowClass;
+        if (id.isEmpty() || seen.contains(id))
+            continue;
+        seen.insert(id);
+        applications.append(RunningApplication {id, entry ? entry->name : QString(), window.processId});
+    }
+    return applications;
+}
+
+std::optional<InstalledApplication> LinuxApplicationDirectory::installedApplication(const QString& desktopEntryId)
+{
+    const std::optional<DesktopEntry> entry = m_entries.entry(desktopEntryId);
+    return entry ? std::optional(installed(*entry)) : std::nullopt;
+}
+
+std::optional<QIcon> LinuxApplicationDirectory::icon(const QString& desktopEntryId)
+{
+    const std::optional<DesktopEntry> entry = m_entries.entry(desktopEntryId);
+    if (!entry)
+        return std::nullopt;
+    if (QFileInfo(entry->iconName).isAbsolute())
+        return QIcon(entry->iconName);
+    QIcon themed = QIcon::fromTheme(entry->iconName);
+    if (themed.isNull()) {
+        // Older applications put their icon in the shared pixmaps folder only.
+        for (const char* suffix : {".png", ".svg", ".xpm"}) {
+            const QString path = QStringLiteral("/usr/share/pixmaps/") + entry->iconName + QLatin1String(suffix);
+            if (!entry->iconName.isEmpty() && QFileInfo::exists(path))
+                return QIcon(path);
+        }
+    }
+    return themed;
+}
+
+} // namespace scrivlet
