@@ -2,14 +2,11 @@
 
 #include <QHashFunctions>
 
-#include <nlohmann/json.hpp>
-
+#include <cstdint>
 #include <limits>
 
 namespace scrivlet {
 namespace {
-
-using nlohmann::json;
 
 struct Row
 {
@@ -67,23 +64,18 @@ LocalModelInfo modelOf(const Row& row, const QUrl& hubBaseURL)
     };
 }
 
-template <typename Value> Value required(const json& object, const char* key)
+// A whole JSON number in the range of `Integer`; 5.0 is not one.
+template <typename Integer> Integer wholeNumber(const StoredJsonObject& object, const char* key)
 {
-    return object.at(key).get<Value>();
-}
-
-// nlohmann would quietly read 5.0 or true as an integer; the stored form asks for a JSON integer.
-qint64 requiredInteger(const json& object, const char* key)
-{
-    const json& value = object.at(key);
-    if (!value.is_number_integer())
-        throw json::type_error::create(302, std::string(key) + " is not an integer", &object);
-    return value.get<qint64>();
-}
-
-QString requiredString(const json& object, const char* key)
-{
-    return QString::fromStdString(required<std::string>(object, key));
+    const OrderedJson& value = object.member(key);
+    const bool fits = value.is_number_unsigned()
+        ? value.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<Integer>::max())
+        : value.is_number_integer() && value.get<std::int64_t>() >= std::numeric_limits<Integer>::min()
+            && value.get<std::int64_t>() <= std::numeric_limits<Integer>::max();
+    if (!fits)
+        throw StoredJsonError {
+            QStringLiteral("Expected a whole number for the key “%1” of LocalModelInfo.").arg(QLatin1String(key))};
+    return Integer(value.get<std::int64_t>());
 }
 
 } // namespace
@@ -133,49 +125,54 @@ size_t qHash(const LocalModelInfo& model, size_t seed)
     return qHashMulti(seed, model.id, model.name, model.fileName, model.sizeBytes, model.memoryGB);
 }
 
-void to_json(json& object, const LocalModelInfo& model)
+OrderedJson LocalModelInfo::toJson() const
 {
-    object = json {
-        {"id", model.id.toStdString()},
-        {"name", model.name.toStdString()},
-        {"strength", model.strength.toStdString()},
-        {"fileName", model.fileName.toStdString()},
-        {"sizeBytes", model.sizeBytes},
-        {"memoryGB", model.memoryGB},
-        {"isRecommended", model.isRecommended},
-        {"isCustom", model.isCustom},
-        {"colorHex", model.colorHex.toStdString()},
+    OrderedJson value {
+        {"id", id.toStdString()},
+        {"name", name.toStdString()},
+        {"strength", strength.toStdString()},
     };
-    if (model.downloadURL)
-        object["downloadURL"] = model.downloadURL->toString(QUrl::FullyEncoded).toStdString();
-    if (model.sha256)
-        object["sha256"] = model.sha256->toStdString();
+    if (downloadURL)
+        value["downloadURL"] = downloadURL->toString(QUrl::FullyEncoded).toStdString();
+    value["fileName"] = fileName.toStdString();
+    value["sizeBytes"] = sizeBytes;
+    if (sha256)
+        value["sha256"] = sha256->toStdString();
+    value["memoryGB"] = memoryGB;
+    value["isRecommended"] = isRecommended;
+    value["isCustom"] = isCustom;
+    value["colorHex"] = colorHex.toStdString();
+    return value;
 }
 
-void from_json(const json& object, LocalModelInfo& model)
+LocalModelInfo LocalModelInfo::read(const OrderedJson& value)
 {
-    LocalModelInfo read;
-    read.id = requiredString(object, "id");
-    read.name = requiredString(object, "name");
-    read.strength = requiredString(object, "strength");
-    read.fileName = requiredString(object, "fileName");
-    read.sizeBytes = requiredInteger(object, "sizeBytes");
-    const qint64 memoryGB = requiredInteger(object, "memoryGB");
-    if (memoryGB < std::numeric_limits<int>::min() || memoryGB > std::numeric_limits<int>::max())
-        throw json::out_of_range::create(406, "memoryGB is out of range", &object);
-    read.memoryGB = int(memoryGB);
-    read.isRecommended = required<bool>(object, "isRecommended");
-    read.isCustom = required<bool>(object, "isCustom");
-    read.colorHex = requiredString(object, "colorHex");
-    if (const auto url = object.find("downloadURL"); url != object.end() && !url->is_null()) {
-        const QUrl parsed(QString::fromStdString(url->get<std::string>()), QUrl::StrictMode);
-        if (!parsed.isValid() || parsed.isRelative())
-            throw json::type_error::create(302, "downloadURL is not an absolute URL", &object);
-        read.downloadURL = parsed;
+    const StoredJsonObject object(value, "LocalModelInfo");
+    LocalModelInfo model {
+        .id = object.string("id"),
+        .name = object.string("name"),
+        .strength = object.string("strength"),
+        .fileName = object.string("fileName"),
+        .sizeBytes = wholeNumber<qint64>(object, "sizeBytes"),
+        .sha256 = object.optionalString("sha256"),
+        .memoryGB = wholeNumber<int>(object, "memoryGB"),
+        .isRecommended = object.boolean("isRecommended"),
+        .isCustom = object.boolean("isCustom"),
+        .colorHex = object.string("colorHex"),
+    };
+    if (const std::optional<QString> address = object.optionalString("downloadURL")) {
+        const QUrl url(*address, QUrl::StrictMode);
+        if (!url.isValid() || url.isRelative())
+            throw StoredJsonError {
+                QStringLiteral("Expected an absolute URL for the key “downloadURL” of LocalModelInfo.")};
+        model.downloadURL = url;
     }
-    if (const auto digest = object.find("sha256"); digest != object.end() && !digest->is_null())
-        read.sha256 = QString::fromStdString(digest->get<std::string>());
-    model = std::move(read);
+    return model;
+}
+
+Expected<LocalModelInfo, StoredJsonError> LocalModelInfo::fromJson(const OrderedJson& value)
+{
+    return readStoredJson<LocalModelInfo>([&] { return read(value); });
 }
 
 } // namespace scrivlet

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "core/Expected.h"
+#include "model/StoredJson.h"
+
 #include <QList>
 #include <QString>
 #include <QUrl>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include <optional>
 
@@ -46,6 +47,14 @@ struct LocalModelInfo
     // The model the welcome guide suggests: the first recommended catalog row, else the first row.
     static const LocalModelInfo& recommended();
 
+    // The JSON object of an added model: every field by its name; "downloadURL" (absolute text)
+    // and "sha256" only when present. Any other key missing or of the wrong type fails the whole
+    // value ("sizeBytes" and "memoryGB" must be whole numbers).
+    OrderedJson toJson() const;
+    static Expected<LocalModelInfo, StoredJsonError> fromJson(const OrderedJson& value);
+    // The reader for use inside another stored value's reader (throws StoredJsonError).
+    static LocalModelInfo read(const OrderedJson& value);
+
     bool operator==(const LocalModelInfo&) const = default;
 };
 
@@ -53,11 +62,5 @@ struct LocalModelInfo
 inline const QString publicModelHubURL = QStringLiteral("https://huggingface.co/");
 
 size_t qHash(const LocalModelInfo& model, size_t seed = 0);
-
-// The JSON object of an added model: every field by its name; "downloadURL" (absolute text) and
-// "sha256" only when present. Reading throws nlohmann::json::exception when any other key is
-// missing or of the wrong type ("sizeBytes" and "memoryGB" must be integers).
-void to_json(nlohmann::json& json, const LocalModelInfo& model);
-void from_json(const nlohmann::json& json, LocalModelInfo& model);
 
 } // namespace scrivlet

@@ -2,8 +2,6 @@
 
 #include <QHashFunctions>
 
-#include <nlohmann/json.hpp>
-
 #include <cmath>
 
 namespace scrivlet {
@@ -11,11 +9,8 @@ namespace {
 
 // 2001-01-01 00:00:00 UTC, the epoch of the stored dates, in milliseconds since the Unix epoch.
 constexpr qint64 referenceDateMilliseconds = 978307200000LL;
-
-QString requiredString(const nlohmann::json& json, const char* key)
-{
-    return QString::fromStdString(json.at(key).get<std::string>());
-}
+// Beyond some hundred thousand years a date no longer fits the clock's milliseconds.
+constexpr double latestStoredSeconds = 1e12;
 
 } // namespace
 
@@ -24,40 +19,44 @@ size_t qHash(const ProviderConfig& config, size_t seed)
     return qHashMulti(seed, config.id, config.customName, config.baseURL, config.model);
 }
 
-void to_json(nlohmann::json& json, const ProviderConfig& config)
+OrderedJson ProviderConfig::toJson() const
 {
-    json = nlohmann::json {
-        {"id", config.id.toStdString()},
-        {"customName", config.customName.toStdString()},
-        {"baseURL", config.baseURL.toStdString()},
-        {"model", config.model.toStdString()},
+    OrderedJson value {
+        {"id", id.toStdString()},
+        {"customName", customName.toStdString()},
+        {"baseURL", baseURL.toStdString()},
+        {"model", model.toStdString()},
     };
-    if (config.modelName)
-        json["modelName"] = config.modelName->toStdString();
-    if (config.lastVerified)
-        json["lastVerified"] = double(config.lastVerified->toMSecsSinceEpoch() - referenceDateMilliseconds) / 1000.0;
+    if (modelName)
+        value["modelName"] = modelName->toStdString();
+    if (lastVerified)
+        value["lastVerified"] = double(lastVerified->toMSecsSinceEpoch() - referenceDateMilliseconds) / 1000.0;
+    return value;
 }
 
-void from_json(const nlohmann::json& json, ProviderConfig& config)
+ProviderConfig ProviderConfig::read(const OrderedJson& value)
 {
-    ProviderConfig read;
-    read.id = requiredString(json, "id");
-    read.customName = requiredString(json, "customName");
-    read.baseURL = requiredString(json, "baseURL");
-    read.model = requiredString(json, "model");
-    if (const auto name = json.find("modelName"); name != json.end() && !name->is_null())
-        read.modelName = QString::fromStdString(name->get<std::string>());
-    if (const auto date = json.find("lastVerified"); date != json.end() && !date->is_null()) {
-        if (!date->is_number())
-            throw nlohmann::json::type_error::create(302, "lastVerified is not a number", &json);
-        const double seconds = date->get<double>();
-        // Beyond some hundred thousand years a date no longer fits the clock's milliseconds.
-        if (!std::isfinite(seconds) || std::abs(seconds) > 1e12)
-            throw nlohmann::json::type_error::create(302, "lastVerified is not a date", &json);
-        read.lastVerified = QDateTime::fromMSecsSinceEpoch(
+    const StoredJsonObject object(value, "ProviderConfig");
+    ProviderConfig config {
+        .id = object.string("id"),
+        .customName = object.string("customName"),
+        .baseURL = object.string("baseURL"),
+        .model = object.string("model"),
+        .modelName = object.optionalString("modelName"),
+    };
+    if (object.optionalMember("lastVerified")) {
+        const double seconds = object.number("lastVerified");
+        if (!std::isfinite(seconds) || std::abs(seconds) > latestStoredSeconds)
+            throw StoredJsonError {QStringLiteral("Expected a date for the key “lastVerified” of ProviderConfig.")};
+        config.lastVerified = QDateTime::fromMSecsSinceEpoch(
             referenceDateMilliseconds + qint64(std::llround(seconds * 1000.0)), Qt::UTC);
     }
-    config = std::move(read);
+    return config;
+}
+
+Expected<ProviderConfig, StoredJsonError> ProviderConfig::fromJson(const OrderedJson& value)
+{
+    return readStoredJson<ProviderConfig>([&] { return read(value); });
 }
 
 } // namespace scrivlet

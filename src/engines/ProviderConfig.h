@@ -1,9 +1,10 @@
 #pragma once
 
+#include "core/Expected.h"
+#include "model/StoredJson.h"
+
 #include <QDateTime>
 #include <QString>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include <optional>
 
@@ -25,16 +26,17 @@ struct ProviderConfig
     // The settings of a provider the user never changed.
     static ProviderConfig empty(const QString& id) { return {.id = id}; }
 
+    // One JSON object with the keys "id", "customName", "baseURL", "model" (required strings),
+    // "modelName" and "lastVerified" (left out when none; missing or null read as none). The date
+    // is a number of seconds since 2001-01-01 00:00:00 UTC. Other keys are ignored on reading.
+    OrderedJson toJson() const;
+    static Expected<ProviderConfig, StoredJsonError> fromJson(const OrderedJson& value);
+    // The reader for use inside another stored value's reader (throws StoredJsonError).
+    static ProviderConfig read(const OrderedJson& value);
+
     bool operator==(const ProviderConfig&) const = default;
 };
 
 size_t qHash(const ProviderConfig& config, size_t seed = 0);
-
-// One JSON object with the keys "id", "customName", "baseURL", "model" (required strings),
-// "modelName" and "lastVerified" (left out when none; missing or null read as none). The date is a
-// number of seconds since 2001-01-01 00:00:00 UTC. Other keys are ignored on reading; a missing or
-// mistyped key throws nlohmann::json::exception.
-void to_json(nlohmann::json& json, const ProviderConfig& config);
-void from_json(const nlohmann::json& json, ProviderConfig& config);
 
 } // namespace scrivlet

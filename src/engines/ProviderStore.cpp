@@ -2,14 +2,12 @@
 
 #include "core/Observable.h"
 #include "core/UserDefaults.h"
+#include "model/UnreadableValue.h"
 
 #include <QUrl>
 #include <QUuid>
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
-#include <map>
 
 namespace scrivlet {
 namespace {
@@ -19,22 +17,21 @@ const QString customIDsKey = QStringLiteral("providers.custom.v1");
 const QString savedKeysKey = QStringLiteral("providers.savedKeys.v1");
 const QString customPrefix = QStringLiteral("custom-");
 
-// One bad entry fails the whole map: the settings then fall back to the catalog's defaults until
-// the next save replaces them.
-QMap<QString, ProviderConfig> decodeConfigs(const std::optional<QByteArray>& data)
+// One bad entry fails the whole map: the settings then fall back to the catalog's defaults.
+std::optional<QMap<QString, ProviderConfig>> decodeConfigs(const QByteArray& data)
 {
-    if (!data)
-        return {};
-    try {
-        const auto decoded
-            = nlohmann::json::parse(data->cbegin(), data->cend()).get<std::map<std::string, ProviderConfig>>();
-        QMap<QString, ProviderConfig> configs;
-        for (const auto& [id, config] : decoded)
-            configs.insert(QString::fromStdString(id), config);
-        return configs;
-    } catch (const nlohmann::json::exception&) {
-        return {};
-    }
+    const std::optional<OrderedJson> stored = parseStoredJson(data);
+    if (!stored || !stored->is_object())
+        return std::nullopt;
+    auto configs = readStoredJson<QMap<QString, ProviderConfig>>([&] {
+        QMap<QString, ProviderConfig> read;
+        for (const auto& [id, config] : stored->items())
+            read.insert(QString::fromStdString(id), ProviderConfig::read(config));
+        return read;
+    });
+    if (!configs)
+        return std::nullopt;
+    return std::move(configs).value();
 }
 
 } // namespace
@@ -47,10 +44,28 @@ ProviderStore::ProviderStore(UserDefaults& defaults, std::optional<QString> keyF
     , m_keys(std::move(keyFilePath))
     , m_legacyKeychain(std::move(legacyKeychain))
 {
-    m_configs = decodeConfigs(m_defaults.data(configsKey));
-    m_customIDs = m_defaults.stringList(customIDsKey).value_or(QStringList());
-    const QStringList saved = m_defaults.stringList(savedKeysKey).value_or(QStringList());
-    m_savedKeys = QSet<QString>(saved.cbegin(), saved.cend());
+    // A stored value that does not read leaves its field empty, and is kept aside under another
+    // key before the first save replaces it.
+    if (m_defaults.contains(configsKey)) {
+        const std::optional<QByteArray> data = m_defaults.data(configsKey);
+        std::optional<QMap<QString, ProviderConfig>> configs = data ? decodeConfigs(*data) : std::nullopt;
+        if (configs)
+            m_configs = std::move(*configs);
+        else
+            m_unreadableKeys.insert(configsKey);
+    }
+    if (m_defaults.contains(customIDsKey)) {
+        if (const std::optional<QStringList> ids = m_defaults.stringList(customIDsKey))
+            m_customIDs = *ids;
+        else
+            m_unreadableKeys.insert(customIDsKey);
+    }
+    if (m_defaults.contains(savedKeysKey)) {
+        if (const std::optional<QStringList> saved = m_defaults.stringList(savedKeysKey))
+            m_savedKeys = QSet<QString>(saved->cbegin(), saved->cend());
+        else
+            m_unreadableKeys.insert(savedKeysKey);
+    }
 }
 
 ProviderStore::~ProviderStore() = default;
@@ -237,14 +252,15 @@ std::optional<QString> ProviderStore::migrateLegacyKey(const QString& providerID
 
 void ProviderStore::save()
 {
-    nlohmann::json object = nlohmann::json::object();
+    OrderedJson configs = OrderedJson::object();
     for (auto entry = m_configs.cbegin(); entry != m_configs.cend(); ++entry)
-        object[entry.key().toStdString()] = entry.value();
-    try {
-        m_defaults.setData(configsKey, QByteArray::fromStdString(object.dump()));
-    } catch (const nlohmann::json::exception&) {
-        // Text that cannot be encoded keeps the stored configurations as they were.
+        configs[entry.key().toStdString()] = entry.value().toJson();
+    // Text that cannot be encoded leaves the stored configurations as they were.
+    if (const std::optional<QByteArray> encoded = encodeStoredJson(configs)) {
+        keepAsideIfUnreadable(configsKey);
+        m_defaults.setData(configsKey, *encoded);
     }
+    keepAsideIfUnreadable(customIDsKey);
     m_defaults.setStringList(customIDsKey, m_customIDs);
 }
 
@@ -252,7 +268,14 @@ void ProviderStore::saveSavedKeys()
 {
     QStringList sorted(m_savedKeys.cbegin(), m_savedKeys.cend());
     std::sort(sorted.begin(), sorted.end());
+    keepAsideIfUnreadable(savedKeysKey);
     m_defaults.setStringList(savedKeysKey, sorted);
+}
+
+void ProviderStore::keepAsideIfUnreadable(const QString& key)
+{
+    if (m_unreadableKeys.remove(key))
+        keepUnreadableValueAside(m_defaults, key);
 }
 
 bool isLocalAddress(const QString& baseURL)

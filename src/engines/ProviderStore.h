@@ -32,7 +32,9 @@ class UserDefaults;
 // Settings live in the user-defaults store under "providers.configs.v1" (a data value: one JSON
 // object id → configuration), "providers.custom.v1" (the user-added ids in order) and
 // "providers.savedKeys.v1" (the ids with a saved key, sorted); keys themselves only in the
-// key file. Each change is written at once; nothing is written at construction.
+// key file. Each change is written at once; nothing is written at construction. A stored value that
+// does not read counts as empty and is kept aside under "<key>.unreadable-<time>" before the first
+// write replaces it.
 class ProviderStore : public QObject
 {
     Q_OBJECT
@@ -103,6 +105,8 @@ private:
     // A configured string trimmed, else the definition's default.
     QString settingOrDefault(
         const QString& providerID, QString ProviderConfig::*setting, QString ProviderDefinition::*fallback) const;
+    // Copies a stored value that did not read to "<key>.unreadable-<time>" before its first overwrite.
+    void keepAsideIfUnreadable(const QString& key);
 
     UserDefaults& m_defaults;
     QList<ProviderDefinition> m_catalog;
@@ -114,6 +118,7 @@ private:
     QSet<QString> m_savedKeys;
     QSet<QString> m_reachableServers;
     QSet<QString> m_checkedKeychain;
+    QSet<QString> m_unreadableKeys;
 };
 
 // Whether a base URL points at this computer or the local network: localhost, 127.0.0.1, ::1 or a

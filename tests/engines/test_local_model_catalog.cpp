@@ -2,10 +2,7 @@
 
 #include <QTest>
 
-#include <nlohmann/json.hpp>
-
 using namespace scrivlet;
-using nlohmann::json;
 
 namespace {
 
@@ -21,7 +18,7 @@ LocalModelInfo addedModel()
         .colorHex = "9AA6B2"};
 }
 
-json addedModelJson()
+OrderedJson addedModelJson()
 {
     return {{"id", "file-1a2b3c4d"}, {"name", "My Model"}, {"strength", "Added from a file"}, {"fileName", "my.gguf"},
         {"sizeBytes", 123456789}, {"memoryGB", 12}, {"isRecommended", false}, {"isCustom", true},
@@ -128,19 +125,19 @@ private slots:
 
     void anAddedModelRoundTripsWithoutTheOptionalKeys()
     {
-        const json written = addedModel();
+        const OrderedJson written = addedModel().toJson();
         QVERIFY(!written.contains("downloadURL"));
         QVERIFY(!written.contains("sha256"));
         QVERIFY(written == addedModelJson());
-        QCOMPARE(written.get<LocalModelInfo>(), addedModel());
+        QCOMPARE(LocalModelInfo::fromJson(written), addedModel());
     }
 
     void aCatalogRowRoundTrips()
     {
         const LocalModelInfo& row = LocalModelInfo::catalog().first();
-        const json written = row;
+        const OrderedJson written = row.toJson();
         QCOMPARE(written["downloadURL"].get<std::string>(), row.downloadURL->toString().toStdString());
-        QCOMPARE(written.get<LocalModelInfo>(), row);
+        QCOMPARE(LocalModelInfo::fromJson(written), row);
     }
 
     void aMissingOrMistypedKeyFailsTheWholeValue_data()
@@ -163,18 +160,22 @@ private slots:
                                       << "null";
         QTest::newRow("download address not text") << "downloadURL"
                                                    << "5";
+        QTest::newRow("download address relative") << "downloadURL"
+                                                   << R"("models/my.gguf")";
+        QTest::newRow("memory beyond an int") << "memoryGB"
+                                              << "4294967296";
     }
 
     void aMissingOrMistypedKeyFailsTheWholeValue()
     {
         QFETCH(QString, key);
         QFETCH(QString, value);
-        json object = addedModelJson();
+        OrderedJson object = addedModelJson();
         if (value.isEmpty())
             object.erase(key.toStdString());
         else
-            object[key.toStdString()] = json::parse(value.toStdString());
-        QVERIFY_THROWS_EXCEPTION(json::exception, object.get<LocalModelInfo>());
+            object[key.toStdString()] = OrderedJson::parse(value.toStdString());
+        QVERIFY(!LocalModelInfo::fromJson(object));
     }
 
     void valuesDifferingInOneFieldAreNotEqual()

@@ -2,10 +2,7 @@
 
 #include <QTest>
 
-#include <nlohmann/json.hpp>
-
 using namespace scrivlet;
-using nlohmann::json;
 
 namespace {
 
@@ -117,13 +114,13 @@ private slots:
 
     void aConfigurationWithoutTheOptionalKeysRoundTrips()
     {
-        const json stored = json::parse(R"({"id":"openai","customName":"","baseURL":"","model":"gpt-4.1","extra":1})");
-        const ProviderConfig config = stored.get<ProviderConfig>();
+        const auto stored
+            = OrderedJson::parse(R"({"id":"openai","customName":"","baseURL":"","model":"gpt-4.1","extra":1})");
+        const ProviderConfig config = ProviderConfig::read(stored);
         QCOMPARE(config, (ProviderConfig {.id = "openai", .model = "gpt-4.1"}));
-        const json written = config;
-        QVERIFY(written == json::parse(R"({"id":"openai","customName":"","baseURL":"","model":"gpt-4.1"})"));
-        QCOMPARE(json::parse(R"({"id":"x","customName":"","baseURL":"","model":"","modelName":null})")
-                     .get<ProviderConfig>()
+        QCOMPARE(config.toJson().dump(), R"({"id":"openai","customName":"","baseURL":"","model":"gpt-4.1"})");
+        QCOMPARE(ProviderConfig::read(
+                     OrderedJson::parse(R"({"id":"x","customName":"","baseURL":"","model":"","modelName":null})"))
                      .modelName,
             std::nullopt);
     }
@@ -133,10 +130,10 @@ private slots:
         const ProviderConfig config {.id = "ollama",
             .modelName = QString("Llama 3.2"),
             .lastVerified = QDateTime(QDate(2001, 1, 1), QTime(0, 1, 40, 500), Qt::UTC)};
-        const json written = config;
+        const OrderedJson written = config.toJson();
         QCOMPARE(written["lastVerified"].get<double>(), 100.5);
         QCOMPARE(written["modelName"].get<std::string>(), "Llama 3.2");
-        QCOMPARE(written.get<ProviderConfig>(), config);
+        QCOMPARE(ProviderConfig::fromJson(written), config);
     }
 
     void aConfigurationMissingARequiredKeyFailsToRead_data()
@@ -145,12 +142,13 @@ private slots:
         QTest::newRow("no model") << R"({"id":"openai","customName":"","baseURL":""})";
         QTest::newRow("model not text") << R"({"id":"openai","customName":"","baseURL":"","model":5})";
         QTest::newRow("date as text") << R"({"id":"a","customName":"","baseURL":"","model":"","lastVerified":"x"})";
+        QTest::newRow("not an object") << R"(["openai"])";
     }
 
     void aConfigurationMissingARequiredKeyFailsToRead()
     {
         QFETCH(QString, text);
-        QVERIFY_THROWS_EXCEPTION(json::exception, json::parse(text.toStdString()).get<ProviderConfig>());
+        QVERIFY(!ProviderConfig::fromJson(OrderedJson::parse(text.toStdString())));
     }
 };
 

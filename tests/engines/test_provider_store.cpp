@@ -209,7 +209,7 @@ private slots:
         QVERIFY(fixture.store->reachableServers().isEmpty());
     }
 
-    void oneBadStoredConfigurationResetsThemAllAndLeavesTheKey()
+    void unreadableSettingsReadAsEmptyAndAreKeptAsideBeforeTheyAreReplaced()
     {
         Fixture fixture(freshFolder());
         const QByteArray stored = R"({"openai":{"id":"openai","customName":"","baseURL":"","model":"gpt-4.1"},)"
@@ -219,7 +219,24 @@ private slots:
         fixture.open();
         QVERIFY(fixture.store->configs().isEmpty());
         QVERIFY(fixture.store->customIDs().isEmpty());
+        // Nothing is written until something changes.
         QCOMPARE(fixture.defaults->data(configsKey), std::optional(stored));
+
+        fixture.store->update({.id = "groq", .model = "llama-3.1-8b-instant"});
+        QCOMPARE(fixture.store->configs().keys(), QStringList {"groq"});
+        QStringList aside;
+        for (const QString& key : fixture.defaults->keys()) {
+            if (key.contains(".unreadable-"))
+                aside.append(key);
+        }
+        QCOMPARE(aside.size(), 2);
+        std::sort(aside.begin(), aside.end());
+        QVERIFY(aside.first().startsWith(configsKey + ".unreadable-"));
+        QCOMPARE(fixture.defaults->data(aside.first()), std::optional(stored));
+        QCOMPARE(fixture.defaults->string(aside.last()), std::optional<QString>("not a list"));
+        // Kept aside once; the next save only writes.
+        fixture.store->update({.id = "groq", .model = "llama-3.3-70b-versatile"});
+        QCOMPARE(fixture.defaults->keys().filter(".unreadable-").size(), 2);
     }
 
     void anUnchangedConfigurationIsNotStoredAgain()
