@@ -5,7 +5,7 @@ folder=${1:?usage: run-benchmarks.sh BENCH_BUILD_FOLDER}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 status=0
 for program in "$folder"/bench_*; do
-  [ -x "$program" ] || continue
+  [ -f "$program" ] && [ -x "$program" ] || continue
   echo "== $(basename "$program")"
   QT_QPA_PLATFORM=offscreen "$program" --benchmark_counters_tabular=true || status=1
 done

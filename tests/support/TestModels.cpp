@@ -9,6 +9,8 @@
 #include <ggml.h>
 #include <gguf.h>
 
+#include <sched.h>
+
 #include <cmath>
 #include <memory>
 #include <random>
@@ -211,6 +213,23 @@ QString sharedTestModel(const TestModelOptions& options)
     }
     written.insert(key, path);
     return path;
+}
+
+void runOnProcessors(int count)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return;
+    cpu_set_t chosen;
+    CPU_ZERO(&chosen);
+    for (int processor = 0, taken = 0; processor < CPU_SETSIZE && taken < count; ++processor) {
+        if (CPU_ISSET(processor, &allowed)) {
+            CPU_SET(processor, &chosen);
+            ++taken;
+        }
+    }
+    sched_setaffinity(0, sizeof chosen, &chosen);
 }
 
 } // namespace scrivlet

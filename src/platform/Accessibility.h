@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/AccessibleElement.h"
+#include "platform/RunningApplication.h"
+
+#include <QObject>
+
+namespace scrivlet {
+
+// The accessibility service: whether it is on, and where the keyboard focus is.
+//
+// The focused element is known from the focus events the applications send, followed from the
+// moment this object exists, so make it at start-up. Elements of this program's own windows are
+// never handed out (asking our own process over the bus from the main thread would wait on
+// itself): read those from the widgets directly.
+class Accessibility : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // Whether the desktop's accessibility bus is switched on (applications started while it was
+    // off do not appear on it until they are restarted).
+    virtual bool isEnabled() = 0;
+    // Switches the accessibility bus on.
+    virtual void enable() = 0;
+
+    // The element that has the keyboard focus, of any application; none when unknown.
+    virtual AccessibleElementPointer focusedElement() = 0;
+    // The accessibility element of a running application (found by its process); none when the
+    // application is not on the bus.
+    virtual AccessibleElementPointer applicationElement(const RunningApplication& application) = 0;
+
+signals:
+    void enabledChanged(bool enabled);
+};
+
+} // namespace scrivlet

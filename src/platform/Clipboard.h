@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/ClipboardSnapshot.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace scrivlet {
+
+// The desktop clipboard (the CLIPBOARD selection on X11), as the fix pipeline uses it to copy and
+// paste on the user's behalf and put the user's own contents back afterwards.
+class Clipboard : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // Every format of the current contents.
+    virtual ClipboardSnapshot snapshot() = 0;
+    // Every write below has taken effect on the display server when it returns.
+
+    // Clears the clipboard and, unless the snapshot is empty, offers its formats again.
+    virtual void restore(const ClipboardSnapshot& snapshot) = 0;
+
+    // The contents as plain text; none when there is no text format.
+    virtual std::optional<QString> text() = 0;
+    // Replaces the contents with plain text, unmarked: the user's to keep.
+    virtual void setText(const QString& text) = 0;
+    // Replaces the contents with text that only this program's paste should use: marked transient
+    // and secret so clipboard managers leave it out of their history, and watched, so that
+    // `transientTextFetched` tells when another program takes it.
+    virtual void setTransientText(const QString& text) = 0;
+    virtual void clear() = 0;
+
+    // Grows by one with every change of the contents, by anyone, this program included. Equal
+    // counts mean nobody wrote in between.
+    virtual std::uint64_t changeCount() const = 0;
+
+signals:
+    // After the contents changed (`changeCount` has grown).
+    void changed();
+    // Another program fetched the text set by `setTransientText` (once per fetch, emitted after
+    // the data went out, never from within the transfer).
+    void transientTextFetched();
+};
+
+} // namespace scrivlet

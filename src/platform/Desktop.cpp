@@ -1,0 +1,25 @@
+#include "platform/Desktop.h"
+
+#include "platform/linux/AtspiAccessibility.h"
+#include "platform/linux/QtClipboard.h"
+#include "platform/linux/X11GlobalShortcuts.h"
+#include "platform/linux/X11Keyboard.h"
+#include "platform/linux/X11Workspace.h"
+
+#include <QGuiApplication>
+
+namespace scrivlet {
+
+Desktop& Desktop::system()
+{
+    // Parented to the application so they go before Qt's own objects on exit.
+    static X11GlobalShortcuts* shortcuts = new X11GlobalShortcuts(qGuiApp);
+    static X11Keyboard keyboard;
+    static QtClipboard* clipboard = new QtClipboard(qGuiApp);
+    static X11Workspace workspace;
+    static AtspiAccessibility* accessibility = new AtspiAccessibility(qGuiApp);
+    static Desktop desktop {*shortcuts, keyboard, *clipboard, workspace, *accessibility};
+    return desktop;
+}
+
+} // namespace scrivlet

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QList>
+
+#include <cstdint>
+
+namespace scrivlet {
+
+// A key of the running keyboard, as the display server numbers it (an X key code on X11). Not to
+// be confused with the stored key codes of shortcuts, which are the design's own (MacKeyCodes.h).
+using NativeKey = std::uint32_t;
+
+// The modifier keys a synthetic key stroke can hold down.
+enum class KeyModifier : std::uint8_t { Control = 1, Shift = 2, Alt = 4, Super = 8 };
+using KeyModifiers = std::uint8_t; // a set of KeyModifier bits
+
+constexpr KeyModifiers operator|(KeyModifier first, KeyModifier second)
+{
+    return KeyModifiers(std::uint8_t(first) | std::uint8_t(second));
+}
+
+// The keyboard as the fix pipeline drives it: which keys are still down, and synthetic key strokes
+// that reach the window in front as if typed.
+//
+// Synthetic strokes go to whichever window has the keyboard. While a global shortcut's key is
+// still held, its grab is active and sends every key back to us, so callers wait until
+// `isAnyHeld` is false before posting (see GlobalShortcuts::lastPressedKey).
+class Keyboard
+{
+public:
+    virtual ~Keyboard() = default;
+
+    // Whether Shift, Control, Alt or Super, or any of `keys`, is down on any keyboard. Lock keys
+    // (Caps Lock, Num Lock, Scroll Lock) do not count.
+    virtual bool isAnyHeld(const QList<NativeKey>& keys) = 0;
+
+    // The key that types `letter` (lower case) in the current layout with no modifier held, or
+    // `fallback` when no key does. Looked up again on every call, so a layout switch is followed.
+    virtual NativeKey keyForLetter(char32_t letter, NativeKey fallback) = 0;
+
+    // Presses the held modifiers in KeyModifier order, then `key`, then releases `key` and the
+    // modifiers in reverse order, back to back. Strokes that cannot be made are skipped.
+    virtual void postKey(NativeKey key, KeyModifiers modifiers) = 0;
+};
+
+// The keys at the US positions of C, V and A (X key codes under evdev): the fallbacks when no key
+// of the current layout types the letter.
+namespace UsKeyPositions {
+inline constexpr NativeKey c = 54;
+inline constexpr NativeKey v = 55;
+inline constexpr NativeKey a = 38;
+} // namespace UsKeyPositions
+
+} // namespace scrivlet

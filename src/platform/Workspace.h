@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/RunningApplication.h"
+
+#include <QPoint>
+#include <QString>
+
+#include <optional>
+
+namespace scrivlet {
+
+// The windows of the desktop as the fix pipeline sees them: which application is in front, which
+// window it works in, and bringing one back to the front.
+class Workspace
+{
+public:
+    virtual ~Workspace() = default;
+
+    // The application of the active window; none when no window is active.
+    virtual std::optional<RunningApplication> frontApplication() = 0;
+    // This program, as a RunningApplication (its process, name and desktop-entry id; no window).
+    virtual RunningApplication ownApplication() = 0;
+    // Whether the active window is one of this program's own.
+    virtual bool isOwnWindowInFront() = 0;
+    // The title of a top-level window; none when it has none or is gone.
+    virtual std::optional<QString> windowTitle(std::uint64_t window) = 0;
+    // Asks the window manager to activate the application's window. The answer comes later, if
+    // at all: watch `frontApplication`.
+    virtual void activate(const RunningApplication& application) = 0;
+    // The mouse pointer, in global screen coordinates (origin top left, y downwards).
+    virtual QPoint pointerPosition() = 0;
+};
+
+} // namespace scrivlet

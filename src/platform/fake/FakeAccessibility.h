@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/Accessibility.h"
+
+#include <QHash>
+
+namespace scrivlet {
+
+// The accessibility service with scripted answers: on or off, the focused element, and the
+// application elements by process.
+class FakeAccessibility final : public Accessibility
+{
+    Q_OBJECT
+
+public:
+    using Accessibility::Accessibility;
+
+    bool isEnabled() override { return m_enabled; }
+    void enable() override { setEnabled(true); }
+    AccessibleElementPointer focusedElement() override { return focused; }
+    AccessibleElementPointer applicationElement(const RunningApplication& application) override
+    {
+        return applications.value(application.processId);
+    }
+
+    void setEnabled(bool enabled);
+
+    AccessibleElementPointer focused;
+    QHash<std::int64_t, AccessibleElementPointer> applications;
+
+private:
+    bool m_enabled = true;
+};
+
+} // namespace scrivlet

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/Clipboard.h"
+
+namespace scrivlet {
+
+// A clipboard in memory. Every write counts as a change, as on the desktop; the test can write
+// as another program would and play the paste target fetching our text.
+class FakeClipboard final : public Clipboard
+{
+    Q_OBJECT
+
+public:
+    using Clipboard::Clipboard;
+
+    ClipboardSnapshot snapshot() override { return m_contents; }
+    void restore(const ClipboardSnapshot& snapshot) override;
+    std::optional<QString> text() override;
+    void setText(const QString& text) override;
+    void setTransientText(const QString& text) override;
+    void clear() override;
+    std::uint64_t changeCount() const override { return m_changeCount; }
+
+    // Another program replaces the contents.
+    void writeFromElsewhere(const ClipboardSnapshot& contents);
+    // The paste target takes our transient text.
+    void fetchTransientText();
+
+    ClipboardSnapshot contents() const { return m_contents; }
+    // Whether the contents are our marked, transient text.
+    bool holdsTransientText() const { return m_transient; }
+
+private:
+    void replace(const ClipboardSnapshot& contents, bool transient);
+
+    ClipboardSnapshot m_contents;
+    bool m_transient = false;
+    std::uint64_t m_changeCount = 0;
+};
+
+} // namespace scrivlet

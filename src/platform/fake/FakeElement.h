@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/AccessibleElement.h"
+
+namespace scrivlet {
+
+// An element whose every answer the test sets. Like the real one, a password field never gives
+// its text. Writes can apply, be acknowledged without effect, or be refused.
+class FakeElement final : public AccessibleElement
+{
+public:
+    enum class WriteBehaviour { Applies, IgnoredSilently, Refused };
+
+    AccessibleRole role() override { return elementRole; }
+    std::optional<bool> isFocused() override { return focused; }
+    std::int64_t processId() override { return process; }
+    TextUnits textUnits() override { return units; }
+
+    AccessibleElementPointer focusedElement() override { return focus; }
+    AccessibleElementPointer focusedWindow() override { return activeWindow; }
+    AccessibleElementPointer mainWindow() override { return firstWindow; }
+    QList<AccessibleElementPointer> children() override;
+
+    std::optional<QString> selectedText() override;
+    std::optional<TextRange> selectedRange() override;
+    std::optional<QString> value() override;
+    bool isValueSettable() override { return valueSettable; }
+    bool setSelectedRange(TextRange range) override;
+    bool setSelectedText(const QString& text) override;
+
+    std::optional<QRect> boundsForRange(TextRange range) override;
+    std::optional<QRect> frame() override { return elementFrame; }
+    std::optional<QString> title() override { return windowTitle; }
+
+    // The scripted answers.
+    AccessibleRole elementRole = AccessibleRole::TextField;
+    std::optional<bool> focused = true;
+    std::int64_t process = 100;
+    TextUnits units = TextUnits::Utf16;
+    AccessibleElementPointer focus;
+    AccessibleElementPointer activeWindow;
+    AccessibleElementPointer firstWindow;
+    QList<AccessibleElementPointer> childElements;
+    // The text and selection. With `selectionReadable` false the selected text is missing while
+    // the range is still there (an app that reports a selection but not its text).
+    std::optional<QString> text = QString();
+    std::optional<TextRange> selection = TextRange {};
+    bool selectionReadable = true;
+    bool valueSettable = true;
+    bool acceptsSelectedRange = true;
+    WriteBehaviour writeBehaviour = WriteBehaviour::Applies;
+    std::optional<QRect> rangeBounds;
+    std::optional<QRect> elementFrame;
+    std::optional<QString> windowTitle;
+
+    // What was asked of it.
+    QList<TextRange> selectedRangeWrites;
+    QStringList selectedTextWrites;
+    int childrenQueries = 0;
+};
+
+} // namespace scrivlet

@@ -1,0 +1,30 @@
+#include "platform/fake/FakeKeyboard.h"
+
+namespace scrivlet {
+
+bool FakeKeyboard::isAnyHeld(const QList<NativeKey>& keys)
+{
+    ++m_heldQueries;
+    m_lastQueriedKeys = keys;
+    if (m_heldChecks < 0)
+        return true;
+    if (m_heldChecks == 0)
+        return false;
+    --m_heldChecks;
+    return true;
+}
+
+NativeKey FakeKeyboard::keyForLetter(char32_t letter, NativeKey fallback)
+{
+    return m_layout.value(letter, fallback);
+}
+
+void FakeKeyboard::postKey(NativeKey key, KeyModifiers modifiers)
+{
+    const PostedKey stroke {key, modifiers};
+    m_posted.append(stroke);
+    if (onPost)
+        onPost(stroke);
+}
+
+} // namespace scrivlet

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/Keyboard.h"
+
+#include <QHash>
+#include <QList>
+
+#include <functional>
+
+namespace scrivlet {
+
+// A keyboard without a display: the test says which keys the layout has and how long keys stay
+// held; posted strokes are recorded and can be given effects (a Ctrl+C that fills the clipboard).
+class FakeKeyboard final : public Keyboard
+{
+public:
+    struct PostedKey
+    {
+        NativeKey key;
+        KeyModifiers modifiers;
+        bool operator==(const PostedKey&) const = default;
+    };
+
+    bool isAnyHeld(const QList<NativeKey>& keys) override;
+    NativeKey keyForLetter(char32_t letter, NativeKey fallback) override;
+    void postKey(NativeKey key, KeyModifiers modifiers) override;
+
+    // The next `checks` calls of isAnyHeld answer true (a negative count: every call).
+    void holdFor(int checks) { m_heldChecks = checks; }
+    int heldQueries() const { return m_heldQueries; }
+    QList<NativeKey> lastQueriedKeys() const { return m_lastQueriedKeys; }
+
+    // The layout: which key types a letter. Letters not set have no key (the fallback answers).
+    void setKeyForLetter(char32_t letter, NativeKey key) { m_layout.insert(letter, key); }
+
+    QList<PostedKey> posted() const { return m_posted; }
+    // Called for every posted stroke, after it is recorded.
+    std::function<void(const PostedKey&)> onPost;
+
+private:
+    int m_heldChecks = 0;
+    int m_heldQueries = 0;
+    QList<NativeKey> m_lastQueriedKeys;
+    QHash<char32_t, NativeKey> m_layout;
+    QList<PostedKey> m_posted;
+};
+
+} // namespace scrivlet

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/Workspace.h"
+
+#include <QHash>
+#include <QList>
+
+#include <functional>
+
+namespace scrivlet {
+
+// A desktop of made-up windows: the test sets what is in front and decides what an activation
+// does (by default it brings the application to the front at once).
+class FakeWorkspace final : public Workspace
+{
+public:
+    std::optional<RunningApplication> frontApplication() override;
+    RunningApplication ownApplication() override { return own; }
+    bool isOwnWindowInFront() override { return ownWindowInFront; }
+    std::optional<QString> windowTitle(std::uint64_t window) override;
+    void activate(const RunningApplication& application) override;
+    QPoint pointerPosition() override { return pointer; }
+
+    std::optional<RunningApplication> front;
+    RunningApplication own {QStringLiteral("com.vellumark.Scrivlet"), QStringLiteral("Scrivlet"), 4242, 0};
+    bool ownWindowInFront = false;
+    QHash<std::uint64_t, QString> titles;
+    QPoint pointer;
+    // What an activation does; the default makes the application the front one.
+    std::function<void(const RunningApplication&)> onActivate;
+
+    QList<RunningApplication> activations() const { return m_activations; }
+    int frontQueries() const { return m_frontQueries; }
+
+private:
+    QList<RunningApplication> m_activations;
+    int m_frontQueries = 0;
+};
+
+} // namespace scrivlet

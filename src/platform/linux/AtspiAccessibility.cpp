@@ -1,0 +1,214 @@
+#include "platform/linux/AtspiAccessibility.h"
+
+#include "platform/linux/AtspiCall.h"
+#include "platform/linux/AtspiElement.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QTimer>
+
+#include <atspi/atspi.h>
+
+namespace scrivlet {
+namespace {
+
+constexpr int messagingTimeoutMilliseconds = 1000;
+
+const QString busService = QStringLiteral("org.a11y.Bus");
+const QString busPath = QStringLiteral("/org/a11y/bus");
+const QString statusInterface = QStringLiteral("org.a11y.Status");
+const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+
+// The focus events of toolkits old and new.
+constexpr const char* focusEventTypes[] = {"object:state-changed:focused", "focus:"};
+
+QByteArray busNameOf(AtspiAccessible* accessible)
+{
+    const AtspiApplication* application = accessible ? accessible->parent.app : nullptr;
+    return application && application->bus_name ? QByteArray(application->bus_name) : QByteArray();
+}
+
+bool isOwnProcess(AtspiAccessible* accessible)
+{
+    return AtspiCall::processIdOf(accessible) == QCoreApplication::applicationPid();
+}
+
+} // namespace
+
+AtspiAccessibility::AtspiAccessibility(QObject* parent)
+    : Accessibility(parent)
+{
+    atspi_init();
+    // -1: no longer grace period for applications that started a moment ago.
+    atspi_set_timeout(messagingTimeoutMilliseconds, -1);
+
+    // libatspi dispatches through the default GLib main context. Qt's event loop runs it when Qt
+    // uses the GLib dispatcher (the norm on Linux); otherwise it is run from a timer.
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher || !dispatcher->inherits("QEventDispatcherGlib")) {
+        m_glibPump = new QTimer(this);
+        connect(m_glibPump, &QTimer::timeout, this, [] {
+            while (g_main_context_iteration(nullptr, FALSE)) { }
+        });
+        m_glibPump->start(5);
+    }
+
+    m_listener = atspi_event_listener_new(&AtspiAccessibility::focusEvent, this, nullptr);
+    for (const char* type : focusEventTypes)
+        atspi_event_listener_register(m_listener, type, nullptr);
+
+    QDBusConnection::sessionBus().connect(busService, busPath, propertiesInterface, QStringLiteral("PropertiesChanged"),
+        this, SLOT(statusPropertiesChanged(QString, QVariantMap, QStringList)));
+}
+
+AtspiAccessibility::~AtspiAccessibility()
+{
+    for (const char* type : focusEventTypes)
+        atspi_event_listener_deregister(m_listener, type, nullptr);
+    g_object_unref(m_listener);
+    if (m_focused)
+        g_object_unref(m_focused);
+    for (AtspiAccessible* focused : std::as_const(m_focusByApplication))
+        g_object_unref(focused);
+}
+
+void AtspiAccessibility::remember(AtspiAccessible* accessible)
+{
+    if (m_focused)
+        g_object_unref(m_focused);
+    m_focused = static_cast<AtspiAccessible*>(g_object_ref(accessible));
+    AtspiAccessible*& ofApplication = m_focusByApplication[busNameOf(accessible)];
+    if (ofApplication)
+        g_object_unref(ofApplication);
+    ofApplication = static_cast<AtspiAccessible*>(g_object_ref(accessible));
+}
+
+void AtspiAccessibility::forget(AtspiAccessible* accessible)
+{
+    if (accessible == m_focused) {
+        g_object_unref(m_focused);
+        m_focused = nullptr;
+    }
+    const QByteArray busName = busNameOf(accessible);
+    const auto ofApplication = m_focusByApplication.find(busName);
+    if (ofApplication != m_focusByApplication.end() && *ofApplication == accessible) {
+        g_object_unref(*ofApplication);
+        m_focusByApplication.erase(ofApplication);
+    }
+}
+
+void AtspiAccessibility::focusEvent(AtspiEvent* event, void* self)
+{
+    auto* accessibility = static_cast<AtspiAccessibility*>(self);
+    const bool gained = QByteArray(event->type).startsWith("focus:") || event->detail1 == 1;
+    if (event->source) {
+        if (gained)
+            accessibility->remember(event->source);
+        else
+            accessibility->forget(event->source);
+    }
+    g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+bool AtspiAccessibility::isEnabled()
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(busService, busPath, propertiesInterface, QStringLiteral("Get"));
+    get << statusInterface << QStringLiteral("IsEnabled");
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, messagingTimeoutMilliseconds);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return false;
+    return reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+}
+
+void AtspiAccessibility::enable()
+{
+    QDBusMessage set = QDBusMessage::createMethodCall(busService, busPath, propertiesInterface, QStringLiteral("Set"));
+    set << statusInterface << QStringLiteral("IsEnabled") << QVariant::fromValue(QDBusVariant(true));
+    QDBusConnection::sessionBus().call(set, QDBus::Block, messagingTimeoutMilliseconds);
+}
+
+void AtspiAccessibility::statusPropertiesChanged(
+    const QString& interfaceName, const QVariantMap& changed, const QStringList&)
+{
+    if (interfaceName == statusInterface && changed.contains(QStringLiteral("IsEnabled")))
+        emit enabledChanged(changed.value(QStringLiteral("IsEnabled")).toBool());
+}
+
+AccessibleElementPointer AtspiAccessibility::wrap(AtspiAccessible* accessible)
+{
+    if (!accessible)
+        return nullptr;
+    if (isOwnProcess(accessible)) {
+        g_object_unref(accessible);
+        return nullptr;
+    }
+    return std::make_shared<AtspiElement>(
+        accessible, [this](AtspiAccessible* application) { return focusWithin(application); });
+}
+
+AccessibleElementPointer AtspiAccessibility::stillFocused(AtspiAccessible* accessible)
+{
+    if (!accessible)
+        return nullptr;
+    AccessibleElementPointer element = wrap(static_cast<AtspiAccessible*>(g_object_ref(accessible)));
+    if (!element || element->isFocused() != true)
+        return nullptr;
+    return element;
+}
+
+AccessibleElementPointer AtspiAccessibility::focusedElement()
+{
+    if (AccessibleElementPointer element = stillFocused(m_focused))
+        return element;
+    // Back in a window whose application sent no new focus event.
+    const QList<AtspiAccessible*> remembered = m_focusByApplication.values();
+    for (AtspiAccessible* focused : remembered) {
+        if (focused == m_focused)
+            continue;
+        if (AccessibleElementPointer element = stillFocused(focused))
+            return element;
+    }
+    return nullptr;
+}
+
+AccessibleElementPointer AtspiAccessibility::focusWithin(AtspiAccessible* accessible)
+{
+    return stillFocused(m_focusByApplication.value(busNameOf(accessible)));
+}
+
+AccessibleElementPointer AtspiAccessibility::applicationElement(const RunningApplication& application)
+{
+    if (application.processId == 0 || application.processId == QCoreApplication::applicationPid())
+        return nullptr;
+    // An application that sent a focus event is found without a search of the bus.
+    for (AtspiAccessible* focused : std::as_const(m_focusByApplication)) {
+        if (AtspiCall::processIdOf(focused) != application.processId)
+            continue;
+        AtspiCall call;
+        if (AtspiAccessible* root = atspi_accessible_get_application(focused, call.error()))
+            return wrap(root);
+    }
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    if (!desktop)
+        return nullptr;
+    AccessibleElementPointer found;
+    AtspiCall countCall;
+    const int count = atspi_accessible_get_child_count(desktop, countCall.error());
+    for (int index = 0; index < count && !found; ++index) {
+        AtspiCall call;
+        AtspiAccessible* candidate = atspi_accessible_get_child_at_index(desktop, index, call.error());
+        if (!candidate)
+            continue;
+        if (AtspiCall::processIdOf(candidate) == application.processId)
+            found = wrap(candidate);
+        else
+            g_object_unref(candidate);
+    }
+    g_object_unref(desktop);
+    return found;
+}
+
+} // namespace scrivlet

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/Accessibility.h"
+
+#include <QHash>
+#include <QVariantMap>
+
+typedef struct _AtspiAccessible AtspiAccessible;
+typedef struct _AtspiEvent AtspiEvent;
+typedef struct _AtspiEventListener AtspiEventListener;
+
+class QTimer;
+
+namespace scrivlet {
+
+// The accessibility service over libatspi and the session bus.
+//
+// Focus: libatspi delivers the applications' focus events through the GLib main context, which
+// Qt's event loop runs on the main thread. The latest focused element of every application is
+// kept, because switching windows does not always send a new focus event (Qt sends none when
+// its window is activated again with the same widget focused). An element is only handed out
+// while it still says it is focused.
+//
+// Calls: every libatspi call is a synchronous D-Bus call on the main thread, bounded to 1 s by
+// the messaging timeout. Elements of this process are never handed out: our own accessibility
+// bridge answers on this same thread, so a call to it would wait on itself until the timeout.
+class AtspiAccessibility final : public Accessibility
+{
+    Q_OBJECT
+
+public:
+    explicit AtspiAccessibility(QObject* parent = nullptr);
+    ~AtspiAccessibility() override;
+
+    bool isEnabled() override;
+    void enable() override;
+    AccessibleElementPointer focusedElement() override;
+    AccessibleElementPointer applicationElement(const RunningApplication& application) override;
+
+private slots:
+    void statusPropertiesChanged(const QString& interfaceName, const QVariantMap& changed, const QStringList&);
+
+private:
+    static void focusEvent(AtspiEvent* event, void* self);
+    AccessibleElementPointer wrap(AtspiAccessible* accessible);
+    // The tracked focus of the application of `accessible`, when it is still focused.
+    AccessibleElementPointer focusWithin(AtspiAccessible* accessible);
+    AccessibleElementPointer stillFocused(AtspiAccessible* accessible);
+    void remember(AtspiAccessible* accessible);
+    void forget(AtspiAccessible* accessible);
+
+    AtspiEventListener* m_listener = nullptr;
+    // The latest focused element (a reference of our own), and every application's latest one,
+    // keyed by the application's bus name.
+    AtspiAccessible* m_focused = nullptr;
+    QHash<QByteArray, AtspiAccessible*> m_focusByApplication;
+    QTimer* m_glibPump = nullptr;
+};
+
+} // namespace scrivlet

@@ -1,0 +1,147 @@
+#include "platform/linux/X11Workspace.h"
+
+#include "core/BuildSettings.h"
+#include "platform/linux/XcbConnection.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QWindow>
+
+#include <cstdlib>
+
+namespace scrivlet {
+namespace {
+
+QString utf8(const std::optional<QByteArray>& bytes)
+{
+    return bytes ? QString::fromUtf8(*bytes) : QString();
+}
+
+} // namespace
+
+std::optional<std::uint32_t> X11Workspace::activeWindow()
+{
+    if (!XcbConnection::connection())
+        return std::nullopt;
+    const std::optional<std::uint32_t> window = XcbConnection::takeCardinal(XcbConnection::requestProperty(
+        XcbConnection::rootWindow(), XcbConnection::atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW));
+    if (!window || *window == XCB_WINDOW_NONE)
+        return std::nullopt;
+    return window;
+}
+
+RunningApplication X11Workspace::applicationOfWindow(std::uint32_t window)
+{
+    using namespace XcbConnection;
+    const xcb_atom_t utf8String = atom("UTF8_STRING");
+    // All properties in one round trip.
+    const PropertyRequest pid = requestProperty(window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+    const PropertyRequest gtkId = requestProperty(window, atom("_GTK_APPLICATION_ID"), utf8String);
+    const PropertyRequest kdeFile = requestProperty(window, atom("_KDE_NET_WM_DESKTOP_FILE"), utf8String);
+    const PropertyRequest windowClass = requestProperty(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
+
+    RunningApplication application;
+    application.window = window;
+    application.processId = takeCardinal(pid).value_or(0);
+    const QString gtkApplicationId = utf8(takeProperty(gtkId));
+    QString kdeDesktopFile = utf8(takeProperty(kdeFile));
+    // WM_CLASS is two strings, each ending in a zero byte: the instance name, then the class.
+    const QList<QByteArray> classParts = takeProperty(windowClass).value_or(QByteArray()).split('\0');
+    const QString instanceName = classParts.size() > 0 ? QString::fromLocal8Bit(classParts[0]) : QString();
+    const QString className = classParts.size() > 1 ? QString::fromLocal8Bit(classParts[1]) : QString();
+
+    kdeDesktopFile = kdeDesktopFile.section(u'/', -1);
+    if (kdeDesktopFile.endsWith(u".desktop"))
+        kdeDesktopFile.chop(8);
+
+    std::optional<DesktopEntry> entry;
+    if (!gtkApplicationId.isEmpty()) {
+        application.desktopEntryId = gtkApplicationId;
+        entry = m_desktopEntries.entry(gtkApplicationId);
+    } else if (!kdeDesktopFile.isEmpty()) {
+        application.desktopEntryId = kdeDesktopFile;
+        entry = m_desktopEntries.entry(kdeDesktopFile);
+    } else if ((entry = m_desktopEntries.entryForWindowClass(instanceName, className))) {
+        application.desktopEntryId = entry->id;
+    } else {
+        application.desktopEntryId = className;
+    }
+    application.name = entry && !entry->name.isEmpty() ? entry->name : className;
+    return application;
+}
+
+std::optional<RunningApplication> X11Workspace::frontApplication()
+{
+    const std::optional<std::uint32_t> window = activeWindow();
+    if (!window)
+        return std::nullopt;
+    return applicationOfWindow(*window);
+}
+
+RunningApplication X11Workspace::ownApplication()
+{
+    RunningApplication application;
+    application.processId = QCoreApplication::applicationPid();
+    application.name = QGuiApplication::applicationDisplayName();
+    application.desktopEntryId = QString::fromUtf8(build::bundleId);
+    return application;
+}
+
+bool X11Workspace::isOwnWindowInFront()
+{
+    const std::optional<std::uint32_t> window = activeWindow();
+    if (!window)
+        return false;
+    for (QWindow* own : QGuiApplication::allWindows()) {
+        if (own->handle() && own->winId() == *window)
+            return true;
+    }
+    const std::optional<std::uint32_t> pid = XcbConnection::takeCardinal(
+        XcbConnection::requestProperty(*window, XcbConnection::atom("_NET_WM_PID"), XCB_ATOM_CARDINAL));
+    return pid && std::int64_t(*pid) == QCoreApplication::applicationPid();
+}
+
+std::optional<QString> X11Workspace::windowTitle(std::uint64_t window)
+{
+    using namespace XcbConnection;
+    if (!connection() || window == 0)
+        return std::nullopt;
+    const PropertyRequest netName = requestProperty(window, atom("_NET_WM_NAME"), atom("UTF8_STRING"));
+    const PropertyRequest name = requestProperty(window, XCB_ATOM_WM_NAME, XCB_ATOM_ANY);
+    const std::optional<QByteArray> netTitle = takeProperty(netName);
+    const std::optional<QByteArray> title = takeProperty(name);
+    if (netTitle && !netTitle->isEmpty())
+        return QString::fromUtf8(*netTitle);
+    if (title && !title->isEmpty())
+        return QString::fromLocal8Bit(*title);
+    return std::nullopt;
+}
+
+void X11Workspace::activate(const RunningApplication& application)
+{
+    xcb_connection_t* x = XcbConnection::connection();
+    if (!x || application.window == 0)
+        return;
+    xcb_client_message_event_t message {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xcb_window_t(application.window);
+    message.type = XcbConnection::atom("_NET_ACTIVE_WINDOW");
+    // Source 2 ("pager"): the user asked for it through us, so the window manager's focus
+    // stealing prevention does not apply.
+    message.data.data32[0] = 2;
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    message.data.data32[2] = activeWindow().value_or(XCB_WINDOW_NONE);
+    xcb_send_event(x, 0, XcbConnection::rootWindow(),
+        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char*>(&message));
+    xcb_flush(x);
+}
+
+QPoint X11Workspace::pointerPosition()
+{
+    return QCursor::pos();
+}
+
+} // namespace scrivlet

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/Workspace.h"
+#include "platform/linux/DesktopEntryIndex.h"
+
+namespace scrivlet {
+
+// The desktop's windows through the window manager's EWMH properties: _NET_ACTIVE_WINDOW for the
+// window in front, _NET_WM_PID for its process, _NET_WM_NAME for its title, and the
+// _NET_ACTIVE_WINDOW client message to activate one.
+//
+// The desktop-entry id of a window is, in this order: _GTK_APPLICATION_ID,
+// _KDE_NET_WM_DESKTOP_FILE, the installed entry whose StartupWMClass or file name matches the
+// window's WM_CLASS, else the WM_CLASS class itself.
+class X11Workspace final : public Workspace
+{
+public:
+    std::optional<RunningApplication> frontApplication() override;
+    RunningApplication ownApplication() override;
+    bool isOwnWindowInFront() override;
+    std::optional<QString> windowTitle(std::uint64_t window) override;
+    void activate(const RunningApplication& application) override;
+    QPoint pointerPosition() override;
+
+    // The application a top-level window belongs to.
+    RunningApplication applicationOfWindow(std::uint32_t window);
+
+private:
+    std::optional<std::uint32_t> activeWindow();
+
+    DesktopEntryIndex m_desktopEntries;
+};
+
+} // namespace scrivlet

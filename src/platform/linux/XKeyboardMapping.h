@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/Keyboard.h"
+
+#include <QList>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace scrivlet {
+
+// The X server's current key map: which key types which keysym, and which keys act as which
+// modifier. Read fresh whenever it matters, so a layout switch (setxkbmap) is always followed.
+class XKeyboardMapping
+{
+public:
+    // The server's mapping now; an empty mapping without an X connection. Without `keySymbols`
+    // only the modifier map is read (the keysym table is the larger part).
+    static XKeyboardMapping current(bool keySymbols = true);
+
+    // The key that types `keysym` in the first group (plain or shifted), else in any group.
+    // Letters match in either case.
+    std::optional<NativeKey> keyFor(std::uint32_t keysym) const;
+
+    // X modifier indices (Shift 0, Lock 1, Control 2, Mod1 3 … Mod5 7).
+    QList<NativeKey> keysOfModifier(int modifierIndex) const;
+    // The modifier mask bit that the key typing `keysym` sets (Num Lock is usually Mod2), or 0.
+    std::uint16_t modifierMaskOf(std::uint32_t keysym) const;
+
+private:
+    std::uint32_t symbolAt(NativeKey key, int column) const;
+
+    NativeKey m_firstKey = 0;
+    int m_symbolsPerKey = 0;
+    std::vector<std::uint32_t> m_symbols;
+    int m_keysPerModifier = 0;
+    std::vector<std::uint8_t> m_modifierKeys;
+};
+
+} // namespace scrivlet

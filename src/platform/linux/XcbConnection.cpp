@@ -1,0 +1,82 @@
+#include "platform/linux/XcbConnection.h"
+
+#include <QGuiApplication>
+#include <QHash>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace scrivlet::XcbConnection {
+
+xcb_connection_t* connection()
+{
+    auto* application = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return application ? application->connection() : nullptr;
+}
+
+xcb_window_t rootWindow()
+{
+    xcb_connection_t* x = connection();
+    if (!x)
+        return XCB_WINDOW_NONE;
+    return xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+}
+
+xcb_atom_t atom(const char* name)
+{
+    static QHash<QByteArray, xcb_atom_t> atoms;
+    const QByteArray key(name);
+    if (auto found = atoms.constFind(key); found != atoms.constEnd())
+        return *found;
+    xcb_connection_t* x = connection();
+    if (!x)
+        return XCB_ATOM_NONE;
+    xcb_intern_atom_reply_t* reply
+        = xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, key.size(), key.constData()), nullptr);
+    if (!reply)
+        return XCB_ATOM_NONE;
+    const xcb_atom_t value = reply->atom;
+    std::free(reply);
+    atoms.insert(key, value);
+    return value;
+}
+
+PropertyRequest requestProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
+{
+    // 64 KiB of property data is plenty for names, ids and titles.
+    return {xcb_get_property(connection(), 0, window, property, type, 0, 16384)};
+}
+
+std::optional<QByteArray> takeProperty(PropertyRequest request)
+{
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection(), request.cookie, nullptr);
+    if (!reply)
+        return std::nullopt;
+    std::optional<QByteArray> value;
+    if (reply->type != XCB_ATOM_NONE) {
+        const int length = xcb_get_property_value_length(reply);
+        value = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)), length);
+    }
+    std::free(reply);
+    return value;
+}
+
+std::optional<std::uint32_t> takeCardinal(PropertyRequest request)
+{
+    const std::optional<QByteArray> bytes = takeProperty(request);
+    if (!bytes || bytes->size() < 4)
+        return std::nullopt;
+    std::uint32_t value = 0;
+    std::memcpy(&value, bytes->constData(), sizeof value);
+    return value;
+}
+
+void sync()
+{
+    xcb_connection_t* x = connection();
+    if (!x)
+        return;
+    std::free(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
+}
+
+} // namespace scrivlet::XcbConnection

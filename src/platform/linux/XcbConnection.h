@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <optional>
+
+namespace scrivlet::XcbConnection {
+
+// Qt's own connection to the X server, or none when the program does not run on X11 (for
+// example under the offscreen platform). All our X requests go through it, so that key events
+// of our grabs arrive in Qt's event stream.
+xcb_connection_t* connection();
+xcb_window_t rootWindow();
+
+// The atom of `name`, interned once and remembered; XCB_ATOM_NONE without a connection.
+xcb_atom_t atom(const char* name);
+
+// A pending property read: send several, then collect them, for one round trip.
+struct PropertyRequest
+{
+    xcb_get_property_cookie_t cookie;
+};
+PropertyRequest requestProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
+// The property's bytes; none when the window or the property is missing.
+std::optional<QByteArray> takeProperty(PropertyRequest request);
+// The first 32-bit value of a property.
+std::optional<std::uint32_t> takeCardinal(PropertyRequest request);
+
+// Sends nothing itself; waits until the server has handled every request sent so far.
+void sync();
+
+} // namespace scrivlet::XcbConnection

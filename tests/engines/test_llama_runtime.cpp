@@ -1,0 +1,261 @@
+// The llama.cpp runtime on generated models: loading and unloading, the change notification, the
+// keep-alive, the context, prompts, and how a generation stops.
+
+#include "engines/LlamaLoadedModel.h"
+#include "engines/LlamaRuntime.h"
+#include "support/TestModels.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace std::chrono_literals;
+using namespace scrivlet;
+
+namespace {
+
+using PreloadResult = std::optional<std::optional<EngineError>>;
+
+QCoro::Task<> preloadInto(PreloadResult& result, LlamaRuntime& runtime, QString path, QString name)
+{
+    result = co_await runtime.preload(std::move(path), std::move(name));
+}
+
+QCoro::Task<> unloadThenMark(bool& done, LlamaRuntime& runtime, QString path)
+{
+    co_await runtime.unload(std::move(path));
+    done = true;
+}
+
+} // namespace
+
+class TestLlamaRuntime : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<LlamaRuntime> m_runtime;
+    QTemporaryDir m_folder;
+
+    std::optional<EngineError> preload(const QString& path, const QString& name = QStringLiteral("Tiny"))
+    {
+        PreloadResult result;
+        preloadInto(result, *m_runtime, path, name);
+        [&] { QTRY_VERIFY(result.has_value()); }();
+        return result.value_or(EngineError::generationFailed(QStringLiteral("preload never finished")));
+    }
+
+    void unload(const QString& path)
+    {
+        bool done = false;
+        unloadThenMark(done, *m_runtime, path);
+        QTRY_VERIFY(done);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        runOnProcessors();
+        QVERIFY(!sharedTestModel().isEmpty());
+    }
+
+    void init() { m_runtime = std::make_unique<LlamaRuntime>(); }
+    void cleanup() { m_runtime.reset(); }
+
+    void preloadLoadsOnceAndTellsEachChange()
+    {
+        QSignalSpy changes(m_runtime.get(), &LlamaRuntime::didChange);
+        QCOMPARE(m_runtime->loadedPath(), std::nullopt);
+        QCOMPARE(preload(sharedTestModel()), std::nullopt);
+        QCOMPARE(m_runtime->loadedPath(), sharedTestModel());
+        QCOMPARE(changes.count(), 2); // the old model dropped (there was none), the new one loaded
+
+        QCOMPARE(preload(sharedTestModel()), std::nullopt);
+        QCOMPARE(changes.count(), 2);
+
+        QCOMPARE(preload(sharedTestModel({.endOfSequenceAllowed = true})), std::nullopt);
+        QCOMPARE(m_runtime->loadedPath(), sharedTestModel({.endOfSequenceAllowed = true}));
+        QCOMPARE(changes.count(), 4);
+    }
+
+    void unloadDropsOnlyItsOwnPath()
+    {
+        QCOMPARE(preload(sharedTestModel()), std::nullopt);
+        QSignalSpy changes(m_runtime.get(), &LlamaRuntime::didChange);
+        unload(sharedTestModel({.endOfSequenceAllowed = true}));
+        QCOMPARE(m_runtime->loadedPath(), sharedTestModel());
+        QCOMPARE(changes.count(), 0);
+
+        unload(sharedTestModel());
+        QCOMPARE(m_runtime->loadedPath(), std::nullopt);
+        QCOMPARE(changes.count(), 1);
+    }
+
+    void unloadNowDropsWhateverIsLoaded()
+    {
+        QCOMPARE(preload(sharedTestModel()), std::nullopt);
+        QSignalSpy changes(m_runtime.get(), &LlamaRuntime::didChange);
+        m_runtime->unloadNow();
+        QTRY_COMPARE(changes.count(), 1);
+        QCOMPARE(m_runtime->loadedPath(), std::nullopt);
+    }
+
+    void keepAliveUnloadsAfterItsTime()
+    {
+        m_runtime->setKeepLoadedSeconds(0.2);
+        QCOMPARE(preload(sharedTestModel()), std::nullopt);
+        QSignalSpy changes(m_runtime.get(), &LlamaRuntime::didChange);
+        QTRY_COMPARE(m_runtime->loadedPath(), std::nullopt);
+        QTRY_COMPARE(changes.count(), 1);
+    }
+
+    void keepAliveOfZeroKeepsTheModelUntilItIsSetAgain()
+    {
+        // Set to 0 while an unload is armed: the unload is called off.
+        m_runtime->setKeepLoadedSeconds(1.0);
+        QCOMPARE(preload(sharedTestModel()), std::nullopt);
+        m_runtime->setKeepLoadedSeconds(0);
+        QCOMPARE(m_runtime->keepLoadedSeconds(), 0.0);
+        QTest::qWait(1300);
+        QCOMPARE(m_runtime->loadedPath(), sharedTestModel());
+
+        // Set again: the model goes that long after the setting.
+        m_runtime->setKeepLoadedSeconds(0.1);
+        QTRY_COMPARE(m_runtime->loadedPath(), std::nullopt);
+    }
+
+    void damagedOrMissingFileLoadsNothing_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("not a model") << QByteArray("this is not a GGUF file at all\n").repeated(100) << true;
+        QTest::newRow("cut short") << QByteArray() << true; // filled in from a real model below
+        QTest::newRow("missing") << QByteArray() << false;
+    }
+
+    void damagedOrMissingFileLoadsNothing()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, exists);
+        const QString path = m_folder.filePath(QStringLiteral("%1.gguf").arg(QTest::currentDataTag()));
+        if (exists) {
+            if (content.isEmpty()) {
+                QFile model(sharedTestModel());
+                QVERIFY(model.open(QIODevice::ReadOnly));
+                content = model.readAll().left(model.size() / 2);
+            }
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        QCOMPARE(preload(sharedTestModel()), std::nullopt);
+        const std::optional<EngineError> failure = preload(path, QStringLiteral("Broken Model"));
+        QCOMPARE(failure,
+            exists ? EngineError::modelLoadFailed(QStringLiteral("Broken Model"))
+                   : EngineError::modelNotDownloaded(QStringLiteral("Broken Model")));
+        // The old model was dropped before the load was tried.
+        QCOMPARE(m_runtime->loadedPath(), std::nullopt);
+    }
+
+    void promptUsesTheModelsTemplateOrChatMl_data()
+    {
+        QTest::addColumn<QString>("chatTemplate");
+        QTest::addColumn<QString>("prompt");
+        const QString chatMl
+            = QStringLiteral("<|im_start|>system\nBe brief.<|im_end|>\n<|im_start|>user\nHällo<|im_end|>\n"
+                             "<|im_start|>assistant\n");
+        QTest::newRow("ChatML template") << TestModelOptions().chatTemplate << chatMl;
+        QTest::newRow("unusable template") << QStringLiteral("{{ nothing llama.cpp knows }}") << chatMl;
+        QTest::newRow("Llama 2 template")
+            << QStringLiteral("{% if messages[0]['role'] == 'system' %}[INST] <<SYS>>{% endif %}")
+            << QStringLiteral("[INST] <<SYS>>\nBe brief.\n<</SYS>>\n\nHällo [/INST]");
+    }
+
+    void promptUsesTheModelsTemplateOrChatMl()
+    {
+        QFETCH(QString, chatTemplate);
+        QFETCH(QString, prompt);
+        TestModelOptions options;
+        options.chatTemplate = chatTemplate;
+        auto model = LlamaLoadedModel::load(sharedTestModel(options), QStringLiteral("Tiny"));
+        QVERIFY(model);
+        QCOMPARE((*model)->buildPrompt(QStringLiteral("Be brief."), QStringLiteral("Hällo")), prompt);
+    }
+
+    void contextOnlyGrows()
+    {
+        TestModelOptions options;
+        options.contextLength = 16384;
+        auto loaded = LlamaLoadedModel::load(sharedTestModel(options), QStringLiteral("Tiny"));
+        QVERIFY(loaded);
+        LlamaLoadedModel& model = **loaded;
+        QCOMPARE(model.contextSize(), 0u);
+        QCOMPARE(model.ensureContext(4096), std::nullopt);
+        QCOMPARE(model.contextSize(), 4096u);
+        QCOMPARE(model.ensureContext(10240), std::nullopt);
+        QCOMPARE(model.contextSize(), 10240u);
+        QCOMPARE(model.ensureContext(4096), std::nullopt);
+        QCOMPARE(model.contextSize(), 10240u);
+    }
+
+    void cancelStopsBeforeTheNextToken()
+    {
+        auto loaded = LlamaLoadedModel::load(sharedTestModel(), QStringLiteral("Tiny"));
+        QVERIFY(loaded);
+        LlamaCancelFlag cancel;
+        int pieces = 0;
+        int piecesAfterCancel = 0;
+        GenerationRequest request {QStringLiteral("Be brief."), QStringLiteral("Write a long story."), 0.1, 2000};
+        const std::optional<StreamFailure> failure
+            = (*loaded)->runGeneration(QStringLiteral("Tiny"), request, cancel, [&](const QString&) {
+                  if (cancel.isCancelled())
+                      ++piecesAfterCancel;
+                  if (++pieces == 3)
+                      cancel.cancel();
+              });
+        QCOMPARE(failure, StreamFailure(StreamCancelled()));
+        QCOMPARE(pieces, 3);
+        QCOMPARE(piecesAfterCancel, 0);
+    }
+
+    void generationStopsOnceItsStreamEnds()
+    {
+        // The consumer ends the stream at its first piece. The worker has run on meanwhile by what
+        // the main thread's latency allows, but stops far short of the ~4,000 tokens of the reply.
+        auto channel = LlamaReplyChannel::create(m_runtime.get());
+        int pieces = 0;
+        std::optional<LlamaReplyChannel::End> end;
+        channel->setOnDelivery([&] {
+            while (auto item = channel->take()) {
+                if (std::holds_alternative<QString>(*item))
+                    ++pieces;
+                else
+                    end = std::get<LlamaReplyChannel::End>(*item);
+            }
+            channel->cancel();
+        });
+        m_runtime->generate(
+            GenerationRequest {QStringLiteral("Be brief."), QStringLiteral("Write a long story."), 0.1, 16000},
+            sharedTestModel(), QStringLiteral("Tiny"), channel);
+        QTRY_VERIFY(end.has_value());
+        QCOMPARE(end->failure, StreamFailure(StreamCancelled()));
+        QVERIFY2(pieces < 1000, qPrintable(QString::number(pieces)));
+        channel->setOnDelivery({});
+    }
+
+    void cancelBeforeThePromptStopsAtOnce()
+    {
+        auto loaded = LlamaLoadedModel::load(sharedTestModel(), QStringLiteral("Tiny"));
+        QVERIFY(loaded);
+        LlamaCancelFlag cancel;
+        cancel.cancel();
+        int pieces = 0;
+        const std::optional<StreamFailure> failure = (*loaded)->runGeneration(
+            QStringLiteral("Tiny"), GenerationRequest(), cancel, [&](const QString&) { ++pieces; });
+        QCOMPARE(failure, StreamFailure(StreamCancelled()));
+        QCOMPARE(pieces, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLlamaRuntime)
+#include "test_llama_runtime.moc"

@@ -1,0 +1,145 @@
+#pragma once
+
+// Runs one of the text target applications (qt_text_target, gtk_text_target.py) and talks to it
+// over its standard input and output. The waits keep the caller's event loop running, so this
+// process can answer the target meanwhile (a clipboard we own, for one).
+
+#include "platform/Desktop.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <functional>
+#include <optional>
+
+class TextTargetApp
+{
+public:
+    TextTargetApp() = default;
+    TextTargetApp(const TextTargetApp&) = delete;
+    TextTargetApp& operator=(const TextTargetApp&) = delete;
+
+    ~TextTargetApp()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(2000)) {
+            m_process.kill();
+            m_process.waitForFinished(2000);
+        }
+    }
+
+    // Starts `program` with `arguments` and waits until its window is up.
+    bool start(const QString& program, const QStringList& arguments = {})
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(program, arguments);
+        const std::optional<QJsonObject> ready
+            = waitFor([](const QJsonObject& message) { return message.value("event").toString() == u"ready"; });
+        if (!ready)
+            return false;
+        m_processId = ready->value("pid").toInteger();
+        m_window = std::uint64_t(ready->value("window").toInteger());
+        // The window manager activates a new window a moment after it is shown; wait for that, so
+        // it cannot take the focus from another window later.
+        waitUntilInFront(5000);
+        return true;
+    }
+
+    qint64 processId() const { return m_processId; }
+    std::uint64_t window() const { return m_window; }
+
+    // Activates the target's window through the window manager and waits until it is in front.
+    bool bringToFront()
+    {
+        scrivlet::RunningApplication application;
+        application.processId = m_processId;
+        application.window = m_window;
+        scrivlet::Desktop::system().workspace.activate(application);
+        return waitUntilInFront(10000);
+    }
+
+    bool waitUntilInFront(int timeoutMilliseconds)
+    {
+        QDeadlineTimer deadline(timeoutMilliseconds);
+        while (!deadline.hasExpired()) {
+            const std::optional<scrivlet::RunningApplication> front
+                = scrivlet::Desktop::system().workspace.frontApplication();
+            if (front && front->window == m_window)
+                return true;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return false;
+    }
+
+    // Sends a command and waits for its reply; none when none came within the timeout.
+    std::optional<QJsonObject> command(QJsonObject command, int timeoutMilliseconds = 10000)
+    {
+        const QString name = command.value("command").toString();
+        m_process.write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
+        return waitFor([&name](const QJsonObject& message) { return message.value("reply").toString() == name; },
+            timeoutMilliseconds);
+    }
+
+    // Brings the target to the front, puts `text` into a field, selects [start, end) in code
+    // points and gives the field the focus.
+    bool set(const QString& field, const QString& text, int start = 0, int end = 0)
+    {
+        return bringToFront()
+            && command({{"command", "set"}, {"field", field}, {"text", text}, {"start", start}, {"end", end}})
+                   .has_value();
+    }
+
+    std::optional<QString> text(const QString& field)
+    {
+        const std::optional<QJsonObject> reply = command({{"command", "text"}, {"field", field}});
+        return reply ? std::optional(reply->value("text").toString()) : std::nullopt;
+    }
+
+    // Waits until the target reports that `field` now holds `text`.
+    bool waitForText(const QString& field, const QString& text, int timeoutMilliseconds = 10000)
+    {
+        return waitFor(
+            [&](const QJsonObject& message) {
+                return message.value("event").toString() == u"changed" && message.value("field").toString() == field
+                    && message.value("text").toString() == text;
+            },
+            timeoutMilliseconds)
+            .has_value();
+    }
+
+    // Waits for the first message (taken from the queue) that `matches`; others are dropped.
+    std::optional<QJsonObject> waitFor(
+        const std::function<bool(const QJsonObject&)>& matches, int timeoutMilliseconds = 10000)
+    {
+        QDeadlineTimer deadline(timeoutMilliseconds);
+        while (true) {
+            while (m_process.canReadLine()) {
+                const QJsonObject message = QJsonDocument::fromJson(m_process.readLine()).object();
+                if (matches(message))
+                    return message;
+            }
+            if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
+                return std::nullopt;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            m_process.waitForReadyRead(1);
+        }
+    }
+
+    QProcess& process() { return m_process; }
+
+private:
+    QProcess m_process;
+    qint64 m_processId = 0;
+    std::uint64_t m_window = 0;
+};

@@ -1,0 +1,90 @@
+#!/usr/bin/env python3
+"""A small GTK 3 application for the desktop tests: a line entry, a multi-line text view and a
+password entry, driven over standard input and reporting on standard output, one JSON object a
+line, in the same protocol as qt_text_target.cpp. Offsets are in code points."""
+import json
+import os
+import sys
+
+import gi
+
+gi.require_version("Gtk", "3.0")
+gi.require_version("GdkX11", "3.0")
+from gi.repository import GdkX11, GLib, Gio, Gtk  # noqa: E402,F401 (GdkX11 gives windows their X id)
+
+
+def send(message):
+    sys.stdout.write(json.dumps(message) + "\n")
+    sys.stdout.flush()
+
+
+class Target(Gtk.Application):
+    def __init__(self):
+        super().__init__(application_id="org.scrivlet.GtkTextTarget", flags=Gio.ApplicationFlags.NON_UNIQUE)
+        self.pending = b""
+
+    def do_activate(self):
+        self.window = Gtk.ApplicationWindow(application=self, title="Scrivlet GTK target")
+        self.window.set_default_size(480, 320)
+        box = Gtk.Box(orientation=Gtk.Orientation.VERTICAL, spacing=6)
+        self.line = Gtk.Entry()
+        self.editor = Gtk.TextView()
+        self.editor.set_size_request(-1, 120)
+        self.password = Gtk.Entry(visibility=False)
+        for widget, name in ((self.line, "line"), (self.editor, "editor"), (self.password, "password")):
+            widget.get_accessible().set_name(name)
+            box.pack_start(widget, False, False, 0)
+        self.window.add(box)
+        self.line.connect("changed", lambda *_: self.changed("line"))
+        self.editor.get_buffer().connect("changed", lambda *_: self.changed("editor"))
+        self.password.connect("changed", lambda *_: self.changed("password"))
+        self.window.show_all()
+        self.window.present()
+        GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.PRIORITY_DEFAULT,
+                          GLib.IO_IN | GLib.IO_HUP, self.read_commands)
+        GLib.idle_add(lambda: send({"event": "ready", "pid": os.getpid(),
+                                    "window": self.window.get_window().get_xid()}) and False)
+
+    def text_of(self, field):
+        if field == "editor":
+            buffer = self.editor.get_buffer()
+            return buffer.get_text(buffer.get_start_iter(), buffer.get_end_iter(), True)
+        return (self.password if field == "password" else self.line).get_text()
+
+    def changed(self, field):
+        send({"event": "changed", "field": field, "text": self.text_of(field)})
+
+    def read_commands(self, channel, condition):
+        data = os.read(sys.stdin.fileno(), 65536)
+        if not data:
+            self.quit()
+            return False
+        self.pending += data
+        while b"\n" in self.pending:
+            line, self.pending = self.pending.split(b"\n", 1)
+            self.execute(json.loads(line))
+        return True
+
+    def execute(self, command):
+        name, field = command.get("command"), command.get("field")
+        reply = {"reply": name}
+        if name == "set":
+            text, start, end = command["text"], command.get("start", 0), command.get("end", 0)
+            self.window.present()
+            if field == "editor":
+                buffer = self.editor.get_buffer()
+                buffer.set_text(text)
+                buffer.select_range(buffer.get_iter_at_offset(start), buffer.get_iter_at_offset(end))
+                self.editor.grab_focus()
+            else:
+                entry = self.password if field == "password" else self.line
+                entry.set_text(text)
+                entry.grab_focus()
+                entry.select_region(start, end)
+        elif name == "text":
+            reply.update(field=field, text=self.text_of(field))
+        send(reply)
+
+
+if __name__ == "__main__":
+    sys.exit(Target().run([]))

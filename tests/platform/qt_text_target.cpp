@@ -1,0 +1,164 @@
+// A small Qt application for the desktop tests: a line edit, a multi-line editor and a password
+// field, driven over standard input and reporting on standard output, one JSON object a line.
+//
+//   in:  {"command": "set", "field": "line", "text": "…", "start": 0, "end": 5}   (code points)
+//        {"command": "text", "field": "editor"}
+//        {"command": "clipboard-set", "formats": {"text/plain": "<base64>", …}}
+//        {"command": "clipboard-get"}
+//   out: {"event": "ready", "pid": …}, {"event": "changed", "field": …, "text": …},
+//        {"reply": <command>, …}
+#include <QApplication>
+#include <QClipboard>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QSocketNotifier>
+#include <QTextStream>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+void send(const QJsonObject& message)
+{
+    const QByteArray line = QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fflush(stdout);
+}
+
+// The UTF-16 index of a code-point offset.
+int utf16Index(const QString& text, int codePoints)
+{
+    int index = 0;
+    for (int counted = 0; counted < codePoints && index < text.size(); ++counted)
+        index += text.at(index).isHighSurrogate() ? 2 : 1;
+    return index;
+}
+
+class Target : public QWidget
+{
+public:
+    Target()
+    {
+        setWindowTitle(QStringLiteral("Scrivlet Qt target"));
+        auto* layout = new QVBoxLayout(this);
+        m_line.setObjectName(QStringLiteral("line"));
+        m_line.setAccessibleName(QStringLiteral("line"));
+        m_editor.setObjectName(QStringLiteral("editor"));
+        m_editor.setAccessibleName(QStringLiteral("editor"));
+        m_password.setObjectName(QStringLiteral("password"));
+        m_password.setAccessibleName(QStringLiteral("password"));
+        m_password.setEchoMode(QLineEdit::Password);
+        layout->addWidget(&m_line);
+        layout->addWidget(&m_editor);
+        layout->addWidget(&m_password);
+        resize(480, 320);
+
+        connect(&m_line, &QLineEdit::textChanged, this, [this] { changed(QStringLiteral("line")); });
+        connect(&m_editor, &QPlainTextEdit::textChanged, this, [this] { changed(QStringLiteral("editor")); });
+        connect(&m_password, &QLineEdit::textChanged, this, [this] { changed(QStringLiteral("password")); });
+        connect(&m_input, &QSocketNotifier::activated, this, &Target::readCommands);
+    }
+
+private:
+    QString textOf(const QString& field) const
+    {
+        if (field == u"editor")
+            return m_editor.toPlainText();
+        return field == u"password" ? m_password.text() : m_line.text();
+    }
+
+    void changed(const QString& field) { send({{"event", "changed"}, {"field", field}, {"text", textOf(field)}}); }
+
+    void readCommands()
+    {
+        char buffer[65536];
+        const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (count <= 0) {
+            QApplication::quit();
+            return;
+        }
+        m_pending.append(buffer, count);
+        qsizetype newline;
+        while ((newline = m_pending.indexOf('\n')) >= 0) {
+            const QJsonObject command = QJsonDocument::fromJson(m_pending.left(newline)).object();
+            m_pending.remove(0, newline + 1);
+            run(command);
+        }
+    }
+
+    void run(const QJsonObject& command)
+    {
+        const QString name = command.value("command").toString();
+        const QString field = command.value("field").toString();
+        QJsonObject reply {{"reply", name}};
+        if (name == u"set") {
+            const QString text = command.value("text").toString();
+            const int start = utf16Index(text, command.value("start").toInt());
+            const int end = utf16Index(text, command.value("end").toInt());
+            // A field that already has the focus sends no focus event when given it again.
+            if (QWidget* focused = focusWidget())
+                focused->clearFocus();
+            if (field == u"editor") {
+                m_editor.setPlainText(text);
+                QTextCursor cursor = m_editor.textCursor();
+                cursor.setPosition(start);
+                cursor.setPosition(end, QTextCursor::KeepAnchor);
+                m_editor.setTextCursor(cursor);
+                m_editor.setFocus();
+            } else {
+                QLineEdit& edit = field == u"password" ? m_password : m_line;
+                edit.setText(text);
+                edit.setSelection(start, end - start);
+                edit.setFocus();
+            }
+        } else if (name == u"text") {
+            reply.insert("field", field);
+            reply.insert("text", textOf(field));
+        } else if (name == u"clipboard-set") {
+            auto* contents = new QMimeData;
+            const QJsonObject formats = command.value("formats").toObject();
+            for (auto format = formats.begin(); format != formats.end(); ++format)
+                contents->setData(format.key(), QByteArray::fromBase64(format.value().toString().toLatin1()));
+            QApplication::clipboard()->setMimeData(contents);
+        } else if (name == u"clipboard-get") {
+            QJsonObject formats;
+            if (const QMimeData* contents = QApplication::clipboard()->mimeData()) {
+                for (const QString& format : contents->formats())
+                    formats.insert(format, QString::fromLatin1(contents->data(format).toBase64()));
+            }
+            reply.insert("formats", formats);
+        }
+        send(reply);
+    }
+
+    QLineEdit m_line;
+    QPlainTextEdit m_editor;
+    QLineEdit m_password;
+    QSocketNotifier m_input {STDIN_FILENO, QSocketNotifier::Read};
+    QByteArray m_pending;
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("scrivlet-qt-target"));
+    Target target;
+    target.show();
+    target.activateWindow();
+    QMetaObject::invokeMethod(
+        &target,
+        [&target] {
+            send({{"event", "ready"}, {"pid", QApplication::applicationPid()}, {"window", qint64(target.winId())}});
+        },
+        Qt::QueuedConnection);
+    return application.exec();
+}

@@ -1,0 +1,18 @@
+# The applications the platform's desktop tests drive, and where the tests find them.
+add_executable(platform_qt_text_target "${CMAKE_CURRENT_LIST_DIR}/qt_text_target.cpp")
+target_compile_options(platform_qt_text_target PRIVATE ${SCRIVLET_WARNINGS})
+target_link_libraries(platform_qt_text_target PRIVATE Qt6::Widgets)
+
+# The GTK target needs Debian's own Python, which has the GObject bindings (python3-gi); another
+# python3 earlier on the PATH usually lacks them.
+find_program(SCRIVLET_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+
+file(GLOB platform_desktop_tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/test_*_desktop.cpp")
+foreach(source IN LISTS platform_desktop_tests)
+    get_filename_component(name "${source}" NAME_WE)
+    add_dependencies(platform_${name} platform_qt_text_target)
+    target_compile_definitions(platform_${name} PRIVATE
+        SCRIVLET_QT_TEXT_TARGET="$<TARGET_FILE:platform_qt_text_target>"
+        SCRIVLET_SYSTEM_PYTHON="${SCRIVLET_SYSTEM_PYTHON}"
+        SCRIVLET_GTK_TEXT_TARGET="${CMAKE_CURRENT_LIST_DIR}/gtk_text_target.py")
+endforeach()

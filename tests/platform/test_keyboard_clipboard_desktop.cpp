@@ -1,0 +1,204 @@
+// Synthetic copy and paste into a real application, under more than one keyboard layout, with
+// the user's clipboard (several formats) taken aside and put back.
+#include "platform/Desktop.h"
+#include "platform/TextTargetApp.h"
+#include "platform/linux/XKeyboardMapping.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace scrivlet;
+
+namespace {
+
+void setLayout(const QStringList& arguments)
+{
+    QCOMPARE(QProcess::execute(QStringLiteral("setxkbmap"), arguments), 0);
+}
+
+void xdotool(const QStringList& arguments)
+{
+    QProcess::execute(QStringLiteral("xdotool"), arguments);
+}
+
+QByteArray smallPng()
+{
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(QColor(200, 30, 60));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The user's clipboard before the fix: text, HTML and an image, owned by another application.
+QMap<QString, QByteArray> userClipboard()
+{
+    return {
+        {QStringLiteral("text/plain"), QStringLiteral("the user’s own text").toUtf8()},
+        {QStringLiteral("text/html"), QByteArrayLiteral("<p>the <b>user’s</b> own text</p>")},
+        {QStringLiteral("image/png"), smallPng()},
+    };
+}
+
+} // namespace
+
+class TestKeyboardClipboard : public QObject
+{
+    Q_OBJECT
+
+private:
+    TextTargetApp m_target;
+    Desktop& m_desktop = Desktop::system();
+
+    // The clipboard as the target application reads it.
+    QMap<QString, QByteArray> clipboardSeenByTarget()
+    {
+        QMap<QString, QByteArray> formats;
+        const std::optional<QJsonObject> reply = m_target.command({{"command", "clipboard-get"}});
+        if (!reply)
+            return formats;
+        const QJsonObject listed = reply->value("formats").toObject();
+        for (auto format = listed.begin(); format != listed.end(); ++format)
+            formats.insert(format.key(), QByteArray::fromBase64(format.value().toString().toLatin1()));
+        return formats;
+    }
+
+    // Whether the target reads every one of `formats` from the clipboard, each with its data. The
+    // target notices a new owner a moment after the change, so callers ask again until it has.
+    bool targetSees(const QMap<QString, QByteArray>& formats)
+    {
+        const QMap<QString, QByteArray> seen = clipboardSeenByTarget();
+        for (auto format = formats.begin(); format != formats.end(); ++format) {
+            if (seen.value(format.key()) != format.value())
+                return false;
+        }
+        return !formats.isEmpty() || seen.isEmpty();
+    }
+
+    void giveTargetTheClipboard(const QMap<QString, QByteArray>& formats)
+    {
+        QJsonObject encoded;
+        for (auto format = formats.begin(); format != formats.end(); ++format)
+            encoded.insert(format.key(), QString::fromLatin1(format.value().toBase64()));
+        const std::uint64_t before = m_desktop.clipboard.changeCount();
+        QVERIFY(m_target.command({{"command", "clipboard-set"}, {"formats", encoded}}));
+        QTRY_VERIFY(m_desktop.clipboard.changeCount() != before);
+        QTRY_COMPARE(m_desktop.clipboard.text(), std::optional(QStringLiteral("the user’s own text")));
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_target.start(QStringLiteral(SCRIVLET_QT_TEXT_TARGET))); }
+
+    void cleanup() { setLayout({QStringLiteral("us")}); }
+
+    void heldKeysAreSeen()
+    {
+        Keyboard& keyboard = m_desktop.keyboard;
+        const NativeKey k = *XKeyboardMapping::current().keyFor('k');
+        QVERIFY(!keyboard.isAnyHeld({k}));
+        xdotool({QStringLiteral("keydown"), QStringLiteral("k")});
+        QVERIFY(keyboard.isAnyHeld({k}));
+        QVERIFY(!keyboard.isAnyHeld({}));
+        xdotool({QStringLiteral("keyup"), QStringLiteral("k")});
+        xdotool({QStringLiteral("keydown"), QStringLiteral("alt")});
+        QVERIFY(keyboard.isAnyHeld({}));
+        xdotool({QStringLiteral("keyup"), QStringLiteral("alt")});
+        QVERIFY(!keyboard.isAnyHeld({k}));
+    }
+
+    void copyAndPasteRoundTrip_data()
+    {
+        QTest::addColumn<QStringList>("layout");
+        QTest::addColumn<bool>("cMoves"); // whether C sits elsewhere than on a US keyboard
+        QTest::newRow("us") << QStringList {QStringLiteral("us")} << false;
+        QTest::newRow("de") << QStringList {QStringLiteral("de")} << false;
+        QTest::newRow("dvorak") << QStringList {QStringLiteral("-layout"), QStringLiteral("us"),
+            QStringLiteral("-variant"), QStringLiteral("dvorak")}
+                                << true;
+    }
+
+    void copyAndPasteRoundTrip()
+    {
+        QFETCH(QStringList, layout);
+        QFETCH(bool, cMoves);
+        setLayout(layout);
+        Keyboard& keyboard = m_desktop.keyboard;
+        Clipboard& clipboard = m_desktop.clipboard;
+        const NativeKey c = keyboard.keyForLetter('c', UsKeyPositions::c);
+        const NativeKey v = keyboard.keyForLetter('v', UsKeyPositions::v);
+        QCOMPARE(c != UsKeyPositions::c, cMoves);
+
+        giveTargetTheClipboard(userClipboard());
+        const ClipboardSnapshot saved = clipboard.snapshot();
+        QCOMPARE(saved.formats.size(), 3);
+
+        // Copy the selection.
+        QVERIFY(m_target.set(QStringLiteral("line"), QStringLiteral("copy me please"), 5, 7));
+        const std::uint64_t beforeCopy = clipboard.changeCount();
+        keyboard.postKey(c, std::uint8_t(KeyModifier::Control));
+        QTRY_VERIFY(clipboard.changeCount() != beforeCopy);
+        QTRY_COMPARE(clipboard.text(), std::optional(QStringLiteral("me")));
+
+        // Paste over another selection; the target takes our text.
+        QVERIFY(m_target.set(QStringLiteral("line"), QStringLiteral("copy me please"), 8, 14));
+        QSignalSpy fetched(&clipboard, &Clipboard::transientTextFetched);
+        clipboard.setTransientText(QStringLiteral("pasted ✓"));
+        keyboard.postKey(v, std::uint8_t(KeyModifier::Control));
+        QVERIFY(m_target.waitForText(QStringLiteral("line"), QStringLiteral("copy me pasted ✓")));
+        QTRY_VERIFY(fetched.count() >= 1);
+
+        // Every format of the user's clipboard is back.
+        clipboard.restore(saved);
+        QTRY_VERIFY(targetSees(userClipboard()));
+    }
+
+    void pastedTextIsMarkedTransientAndSecret()
+    {
+        m_desktop.clipboard.setTransientText(QStringLiteral("fixed text"));
+        QTRY_VERIFY(targetSees({
+            {QStringLiteral("text/plain"), QByteArrayLiteral("fixed text")},
+            {QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret")},
+            {QStringLiteral("org.nspasteboard.TransientType"), QByteArray()},
+            {QStringLiteral("org.nspasteboard.AutoGeneratedType"), QByteArray()},
+        }));
+        QVERIFY(clipboardSeenByTarget().contains(QStringLiteral("org.nspasteboard.TransientType")));
+    }
+
+    void emptyClipboardComesBackEmpty()
+    {
+        Clipboard& clipboard = m_desktop.clipboard;
+        clipboard.clear();
+        const ClipboardSnapshot empty = clipboard.snapshot();
+        QVERIFY(empty.isEmpty());
+        clipboard.setText(QStringLiteral("in between"));
+        QTRY_VERIFY(targetSees({{QStringLiteral("text/plain"), QByteArrayLiteral("in between")}}));
+        clipboard.restore(empty);
+        QTRY_VERIFY(targetSees({}));
+    }
+
+    void changesByOthersAreCounted()
+    {
+        Clipboard& clipboard = m_desktop.clipboard;
+        QSignalSpy changed(&clipboard, &Clipboard::changed);
+        const std::uint64_t before = clipboard.changeCount();
+        giveTargetTheClipboard(userClipboard());
+        QVERIFY(clipboard.changeCount() > before);
+        QVERIFY(!changed.isEmpty());
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    TestKeyboardClipboard test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_keyboard_clipboard_desktop.moc"
