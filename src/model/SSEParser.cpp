@@ -42,12 +42,47 @@ std::optional<SSEEvent> SSEParser::feed(QByteArrayView line)
     return std::nullopt;
 }
 
-std::optional<QByteArray> SSELineSplitter::finish()
+void SSELineSplitter::append(QByteArrayView bytes)
+{
+    if (m_position > 0) {
+        m_buffer.remove(0, m_position);
+        m_position = 0;
+    }
+    m_buffer.append(bytes);
+}
+
+std::optional<QByteArrayView> SSELineSplitter::nextLine()
+{
+    const qsizetype size = m_buffer.size();
+    const char* const data = m_buffer.constData();
+    if (m_skipLineFeed && m_position < size) {
+        m_skipLineFeed = false;
+        if (data[m_position] == '\n')
+            ++m_position;
+    }
+    for (qsizetype index = m_position; index < size; ++index) {
+        const char byte = data[index];
+        if (byte != '\n' && byte != '\r')
+            continue;
+        const QByteArrayView line(data + m_position, index - m_position);
+        m_position = index + 1;
+        if (byte == '\r') {
+            if (m_position == size)
+                m_skipLineFeed = true;
+            else if (data[m_position] == '\n')
+                ++m_position;
+        }
+        return line;
+    }
+    return std::nullopt;
+}
+
+void SSELineSplitter::finish()
 {
     m_skipLineFeed = false;
-    if (m_partial.isEmpty())
-        return std::nullopt;
-    return std::exchange(m_partial, QByteArray());
+    if (m_position < m_buffer.size())
+        append("\n");
+    append("\n");
 }
 
 } // namespace scrivlet

@@ -46,12 +46,6 @@ QNetworkRequest requestTo(const QString& url)
     return QNetworkRequest(QUrl(url));
 }
 
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 TransportError transportFailure(const Outcome& outcome)
 {
@@ -165,7 +159,7 @@ private slots:
     void refusedAndDroppedConnectionsAreConnectivityErrors()
     {
         Outcome refused;
-        fetch(refused, requestTo(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort())));
+        fetch(refused, requestTo(QStringLiteral("http://127.0.0.1:%1/").arg(LoopbackHttpServer::unusedPort())));
         QTRY_VERIFY(refused.done);
         QCOMPARE(transportFailure(refused).networkError, int(QNetworkReply::ConnectionRefusedError));
         QVERIFY(isConnectivityError(*refused.failure));

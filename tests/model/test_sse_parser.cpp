@@ -10,14 +10,16 @@ QList<QByteArray> split(const QList<QByteArray>& pieces)
 {
     SSELineSplitter splitter;
     QList<QByteArray> lines;
+    const auto takeLines = [&] {
+        while (const auto line = splitter.nextLine())
+            lines.append(line->toByteArray());
+    };
     for (const QByteArray& piece : pieces) {
-        splitter.append(piece, [&](QByteArrayView line) {
-            lines.append(line.toByteArray());
-            return true;
-        });
+        splitter.append(piece);
+        takeLines();
     }
-    if (auto last = splitter.finish())
-        lines.append(*last);
+    splitter.finish();
+    takeLines();
     return lines;
 }
 
@@ -81,22 +83,23 @@ private slots:
         QCOMPARE(parser.feed("")->event, std::optional<QByteArray>("message_stop"));
     }
 
+    // The end of the body always adds one blank line, which closes an event still open.
     void linesEndInAnyLineBreak_data()
     {
         QTest::addColumn<QList<QByteArray>>("pieces");
         QTest::addColumn<QList<QByteArray>>("lines");
-        QTest::newRow("line feeds") << QList<QByteArray> {"a\nb\n\nc\n"} << QList<QByteArray> {"a", "b", "", "c"};
+        QTest::newRow("line feeds") << QList<QByteArray> {"a\nb\n\nc\n"} << QList<QByteArray> {"a", "b", "", "c", ""};
         QTest::newRow("carriage return and line feed")
-            << QList<QByteArray> {"a\r\nb\r\n\r\n"} << QList<QByteArray> {"a", "b", ""};
-        QTest::newRow("carriage returns") << QList<QByteArray> {"a\rb\r\r"} << QList<QByteArray> {"a", "b", ""};
+            << QList<QByteArray> {"a\r\nb\r\n\r\n"} << QList<QByteArray> {"a", "b", "", ""};
+        QTest::newRow("carriage returns") << QList<QByteArray> {"a\rb\r\r"} << QList<QByteArray> {"a", "b", "", ""};
         QTest::newRow("split between CR and LF")
-            << QList<QByteArray> {"a\r", "\nb\r", "", "\n"} << QList<QByteArray> {"a", "b"};
+            << QList<QByteArray> {"a\r", "\nb\r", "", "\n"} << QList<QByteArray> {"a", "b", ""};
         QTest::newRow("line across pieces")
-            << QList<QByteArray> {"da", "ta: x", "y\n"} << QList<QByteArray> {"data: xy"};
-        QTest::newRow("last line without break") << QList<QByteArray> {"a\nb"} << QList<QByteArray> {"a", "b"};
+            << QList<QByteArray> {"da", "ta: x", "y\n"} << QList<QByteArray> {"data: xy", ""};
+        QTest::newRow("last line without break") << QList<QByteArray> {"a\nb"} << QList<QByteArray> {"a", "b", ""};
         // "é" is C3 A9 and "€" E2 82 AC: the pieces cut inside both.
         QTest::newRow("character split across pieces") << QList<QByteArray> {"data: caf\xC3", "\xA9 \xE2\x82", "\xAC\n"}
-                                                       << QList<QByteArray> {"data: caf\xC3\xA9 \xE2\x82\xAC"};
+                                                       << QList<QByteArray> {"data: caf\xC3\xA9 \xE2\x82\xAC", ""};
     }
 
     void linesEndInAnyLineBreak()
@@ -104,18 +107,6 @@ private slots:
         QFETCH(QList<QByteArray>, pieces);
         QFETCH(QList<QByteArray>, lines);
         QCOMPARE(split(pieces), lines);
-    }
-
-    void splitterStopsWhenTold()
-    {
-        SSELineSplitter splitter;
-        QList<QByteArray> lines;
-        const bool finished = splitter.append("a\nb\nc\n", [&](QByteArrayView line) {
-            lines.append(line.toByteArray());
-            return line != "b";
-        });
-        QVERIFY(!finished);
-        QCOMPARE(lines, (QList<QByteArray> {"a", "b"}));
     }
 };
 

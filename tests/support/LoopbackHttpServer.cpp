@@ -113,6 +113,13 @@ LoopbackHttpServer::~LoopbackHttpServer()
     }
 }
 
+quint16 LoopbackHttpServer::unusedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
 quint16 LoopbackHttpServer::port() const
 {
     return m_server.serverPort();

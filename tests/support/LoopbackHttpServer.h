@@ -74,6 +74,9 @@ public:
     explicit LoopbackHttpServer(QObject* parent = nullptr);
     ~LoopbackHttpServer() override;
 
+    // A port on 127.0.0.1 where nothing listens (for a refused connection).
+    static quint16 unusedPort();
+
     quint16 port() const;
     // "http://127.0.0.1:<port>"
     QString baseUrl() const;

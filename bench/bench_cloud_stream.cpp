@@ -1,0 +1,252 @@
+// Pieces per second of a streamed chat-completions reply read through OpenAICompatibleEngine, beside
+// curl -N reading the same stream from the same server in the same run, and the engine's peak
+// memory growth. The server runs on its own thread and sends every piece with its own write, as
+// fast as the socket takes them, like a streaming model server with an instant model.
+//
+// Two framings: chunked transfer encoding, what streaming servers send over HTTP/1.1, and a plain
+// body that ends with the connection. Qt 6.4's HTTP thread reads chunk headers a byte at a time,
+// which bounds the chunked rate whatever the engine does; the plain body shows the engine's own.
+// Peak memory grows with the backlog Qt buffers when the server outruns the reader (Qt 6.4 does not
+// apply QNetworkReply::setReadBufferSize to these replies); a real model is far slower than either.
+
+#include "engines/OpenAICompatibleEngine.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace scrivlet;
+
+namespace {
+
+const QByteArray pieceLine
+    = R"(data: {"id":"chatcmpl-bench","object":"chat.completion.chunk","created":1700000000,)"
+      R"("model":"bench","choices":[{"index":0,"delta":{"content":"word "},"finish_reason":null}]})"
+      "\n\n";
+
+bool sendAll(int socket, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t sent = ::send(socket, data, size, MSG_NOSIGNAL);
+        if (sent <= 0)
+            return false;
+        data += sent;
+        size -= size_t(sent);
+    }
+    return true;
+}
+
+// How the server frames the body: chunked transfer encoding, one chunk per piece (what streaming
+// servers send over HTTP/1.1), or a plain body that ends when the connection closes.
+enum class Framing { Chunked, UntilClose };
+
+// A blocking HTTP/1.1 server on 127.0.0.1 that answers every request with `pieces` pieces of an
+// event stream, then "[DONE]".
+class StreamingServer
+{
+public:
+    StreamingServer(int pieces, Framing framing)
+        : m_pieces(pieces)
+        , m_framing(framing)
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_listener, 8);
+        socklen_t length = sizeof address;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+
+    ~StreamingServer()
+    {
+        m_stopping = true;
+        ::shutdown(m_listener, SHUT_RDWR);
+        ::close(m_listener);
+        m_thread.join();
+    }
+
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/v1").arg(m_port); }
+
+private:
+    void serve()
+    {
+        while (!m_stopping) {
+            const int connection = ::accept(m_listener, nullptr, nullptr);
+            if (connection < 0)
+                return;
+            answer(connection);
+            ::close(connection);
+        }
+    }
+
+    void answer(int connection)
+    {
+        QByteArray request;
+        char buffer[4096];
+        qsizetype headEnd = -1;
+        while (headEnd < 0) {
+            const ssize_t received = ::recv(connection, buffer, sizeof buffer, 0);
+            if (received <= 0)
+                return;
+            request.append(buffer, received);
+            headEnd = request.indexOf("\r\n\r\n");
+        }
+        const int flag = 1;
+        ::setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &flag, sizeof flag);
+        const bool chunked = m_framing == Framing::Chunked;
+        const QByteArray head = QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n")
+            + (chunked ? "Transfer-Encoding: chunked\r\n" : "") + "Connection: close\r\n\r\n";
+        if (!sendAll(connection, head.constData(), size_t(head.size())))
+            return;
+        const auto framed = [chunked](const QByteArray& bytes) {
+            return chunked ? QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n" : bytes;
+        };
+        const QByteArray piece = framed(pieceLine);
+        for (int count = 0; count < m_pieces; ++count) {
+            if (!sendAll(connection, piece.constData(), size_t(piece.size())))
+                return;
+        }
+        const QByteArray end = framed("data: [DONE]\n\n") + (chunked ? "0\r\n\r\n" : "");
+        sendAll(connection, end.constData(), size_t(end.size()));
+    }
+
+    int m_pieces;
+    Framing m_framing;
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::atomic<bool> m_stopping = false;
+    std::thread m_thread;
+};
+
+qint64 statusValueKilobytes(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(strlen(field))).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+// Starts the peak-memory mark afresh at the present size.
+void resetPeakMemory()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (clearRefs.open(QIODevice::WriteOnly))
+        clearRefs.write("5");
+}
+
+struct ReadResult
+{
+    qint64 pieces = 0;
+    qint64 characters = 0;
+    bool failed = false;
+};
+
+QCoro::Task<> readStream(ReadResult& result, TextEngine& engine, QEventLoop& loop)
+{
+    TextStream stream = engine.stream(GenerationRequest {.system = "s", .user = "u"}, CancelToken());
+    QCORO_FOREACH(const StreamItem& item, stream)
+    {
+        if (std::holds_alternative<StreamFailure>(item)) {
+            result.failed = true;
+            break;
+        }
+        ++result.pieces;
+        result.characters += std::get<QString>(item).size();
+    }
+    loop.quit();
+}
+
+void engineReadsTheStream(benchmark::State& state)
+{
+    const int pieces = int(state.range(0));
+    StreamingServer server(pieces, Framing(state.range(1)));
+    OpenAICompatibleEngine engine("Bench", server.baseUrl(), QStringLiteral("sk-bench"), "bench", {}, true, true);
+    qint64 peakGrowthKilobytes = 0;
+    for (auto _ : state) {
+        const qint64 before = statusValueKilobytes("VmRSS:");
+        resetPeakMemory();
+        ReadResult result;
+        QEventLoop loop;
+        readStream(result, engine, loop);
+        loop.exec();
+        peakGrowthKilobytes = std::max(peakGrowthKilobytes, statusValueKilobytes("VmHWM:") - before);
+        if (result.failed || result.pieces != pieces)
+            state.SkipWithError("the engine did not read the whole stream");
+    }
+    state.counters["pieces_per_second"]
+        = benchmark::Counter(double(pieces), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["peak_rss_growth_MB"] = double(peakGrowthKilobytes) / 1024.0;
+}
+
+void curlReadsTheStream(benchmark::State& state)
+{
+    const int pieces = int(state.range(0));
+    const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
+    if (curl.isEmpty()) {
+        state.SkipWithError("curl is not installed");
+        return;
+    }
+    StreamingServer server(pieces, Framing(state.range(1)));
+    for (auto _ : state) {
+        QProcess process;
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.start(curl,
+            {"-N", "-s", "-S", "-X", "POST", "-H", "Content-Type: application/json", "-d", "{}",
+                server.baseUrl() + "/chat/completions"});
+        if (!process.waitForFinished(60'000) || process.exitCode() != 0)
+            state.SkipWithError("curl failed");
+    }
+    state.counters["pieces_per_second"]
+        = benchmark::Counter(double(pieces), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+} // namespace
+
+// Arguments: the number of pieces, and the framing (0 chunked, 1 until the connection closes).
+BENCHMARK(curlReadsTheStream)
+    ->ArgNames({"pieces", "until_close"})
+    ->Args({100'000, 0})
+    ->Args({100'000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK(engineReadsTheStream)
+    ->ArgNames({"pieces", "until_close"})
+    ->Args({100'000, 0})
+    ->Args({100'000, 1})
+    ->Args({300'000, 0})
+    ->Args({300'000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

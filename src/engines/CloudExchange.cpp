@@ -1,0 +1,125 @@
+#include "engines/CloudExchange.h"
+
+#include "model/Connectivity.h"
+#include "model/ErrorBody.h"
+#include "model/SSEParser.h"
+
+namespace scrivlet {
+
+namespace {
+
+constexpr qsizetype errorBodyLimit = 16'384;
+
+bool isTrimmedCharacter(QChar character)
+{
+    return character == u'/' || character == u' ';
+}
+
+} // namespace
+
+QString trimmedBaseUrl(const QString& baseUrl)
+{
+    qsizetype start = 0;
+    qsizetype end = baseUrl.size();
+    while (start < end && isTrimmedCharacter(baseUrl[start]))
+        ++start;
+    while (end > start && isTrimmedCharacter(baseUrl[end - 1]))
+        --end;
+    return baseUrl.sliced(start, end - start);
+}
+
+std::optional<QUrl> webUrl(const QString& text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    // Only the web's schemes: the session would also open file: and data: addresses.
+    const QString scheme = url.scheme();
+    if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+Expected<QUrl, EngineError> endpointUrl(const QString& baseUrl, QStringView path)
+{
+    if (std::optional<QUrl> url = webUrl(trimmedBaseUrl(baseUrl) + path.toString()))
+        return *url;
+    return EngineError::badUrl(baseUrl);
+}
+
+QString hostForErrors(const QString& baseUrl)
+{
+    const QUrl url(baseUrl, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return baseUrl;
+    return url.host(QUrl::FullyEncoded);
+}
+
+QCoro::Task<std::optional<EngineError>> checkResponse(EngineTransfer& transfer, const QString& provider)
+{
+    co_await transfer.readable();
+    const std::optional<int> status = transfer.status();
+    if (!status || (*status >= 200 && *status <= 299))
+        co_return std::nullopt;
+    const QByteArray body = (co_await transfer.readBody(errorBodyLimit)).left(errorBodyLimit + 1);
+    co_return EngineError::http(*status, errorMessage(body), provider);
+}
+
+StreamFailure engineFailure(const StreamFailure& failure, const QString& host, bool isLocalServer)
+{
+    if (isConnectivityError(failure))
+        return EngineError::unreachable(host, isLocalServer);
+    return failure;
+}
+
+std::optional<EngineError> CloudReplyReader::endOfReply() const
+{
+    if (!m_receivedAny)
+        return EngineError::emptyReply();
+    if (m_stoppedAtLimit)
+        return EngineError::truncated();
+    return std::nullopt;
+}
+
+TextStream streamCloudReply(Expected<CloudRequest, EngineError> request, std::unique_ptr<CloudReplyReader> reader,
+    CloudPeer peer, CancelToken token)
+{
+    if (!request) {
+        co_yield StreamItem(StreamFailure(request.error()));
+        co_return;
+    }
+    EngineTransfer transfer(request->request, "POST", request->body, token);
+    if (const std::optional<EngineError> refused = co_await checkResponse(transfer, peer.provider)) {
+        co_yield StreamItem(StreamFailure(*refused));
+        co_return;
+    }
+    SSELineSplitter lines;
+    bool complete = false;
+    bool bodyEnded = false;
+    while (!complete && !bodyEnded) {
+        if (co_await transfer.readable()) {
+            lines.append(transfer.reply().readAll());
+        } else if (const std::optional<StreamFailure> failure = transfer.failure()) {
+            co_yield StreamItem(engineFailure(*failure, peer.host, peer.isLocalServer));
+            co_return;
+        } else {
+            lines.finish();
+            bodyEnded = true;
+        }
+        while (const std::optional<QByteArrayView> line = lines.nextLine()) {
+            CloudReplyReader::Step step = reader->takeLine(*line);
+            if (step.error) {
+                co_yield StreamItem(StreamFailure(*step.error));
+                co_return;
+            }
+            if (step.piece)
+                co_yield StreamItem(std::move(*step.piece));
+            if (step.stop) {
+                complete = true;
+                break;
+            }
+        }
+    }
+    if (const std::optional<EngineError> error = reader->endOfReply())
+        co_yield StreamItem(StreamFailure(*error));
+}
+
+} // namespace scrivlet

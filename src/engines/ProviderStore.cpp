@@ -1,0 +1,291 @@
+#include "engines/ProviderStore.h"
+
+#include "core/Observable.h"
+#include "core/UserDefaults.h"
+#include "model/UnreadableValue.h"
+
+#include <QUrl>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace scrivlet {
+namespace {
+
+const QString configsKey = QStringLiteral("providers.configs.v1");
+const QString customIDsKey = QStringLiteral("providers.custom.v1");
+const QString savedKeysKey = QStringLiteral("providers.savedKeys.v1");
+const QString customPrefix = QStringLiteral("custom-");
+
+// One bad entry fails the whole map: the settings then fall back to the catalog's defaults.
+std::optional<QMap<QString, ProviderConfig>> decodeConfigs(const QByteArray& data)
+{
+    const std::optional<OrderedJson> stored = parseStoredJson(data);
+    if (!stored || !stored->is_object())
+        return std::nullopt;
+    auto configs = readStoredJson<QMap<QString, ProviderConfig>>([&] {
+        QMap<QString, ProviderConfig> read;
+        for (const auto& [id, config] : stored->items())
+            read.insert(QString::fromStdString(id), ProviderConfig::read(config));
+        return read;
+    });
+    if (!configs)
+        return std::nullopt;
+    return std::move(configs).value();
+}
+
+} // namespace
+
+ProviderStore::ProviderStore(UserDefaults& defaults, std::optional<QString> keyFilePath,
+    std::unique_ptr<Keychain> legacyKeychain, QList<ProviderDefinition> catalog, QObject* parent)
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_catalog(std::move(catalog))
+    , m_keys(std::move(keyFilePath))
+    , m_legacyKeychain(std::move(legacyKeychain))
+{
+    // A stored value that does not read leaves its field empty, and is kept aside under another
+    // key before the first save replaces it.
+    if (m_defaults.contains(configsKey)) {
+        const std::optional<QByteArray> data = m_defaults.data(configsKey);
+        std::optional<QMap<QString, ProviderConfig>> configs = data ? decodeConfigs(*data) : std::nullopt;
+        if (configs)
+            m_configs = std::move(*configs);
+        else
+            m_unreadableKeys.insert(configsKey);
+    }
+    if (m_defaults.contains(customIDsKey)) {
+        if (const std::optional<QStringList> ids = m_defaults.stringList(customIDsKey))
+            m_customIDs = *ids;
+        else
+            m_unreadableKeys.insert(customIDsKey);
+    }
+    if (m_defaults.contains(savedKeysKey)) {
+        if (const std::optional<QStringList> saved = m_defaults.stringList(savedKeysKey))
+            m_savedKeys = QSet<QString>(saved->cbegin(), saved->cend());
+        else
+            m_unreadableKeys.insert(savedKeysKey);
+    }
+}
+
+ProviderStore::~ProviderStore() = default;
+
+QList<ProviderDefinition> ProviderStore::allDefinitions() const
+{
+    QList<ProviderDefinition> definitions = m_catalog;
+    for (const QString& id : m_customIDs)
+        definitions.append(customDefinition(id));
+    return definitions;
+}
+
+std::optional<ProviderDefinition> ProviderStore::definition(const QString& providerID) const
+{
+    for (const ProviderDefinition& definition : m_catalog) {
+        if (definition.id == providerID)
+            return definition;
+    }
+    if (m_customIDs.contains(providerID))
+        return customDefinition(providerID);
+    return std::nullopt;
+}
+
+ProviderDefinition ProviderStore::customDefinition(const QString& providerID) const
+{
+    const auto stored = m_configs.constFind(providerID);
+    return customProviderDefinition(providerID, stored == m_configs.cend() ? QString() : stored->customName);
+}
+
+ProviderConfig ProviderStore::config(const QString& providerID) const
+{
+    return m_configs.value(providerID, ProviderConfig::empty(providerID));
+}
+
+QString ProviderStore::settingOrDefault(
+    const QString& providerID, QString ProviderConfig::*setting, QString ProviderDefinition::*fallback) const
+{
+    const QString configured = (config(providerID).*setting).trimmed();
+    if (!configured.isEmpty())
+        return configured;
+    const std::optional<ProviderDefinition> known = definition(providerID);
+    return known ? (*known).*fallback : QString();
+}
+
+QString ProviderStore::baseURL(const QString& providerID) const
+{
+    return settingOrDefault(providerID, &ProviderConfig::baseURL, &ProviderDefinition::defaultBaseURL);
+}
+
+QString ProviderStore::model(const QString& providerID) const
+{
+    return settingOrDefault(providerID, &ProviderConfig::model, &ProviderDefinition::defaultModel);
+}
+
+bool ProviderStore::isReady(const QString& providerID) const
+{
+    const std::optional<ProviderDefinition> known = definition(providerID);
+    if (!known)
+        return false;
+    // Only the saved-key set is asked: reading the key file, or the legacy keychain, is for the
+    // moment the key is actually needed.
+    if (known->keyRequirement == ProviderDefinition::KeyRequirement::Required && !m_savedKeys.contains(providerID))
+        return false;
+    if (baseURL(providerID).isEmpty() || model(providerID).isEmpty())
+        return false;
+    if (known->isLocalServer)
+        return m_reachableServers.contains(providerID) || config(providerID).lastVerified.has_value();
+    return true;
+}
+
+std::optional<QString> ProviderStore::providerStatusLabel(const QString& providerID) const
+{
+    const std::optional<ProviderDefinition> known = definition(providerID);
+    if (!known)
+        return std::nullopt;
+    if (known->isLocalServer) {
+        if (m_reachableServers.contains(providerID))
+            return QStringLiteral("Found");
+        return std::nullopt;
+    }
+    if (providerID.startsWith(customPrefix))
+        return baseURL(providerID).isEmpty() ? QStringLiteral("Not set up") : QStringLiteral("Set up");
+    if (m_savedKeys.contains(providerID))
+        return QStringLiteral("Key saved");
+    return std::nullopt;
+}
+
+void ProviderStore::update(const ProviderConfig& config)
+{
+    const auto stored = m_configs.constFind(config.id);
+    if (stored != m_configs.cend() && *stored == config)
+        return;
+    m_configs.insert(config.id, config);
+    emit configsChanged();
+    save();
+}
+
+QString ProviderStore::addCustomProvider()
+{
+    const QString id = customPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toLower();
+    m_customIDs.append(id);
+    emit customIDsChanged();
+    const QString name = m_customIDs.size() == 1 ? QStringLiteral("Custom API")
+                                                 : QStringLiteral("Custom API %1").arg(m_customIDs.size());
+    m_configs.insert(id, ProviderConfig {.id = id, .customName = name});
+    emit configsChanged();
+    save();
+    return id;
+}
+
+void ProviderStore::removeCustomProvider(const QString& providerID)
+{
+    if (m_customIDs.removeAll(providerID) > 0)
+        emit customIDsChanged();
+    if (m_configs.remove(providerID) > 0)
+        emit configsChanged();
+    removeKey(providerID);
+    save();
+}
+
+std::optional<SecretStoreError> ProviderStore::setKey(const QString& key, const QString& providerID)
+{
+    const QString trimmed = key.trimmed();
+    if (trimmed.isEmpty()) {
+        removeKey(providerID);
+        return std::nullopt;
+    }
+    QMap<QString, QString> values = m_keys.values();
+    values.insert(providerID, trimmed);
+    if (auto error = m_keys.save(values))
+        return error;
+    m_keys.setValues(std::move(values));
+    m_savedKeys.insert(providerID);
+    emit savedKeysChanged();
+    saveSavedKeys();
+    return std::nullopt;
+}
+
+void ProviderStore::removeKey(const QString& providerID)
+{
+    QMap<QString, QString> values = m_keys.values();
+    if (values.remove(providerID) > 0) {
+        m_keys.setValues(values);
+        // The key is gone from memory either way; a file that cannot be rewritten still holds it
+        // until the next successful save.
+        m_keys.save(values);
+    }
+    if (m_savedKeys.contains(providerID) && m_legacyKeychain)
+        m_legacyKeychain->deleteItem(providerID);
+    m_savedKeys.remove(providerID);
+    emit savedKeysChanged();
+    saveSavedKeys();
+}
+
+void ProviderStore::removeAllKeys()
+{
+    m_keys.removeAll();
+    if (m_legacyKeychain)
+        m_legacyKeychain->deleteAll();
+    if (assignIfChanged(m_savedKeys, QSet<QString>()))
+        emit savedKeysChanged();
+    saveSavedKeys();
+}
+
+std::optional<QString> ProviderStore::migrateLegacyKey(const QString& providerID)
+{
+    if (!m_savedKeys.contains(providerID) || !m_legacyKeychain)
+        return std::nullopt;
+    if (m_checkedKeychain.contains(providerID))
+        return std::nullopt;
+    m_checkedKeychain.insert(providerID);
+    const std::optional<QString> legacy = m_legacyKeychain->read(providerID);
+    if (!legacy)
+        return std::nullopt;
+    QMap<QString, QString> values = m_keys.values();
+    values.insert(providerID, *legacy);
+    // On a failed write the legacy item stays, so the next run tries again.
+    if (!m_keys.save(values)) {
+        m_keys.setValues(std::move(values));
+        m_legacyKeychain->deleteItem(providerID);
+    }
+    return legacy;
+}
+
+void ProviderStore::save()
+{
+    OrderedJson configs = OrderedJson::object();
+    for (auto entry = m_configs.cbegin(); entry != m_configs.cend(); ++entry)
+        configs[entry.key().toStdString()] = entry.value().toJson();
+    // Text that cannot be encoded leaves the stored configurations as they were.
+    if (const std::optional<QByteArray> encoded = encodeStoredJson(configs)) {
+        keepAsideIfUnreadable(configsKey);
+        m_defaults.setData(configsKey, *encoded);
+    }
+    keepAsideIfUnreadable(customIDsKey);
+    m_defaults.setStringList(customIDsKey, m_customIDs);
+}
+
+void ProviderStore::saveSavedKeys()
+{
+    QStringList sorted(m_savedKeys.cbegin(), m_savedKeys.cend());
+    std::sort(sorted.begin(), sorted.end());
+    keepAsideIfUnreadable(savedKeysKey);
+    m_defaults.setStringList(savedKeysKey, sorted);
+}
+
+void ProviderStore::keepAsideIfUnreadable(const QString& key)
+{
+    if (m_unreadableKeys.remove(key))
+        keepUnreadableValueAside(m_defaults, key);
+}
+
+bool isLocalAddress(const QString& baseURL)
+{
+    const QUrl url(baseURL, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString host = url.host().toLower();
+    return host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1") || host == QLatin1String("::1")
+        || host.endsWith(QLatin1String(".local"));
+}
+
+} // namespace scrivlet

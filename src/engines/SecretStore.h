@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace scrivlet {
+
+// Why the key file could not be written. The message is for the user and never holds a key.
+struct SecretStoreError
+{
+    enum class Kind { Encoding, Encryption, Write };
+    Kind kind;
+    QString message;
+
+    bool operator==(const SecretStoreError&) const = default;
+};
+
+// The user's API keys, provider id → key, kept in one small encrypted file bound to this machine:
+// AES-256-GCM under a key derived with HKDF-SHA256 from the machine id and a salt that is new for
+// every write. The file is
+//
+//     {"salt": "<32 bytes, base64>", "sealed": "<nonce ‖ ciphertext ‖ tag, base64>", "version": 1}
+//
+// and its plaintext is the JSON object of the keys. A missing, damaged or foreign file (another
+// machine, another build's label) opens as empty and the next save replaces it. The file is never
+// readable by anyone but its owner, not even for a moment.
+class SecretStore
+{
+public:
+    // The key file is `keyFilePath`, or "provider-keys" in the product's data folder when none is
+    // given; its folder is created (owner-only) and the file is read now. `machineSecret` stands in
+    // for this machine's id (tests seal files as if on another machine). Never fails.
+    explicit SecretStore(
+        std::optional<QString> keyFilePath = std::nullopt, std::optional<QByteArray> machineSecret = std::nullopt);
+
+    QString filePath() const { return m_filePath; }
+
+    // The keys as last read or as the owner last set them after a successful save.
+    const QMap<QString, QString>& values() const { return m_values; }
+    void setValues(QMap<QString, QString> values) { m_values = std::move(values); }
+    // From `values()`; the file is not read again.
+    std::optional<QString> value(const QString& providerID) const;
+
+    // Writes `values` to the file, or deletes the file when `values` is empty. A failed write
+    // leaves the old file as it was. Does not change `values()`.
+    std::optional<SecretStoreError> save(const QMap<QString, QString>& values) const;
+
+    // Empties `values()` and deletes the file; a missing file is no error.
+    void removeAll();
+
+    // This machine's secret: the first non-empty machine-id file of `candidates`, trimmed, else
+    // the built-in fallback. `machineSecret()` reads the system's files once per process.
+    static QByteArray readMachineSecret(const QStringList& candidates);
+    static QByteArray machineSecret();
+
+private:
+    QMap<QString, QString> open() const;
+    QByteArray secret() const;
+
+    QString m_filePath;
+    std::optional<QByteArray> m_machineSecret;
+    QMap<QString, QString> m_values;
+};
+
+} // namespace scrivlet

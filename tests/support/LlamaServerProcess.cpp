@@ -1,0 +1,79 @@
+#include "LlamaServerProcess.h"
+
+#include "LoopbackHttpServer.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTcpSocket>
+#include <QThread>
+
+namespace scrivlet::test {
+
+namespace {
+
+constexpr int startTimeoutMilliseconds = 30'000;
+
+} // namespace
+
+LlamaServerProcess::LlamaServerProcess(
+    const QString& modelPath, const QString& apiKey, const QStringList& extraArguments)
+{
+    m_port = LoopbackHttpServer::unusedPort();
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.setStandardOutputFile(m_folder.filePath(QStringLiteral("server.log")));
+    QStringList arguments {"-m", modelPath, "--host", "127.0.0.1", "--port", QString::number(m_port), "--api-key",
+        apiKey, "-a", modelName, "-t", "1", "-np", "1", "-c", "2048", "--seed", "7"};
+    m_process.start(QStringLiteral(SCRIVLET_LLAMA_SERVER), arguments + extraArguments);
+    if (!m_process.waitForStarted()) {
+        m_failure = QStringLiteral("llama-server did not start: ") + m_process.errorString();
+        return;
+    }
+    const QDeadlineTimer deadline(startTimeoutMilliseconds);
+    while (!answersHealthCheck()) {
+        if (m_process.state() != QProcess::Running || deadline.hasExpired()) {
+            m_failure = QStringLiteral("llama-server did not come up:\n") + logTail();
+            return;
+        }
+        QThread::msleep(50);
+    }
+}
+
+LlamaServerProcess::~LlamaServerProcess()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000)) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+QString LlamaServerProcess::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1/v1").arg(m_port);
+}
+
+bool LlamaServerProcess::answersHealthCheck() const
+{
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), m_port);
+    if (!socket.waitForConnected(500))
+        return false;
+    socket.write("GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    QByteArray answer;
+    while (socket.waitForReadyRead(1000))
+        answer += socket.readAll();
+    return answer.startsWith("HTTP/1.1 200");
+}
+
+QString LlamaServerProcess::logTail() const
+{
+    QFile log(m_folder.filePath(QStringLiteral("server.log")));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = log.readAll();
+    return QString::fromUtf8(text.right(2000));
+}
+
+} // namespace scrivlet::test
