@@ -9,6 +9,8 @@ namespace scrivlet {
 
 namespace {
 
+constexpr qint64 readPieceBytes = 1 << 20;
+
 bool isSuccess(int status)
 {
     return status >= 200 && status <= 299;
@@ -114,18 +116,30 @@ void ModelDownload::readBody()
         return;
     if (!m_headersRead)
         readHeaders();
-    const QByteArray bytes = m_reply->readAll();
-    if (!isSuccess(m_status) || bytes.isEmpty())
-        return;
-    if (m_writeFailed || m_file.write(bytes) != bytes.size()) {
-        m_writeFailed = true;
-        // Inside end() the transfer is over already; elsewhere stop it now.
-        if (!m_ending)
-            m_reply->abort();
+    if (!isSuccess(m_status)) {
+        m_reply->skip(m_reply->bytesAvailable());
         return;
     }
-    m_written += bytes.size();
-    emit progress(m_written, m_expected);
+    // One reused buffer: reading everything at once makes a fresh allocation of whatever piled up.
+    if (m_buffer.isEmpty())
+        m_buffer.resize(readPieceBytes);
+    bool wrote = false;
+    for (;;) {
+        const qint64 count = m_reply->read(m_buffer.data(), m_buffer.size());
+        if (count <= 0)
+            break;
+        if (m_writeFailed || m_file.write(m_buffer.constData(), count) != count) {
+            m_writeFailed = true;
+            // Inside end() the transfer is over already; elsewhere stop it now.
+            if (!m_ending)
+                m_reply->abort();
+            return;
+        }
+        m_written += count;
+        wrote = true;
+    }
+    if (wrote)
+        emit progress(m_written, m_expected);
 }
 
 void ModelDownload::end()

@@ -71,6 +71,7 @@ private:
     QNetworkAccessManager& m_network;
     QUrl m_url;
     QFile m_file;
+    QByteArray m_buffer;
     std::optional<ModelDownloadResume> m_resume;
     QPointer<QNetworkReply> m_reply;
     QByteArray m_validator;
