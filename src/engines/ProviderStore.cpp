@@ -1,9 +1,15 @@
 #include "engines/ProviderStore.h"
 
+#include "core/BuildSettings.h"
 #include "core/Observable.h"
 #include "core/UserDefaults.h"
+#include "engines/AnthropicEngine.h"
+#include "engines/ModelListing.h"
+#include "engines/OpenAICompatibleEngine.h"
 #include "model/UnreadableValue.h"
 
+#include <QPointer>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QUuid>
 
@@ -250,6 +256,59 @@ std::optional<QString> ProviderStore::migrateLegacyKey(const QString& providerID
     return legacy;
 }
 
+QCoro::Task<> ProviderStore::refreshLocalServers(CancelToken token)
+{
+    // The store may go away while a probe is out; the frame then ends without touching it.
+    const QPointer<ProviderStore> self(this);
+    QSet<QString> found;
+    for (const ProviderDefinition& server : allDefinitions()) {
+        if (!server.isLocalServer)
+            continue;
+        const bool reachable = co_await isReachable(baseURL(server.id), token);
+        if (!self || token.isCancelled())
+            co_return;
+        if (reachable)
+            found.insert(server.id);
+    }
+    if (assignIfChanged(m_reachableServers, found))
+        emit reachableServersChanged();
+}
+
+Expected<std::unique_ptr<TextEngine>, EngineError> ProviderStore::makeEngine(
+    const QString& providerID, const std::optional<QString>& requestedModel)
+{
+    const std::optional<ProviderDefinition> known = definition(providerID);
+    if (!known)
+        return EngineError::missingModel(QStringLiteral("This provider"));
+    const QString chosenModel = requestedModel && !requestedModel->isEmpty() ? *requestedModel : model(providerID);
+    if (chosenModel.isEmpty())
+        return EngineError::missingModel(known->name);
+    // A malformed address is the engine's to report; only a missing one is caught here.
+    const QString address = baseURL(providerID);
+    if (address.isEmpty())
+        return EngineError::badUrl(QStringLiteral("(empty)"));
+    std::optional<QString> key;
+    if (m_savedKeys.contains(providerID)) {
+        key = m_keys.value(providerID);
+        if (!key)
+            key = migrateLegacyKey(providerID);
+    }
+    if (known->keyRequirement == ProviderDefinition::KeyRequirement::Required && (!key || key->isEmpty()))
+        return EngineError::missingKey(known->name);
+
+    std::unique_ptr<TextEngine> engine;
+    switch (known->style) {
+    case APIStyle::Anthropic:
+        engine = std::make_unique<AnthropicEngine>(address, key.value_or(QString()), chosenModel);
+        break;
+    case APIStyle::OpenAI:
+        engine = std::make_unique<OpenAICompatibleEngine>(known->name, address, key, chosenModel,
+            extraHeaders(providerID), known->isLocalServer || isLocalAddress(address), sendsTemperature(chosenModel));
+        break;
+    }
+    return engine;
+}
+
 void ProviderStore::save()
 {
     OrderedJson configs = OrderedJson::object();
@@ -286,6 +345,27 @@ bool isLocalAddress(const QString& baseURL)
     const QString host = url.host().toLower();
     return host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1") || host == QLatin1String("::1")
         || host.endsWith(QLatin1String(".local"));
+}
+
+bool sendsTemperature(const QString& model)
+{
+    const QString lowered = model.toLower();
+    const QStringList pieces = lowered.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const QString name = pieces.isEmpty() ? lowered : pieces.last();
+    static const QRegularExpression reasoningModel(QStringLiteral("^o\\d"));
+    if (name.startsWith(QLatin1String("gpt-5")) || reasoningModel.match(name).hasMatch())
+        return false;
+    return !usesEffortConfig(model);
+}
+
+QMap<QString, QString> extraHeaders(const QString& providerID)
+{
+    if (providerID != QLatin1String("openrouter"))
+        return {};
+    return {
+        {QStringLiteral("HTTP-Referer"), QUrl(QString::fromUtf8(build::websiteUrl)).toString()},
+        {QStringLiteral("X-Title"), QStringLiteral("Scrivlet")},
+    };
 }
 
 } // namespace scrivlet

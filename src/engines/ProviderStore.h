@@ -91,6 +91,18 @@ public:
     // run; gives the key it read, or none.
     std::optional<QString> migrateLegacyKey(const QString& providerID);
 
+    // Probes every local server, one after the other, and replaces reachableServers with those
+    // that answered. A cancelled refresh changes nothing.
+    QCoro::Task<> refreshLocalServers(CancelToken token = {});
+
+    // The engine that runs a request on a provider, with `model` (none or empty: the provider's
+    // model, used unchanged otherwise). Fails, in this order, with missingModel ("This provider"
+    // when the id is unknown, else the provider's name), badUrl("(empty)") without a base URL, or
+    // missingKey when a required key is not saved. A saved key the key file lacks is moved from
+    // the legacy keychain here.
+    Expected<std::unique_ptr<TextEngine>, EngineError> makeEngine(
+        const QString& providerID, const std::optional<QString>& model = std::nullopt);
+
     // Writes the configurations and the user-added ids; and the saved-key ids.
     void save();
     void saveSavedKeys();
@@ -124,5 +136,15 @@ private:
 // Whether a base URL points at this computer or the local network: localhost, 127.0.0.1, ::1 or a
 // ".local" name.
 bool isLocalAddress(const QString& baseURL);
+
+// Whether a chat-completions request for `model` may carry a temperature: not for the GPT-5 family
+// and the o-series reasoning models (judged by the last "/" piece of the id), nor for the Claude
+// models that take an effort setting instead.
+bool sendsTemperature(const QString& model);
+
+// The header fields a provider's requests carry besides the dialect's own: OpenRouter's
+// attribution ("HTTP-Referer" with the product website, "X-Title"); none for anyone else, including
+// a user-added API at the same address.
+QMap<QString, QString> extraHeaders(const QString& providerID);
 
 } // namespace scrivlet

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/RunningApplication.h"
+
 #include <QIcon>
 #include <QList>
 #include <QString>
@@ -7,19 +9,6 @@
 #include <optional>
 
 namespace scrivlet {
-
-// An application with a window in the taskbar. Its identity is its desktop-entry id
-// ("org.gnome.Terminal"), the counterpart of a bundle identifier.
-struct RunningApplication
-{
-    QString desktopEntryId;
-    // The name of its desktop entry, in the user's language; empty when it has no entry.
-    QString name;
-    // 0 when the window does not say.
-    qint64 processId = 0;
-
-    bool operator==(const RunningApplication&) const = default;
-};
 
 // An application installed through a desktop entry in one of the XDG application folders.
 struct InstalledApplication

@@ -48,7 +48,7 @@ public:
 
     // Makes the combination live for `identifier`. Nothing is left behind when it fails.
     virtual Grab grab(std::uint32_t keyCode, std::uint32_t carbonModifiers, ShortcutIdentifier identifier) = 0;
-    // Ends a live combination; an unknown handle is ignored.
+    // Ends a live combination, at once; an unknown handle is ignored.
     virtual void ungrab(Handle handle) = 0;
 
     // The key of the latest press, so a caller can wait until it is released; none before the

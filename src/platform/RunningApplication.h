@@ -6,17 +6,21 @@
 
 namespace scrivlet {
 
-// An application as the fix pipeline tells apps apart: by the window the user worked in, its
-// process and its desktop-entry id (the Linux counterpart of a bundle identifier).
+// A running application, told apart by its desktop-entry id (the Linux counterpart of a bundle
+// identifier), its process and, for the application in front, the window the user worked in.
+// The one type for both the list of running applications (ApplicationDirectory) and the front
+// application (Workspace).
 struct RunningApplication
 {
-    // The process, 0 when the window does not say (no _NET_WM_PID).
-    std::int64_t processId = 0;
-    // The name shown to the user (the desktop entry's name in the user's language), or empty.
-    QString name;
-    // The desktop-entry id ("org.gnome.TextEditor"), or empty when nothing identifies the app.
+    // The desktop-entry id ("org.gnome.TextEditor"); empty when nothing identifies the app.
     QString desktopEntryId;
-    // The top-level window (an X window id); activation brings this window back.
+    // The name of its desktop entry, in the user's language; empty when it has no entry (the
+    // front application then has its window class here).
+    QString name;
+    // The process; 0 when the window does not say (no _NET_WM_PID).
+    qint64 processId = 0;
+    // The top-level window (an X window id) the user worked in, which activation brings back;
+    // 0 in the list of running applications.
     std::uint64_t window = 0;
 
     // Whether both describe the same application: the same process when both know it, else the

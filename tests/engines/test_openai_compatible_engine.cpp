@@ -254,7 +254,11 @@ private slots:
             QStringLiteral("Couldn’t reach 127.0.0.1. Make sure the server is running."));
 
         LoopbackHttpServer server;
+        // A body promised longer than what arrives: Qt can treat a cut chunked body as complete
+        // now and then, never one whose length was announced.
         LoopbackResponse response = LoopbackResponse::eventStream({contentChunk("a")});
+        response.framing = LoopbackResponse::Framing::UntilClose;
+        response.headers.append(std::pair<QByteArray, QByteArray>("Content-Length", "100000"));
         response.ending = LoopbackResponse::Ending::Drop;
         server.respondWith(response);
         OpenAICompatibleEngine engine = engineFor(server.baseUrl());

@@ -46,7 +46,6 @@ QNetworkRequest requestTo(const QString& url)
     return QNetworkRequest(QUrl(url));
 }
 
-
 TransportError transportFailure(const Outcome& outcome)
 {
     if (!outcome.failure || !std::holds_alternative<TransportError>(*outcome.failure))
@@ -165,7 +164,10 @@ private slots:
         QVERIFY(isConnectivityError(*refused.failure));
 
         LoopbackHttpServer server;
+        // An announced length, since Qt now and then takes a cut chunked body for a whole one.
         LoopbackResponse response = LoopbackResponse::eventStream({"data: one"});
+        response.framing = LoopbackResponse::Framing::UntilClose;
+        response.headers.append(std::pair<QByteArray, QByteArray>("Content-Length", "100000"));
         response.ending = LoopbackResponse::Ending::Drop;
         server.respondWith(response);
         Outcome dropped;

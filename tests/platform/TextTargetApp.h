@@ -50,6 +50,9 @@ public:
             return false;
         m_processId = ready->value("pid").toInteger();
         m_window = std::uint64_t(ready->value("window").toInteger());
+        // The window manager activates a new window a moment after it is shown; wait for that, so
+        // it cannot take the focus from another window later.
+        waitUntilInFront(5000);
         return true;
     }
 
@@ -59,14 +62,19 @@ public:
     // Activates the target's window through the window manager and waits until it is in front.
     bool bringToFront()
     {
-        scrivlet::Workspace& workspace = scrivlet::Desktop::system().workspace;
         scrivlet::RunningApplication application;
         application.processId = m_processId;
         application.window = m_window;
-        workspace.activate(application);
-        QDeadlineTimer deadline(10000);
+        scrivlet::Desktop::system().workspace.activate(application);
+        return waitUntilInFront(10000);
+    }
+
+    bool waitUntilInFront(int timeoutMilliseconds)
+    {
+        QDeadlineTimer deadline(timeoutMilliseconds);
         while (!deadline.hasExpired()) {
-            const std::optional<scrivlet::RunningApplication> front = workspace.frontApplication();
+            const std::optional<scrivlet::RunningApplication> front
+                = scrivlet::Desktop::system().workspace.frontApplication();
             if (front && front->window == m_window)
                 return true;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

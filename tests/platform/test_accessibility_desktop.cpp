@@ -4,7 +4,10 @@
 #include "platform/TextTargetApp.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTest>
+
+#include <csignal>
 
 using namespace scrivlet;
 
@@ -215,6 +218,23 @@ private slots:
         }
         QVERIFY(found);
         QCOMPARE(found->selectedText(), std::optional(QStringLiteral("walk")));
+    }
+
+    // A frozen application costs at most the messaging timeout per call, and answers nothing.
+    void hungApplicationIsBoundedByTheTimeout()
+    {
+        QVERIFY(m_gtk.set(QStringLiteral("line"), QStringLiteral("frozen"), 0, 6));
+        AccessibleElementPointer element;
+        QTRY_VERIFY(
+            (element = Desktop::system().accessibility.focusedElement()) && element->processId() == m_gtk.processId());
+        ::kill(pid_t(m_gtk.processId()), SIGSTOP);
+        QElapsedTimer timer;
+        timer.start();
+        const std::optional<QString> value = element->value();
+        const qint64 waited = timer.elapsed();
+        ::kill(pid_t(m_gtk.processId()), SIGCONT);
+        QCOMPARE(value, std::nullopt);
+        QVERIFY2(waited < 5000, qPrintable(QString::number(waited)));
     }
 
     void ownWindowsAreNeverHandedOut()

@@ -163,8 +163,9 @@ private slots:
             QCOMPARE(refused.status, GlobalShortcuts::inUseStatus);
             QVERIFY(!refused.handle);
         }
-        // Free again once the other client is gone.
-        const GlobalShortcuts::Grab grab = m_shortcuts.grab(keyL, controlAlt, {signature, 5});
+        // Free again once the server has seen the other client go.
+        GlobalShortcuts::Grab grab;
+        QTRY_VERIFY((grab = m_shortcuts.grab(keyL, controlAlt, {signature, 5})).handle);
         QCOMPARE(grab.status, GlobalShortcuts::grabbedStatus);
         m_shortcuts.ungrab(*grab.handle);
     }

@@ -13,7 +13,7 @@ namespace scrivlet {
 // One of each fake, and the Desktop made of them, for the logic built over the platform.
 //
 //     FakeDesktop fake;
-//     fake.workspace.front = RunningApplication {77, "Editor", "org.example.Editor", 5};
+//     fake.workspace.front = RunningApplication {"org.example.Editor", "Editor", 77, 5};
 //     TextBridge bridge(fake.desktop());
 struct FakeDesktop
 {

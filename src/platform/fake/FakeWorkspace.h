@@ -22,7 +22,7 @@ public:
     QPoint pointerPosition() override { return pointer; }
 
     std::optional<RunningApplication> front;
-    RunningApplication own {4242, QStringLiteral("Scrivlet"), QStringLiteral("com.vellumark.Scrivlet"), 0};
+    RunningApplication own {QStringLiteral("com.vellumark.Scrivlet"), QStringLiteral("Scrivlet"), 4242, 0};
     bool ownWindowInFront = false;
     QHash<std::uint64_t, QString> titles;
     QPoint pointer;

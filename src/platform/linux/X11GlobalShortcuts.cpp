@@ -126,7 +126,8 @@ void X11GlobalShortcuts::ungrabKeys(const Registration& registration)
     const xcb_window_t root = XcbConnection::rootWindow();
     for (std::uint16_t locks : lockVariants(XKeyboardMapping::current()))
         xcb_ungrab_key(x, std::uint8_t(registration.key), root, registration.modifiers | locks);
-    xcb_flush(x);
+    // Free for others (and for a new grab) by the time this returns.
+    XcbConnection::sync();
 }
 
 void X11GlobalShortcuts::regrabAll()

@@ -45,7 +45,7 @@ bool X11Keyboard::isAnyHeld(const QList<NativeKey>& keys)
     if (!x)
         return false;
     const auto keymapCookie = xcb_query_keymap(x);
-    const XKeyboardMapping mapping = XKeyboardMapping::current();
+    const XKeyboardMapping mapping = XKeyboardMapping::current(false);
     xcb_query_keymap_reply_t* keymap = xcb_query_keymap_reply(x, keymapCookie, nullptr);
     if (!keymap)
         return false;

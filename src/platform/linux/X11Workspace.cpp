@@ -55,7 +55,7 @@ RunningApplication X11Workspace::applicationOfWindow(std::uint32_t window)
     if (kdeDesktopFile.endsWith(u".desktop"))
         kdeDesktopFile.chop(8);
 
-    std::optional<DesktopEntries::Entry> entry;
+    std::optional<DesktopEntry> entry;
     if (!gtkApplicationId.isEmpty()) {
         application.desktopEntryId = gtkApplicationId;
         entry = m_desktopEntries.entry(gtkApplicationId);

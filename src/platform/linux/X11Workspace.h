@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Workspace.h"
-#include "platform/linux/DesktopEntries.h"
+#include "platform/linux/DesktopEntryIndex.h"
 
 namespace scrivlet {
 
@@ -28,7 +28,7 @@ public:
 private:
     std::optional<std::uint32_t> activeWindow();
 
-    DesktopEntries m_desktopEntries;
+    DesktopEntryIndex m_desktopEntries;
 };
 
 } // namespace scrivlet

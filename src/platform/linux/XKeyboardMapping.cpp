@@ -14,7 +14,7 @@ std::uint32_t lowerCaseLatin(std::uint32_t keysym)
 
 } // namespace
 
-XKeyboardMapping XKeyboardMapping::current()
+XKeyboardMapping XKeyboardMapping::current(bool keySymbols)
 {
     XKeyboardMapping mapping;
     xcb_connection_t* x = XcbConnection::connection();
@@ -22,15 +22,17 @@ XKeyboardMapping XKeyboardMapping::current()
         return mapping;
     const xcb_setup_t* setup = xcb_get_setup(x);
     const std::uint8_t count = setup->max_keycode - setup->min_keycode + 1;
-    const auto keysCookie = xcb_get_keyboard_mapping(x, setup->min_keycode, count);
     const auto modifiersCookie = xcb_get_modifier_mapping(x);
-
-    if (xcb_get_keyboard_mapping_reply_t* keys = xcb_get_keyboard_mapping_reply(x, keysCookie, nullptr)) {
-        mapping.m_firstKey = setup->min_keycode;
-        mapping.m_symbolsPerKey = keys->keysyms_per_keycode;
-        const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(keys);
-        mapping.m_symbols.assign(symbols, symbols + xcb_get_keyboard_mapping_keysyms_length(keys));
-        std::free(keys);
+    if (keySymbols) {
+        xcb_get_keyboard_mapping_reply_t* keys
+            = xcb_get_keyboard_mapping_reply(x, xcb_get_keyboard_mapping(x, setup->min_keycode, count), nullptr);
+        if (keys) {
+            mapping.m_firstKey = setup->min_keycode;
+            mapping.m_symbolsPerKey = keys->keysyms_per_keycode;
+            const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(keys);
+            mapping.m_symbols.assign(symbols, symbols + xcb_get_keyboard_mapping_keysyms_length(keys));
+            std::free(keys);
+        }
     }
     if (xcb_get_modifier_mapping_reply_t* modifiers = xcb_get_modifier_mapping_reply(x, modifiersCookie, nullptr)) {
         mapping.m_keysPerModifier = modifiers->keycodes_per_modifier;

@@ -15,8 +15,9 @@ namespace scrivlet {
 class XKeyboardMapping
 {
 public:
-    // The server's mapping now; an empty mapping without an X connection.
-    static XKeyboardMapping current();
+    // The server's mapping now; an empty mapping without an X connection. Without `keySymbols`
+    // only the modifier map is read (the keysym table is the larger part).
+    static XKeyboardMapping current(bool keySymbols = true);
 
     // The key that types `keysym` in the first group (plain or shifted), else in any group.
     // Letters match in either case.

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+namespace scrivlet {
+
+// How an engine choice is shown to the user: in the preview's header, the working toast, the
+// history and the engine tiles.
+struct EngineDescription
+{
+    enum class Kind {
+        Local, // a local model
+        Apple, // the on-device model
+        Cloud, // a cloud provider
+        SelfHosted, // a provider server on the user's network
+    };
+
+    QString name; // "Qwen3 1.7B Instruct", a provider's model name
+    QString shortName; // the name cut for tight places
+    QString place; // "On this computer", the provider's name, "Your Ollama server"
+    QString destination; // the host (and port) a provider request goes to
+    Kind kind = Kind::Local;
+    QString colorHex; // RRGGBB of the engine's tile
+    QString letter; // the one-letter badge of the tile
+
+    bool operator==(const EngineDescription&) const = default;
+};
+
+} // namespace scrivlet

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "platform/Clock.h"
+
+#include <QList>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+namespace scrivlet {
+
+// A file holding one compact JSON array, rewritten whole on every change: written atomically with
+// mode 0600 from creation, removed when the list is empty.
+//
+// A file that exists but cannot be read as the caller's list makes the store start empty. So that
+// the first save does not overwrite (or, for an empty list, remove) what the user had, that save
+// first renames the unreadable file to "<name>.unreadable-<UTC time>".
+class StoredListFile
+{
+public:
+    StoredListFile(QString path, const Clock& clock);
+
+    QString path() const { return m_path; }
+
+    // The array in the file; an empty array when there is no file; none when the file cannot be read
+    // or holds no array (the file is then kept for the next save to set aside).
+    std::optional<nlohmann::json> readArray();
+    // The caller could not read an element of the array it was given.
+    void markUnreadable() { m_keepAside = true; }
+
+    // Writes `array`, or removes the file when it is empty. Failures leave the old file as it was;
+    // so does a failure to set an unreadable file aside.
+    void write(const nlohmann::json& array);
+
+    // The list in the file, each element read by `read` (which answers an Expected); an empty list
+    // when there is no file; none when the file or any one element cannot be read.
+    template <typename Item, typename Read> std::optional<QList<Item>> readList(Read read)
+    {
+        const std::optional<nlohmann::json> array = readArray();
+        if (!array)
+            return std::nullopt;
+        QList<Item> items;
+        for (const nlohmann::json& element : *array) {
+            auto item = read(element);
+            if (!item) {
+                markUnreadable();
+                return std::nullopt;
+            }
+            items.append(std::move(*item));
+        }
+        return items;
+    }
+
+    template <typename Item, typename Write> void writeList(const QList<Item>& items, Write write)
+    {
+        nlohmann::json array = nlohmann::json::array();
+        for (const Item& item : items)
+            array.push_back(write(item));
+        this->write(array);
+    }
+
+    // Where an unreadable file was moved, or empty.
+    QString setAsidePath() const { return m_setAsidePath; }
+
+private:
+    bool setUnreadableFileAside();
+
+    QString m_path;
+    const Clock& m_clock;
+    bool m_keepAside = false;
+    QString m_setAsidePath;
+};
+
+} // namespace scrivlet

@@ -1,0 +1,181 @@
+#include "ui/SymbolImage.h"
+
+#include <QHash>
+#include <QIcon>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace scrivlet::SymbolImage {
+
+namespace {
+
+const QHash<QString, QString>& iconNames()
+{
+    static const QHash<QString, QString> names {
+        {QStringLiteral("checkmark.circle.fill"), QStringLiteral("emblem-ok-symbolic")},
+        {QStringLiteral("checkmark.seal.fill"), QStringLiteral("emblem-ok-symbolic")},
+        {QStringLiteral("checkmark.shield"), QStringLiteral("security-high-symbolic")},
+        {QStringLiteral("checkmark.shield.fill"), QStringLiteral("security-high-symbolic")},
+        {QStringLiteral("text.badge.checkmark"), QStringLiteral("tools-check-spelling-symbolic")},
+        {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("dialog-warning-symbolic")},
+        {QStringLiteral("exclamationmark.circle"), QStringLiteral("dialog-warning-symbolic")},
+        {QStringLiteral("xmark.circle.fill"), QStringLiteral("process-stop-symbolic")},
+        {QStringLiteral("info.circle"), QStringLiteral("dialog-information-symbolic")},
+        {QStringLiteral("pause.circle"), QStringLiteral("media-playback-pause-symbolic")},
+        {QStringLiteral("pause.fill"), QStringLiteral("media-playback-pause-symbolic")},
+        {QStringLiteral("play.fill"), QStringLiteral("media-playback-start-symbolic")},
+        {QStringLiteral("record.circle"), QStringLiteral("media-record-symbolic")},
+        {QStringLiteral("largecircle.fill.circle"), QStringLiteral("media-record-symbolic")},
+        {QStringLiteral("moon.zzz"), QStringLiteral("weather-clear-night-symbolic")},
+        {QStringLiteral("cpu"), QStringLiteral("computer-symbolic")},
+        {QStringLiteral("cpu.fill"), QStringLiteral("computer-symbolic")},
+        {QStringLiteral("server.rack"), QStringLiteral("network-server-symbolic")},
+        {QStringLiteral("cloud.fill"), QStringLiteral("weather-overcast-symbolic")},
+        {QStringLiteral("hand.raised"), QStringLiteral("action-unavailable-symbolic")},
+        {QStringLiteral("hand.raised.fill"), QStringLiteral("action-unavailable-symbolic")},
+        {QStringLiteral("hand.raised.slash"), QStringLiteral("action-unavailable-symbolic")},
+        {QStringLiteral("eye.slash"), QStringLiteral("view-conceal-symbolic")},
+        {QStringLiteral("lock.fill"), QStringLiteral("changes-prevent-symbolic")},
+        {QStringLiteral("key.fill"), QStringLiteral("dialog-password-symbolic")},
+        {QStringLiteral("text.cursor"), QStringLiteral("insert-text-symbolic")},
+        {QStringLiteral("doc.on.doc"), QStringLiteral("edit-copy-symbolic")},
+        {QStringLiteral("doc.on.doc.fill"), QStringLiteral("edit-copy-symbolic")},
+        {QStringLiteral("doc.on.clipboard.fill"), QStringLiteral("edit-paste-symbolic")},
+        {QStringLiteral("doc.text"), QStringLiteral("text-x-generic-symbolic")},
+        {QStringLiteral("text.quote"), QStringLiteral("format-justify-left-symbolic")},
+        {QStringLiteral("list.bullet"), QStringLiteral("view-list-bullet-symbolic")},
+        {QStringLiteral("pencil.line"), QStringLiteral("document-edit-symbolic")},
+        {QStringLiteral("paintbrush.pointed.fill"), QStringLiteral("applications-graphics-symbolic")},
+        {QStringLiteral("paintpalette.fill"), QStringLiteral("preferences-desktop-appearance-symbolic")},
+        {QStringLiteral("wand.and.stars"), QStringLiteral("starred-symbolic")},
+        {QStringLiteral("sparkle.magnifyingglass"), QStringLiteral("system-search-symbolic")},
+        {QStringLiteral("character.book.closed.fill"), QStringLiteral("accessories-dictionary-symbolic")},
+        {QStringLiteral("textformat.abc.dottedunderline"), QStringLiteral("tools-check-spelling-symbolic")},
+        {QStringLiteral("character.bubble"), QStringLiteral("preferences-desktop-locale-symbolic")},
+        {QStringLiteral("text.bubble"), QStringLiteral("mail-reply-sender-symbolic")},
+        {QStringLiteral("bubble.left.and.bubble.right"), QStringLiteral("mail-reply-sender-symbolic")},
+        {QStringLiteral("face.smiling"), QStringLiteral("face-smile-symbolic")},
+        {QStringLiteral("hand.thumbsup"), QStringLiteral("face-smile-symbolic")},
+        {QStringLiteral("person.fill"), QStringLiteral("avatar-default-symbolic")},
+        {QStringLiteral("brain.head.profile"), QStringLiteral("user-available-symbolic")},
+        {QStringLiteral("keyboard.fill"), QStringLiteral("input-keyboard-symbolic")},
+        {QStringLiteral("gearshape.fill"), QStringLiteral("emblem-system-symbolic")},
+        {QStringLiteral("slider.horizontal.3"), QStringLiteral("preferences-system-symbolic")},
+        {QStringLiteral("macwindow"), QStringLiteral("window-new-symbolic")},
+        {QStringLiteral("macwindow.on.rectangle"), QStringLiteral("window-new-symbolic")},
+        {QStringLiteral("app.dashed"), QStringLiteral("application-x-executable-symbolic")},
+        {QStringLiteral("pin.fill"), QStringLiteral("view-pin-symbolic")},
+        {QStringLiteral("bolt.fill"), QStringLiteral("starred-symbolic")},
+        {QStringLiteral("clock.arrow.circlepath"), QStringLiteral("document-open-recent-symbolic")},
+        {QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh-symbolic")},
+        {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("emblem-synchronizing-symbolic")},
+        {QStringLiteral("arrow.uturn.backward"), QStringLiteral("edit-undo-symbolic")},
+        {QStringLiteral("arrow.down.circle"), QStringLiteral("folder-download-symbolic")},
+        {QStringLiteral("arrow.down.circle.fill"), QStringLiteral("folder-download-symbolic")},
+        {QStringLiteral("arrow.right"), QStringLiteral("go-next-symbolic")},
+        {QStringLiteral("arrow.up"), QStringLiteral("go-up-symbolic")},
+        {QStringLiteral("arrow.up.arrow.down"), QStringLiteral("view-sort-ascending-symbolic")},
+        {QStringLiteral("arrow.up.right.square"), QStringLiteral("send-to-symbolic")},
+        {QStringLiteral("lifepreserver.fill"), QStringLiteral("help-faq-symbolic")},
+        {QStringLiteral("chevron.left.forwardslash.chevron.right"), QStringLiteral("utilities-terminal-symbolic")},
+    };
+    return names;
+}
+
+// The symbol drawn from simple shapes, for desktops whose icon theme lacks it.
+void paintDrawn(QPainter& painter, const QRectF& box, const QString& symbol, const QColor& color)
+{
+    const bool filled = symbol.endsWith(QLatin1String(".fill"));
+    const double side = std::min(box.width(), box.height());
+    const QRectF rect(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
+    const double stroke = std::max(1.2, side / 11);
+    const QColor mark = filled ? QColor(Qt::white) : color;
+    QPen pen(color, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    const QRectF inner = rect.adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
+
+    if (symbol.startsWith(QLatin1String("exclamationmark.triangle"))) {
+        QPainterPath triangle;
+        triangle.moveTo(rect.center().x(), rect.top() + side * 0.06);
+        triangle.lineTo(rect.right() - side * 0.02, rect.bottom() - side * 0.08);
+        triangle.lineTo(rect.left() + side * 0.02, rect.bottom() - side * 0.08);
+        triangle.closeSubpath();
+        painter.setPen(QPen(color, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(filled ? QBrush(color) : Qt::NoBrush);
+        painter.drawPath(triangle);
+        painter.setPen(QPen(mark, stroke, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(
+            QPointF(rect.center().x(), rect.top() + side * 0.36), QPointF(rect.center().x(), rect.top() + side * 0.62));
+        painter.drawPoint(QPointF(rect.center().x(), rect.top() + side * 0.76));
+        return;
+    }
+
+    if (symbol.startsWith(QLatin1String("doc."))) {
+        // Two sheets, the front one over the back one.
+        const QRectF back(rect.left() + side * 0.3, rect.top() + side * 0.06, side * 0.56, side * 0.68);
+        const QRectF front(rect.left() + side * 0.14, rect.top() + side * 0.26, side * 0.56, side * 0.68);
+        painter.setPen(QPen(color, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(back, side * 0.1, side * 0.1);
+        painter.setBrush(filled ? QBrush(color) : QBrush(Qt::transparent));
+        painter.drawRoundedRect(front, side * 0.1, side * 0.1);
+        return;
+    }
+
+    // Everything else sits in a circle: filled with a white mark, or outlined.
+    painter.setPen(filled ? Qt::NoPen : pen);
+    painter.setBrush(filled ? QBrush(color) : Qt::NoBrush);
+    painter.drawEllipse(filled ? rect : inner);
+    painter.setPen(QPen(mark, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    const auto at
+        = [&rect, side](double x, double y) { return QPointF(rect.left() + side * x, rect.top() + side * y); };
+    if (symbol.startsWith(QLatin1String("checkmark"))) {
+        const QPointF check[] {at(0.3, 0.52), at(0.44, 0.66), at(0.7, 0.37)};
+        painter.drawPolyline(check, 3);
+    } else if (symbol.startsWith(QLatin1String("exclamationmark"))) {
+        painter.drawLine(at(0.5, 0.27), at(0.5, 0.56));
+        painter.drawPoint(at(0.5, 0.73));
+    } else if (symbol.startsWith(QLatin1String("xmark"))) {
+        painter.drawLine(at(0.34, 0.34), at(0.66, 0.66));
+        painter.drawLine(at(0.66, 0.34), at(0.34, 0.66));
+    } else if (symbol.startsWith(QLatin1String("pause"))) {
+        painter.drawLine(at(0.41, 0.33), at(0.41, 0.67));
+        painter.drawLine(at(0.59, 0.33), at(0.59, 0.67));
+    } else {
+        painter.setBrush(mark);
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(rect.center(), side * 0.12, side * 0.12);
+    }
+}
+
+} // namespace
+
+QString iconName(const QString& symbol)
+{
+    return iconNames().value(symbol);
+}
+
+void paint(QPainter& painter, const QRectF& rect, const QString& symbol, const QColor& color)
+{
+    if (symbol.isEmpty())
+        return;
+    const QString name = iconName(symbol);
+    const QIcon icon = name.isEmpty() ? QIcon() : QIcon::fromTheme(name);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (icon.isNull()) {
+        paintDrawn(painter, rect, symbol, color);
+    } else {
+        // Symbolic icons are one colour on transparency: keep their shape, take our colour.
+        const qreal scale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        QPixmap pixmap = icon.pixmap(rect.size().toSize(), scale);
+        QPainter tint(&pixmap);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(pixmap.rect(), color);
+        tint.end();
+        painter.drawPixmap(rect, pixmap, QRectF(pixmap.rect()));
+    }
+    painter.restore();
+}
+
+} // namespace scrivlet::SymbolImage

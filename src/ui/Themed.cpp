@@ -1,0 +1,35 @@
+#include "ui/Themed.h"
+
+#include "ui/Theme.h"
+#include "ui/ThemePalette.h"
+
+#include <QVBoxLayout>
+
+namespace scrivlet {
+
+Themed::Themed(QWidget* content, QWidget* parent)
+    : QWidget(parent)
+    , m_content(content)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(content);
+    applyTheme();
+    connect(&Theme::shared(), &Theme::changed, this, &Themed::applyTheme);
+}
+
+void Themed::applyTheme()
+{
+    const QColor accent = ThemePalettes::current().accent.resolved();
+    QPalette tinted = palette();
+    for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::Link})
+        tinted.setColor(role, accent);
+    setPalette(tinted);
+    // Views resolve their colours while painting, so each has to paint again.
+    update();
+    for (QWidget* child : findChildren<QWidget*>())
+        child->update();
+}
+
+} // namespace scrivlet

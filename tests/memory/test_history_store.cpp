@@ -1,0 +1,190 @@
+#include "memory/HistoryStore.h"
+#include "platform/fake/FakeClock.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace scrivlet;
+
+namespace {
+
+const QDateTime now = QDateTime(QDate(2026, 3, 7), QTime(12, 0), Qt::UTC);
+
+FixRecord record(const QDateTime& date, const QString& result = QStringLiteral("Fixed text."))
+{
+    return {
+        .id = QUuid::createUuid(),
+        .date = date,
+        .actionID = QStringLiteral("fix"),
+        .actionName = QStringLiteral("Fix"),
+        .appName = QStringLiteral("Mail"),
+        .engineName = QStringLiteral("Local"),
+        .original = QStringLiteral("fixd text"),
+        .result = result,
+        .changes = 2,
+        .seconds = 1.25,
+    };
+}
+
+} // namespace
+
+class TestHistoryStore : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_folder;
+    FakeClock m_clock {now};
+
+    QString path() const { return m_folder.filePath(QStringLiteral("recent-fixes.json")); }
+
+private slots:
+    void init()
+    {
+        QFile::remove(path());
+        m_clock.set(now);
+    }
+
+    void recordsTravelThroughTheFile()
+    {
+        HistoryStore store(path(), m_clock);
+        const FixRecord added = record(now);
+        store.add(added, 7);
+        QCOMPARE(QFileInfo(path()).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFileDevice::Permissions());
+        const HistoryStore reloaded(path(), m_clock);
+        QCOMPARE(reloaded.records(), QList<FixRecord>({added}));
+    }
+
+    void retentionKeepsTheCutOffSecond()
+    {
+        HistoryStore store(path(), m_clock);
+        const FixRecord atCutOff = record(now.addSecs(-7 * 86400));
+        const FixRecord older = record(now.addSecs(-7 * 86400 - 1));
+        store.add(older, 30);
+        store.add(atCutOff, 30);
+        store.prune(7);
+        QCOMPARE(store.records(), QList<FixRecord>({atCutOff}));
+        m_clock.advance(1);
+        store.prune(7);
+        QVERIFY(store.records().isEmpty());
+        QVERIFY(!QFileInfo::exists(path()));
+    }
+
+    void historyOffStoresNothing()
+    {
+        HistoryStore store(path(), m_clock);
+        store.add(record(now), 0);
+        QVERIFY(store.records().isEmpty());
+        QVERIFY(!QFileInfo::exists(path()));
+        store.add(record(now), 1);
+        store.prune(0);
+        QVERIFY(store.records().isEmpty());
+        QVERIFY(!QFileInfo::exists(path()));
+    }
+
+    void capsAtFiveHundredOnAdd()
+    {
+        HistoryStore store(path(), m_clock);
+        for (int index = 0; index < 500; ++index)
+            store.add(record(now, QString::number(index)), 7);
+        QCOMPARE(store.records().size(), 500);
+        store.add(record(now, QStringLiteral("newest")), 7);
+        QCOMPARE(store.records().size(), 500);
+        QCOMPARE(store.records().first().result, QStringLiteral("newest"));
+        QCOMPARE(store.records().last().result, QStringLiteral("1"));
+    }
+
+    void markReplacedSavesOnlyForAKnownRecord()
+    {
+        HistoryStore store(path(), m_clock);
+        const FixRecord added = record(now);
+        store.add(added, 7);
+        QVERIFY(QFile::remove(path()));
+        store.markReplaced(QUuid::createUuid());
+        QVERIFY(!QFileInfo::exists(path()));
+        store.markReplaced(added.id);
+        QVERIFY(store.records().first().replaced);
+        QVERIFY(QFile::remove(path()));
+        store.markReplaced(added.id);
+        QVERIFY(QFileInfo::exists(path()));
+    }
+
+    void deleteAndClearAll()
+    {
+        HistoryStore store(path(), m_clock);
+        const FixRecord first = record(now);
+        store.add(first, 7);
+        store.add(record(now), 7);
+        QVERIFY(QFile::remove(path()));
+        store.remove(QUuid::createUuid());
+        QVERIFY(QFileInfo::exists(path())); // rewritten even when nothing was removed
+        store.remove(first.id);
+        QCOMPARE(store.records().size(), 1);
+        QSignalSpy changed(&store, &HistoryStore::recordsChanged);
+        store.clearAll();
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(!QFileInfo::exists(path()));
+        store.add(record(now), 7);
+        QVERIFY(QFileInfo::exists(path()));
+    }
+
+    void insertionOrderStays()
+    {
+        HistoryStore store(path(), m_clock);
+        store.add(record(now.addSecs(-60), QStringLiteral("a")), 7);
+        store.add(record(now.addSecs(-3600), QStringLiteral("b")), 7);
+        QCOMPARE(store.records().first().result, QStringLiteral("b"));
+    }
+
+    void unreadableFileIsKeptAsideByTheNextSave()
+    {
+        const QByteArray good = QByteArray::fromStdString(nlohmann::json::array({writeFixRecord(record(now))}).dump());
+        nlohmann::json withoutReplaced = writeFixRecord(record(now));
+        withoutReplaced.erase("replaced");
+        const QByteArray unreadable
+            = QByteArray::fromStdString(nlohmann::json::array({writeFixRecord(record(now)), withoutReplaced}).dump());
+        {
+            QFile file(path());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(unreadable);
+        }
+        HistoryStore store(path(), m_clock);
+        QVERIFY(store.records().isEmpty());
+        store.clearAll(); // would remove the file
+        QVERIFY(!store.setAsidePath().isEmpty());
+        QFile aside(store.setAsidePath());
+        QVERIFY(aside.open(QIODevice::ReadOnly));
+        QCOMPARE(aside.readAll(), unreadable);
+        QVERIFY(!good.isEmpty());
+    }
+
+    void recordsReadStrictly_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("key");
+        nlohmann::json object = writeFixRecord(record(now));
+        object["changes"] = 2.5;
+        QTest::newRow("fractional changes") << QByteArray::fromStdString(object.dump()) << "changes";
+        object = writeFixRecord(record(now));
+        object["id"] = "nope";
+        QTest::newRow("bad id") << QByteArray::fromStdString(object.dump()) << "id";
+        object = writeFixRecord(record(now));
+        object.erase("appName");
+        QTest::newRow("missing app") << QByteArray::fromStdString(object.dump()) << "appName";
+    }
+
+    void recordsReadStrictly()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, key);
+        const auto read = readFixRecord(nlohmann::json::parse(json.toStdString()));
+        QVERIFY(!read);
+        QCOMPARE(read.error(), key);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHistoryStore)
+#include "test_history_store.moc"

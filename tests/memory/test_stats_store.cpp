@@ -1,0 +1,107 @@
+#include "core/UserDefaults.h"
+#include "memory/StatsStore.h"
+#include "platform/fake/FakeClock.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace scrivlet;
+
+namespace {
+
+QDateTime localMoment(int year, int month, int day, int hour = 12)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, 0));
+}
+
+} // namespace
+
+class TestStatsStore : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_folder;
+    std::unique_ptr<UserDefaults> m_defaults;
+    FakeClock m_clock {localMoment(2026, 3, 7)};
+
+private slots:
+    void init()
+    {
+        QFile::remove(m_folder.filePath(QStringLiteral("defaults.json")));
+        m_defaults = std::make_unique<UserDefaults>(m_folder.filePath(QStringLiteral("defaults.json")));
+        m_clock.set(localMoment(2026, 3, 7));
+    }
+
+    void dayKeysHaveNoLeadingZeros_data()
+    {
+        QTest::addColumn<QDateTime>("moment");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("march") << localMoment(2026, 3, 7) << "2026-3-7";
+        QTest::newRow("november") << localMoment(2026, 11, 11) << "2026-11-11";
+        QTest::newRow("new year") << localMoment(2027, 1, 1, 0) << "2027-1-1";
+    }
+
+    void dayKeysHaveNoLeadingZeros()
+    {
+        QFETCH(QDateTime, moment);
+        QFETCH(QString, key);
+        m_clock.set(moment);
+        const StatsStore store(*m_defaults, m_clock);
+        QCOMPARE(store.todayKey(), key);
+    }
+
+    void firstLaunchWritesNothingUntilAFix()
+    {
+        StatsStore store(*m_defaults, m_clock);
+        QCOMPARE(store.day(), QStringLiteral("2026-3-7"));
+        QVERIFY(m_defaults->keys().isEmpty());
+        store.record(12, false);
+        QCOMPARE(store.fixesToday(), 1);
+        QCOMPARE(store.typosToday(), 0);
+        QCOMPARE(store.totalFixes(), 1);
+        QCOMPARE(m_defaults->keys().size(), 4);
+        store.record(12, true);
+        store.record(0, true);
+        QCOMPARE(store.typosToday(), 12);
+        QCOMPARE(m_defaults->integer(QStringLiteral("stats.fixesToday")), 3);
+    }
+
+    void launchOnANewDayRollsOverAndWritesAllFourKeys()
+    {
+        m_defaults->setString(QStringLiteral("stats.day"), QStringLiteral("2026-3-6"));
+        m_defaults->setInteger(QStringLiteral("stats.fixesToday"), 9);
+        m_defaults->setInteger(QStringLiteral("stats.totalFixes"), 40);
+        const StatsStore store(*m_defaults, m_clock);
+        QCOMPARE(store.fixesToday(), 0);
+        QCOMPARE(store.totalFixes(), 40);
+        QCOMPARE(m_defaults->string(QStringLiteral("stats.day")), QStringLiteral("2026-3-7"));
+        QCOMPARE(m_defaults->integer(QStringLiteral("stats.fixesToday")), 0);
+        QCOMPARE(m_defaults->integer(QStringLiteral("stats.typosToday")), 0);
+        QCOMPARE(m_defaults->integer(QStringLiteral("stats.totalFixes")), 40);
+    }
+
+    void aFixAfterMidnightStartsTheNewDay()
+    {
+        StatsStore store(*m_defaults, m_clock);
+        store.record(5, true);
+        store.record(5, true);
+        m_clock.set(localMoment(2026, 3, 8, 0));
+        QCOMPARE(store.fixesToday(), 2); // no fix yet: the old day's counts stay
+        store.record(3, true);
+        QCOMPARE(store.fixesToday(), 1);
+        QCOMPARE(store.typosToday(), 3);
+        QCOMPARE(store.totalFixes(), 3);
+        QCOMPARE(m_defaults->string(QStringLiteral("stats.day")), QStringLiteral("2026-3-8"));
+    }
+
+    void wrongTypesReadAsZero()
+    {
+        m_defaults->setString(QStringLiteral("stats.totalFixes"), QStringLiteral("many"));
+        const StatsStore store(*m_defaults, m_clock);
+        QCOMPARE(store.totalFixes(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStatsStore)
+#include "test_stats_store.moc"
