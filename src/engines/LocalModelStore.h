@@ -1,0 +1,161 @@
+#pragma once
+
+#include "engines/LocalModelCatalog.h"
+#include "engines/ModelDownload.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QList>
+#include <QMap>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace scrivlet {
+
+class LlamaRuntime;
+class UserDefaults;
+
+// Every local model the program can run: the downloadable catalog models and the GGUF files the
+// user added from disk, each with one state. Catalog models live in the models folder, named by
+// their catalog file name; a download is written to the hidden waiting file "." + id + ".partial"
+// beside them and moved into place once its SHA-256 matches the catalog's. Added files stay where
+// they are; only their paths are kept, under "models.custom.v1" (a JSON array of the models) and
+// "models.customPaths.v1" (id → path). Main thread only.
+class LocalModelStore : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct State
+    {
+        enum class Kind { NotDownloaded, Downloading, Paused, Verifying, Downloaded, Failed };
+
+        Kind kind = Kind::NotDownloaded;
+        qint64 received = 0; // downloading, paused
+        qint64 total = 0; // downloading, paused
+        double bytesPerSecond = 0; // downloading
+        QString message; // failed
+
+        static State notDownloaded() { return {}; }
+        static State downloading(qint64 received, qint64 total, double bytesPerSecond)
+        {
+            return {.kind = Kind::Downloading, .received = received, .total = total, .bytesPerSecond = bytesPerSecond};
+        }
+        static State paused(qint64 received, qint64 total)
+        {
+            return {.kind = Kind::Paused, .received = received, .total = total};
+        }
+        static State verifying() { return {.kind = Kind::Verifying}; }
+        static State downloaded() { return {.kind = Kind::Downloaded}; }
+        static State failed(QString message) { return {.kind = Kind::Failed, .message = std::move(message)}; }
+
+        bool operator==(const State&) const = default;
+    };
+
+    // The errors of a download whose description is shown to the user.
+    struct DownloadError
+    {
+        enum class Kind { BadResponse, ChecksumMismatch };
+        Kind kind;
+        int status = 0; // badResponse
+
+        QString description() const;
+    };
+
+    // `directory` none: the "Models" folder of the product's data folder. `catalog` stands in for
+    // the built-in catalog (tests download from their own server); `runtime` is the one whose
+    // loaded model the store mirrors and unloads before a delete.
+    explicit LocalModelStore(UserDefaults& defaults, std::optional<QString> directory = std::nullopt,
+        QList<LocalModelInfo> catalog = LocalModelInfo::catalog(), LlamaRuntime* runtime = nullptr,
+        QObject* parent = nullptr);
+    ~LocalModelStore() override;
+
+    static QString defaultDirectory();
+
+    // The observable state.
+    const QMap<QString, State>& states() const { return m_states; }
+    const QList<LocalModelInfo>& customModels() const { return m_customModels; }
+    const std::optional<QString>& loadedPath() const { return m_loadedPath; }
+    QString directory() const { return m_directory; }
+    const QList<LocalModelInfo>& catalog() const { return m_catalog; }
+
+    // Called when the set of usable models changes: after a model is added, deleted or forgotten,
+    // and after a download is installed.
+    void setOnChange(std::function<void()> onChange) { m_onChange = std::move(onChange); }
+
+    State state(const QString& id) const;
+    std::optional<LocalModelInfo> model(const QString& id) const;
+    std::optional<QString> path(const QString& id) const;
+    QList<LocalModelInfo> downloadedModels() const;
+    QList<LocalModelInfo> downloadingModels() const;
+    // The on-disk size of each downloaded catalog model.
+    QList<std::pair<LocalModelInfo, qint64>> downloadedFileSizes() const;
+    // Whether a download is running (the stand-in for holding the system awake).
+    bool holdsDownloadActivity() const { return m_downloadActivity; }
+
+    void refreshStates();
+    void download(const QString& id);
+    void pause(const QString& id);
+    void cancelDownload(const QString& id);
+    // Removes a catalog model's file, or forgets an added model (its file stays). A model the
+    // runtime has loaded from that file is unloaded first.
+    QCoro::Task<> deleteModel(QString id);
+    // Registers a GGUF file (any case of ".gguf"); none for another kind of file. The same path
+    // again gives the model first added for it.
+    std::optional<LocalModelInfo> addCustomModel(const QString& filePath);
+
+    // Lowercase hexadecimal SHA-256 of a file, read in chunks; none when it cannot be read. Any
+    // thread.
+    static std::optional<QString> sha256Hex(const QString& filePath, QString* error = nullptr);
+
+signals:
+    void statesChanged();
+    void customModelsChanged();
+    void loadedPathChanged();
+
+private:
+    // The catalog, then the added models, keeping those in that state.
+    QList<LocalModelInfo> modelsIn(State::Kind kind) const;
+    void setState(const QString& id, const State& state);
+    void setLoadedPath(std::optional<QString> path);
+    void copyLoadedPathFromRuntime();
+    void removeLeftoverFiles();
+    void loadCustomModels();
+    void save();
+    void changed();
+    QString waitingFilePath(const QString& id) const;
+    qint64 freeSpace() const;
+
+    bool isCurrent(const ModelDownload* task, const QString& id) const;
+    void updateProgress(const QString& id, qint64 received, qint64 total);
+    void finishTransfer(ModelDownload* task, const QString& id, int status);
+    QCoro::Task<> finishDownload(QString id, QString waitingFile);
+    void failDownload(const QString& id, const QString& message, std::optional<ModelDownloadResume> resume);
+    std::optional<ModelDownloadResume> releaseTask(const QString& id);
+    void updateActivity();
+
+    UserDefaults& m_defaults;
+    QList<LocalModelInfo> m_catalog;
+    LlamaRuntime* m_runtime;
+
+    QMap<QString, State> m_states;
+    QList<LocalModelInfo> m_customModels;
+    std::optional<QString> m_loadedPath;
+    QString m_directory;
+    QNetworkAccessManager m_session;
+    QMap<QString, QPointer<ModelDownload>> m_tasks;
+    QMap<QString, ModelDownloadResume> m_resumeData;
+    QMap<QString, std::pair<QElapsedTimer, qint64>> m_speedSamples;
+    bool m_downloadActivity = false;
+    std::function<void()> m_onChange;
+    QMap<QString, QString> m_customPaths;
+};
+
+} // namespace scrivlet

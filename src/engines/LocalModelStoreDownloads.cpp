@@ -1,0 +1,218 @@
+// The download machinery of LocalModelStore: start, progress, pause, cancel, and the SHA-256 check
+// of a finished file before it is moved into place.
+#include "engines/LocalModelStore.h"
+
+#include <QCoroFuture>
+#include <QDir>
+#include <QFile>
+#include <QStorageInfo>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <limits>
+
+namespace scrivlet {
+
+namespace {
+
+constexpr qint64 freeSpaceMargin = 500'000'000;
+constexpr double speedSampleSeconds = 0.8;
+
+std::optional<QString> verifyAndInstall(std::optional<QString> digest, QString waitingFile, QString destination)
+{
+    if (digest) {
+        QString error;
+        const std::optional<QString> actual = LocalModelStore::sha256Hex(waitingFile, &error);
+        if (!actual)
+            return error;
+        if (*actual != *digest) {
+            QFile::remove(waitingFile);
+            return LocalModelStore::DownloadError {LocalModelStore::DownloadError::Kind::ChecksumMismatch}
+                .description();
+        }
+    }
+    QFile::remove(destination);
+    QFile waiting(waitingFile);
+    if (!waiting.rename(destination))
+        return waiting.errorString();
+    return std::nullopt;
+}
+
+} // namespace
+
+QString LocalModelStore::waitingFilePath(const QString& id) const
+{
+    return QDir(m_directory).filePath(QLatin1Char('.') + id + QStringLiteral(".partial"));
+}
+
+qint64 LocalModelStore::freeSpace() const
+{
+    const QStorageInfo volume(m_directory);
+    const qint64 available = volume.isValid() ? volume.bytesAvailable() : -1;
+    return available >= 0 ? available : std::numeric_limits<qint64>::max();
+}
+
+bool LocalModelStore::isCurrent(const ModelDownload* task, const QString& id) const
+{
+    const auto found = m_tasks.constFind(id);
+    return task && found != m_tasks.constEnd() && found->get() == task;
+}
+
+void LocalModelStore::updateActivity()
+{
+    // No system sleep inhibitor yet: the flag says when one would be held.
+    m_downloadActivity = !m_tasks.isEmpty();
+}
+
+std::optional<ModelDownloadResume> LocalModelStore::releaseTask(const QString& id)
+{
+    const QPointer<ModelDownload> task = m_tasks.take(id);
+    updateActivity();
+    if (!task)
+        return std::nullopt;
+    task->stop();
+    std::optional<ModelDownloadResume> resume = task->resumeData();
+    task->deleteLater();
+    return resume;
+}
+
+void LocalModelStore::download(const QString& id)
+{
+    const std::optional<LocalModelInfo> found = model(id);
+    if (!found || !found->downloadURL)
+        return;
+    const State::Kind kind = state(id).kind;
+    // A verifying model's waiting file is being hashed; a new transfer would overwrite it.
+    if (kind == State::Kind::Downloading || kind == State::Kind::Verifying)
+        return;
+    if (!path(id))
+        return;
+    if (found->sizeBytes + freeSpaceMargin >= freeSpace()) {
+        setState(id,
+            State::failed(QStringLiteral("Not enough free space. %1 needs %2.").arg(found->name, found->sizeText())));
+        return;
+    }
+
+    std::optional<ModelDownloadResume> resume;
+    if (m_resumeData.contains(id))
+        resume = m_resumeData.take(id);
+    auto* task = new ModelDownload(m_session, *found->downloadURL, waitingFilePath(id), resume, this);
+    connect(task, &ModelDownload::progress, this, [this, task, id](qint64 written, qint64 expected) {
+        if (isCurrent(task, id))
+            updateProgress(id, written, expected);
+    });
+    connect(task, &ModelDownload::finished, this, [this, task, id](int status) { finishTransfer(task, id, status); });
+    connect(task, &ModelDownload::failed, this, [this, task, id](const ModelDownloadFailure& failure) {
+        if (!isCurrent(task, id))
+            return;
+        failDownload(id,
+            failure.offline ? QStringLiteral("You’re offline. Connect to the internet and try again.")
+                            : QStringLiteral("The download stopped: ") + failure.description,
+            failure.resume);
+    });
+    m_tasks.insert(id, task);
+    updateActivity();
+    setState(id, State::downloading(0, found->sizeBytes, 0));
+    QElapsedTimer started;
+    started.start();
+    m_speedSamples.insert(id, {started, 0});
+    task->start();
+}
+
+void LocalModelStore::updateProgress(const QString& id, qint64 received, qint64 total)
+{
+    const std::optional<LocalModelInfo> found = model(id);
+    if (!found)
+        return;
+    if (total < 1)
+        total = found->sizeBytes;
+    const State current = state(id);
+    double speed = current.kind == State::Kind::Downloading ? current.bytesPerSecond : 0;
+    if (const auto sample = m_speedSamples.find(id); sample != m_speedSamples.end()) {
+        const double elapsed = double(sample->first.nsecsElapsed()) / 1e9;
+        if (elapsed >= speedSampleSeconds) {
+            const double instant = double(received - sample->second) / elapsed;
+            speed = speed == 0 ? instant : 0.6 * speed + 0.4 * instant;
+            sample->first.start();
+            sample->second = received;
+        }
+    }
+    setState(id, State::downloading(received, total, speed));
+}
+
+void LocalModelStore::pause(const QString& id)
+{
+    if (!m_tasks.contains(id))
+        return;
+    const State current = state(id);
+    const std::optional<LocalModelInfo> found = model(id);
+    const std::optional<ModelDownloadResume> resume = releaseTask(id);
+    if (current.kind == State::Kind::Downloading)
+        setState(id, State::paused(current.received, current.total));
+    else
+        setState(id, State::paused(0, found ? found->sizeBytes : 0));
+    if (resume) {
+        m_resumeData.insert(id, *resume);
+    } else {
+        QFile::remove(waitingFilePath(id));
+        setState(id, State::notDownloaded());
+    }
+}
+
+void LocalModelStore::cancelDownload(const QString& id)
+{
+    const bool hadTask = m_tasks.contains(id);
+    releaseTask(id);
+    m_resumeData.remove(id);
+    // A verifying model's waiting file belongs to the check in progress.
+    if (hadTask || state(id).kind != State::Kind::Verifying)
+        QFile::remove(waitingFilePath(id));
+    setState(id, State::notDownloaded());
+}
+
+void LocalModelStore::finishTransfer(ModelDownload* task, const QString& id, int status)
+{
+    if (!isCurrent(task, id))
+        return;
+    if (status >= 200 && status <= 299) {
+        finishDownload(id, waitingFilePath(id));
+        return;
+    }
+    releaseTask(id);
+    QFile::remove(waitingFilePath(id));
+    failDownload(id,
+        QStringLiteral("The download stopped: ")
+            + DownloadError {DownloadError::Kind::BadResponse, status}.description(),
+        std::nullopt);
+}
+
+QCoro::Task<> LocalModelStore::finishDownload(QString id, QString waitingFile)
+{
+    const std::optional<LocalModelInfo> found = model(id);
+    const std::optional<QString> destination = path(id);
+    releaseTask(id);
+    if (!found || !destination)
+        co_return;
+    setState(id, State::verifying());
+
+    QPointer<LocalModelStore> self(this);
+    const std::optional<QString> error
+        = co_await QtConcurrent::run(verifyAndInstall, found->sha256, waitingFile, *destination);
+    if (!self)
+        co_return;
+    if (error) {
+        setState(id, State::failed(*error));
+        co_return;
+    }
+    setState(id, State::downloaded());
+    changed();
+}
+
+void LocalModelStore::failDownload(const QString& id, const QString& message, std::optional<ModelDownloadResume> resume)
+{
+    releaseTask(id);
+    if (resume)
+        m_resumeData.insert(id, *resume);
+    setState(id, State::failed(message));
+}
+
+} // namespace scrivlet

@@ -1,0 +1,177 @@
+#include "engines/ModelDownload.h"
+
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+namespace scrivlet {
+
+namespace {
+
+constexpr qint64 readPieceBytes = 1 << 20;
+
+bool isSuccess(int status)
+{
+    return status >= 200 && status <= 299;
+}
+
+// The size of the whole file from "Content-Range: bytes 100-999/1000"; 0 when not given.
+qint64 totalFromContentRange(const QByteArray& contentRange)
+{
+    const qsizetype slash = contentRange.lastIndexOf('/');
+    if (slash < 0)
+        return 0;
+    bool ok = false;
+    const qint64 total = contentRange.mid(slash + 1).trimmed().toLongLong(&ok);
+    return ok ? total : 0;
+}
+
+} // namespace
+
+ModelDownload::ModelDownload(QNetworkAccessManager& network, QUrl url, QString filePath,
+    std::optional<ModelDownloadResume> resume, QObject* parent)
+    : QObject(parent)
+    , m_network(network)
+    , m_url(std::move(url))
+    , m_file(filePath)
+    , m_resume(std::move(resume))
+{
+    // Resume data only counts for the same address and the bytes still in the file.
+    if (m_resume && (m_resume->url != m_url || m_resume->bytes <= 0 || QFileInfo(filePath).size() != m_resume->bytes))
+        m_resume.reset();
+}
+
+ModelDownload::~ModelDownload()
+{
+    stop();
+}
+
+void ModelDownload::start()
+{
+    QNetworkRequest request(m_url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // A model file takes minutes; only a broken connection ends it.
+    request.setTransferTimeout(0);
+    if (m_resume) {
+        request.setRawHeader("Range", "bytes=" + QByteArray::number(m_resume->bytes) + "-");
+        if (!m_resume->validator.isEmpty())
+            request.setRawHeader("If-Range", m_resume->validator);
+    }
+    m_reply = m_network.get(request);
+    connect(m_reply, &QNetworkReply::readyRead, this, &ModelDownload::readBody);
+    connect(m_reply, &QNetworkReply::finished, this, &ModelDownload::end);
+}
+
+void ModelDownload::stop()
+{
+    if (m_reply) {
+        QNetworkReply* reply = m_reply;
+        m_reply = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+    m_file.close();
+}
+
+std::optional<ModelDownloadResume> ModelDownload::resumeData() const
+{
+    if (!m_headersRead)
+        return m_resume;
+    if (!isSuccess(m_status) || m_written <= 0 || m_writeFailed)
+        return std::nullopt;
+    return ModelDownloadResume {.url = m_url, .bytes = m_written, .validator = m_validator};
+}
+
+void ModelDownload::readHeaders()
+{
+    m_headersRead = true;
+    m_status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (!isSuccess(m_status))
+        return;
+    m_validator = m_reply->rawHeader("ETag");
+    if (m_validator.isEmpty())
+        m_validator = m_reply->rawHeader("Last-Modified");
+    const qint64 length = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    if (m_status == 206 && m_resume) {
+        m_fileOpen = m_file.open(QIODevice::WriteOnly | QIODevice::Append);
+        m_written = m_resume->bytes;
+        m_expected = totalFromContentRange(m_reply->rawHeader("Content-Range"));
+        if (m_expected <= 0 && length > 0)
+            m_expected = m_written + length;
+    } else {
+        // A fresh download, or a server that sends the whole file again: start from zero.
+        m_fileOpen = m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        m_written = 0;
+        m_expected = qMax<qint64>(length, 0);
+    }
+    if (!m_fileOpen)
+        m_writeFailed = true;
+}
+
+void ModelDownload::readBody()
+{
+    if (!m_reply)
+        return;
+    if (!m_headersRead)
+        readHeaders();
+    if (!isSuccess(m_status)) {
+        m_reply->skip(m_reply->bytesAvailable());
+        return;
+    }
+    // One reused buffer: reading everything at once makes a fresh allocation of whatever piled up.
+    if (m_buffer.isEmpty())
+        m_buffer.resize(readPieceBytes);
+    bool wrote = false;
+    for (;;) {
+        const qint64 count = m_reply->read(m_buffer.data(), m_buffer.size());
+        if (count <= 0)
+            break;
+        if (m_writeFailed || m_file.write(m_buffer.constData(), count) != count) {
+            m_writeFailed = true;
+            // Inside end() the transfer is over already; elsewhere stop it now.
+            if (!m_ending)
+                m_reply->abort();
+            return;
+        }
+        m_written += count;
+        wrote = true;
+    }
+    if (wrote)
+        emit progress(m_written, m_expected);
+}
+
+void ModelDownload::end()
+{
+    if (!m_reply || m_ending)
+        return;
+    m_ending = true;
+    readBody();
+    if (!m_reply)
+        return;
+    if (!m_headersRead)
+        readHeaders();
+    const QNetworkReply::NetworkError error = m_reply->error();
+    const QString errorText = m_reply->errorString();
+    m_reply->disconnect(this);
+    m_reply->deleteLater();
+    m_reply = nullptr;
+    const bool flushed = !m_fileOpen || m_file.flush();
+    const QString fileError = m_file.errorString();
+    m_file.close();
+
+    if (m_writeFailed || !flushed) {
+        emit failed({.description = fileError, .offline = false, .resume = std::nullopt});
+        return;
+    }
+    if (m_status > 0 && (!isSuccess(m_status) || error == QNetworkReply::NoError)) {
+        emit finished(m_status);
+        return;
+    }
+    const bool offline = error == QNetworkReply::NetworkSessionFailedError
+        || error == QNetworkReply::TemporaryNetworkFailureError || error == QNetworkReply::HostNotFoundError;
+    emit failed({.description = errorText, .offline = offline, .resume = resumeData()});
+}
+
+} // namespace scrivlet

@@ -1,0 +1,252 @@
+// Downloads of catalog models from a file server on 127.0.0.1: verification, resuming from the
+// partial file, pause, cancel, and the failures the user sees.
+
+#include "core/UserDefaults.h"
+#include "engines/LlamaRuntime.h"
+#include "engines/LocalModelStore.h"
+#include "support/LoopbackFileServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+using namespace scrivlet;
+using scrivlet::test::LoopbackFileServer;
+using State = LocalModelStore::State;
+using Kind = State::Kind;
+
+namespace {
+
+constexpr qint64 fileSize = 2 * 1024 * 1024;
+
+} // namespace
+
+class TestModelDownloads : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_served;
+    QString m_digest;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<UserDefaults> m_defaults;
+    std::unique_ptr<LlamaRuntime> m_runtime;
+    std::unique_ptr<LoopbackFileServer> m_server;
+    std::unique_ptr<LocalModelStore> m_store;
+    int m_changes = 0;
+
+    QString servedFile() const { return m_served.filePath(QStringLiteral("served.gguf")); }
+    QString modelsFolder() const { return m_folder->filePath(QStringLiteral("Models")); }
+    QString installedFile() const { return modelsFolder() + QStringLiteral("/tiny.gguf"); }
+    QString waitingFile() const { return modelsFolder() + QStringLiteral("/.tiny.partial"); }
+
+    LocalModelInfo row(qint64 sizeBytes = fileSize) const
+    {
+        return {
+            .id = QStringLiteral("tiny"),
+            .name = QStringLiteral("Tiny Test"),
+            .strength = QStringLiteral("Small"),
+            .downloadURL = QUrl(m_server->url()),
+            .fileName = QStringLiteral("tiny.gguf"),
+            .sizeBytes = sizeBytes,
+            .sha256 = m_digest,
+            .memoryGB = 1,
+            .isRecommended = true,
+            .isCustom = false,
+            .colorHex = QStringLiteral("112233"),
+        };
+    }
+
+    void makeStore(QList<LocalModelInfo> catalog)
+    {
+        m_store = std::make_unique<LocalModelStore>(*m_defaults, modelsFolder(), std::move(catalog), m_runtime.get());
+        m_store->setOnChange([this] { ++m_changes; });
+    }
+
+    bool installedFileIsTheServedOne() const
+    {
+        QFile installed(installedFile());
+        QFile served(servedFile());
+        return installed.open(QIODevice::ReadOnly) && served.open(QIODevice::ReadOnly)
+            && installed.readAll() == served.readAll();
+    }
+
+    void waitForSomeBytes()
+    {
+        QTRY_VERIFY(m_store->state(QStringLiteral("tiny")).kind == Kind::Downloading
+            && m_store->state(QStringLiteral("tiny")).received > 0);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_digest = test::writePatternFile(servedFile(), fileSize);
+        QVERIFY(!m_digest.isEmpty());
+    }
+
+    void init()
+    {
+        m_folder = std::make_unique<QTemporaryDir>();
+        m_defaults = std::make_unique<UserDefaults>(m_folder->filePath(QStringLiteral("defaults.json")));
+        m_runtime = std::make_unique<LlamaRuntime>();
+        m_server = std::make_unique<LoopbackFileServer>(servedFile());
+        m_changes = 0;
+        makeStore({row()});
+    }
+
+    void cleanup()
+    {
+        m_store.reset();
+        m_server.reset();
+        m_runtime.reset();
+        m_defaults.reset();
+        m_folder.reset();
+    }
+
+    void aDownloadCompletesAndVerifies()
+    {
+        m_store->download(QStringLiteral("tiny"));
+        QCOMPARE(m_store->state(QStringLiteral("tiny")), State::downloading(0, fileSize, 0));
+        QVERIFY(m_store->holdsDownloadActivity());
+        m_store->download(QStringLiteral("tiny")); // already running: nothing more
+
+        QTRY_COMPARE(m_store->state(QStringLiteral("tiny")), State::downloaded());
+        QVERIFY(installedFileIsTheServedOne());
+        QVERIFY(!QFile::exists(waitingFile()));
+        QCOMPARE(m_changes, 1);
+        QCOMPARE(m_server->requestCount(), 1);
+        QVERIFY(!m_store->holdsDownloadActivity());
+        QCOMPARE(m_store->downloadedModels(), QList<LocalModelInfo> {row()});
+    }
+
+    void aDroppedConnectionResumesFromThePartialFile_data()
+    {
+        QTest::addColumn<bool>("rangesSupported");
+        QTest::newRow("server honours ranges") << true;
+        QTest::newRow("server ignores ranges") << false;
+    }
+
+    void aDroppedConnectionResumesFromThePartialFile()
+    {
+        QFETCH(bool, rangesSupported);
+        m_server->setRangesSupported(rangesSupported);
+        m_server->dropNextResponseAfter(fileSize / 2);
+        m_store->download(QStringLiteral("tiny"));
+        QTRY_COMPARE(m_store->state(QStringLiteral("tiny")).kind, Kind::Failed);
+        QVERIFY(m_store->state(QStringLiteral("tiny")).message.startsWith(QStringLiteral("The download stopped: ")));
+        QCOMPARE(QFileInfo(waitingFile()).size(), fileSize / 2);
+        QCOMPARE(m_changes, 0);
+
+        m_store->download(QStringLiteral("tiny"));
+        QTRY_COMPARE(m_store->state(QStringLiteral("tiny")), State::downloaded());
+        QVERIFY(installedFileIsTheServedOne());
+        QCOMPARE(m_server->rangeHeaders(),
+            (QList<QByteArray> {QByteArray(), "bytes=" + QByteArray::number(fileSize / 2) + "-"}));
+        QCOMPARE(m_changes, 1);
+    }
+
+    void wrongBytesFailVerificationAndInstallNothing()
+    {
+        m_server->setWrongBytes(true);
+        m_store->download(QStringLiteral("tiny"));
+        QTRY_COMPARE(m_store->state(QStringLiteral("tiny")),
+            State::failed(QStringLiteral("The download was damaged on the way. Please try again.")));
+        QVERIFY(!QFile::exists(installedFile()));
+        QVERIFY(!QFile::exists(waitingFile()));
+        QCOMPARE(m_changes, 0);
+    }
+
+    void aMissingFileReportsTheStatus()
+    {
+        m_server->setMissing(true);
+        m_store->download(QStringLiteral("tiny"));
+        QTRY_COMPARE(m_store->state(QStringLiteral("tiny")),
+            State::failed(QStringLiteral("The download stopped: The download server answered with an error (404).")));
+        QVERIFY(!QFile::exists(waitingFile()));
+
+        m_server->setMissing(false);
+        m_store->download(QStringLiteral("tiny"));
+        QTRY_COMPARE(m_store->state(QStringLiteral("tiny")), State::downloaded());
+        QCOMPARE(m_server->rangeHeaders(), (QList<QByteArray> {QByteArray(), QByteArray()}));
+    }
+
+    void pauseKeepsTheProgressAndResumes()
+    {
+        m_server->setDelayPerPiece(20ms);
+        m_store->download(QStringLiteral("tiny"));
+        waitForSomeBytes();
+        m_store->pause(QStringLiteral("tiny"));
+        const State paused = m_store->state(QStringLiteral("tiny"));
+        QCOMPARE(paused.kind, Kind::Paused);
+        QVERIFY(paused.received > 0);
+        QCOMPARE(paused.total, fileSize);
+        QVERIFY(!m_store->holdsDownloadActivity());
+        const qint64 kept = QFileInfo(waitingFile()).size();
+        QVERIFY(kept > 0);
+        // A refresh leaves a paused download alone.
+        m_store->refreshStates();
+        QCOMPARE(m_store->state(QStringLiteral("tiny")), paused);
+
+        m_server->setDelayPerPiece(0ms);
+        m_store->download(QStringLiteral("tiny"));
+        QTRY_COMPARE(m_store->state(QStringLiteral("tiny")), State::downloaded());
+        QVERIFY(installedFileIsTheServedOne());
+        QCOMPARE(m_server->rangeHeaders().last(), "bytes=" + QByteArray::number(kept) + "-");
+    }
+
+    void cancelForgetsTheProgress()
+    {
+        m_server->setDelayPerPiece(20ms);
+        m_store->download(QStringLiteral("tiny"));
+        waitForSomeBytes();
+        m_store->pause(QStringLiteral("tiny"));
+        m_store->cancelDownload(QStringLiteral("tiny"));
+        QCOMPARE(m_store->state(QStringLiteral("tiny")), State::notDownloaded());
+        QVERIFY(!QFile::exists(waitingFile()));
+
+        m_store->download(QStringLiteral("tiny"));
+        waitForSomeBytes();
+        m_store->cancelDownload(QStringLiteral("tiny"));
+        QCOMPARE(m_store->state(QStringLiteral("tiny")), State::notDownloaded());
+        QVERIFY(!m_store->holdsDownloadActivity());
+        QTest::qWait(100); // a stopped transfer changes nothing afterwards
+        QCOMPARE(m_store->state(QStringLiteral("tiny")), State::notDownloaded());
+        QVERIFY(!QFile::exists(waitingFile()));
+
+        m_server->setDelayPerPiece(0ms);
+        m_store->download(QStringLiteral("tiny"));
+        QTRY_COMPARE(m_store->state(QStringLiteral("tiny")), State::downloaded());
+        QCOMPARE(m_server->rangeHeaders(), (QList<QByteArray> {QByteArray(), QByteArray(), QByteArray()}));
+    }
+
+    void notEnoughFreeSpaceRefusesTheDownload()
+    {
+        makeStore({row(std::numeric_limits<qint64>::max() / 2)});
+        m_store->download(QStringLiteral("tiny"));
+        QCOMPARE(m_store->state(QStringLiteral("tiny")),
+            State::failed(QStringLiteral("Not enough free space. Tiny Test needs %1.")
+                              .arg(row(std::numeric_limits<qint64>::max() / 2).sizeText())));
+        QCOMPARE(m_server->requestCount(), 0);
+    }
+
+    void onlyCatalogModelsDownload()
+    {
+        QVERIFY(QDir().mkpath(modelsFolder()));
+        const QString added = m_folder->filePath(QStringLiteral("mine.gguf"));
+        QFile file(added);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const LocalModelInfo model = m_store->addCustomModel(added).value();
+        m_store->download(model.id);
+        m_store->download(QStringLiteral("no-such-model"));
+        QCOMPARE(m_store->state(model.id), State::downloaded());
+        QVERIFY(!m_store->holdsDownloadActivity());
+        QCOMPARE(m_server->requestCount(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestModelDownloads)
+#include "test_model_downloads.moc"
