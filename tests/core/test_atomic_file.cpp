@@ -1,5 +1,6 @@
 #include "core/AtomicFile.h"
 #include "core/ProductFolders.h"
+#include "support/FileInspection.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,24 +18,8 @@
 using scrivlet::FileWriteError;
 using scrivlet::writeFileAtomically;
 
-namespace {
-
-QByteArray contentsOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-mode_t modeOf(const QString& path)
-{
-    struct stat status
-    {
-    };
-    ::stat(QFile::encodeName(path).constData(), &status);
-    return status.st_mode & 07777;
-}
-
-} // namespace
+using scrivlet::test::contentsOf;
+using scrivlet::test::modeOf;
 
 class TestAtomicFile : public QObject
 {
