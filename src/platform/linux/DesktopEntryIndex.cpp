@@ -198,4 +198,20 @@ std::optional<DesktopEntry> DesktopEntryIndex::entryForWindowClass(const QString
     return std::nullopt;
 }
 
+DesktopEntryIndex::WindowApplication DesktopEntryIndex::applicationOfWindow(
+    const QString& gtkApplicationId, const QString& kdeDesktopFile, const QString& instance, const QString& windowClass)
+{
+    QString id = gtkApplicationId;
+    if (id.isEmpty()) {
+        // KDE stores a file name, sometimes a path, with or without ".desktop".
+        id = kdeDesktopFile.section(u'/', -1);
+        if (id.endsWith(QLatin1String(".desktop")))
+            id.chop(int(qstrlen(".desktop")));
+    }
+    if (!id.isEmpty())
+        return {id, entry(id)};
+    std::optional<DesktopEntry> found = entryForWindowClass(instance, windowClass);
+    return {found ? found->id : windowClass, found};
+}
+
 } // namespace scrivlet

@@ -42,6 +42,16 @@ public:
     // else one whose id is either of them, letter case aside.
     std::optional<DesktopEntry> entryForWindowClass(const QString& instance, const QString& windowClass);
 
+    // A window's desktop-entry id and its entry: _GTK_APPLICATION_ID, else _KDE_NET_WM_DESKTOP_FILE
+    // (its file name without ".desktop"), else the entry of its WM_CLASS, else the WM_CLASS class.
+    struct WindowApplication
+    {
+        QString id;
+        std::optional<DesktopEntry> entry;
+    };
+    WindowApplication applicationOfWindow(const QString& gtkApplicationId, const QString& kdeDesktopFile,
+        const QString& instance, const QString& windowClass);
+
 private:
     void refreshIfChanged();
     void scan();

@@ -13,13 +13,6 @@ InstalledApplication installed(const DesktopEntry& entry)
     return InstalledApplication {entry.id, entry.name, entry.filePath, entry.iconName};
 }
 
-QString withoutDesktopSuffix(QString name)
-{
-    if (name.endsWith(QLatin1String(".desktop")))
-        name.chop(int(qstrlen(".desktop")));
-    return name;
-}
-
 } // namespace
 
 LinuxApplicationDirectory::LinuxApplicationDirectory(QStringList applicationFolders)
@@ -37,13 +30,8 @@ QList<RunningApplication> LinuxApplicationDirectory::runningApplications()
     for (const X11ClientWindow& window : m_clients->windows()) {
         if (!window.isInTaskbar)
             continue;
-        QString id = window.gtkApplicationId;
-        if (id.isEmpty())
-            id = withoutDesktopSuffix(window.kdeDesktopFile);
-        std::optional<DesktopEntry> entry
-            = id.isEmpty() ? m_entries.entryForWindowClass(window.instance, window.windowClass) : m_entries.entry(id);
-        if (id.isEmpty())
-            id = entry ? entry->id : window.windowClass;
+        const auto [id, entry] = m_entries.applicationOfWindow(
+            window.gtkApplicationId, window.kdeDesktopFile, window.instance, window.windowClass);
         if (id.isEmpty() || seen.contains(id))
             continue;
         seen.insert(id);

@@ -45,28 +45,15 @@ RunningApplication X11Workspace::applicationOfWindow(std::uint32_t window)
     application.window = window;
     application.processId = takeCardinal(pid).value_or(0);
     const QString gtkApplicationId = utf8(takeProperty(gtkId));
-    QString kdeDesktopFile = utf8(takeProperty(kdeFile));
+    const QString kdeDesktopFile = utf8(takeProperty(kdeFile));
     // WM_CLASS is two strings, each ending in a zero byte: the instance name, then the class.
     const QList<QByteArray> classParts = takeProperty(windowClass).value_or(QByteArray()).split('\0');
     const QString instanceName = classParts.size() > 0 ? QString::fromLocal8Bit(classParts[0]) : QString();
     const QString className = classParts.size() > 1 ? QString::fromLocal8Bit(classParts[1]) : QString();
 
-    kdeDesktopFile = kdeDesktopFile.section(u'/', -1);
-    if (kdeDesktopFile.endsWith(u".desktop"))
-        kdeDesktopFile.chop(8);
-
-    std::optional<DesktopEntry> entry;
-    if (!gtkApplicationId.isEmpty()) {
-        application.desktopEntryId = gtkApplicationId;
-        entry = m_desktopEntries.entry(gtkApplicationId);
-    } else if (!kdeDesktopFile.isEmpty()) {
-        application.desktopEntryId = kdeDesktopFile;
-        entry = m_desktopEntries.entry(kdeDesktopFile);
-    } else if ((entry = m_desktopEntries.entryForWindowClass(instanceName, className))) {
-        application.desktopEntryId = entry->id;
-    } else {
-        application.desktopEntryId = className;
-    }
+    const auto [id, entry]
+        = m_desktopEntries.applicationOfWindow(gtkApplicationId, kdeDesktopFile, instanceName, className);
+    application.desktopEntryId = id;
     application.name = entry && !entry->name.isEmpty() ? entry->name : className;
     return application;
 }
