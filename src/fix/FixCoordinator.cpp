@@ -1,0 +1,255 @@
+#include "fix/FixCoordinator.h"
+
+#include "app/AppState.h"
+#include "app/PermissionMonitor.h"
+#include "app/SettingsPane.h"
+#include "core/Pause.h"
+#include "fix/FixFeedback.h"
+#include "fix/FixPanels.h"
+#include "fix/TextBridge.h"
+#include "model/ActionStore.h"
+#include "model/AppRulesStore.h"
+#include "model/Preferences.h"
+#include "platform/Workspace.h"
+#include "settings/ShortcutRecorder.h"
+
+#include <QPointer>
+
+namespace scrivlet {
+
+FixCoordinator::FixCoordinator(Services services, QObject* parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+{ }
+
+FixCoordinator::~FixCoordinator()
+{
+    // Suspended tasks hold a guarded pointer to us; cancelling ends their waits early.
+    m_lifetime.cancel();
+}
+
+bool FixCoordinator::isPaused() const
+{
+    return m_services.state.isPaused();
+}
+
+void FixCoordinator::setSession(std::shared_ptr<FixSession> session)
+{
+    if (m_session == session)
+        return;
+    m_session = std::move(session);
+    emit sessionChanged();
+}
+
+void FixCoordinator::setShortcutFailures(const QMap<QString, HotKeyCenter::RegistrationError>& failures)
+{
+    if (m_shortcutFailures == failures)
+        return;
+    m_shortcutFailures = failures;
+    emit shortcutFailuresChanged();
+}
+
+void FixCoordinator::registerShortcuts()
+{
+    if (isPaused() || ShortcutRecorder::activeCount() > 0) {
+        m_services.hotKeys.unregisterAll();
+        return;
+    }
+
+    QList<HotKeyCenter::Binding> bindings;
+    const QPointer<FixCoordinator> self(this);
+    for (const WritingAction& action : m_services.state.actions().enabledActions()) {
+        if (!action.shortcut)
+            continue;
+        // The action is looked up again at the press, so an edit after registration counts and a
+        // deleted action does nothing.
+        const QString id = action.id;
+        bindings.append(
+            {id, *action.shortcut, [self, id] {
+                 if (!self)
+                     return;
+                 if (const std::optional<WritingAction> current = self->m_services.state.actions().action(id))
+                     self->run(*current);
+             }});
+    }
+    if (const std::optional<KeyCombo>& palette = m_services.state.prefs().paletteShortcut()) {
+        bindings.append({QStringLiteral("palette"), *palette, [self] {
+                             if (self)
+                                 self->togglePalette();
+                         }});
+    }
+    m_services.hotKeys.registerBindings(bindings);
+    setShortcutFailures(m_services.hotKeys.failures());
+}
+
+void FixCoordinator::run(const WritingAction& action)
+{
+    run(action, std::nullopt, std::nullopt);
+}
+
+QCoro::Task<> FixCoordinator::run(
+    WritingAction action, std::optional<QString> customInstructions, std::optional<TextCapture> capture)
+{
+    const QPointer<FixCoordinator> self(this);
+    const CancelToken lifetime = m_lifetime;
+
+    if (isPaused()) {
+        m_services.feedback.showToast({QStringLiteral("pause.circle"), QStringLiteral("Scrivlet is paused"),
+                                          QStringLiteral("Resume it from the system tray."), Toast::Style::Success},
+            std::nullopt, Toast::successDuration, false);
+        co_return;
+    }
+    if (m_isCapturing || m_isReplacing)
+        co_return;
+
+    if (!capture) {
+        if (m_services.panels.isPreviewVisible()) {
+            closePreview(true);
+            // Give the target app a moment to take the keyboard back before its selection is read.
+            co_await pause(std::chrono::milliseconds(150), lifetime.child());
+            if (!self)
+                co_return;
+        }
+        m_isCapturing = true;
+        capture = co_await captureWithRefusals(false);
+        if (!self)
+            co_return;
+        m_isCapturing = false;
+        if (!capture)
+            co_return;
+    }
+
+    const std::optional<EngineChoice> choice = m_services.state.resolvedEngine(&action);
+    if (!choice) {
+        m_services.feedback.showToast(
+            {QStringLiteral("cpu"), QStringLiteral("Pick a model first"),
+                QStringLiteral("Download one, or add a provider key."), Toast::Style::Warning},
+            capture->anchorRect, Toast::warningDuration, false);
+        m_services.feedback.showSettings(SettingsPane::Models);
+        co_return;
+    }
+
+    if (m_generation)
+        m_generation->cancel();
+    const EngineDescription engine = m_services.state.describe(*choice);
+    auto session = std::make_shared<FixSession>(*capture, action, customInstructions, *choice, engine);
+    const bool hidesChangesAtFirst = action.id == QLatin1String("prompt") || action.id == QLatin1String("summarize");
+    session->setShowChanges(customInstructions.has_value() || !hidesChangesAtFirst);
+    setSession(session);
+
+    if (m_services.state.prefs().replaceMode() == ReplaceMode::Instant) {
+        const QString subject
+            = customInstructions ? QStringLiteral("\u201C%1\u201D").arg(*customInstructions) : action.displayName();
+        m_services.feedback.showToast(
+            {QString(), subject + QStringLiteral("\u2026"), engine.shortName + QStringLiteral(" · ") + engine.place,
+                Toast::Style::Working},
+            capture->anchorRect, 0, true);
+    } else {
+        showPreview(session);
+    }
+
+    const CancelToken generation = m_lifetime.child();
+    m_generation = generation;
+    generate(session, generation);
+}
+
+QCoro::Task<std::optional<TextCapture>> FixCoordinator::captureWithRefusals(bool quietWhenNothingSelected)
+{
+    const QPointer<FixCoordinator> self(this);
+    if (refuseSwitchedOffApp())
+        co_return std::nullopt;
+    const bool allowWholeField = m_services.state.prefs().emptySelection() == EmptySelectionBehavior::WholeField;
+    Expected<TextCapture, CaptureError> captured
+        = co_await m_services.bridge.capture(allowWholeField, m_lifetime.child());
+    if (!self)
+        co_return std::nullopt;
+    if (!captured) {
+        refuseCapture(captured.error(), quietWhenNothingSelected);
+        co_return std::nullopt;
+    }
+    co_return std::move(*captured);
+}
+
+bool FixCoordinator::refuseSwitchedOffApp()
+{
+    const std::optional<RunningApplication> front = m_services.workspace.frontApplication();
+    if (!front || front->desktopEntryId.isEmpty() || m_services.state.apps().isAllowed(front->desktopEntryId))
+        return false;
+    const QString name = front->name.isEmpty() ? QStringLiteral("this app") : front->name;
+    m_services.feedback.showToast({QStringLiteral("hand.raised"), QStringLiteral("Scrivlet is off in ") + name,
+                                      QStringLiteral("Turn it on in Settings › Apps."), Toast::Style::Warning},
+        std::nullopt, Toast::warningDuration, false);
+    return true;
+}
+
+void FixCoordinator::refuseCapture(const CaptureError& error, bool quietWhenNothingSelected)
+{
+    switch (error.kind) {
+    case CaptureError::Kind::NotTrusted:
+        showAccessibilityAlert();
+        return;
+    case CaptureError::Kind::SecureField:
+        m_services.feedback.showToast(
+            {QStringLiteral("lock.fill"), QStringLiteral("Password fields are always skipped"), std::nullopt,
+                Toast::Style::Warning},
+            std::nullopt, Toast::warningDuration, false);
+        return;
+    case CaptureError::Kind::NothingSelected:
+        break;
+    }
+    if (quietWhenNothingSelected)
+        return;
+    const bool wholeField = m_services.state.prefs().emptySelection() == EmptySelectionBehavior::WholeField;
+    const std::optional<QString> detail
+        = wholeField ? std::optional(QStringLiteral("Or click into a text field.")) : std::nullopt;
+    m_services.feedback.showToast(
+        {QStringLiteral("text.cursor"), QStringLiteral("Select some text first"), detail, Toast::Style::Warning},
+        std::nullopt, Toast::warningDuration, false);
+}
+
+void FixCoordinator::togglePalette()
+{
+    if (isPaused())
+        return;
+    if (m_services.panels.isPaletteVisible()) {
+        m_services.panels.hidePalette();
+        return;
+    }
+    openPalette();
+}
+
+void FixCoordinator::showPreview(const std::shared_ptr<FixSession>& session)
+{
+    m_panelTarget = session->capture().app;
+    m_services.panels.showPreview(session, *this);
+}
+
+void FixCoordinator::closePreview(bool cancel)
+{
+    if (cancel) {
+        if (m_generation)
+            m_generation->cancel();
+        setSession(nullptr);
+        m_services.state.setWorking(false);
+    }
+    m_services.panels.hidePreview();
+    returnFocusToTarget();
+}
+
+void FixCoordinator::returnFocusToTarget()
+{
+    // Our panels take the keyboard when they open, unlike the non-activating panels this design
+    // comes from, so closing one must give the keyboard back to the app the text came from.
+    if (m_panelTarget && m_services.workspace.isOwnWindowInFront())
+        m_services.workspace.activate(*m_panelTarget);
+}
+
+void FixCoordinator::showAccessibilityAlert()
+{
+    if (!m_services.feedback.askForAccessibility())
+        return;
+    m_services.state.permissions().requestAccess();
+    m_services.state.permissions().openAccessibilitySettings();
+}
+
+} // namespace scrivlet

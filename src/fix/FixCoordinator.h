@@ -1,0 +1,157 @@
+#pragma once
+
+#include "core/CancelToken.h"
+#include "core/Expected.h"
+#include "fix/CaptureError.h"
+#include "fix/FixSession.h"
+#include "fix/HotKeyCenter.h"
+#include "fix/TextCapture.h"
+#include "model/EngineChoice.h"
+#include "model/EngineError.h"
+#include "model/TextEngine.h"
+#include "model/WritingAction.h"
+#include "palette/PreviewCommands.h"
+
+#include <QCoro/QCoroTask>
+#include <QMap>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace scrivlet {
+
+class AppState;
+class Clipboard;
+class EventSounds;
+class FixFeedback;
+class FixPanels;
+class SleepInhibitor;
+class TextBridge;
+class Workspace;
+struct PaletteChoice;
+
+// The one object that runs fixes: it registers the global shortcuts, and for each press (or menu
+// item, palette row, preview button) checks whether a fix may run, captures the selection, makes
+// the session, streams the model's reply into it, records it, and writes the result back at once
+// or when the preview asks. Main thread only; every step that waits is a coroutine, so a press
+// never blocks the event loop, and a run that is replaced by a newer one stops at its next step.
+class FixCoordinator : public QObject, public PreviewCommands
+{
+    Q_OBJECT
+
+public:
+    // Turns an engine choice into an engine; the application state's `makeEngine` in the program.
+    using EngineMaker = std::function<Expected<std::unique_ptr<TextEngine>, EngineError>(const EngineChoice&)>;
+
+    // Everything the coordinator works through, injected so tests can fake each one.
+    struct Services
+    {
+        AppState& state;
+        TextBridge& bridge;
+        Workspace& workspace;
+        Clipboard& clipboard;
+        HotKeyCenter& hotKeys;
+        FixFeedback& feedback;
+        FixPanels& panels;
+        EventSounds& sounds;
+        SleepInhibitor& sleepInhibitor;
+        EngineMaker makeEngine;
+    };
+
+    explicit FixCoordinator(Services services, QObject* parent = nullptr);
+    ~FixCoordinator() override;
+
+    // The program's coordinator over the real desktop, made on first use.
+    static FixCoordinator& shared();
+
+    // Failures of the last shortcut registration, by action id or "palette".
+    const QMap<QString, HotKeyCenter::RegistrationError>& shortcutFailures() const { return m_shortcutFailures; }
+    // The current run; none before the first run, after a cancelling close and after a
+    // replacement.
+    const std::shared_ptr<FixSession>& session() const { return m_session; }
+    bool isCapturing() const { return m_isCapturing; }
+    bool isReplacing() const { return m_isReplacing; }
+
+    // Registers a shortcut per enabled action that has one, plus the palette's; while paused or
+    // while a shortcut recorder records, takes them all down instead.
+    void registerShortcuts();
+
+    // Starts a run of `action` on the current selection and returns at once.
+    void run(const WritingAction& action);
+    // The start of one fix: the refusals, the capture (unless one is given), the engine, the
+    // session, then the preview or the working toast, and the generation.
+    QCoro::Task<> run(
+        WritingAction action, std::optional<QString> customInstructions, std::optional<TextCapture> capture);
+
+    // Hides a visible palette, else opens it on the current selection.
+    void togglePalette();
+    QCoro::Task<> openPalette();
+    void handlePaletteChoice(const PaletteChoice& choice, const std::optional<TextCapture>& capture);
+    void rememberFromPalette(const QString& text, const std::optional<ScreenRect>& anchor);
+
+    void showPreview(const std::shared_ptr<FixSession>& session);
+    // The modal alert that leads the user to the accessibility permission.
+    void showAccessibilityAlert();
+
+    // PreviewCommands: what the preview's buttons, chips and keys do.
+    void replace(const std::shared_ptr<FixSession>& session) override;
+    void copyResult(const std::shared_ptr<FixSession>& session) override;
+    void switchAction(const WritingAction& action, const std::shared_ptr<FixSession>& session) override;
+    void runCustom(const QString& request, const std::shared_ptr<FixSession>& session) override;
+    void retry(const std::shared_ptr<FixSession>& session) override;
+    void handleRecovery(FixSession::Recovery recovery, const std::shared_ptr<FixSession>& session) override;
+    void closePreview(bool cancel) override;
+
+    // Writes a finished session's result back; also what Return in the preview does.
+    QCoro::Task<> replaceResult(std::shared_ptr<FixSession> session);
+
+    // The recovery a failed run offers for `failure`.
+    static FixSession::Recovery recoveryFor(const StreamFailure& failure);
+    // The confirmation toast's title after a replacement ("Fixed 3 typos", "Done: make shorter").
+    static QString confirmationTitle(const FixSession& session);
+
+signals:
+    void shortcutFailuresChanged();
+    void sessionChanged();
+
+private:
+    // The capture step of a run or of the palette, with its refusals; none when the user was
+    // already told why. The palette shows its own empty state, so it asks for quiet when nothing
+    // is selected.
+    QCoro::Task<std::optional<TextCapture>> captureWithRefusals(bool quietWhenNothingSelected);
+    // Whether the app in front is switched off; tells the user when it is.
+    bool refuseSwitchedOffApp();
+    void refuseCapture(const CaptureError& error, bool quietWhenNothingSelected);
+
+    QCoro::Task<> generate(std::shared_ptr<FixSession> session, CancelToken token);
+    QCoro::Task<std::optional<StreamFailure>> streamReply(std::shared_ptr<FixSession> session, CancelToken token);
+    void failRun(const std::shared_ptr<FixSession>& session, const StreamFailure& failure);
+    void finishRun(std::uint64_t activity, const std::shared_ptr<FixSession>& session);
+    void recordFix(FixSession& session);
+    void learnFromFix(const FixSession& session);
+
+    void setSession(std::shared_ptr<FixSession> session);
+    void setShortcutFailures(const QMap<QString, HotKeyCenter::RegistrationError>& failures);
+    // Activates the app the preview or palette was shown over, when one of our panels holds the
+    // keyboard, so typing goes back where the text came from.
+    void returnFocusToTarget();
+    // The stored "fix" action, or the built-in one when the user deleted it.
+    WritingAction fixAction() const;
+    bool isPaused() const;
+
+    Services m_services;
+    QMap<QString, HotKeyCenter::RegistrationError> m_shortcutFailures;
+    std::shared_ptr<FixSession> m_session;
+    // Cancels the generation of the current session; a new run cancels the previous one.
+    std::optional<CancelToken> m_generation;
+    // Cancelled when the coordinator goes; every task it starts runs under a child of it.
+    CancelToken m_lifetime;
+    bool m_isCapturing = false;
+    bool m_isReplacing = false;
+    // The app the preview or palette was last opened over.
+    std::optional<RunningApplication> m_panelTarget;
+};
+
+} // namespace scrivlet

@@ -1,0 +1,171 @@
+#include "app/AppState.h"
+#include "app/SettingsPane.h"
+#include "fix/FixCoordinator.h"
+#include "fix/FixFeedback.h"
+#include "fix/FixPanels.h"
+#include "fix/TextBridge.h"
+#include "memory/HistoryStore.h"
+#include "memory/MemoryStore.h"
+#include "memory/StatsStore.h"
+#include "model/ActionStore.h"
+#include "model/Preferences.h"
+#include "platform/Clipboard.h"
+#include "platform/EventSounds.h"
+
+#include <QPointer>
+
+namespace scrivlet {
+
+QString FixCoordinator::confirmationTitle(const FixSession& session)
+{
+    QString title;
+    if (session.action().id == QLatin1String("fix") && !session.customInstructions()) {
+        const int count = session.diff() ? session.diff()->changeCount() : 0;
+        title = count == 1 ? QStringLiteral("Fixed 1 typo") : QStringLiteral("Fixed %1 typos").arg(count);
+    } else {
+        title = QStringLiteral("Done: ") + session.action().displayName().toLower();
+    }
+    const EngineDescription::Kind kind = session.engine().kind;
+    if (kind == EngineDescription::Kind::Local || kind == EngineDescription::Kind::Apple)
+        title += QStringLiteral(" on this computer");
+    return title;
+}
+
+void FixCoordinator::replace(const std::shared_ptr<FixSession>& session)
+{
+    replaceResult(session);
+}
+
+QCoro::Task<> FixCoordinator::replaceResult(std::shared_ptr<FixSession> session)
+{
+    if (session->phase().kind() != FixSession::Phase::Kind::Done || session->result().isEmpty() || m_isReplacing)
+        co_return;
+    const QPointer<FixCoordinator> self(this);
+    m_isReplacing = true;
+    m_services.panels.hidePreview();
+
+    const TextCapture& capture = session->capture();
+    const bool preferAccessibility = m_services.state.prefs().insertMethod() == InsertMethod::Accessibility;
+    // The bridge brings the captured app back to the front itself before it writes.
+    const std::optional<QString> strandedIn
+        = co_await m_services.bridge.replace(capture, session->result(), preferAccessibility, m_lifetime.child());
+    if (!self)
+        co_return;
+
+    if (strandedIn) {
+        m_services.feedback.showToast(
+            {QStringLiteral("doc.on.clipboard.fill"), QStringLiteral("Couldn’t switch back to ") + *strandedIn,
+                QStringLiteral("The fixed text is on your clipboard. Paste it with Ctrl+V."), Toast::Style::Warning},
+            capture.anchorRect, Toast::warningDuration, false);
+    } else {
+        if (session->recordID())
+            m_services.state.history().markReplaced(*session->recordID());
+        if (capture.source == TextCapture::Source::OwnApp)
+            m_services.state.setPracticeFixCount(m_services.state.practiceFixCount() + 1);
+        learnFromFix(*session);
+        if (m_services.state.prefs().showConfirmation()) {
+            m_services.feedback.showToast({QStringLiteral("checkmark.circle.fill"), confirmationTitle(*session),
+                                              QStringLiteral("Ctrl+Z to undo"), Toast::Style::Success},
+                capture.anchorRect, Toast::successDuration, false);
+        } else {
+            m_services.feedback.hideToast();
+        }
+        if (m_services.state.prefs().playSound())
+            m_services.sounds.play(EventSound::Finished);
+    }
+    setSession(nullptr);
+    m_isReplacing = false;
+}
+
+void FixCoordinator::copyResult(const std::shared_ptr<FixSession>& session)
+{
+    m_services.clipboard.setText(session->result().isEmpty() ? session->streamed() : session->result());
+    m_services.panels.hidePreview();
+    returnFocusToTarget();
+    m_services.feedback.showToast({QStringLiteral("doc.on.doc.fill"), QStringLiteral("Copied"),
+                                      QStringLiteral("Paste it anywhere with Ctrl+V."), Toast::Style::Success},
+        session->capture().anchorRect, Toast::successDuration, false);
+}
+
+void FixCoordinator::switchAction(const WritingAction& action, const std::shared_ptr<FixSession>& session)
+{
+    run(action, std::nullopt, session->capture());
+}
+
+void FixCoordinator::runCustom(const QString& request, const std::shared_ptr<FixSession>& session)
+{
+    run(fixAction(), request, session->capture());
+}
+
+void FixCoordinator::retry(const std::shared_ptr<FixSession>& session)
+{
+    run(session->action(), session->customInstructions(), session->capture());
+}
+
+void FixCoordinator::handleRecovery(FixSession::Recovery recovery, const std::shared_ptr<FixSession>& session)
+{
+    switch (recovery) {
+    case FixSession::Recovery::Retry:
+        retry(session);
+        return;
+    case FixSession::Recovery::OpenModels:
+        closePreview(true);
+        m_services.feedback.showSettings(SettingsPane::Models);
+        return;
+    case FixSession::Recovery::OpenProviders:
+        closePreview(true);
+        m_services.feedback.showSettings(SettingsPane::Providers);
+        return;
+    case FixSession::Recovery::OpenAccessibility:
+        closePreview(true);
+        showAccessibilityAlert();
+        return;
+    }
+}
+
+WritingAction FixCoordinator::fixAction() const
+{
+    const QString id = QStringLiteral("fix");
+    if (std::optional<WritingAction> stored = m_services.state.actions().action(id))
+        return *stored;
+    return *WritingAction::builtIn(id);
+}
+
+void FixCoordinator::recordFix(FixSession& session)
+{
+    const int changes = session.diff() ? session.diff()->changeCount() : 0;
+    const bool isFix = session.action().id == QLatin1String("fix") && !session.customInstructions();
+    m_services.state.stats().record(changes, isFix);
+
+    FixRecord record;
+    record.id = QUuid::createUuid();
+    record.date = QDateTime::currentDateTime();
+    record.actionID = session.action().id;
+    record.actionName = session.customInstructions()
+        ? QStringLiteral("\u201C%1\u201D").arg(*session.customInstructions())
+        : session.action().displayName();
+    record.appName = session.capture().appName;
+    record.engineName = session.engine().shortName + QStringLiteral(" · ") + session.engine().place;
+    record.original = session.capture().text;
+    record.result = session.result();
+    record.changes = changes;
+    record.seconds = session.seconds();
+    record.replaced = false;
+    session.setRecordID(record.id);
+    m_services.state.history().add(record, int(m_services.state.prefs().historyRetentionDays()));
+}
+
+void FixCoordinator::learnFromFix(const FixSession& session)
+{
+    const Preferences& preferences = m_services.state.prefs();
+    if (!preferences.useMemory() || !preferences.learnFromFixes())
+        return;
+    // Practice text typed in our own windows is never learned.
+    if (session.capture().source == TextCapture::Source::OwnApp)
+        return;
+    if (session.customInstructions() || session.action().id != QLatin1String("fix"))
+        return;
+    m_services.state.memory().learn(session.result(), session.capture().appName);
+}
+
+} // namespace scrivlet

@@ -1,0 +1,218 @@
+#pragma once
+
+// The fix coordinator over made-up surroundings: the text bridge's scene (an editor in front with
+// "teh" selected in "Fix teh text"), a real application state on temporary files with a ready
+// provider as the default engine, an engine that answers from a script, and panels, toasts,
+// sounds and sleep inhibition that only record what they were asked.
+#include "TextBridgeScene.h"
+#include "app/AppState.h"
+#include "app/PermissionMonitor.h"
+#include "app/SettingsPane.h"
+#include "core/Pause.h"
+#include "core/UserDefaults.h"
+#include "engines/ProviderStore.h"
+#include "fix/FixCoordinator.h"
+#include "fix/FixFeedback.h"
+#include "fix/FixPanels.h"
+#include "memory/HistoryStore.h"
+#include "memory/MemoryStore.h"
+#include "memory/StatsStore.h"
+#include "model/ActionStore.h"
+#include "model/AppRulesStore.h"
+#include "model/Preferences.h"
+#include "palette/PaletteChoice.h"
+#include "platform/fake/FakeApplicationDirectory.h"
+#include "platform/fake/FakeClock.h"
+#include "platform/fake/FakeEventSounds.h"
+#include "platform/fake/FakeSleepInhibitor.h"
+#include "settings/ShortcutRecorder.h"
+#include "support/SettingsFiles.h"
+
+#include <QTemporaryDir>
+
+namespace scrivlet::testing {
+
+using namespace std::chrono_literals;
+
+// What the scripted engine answers. `hold` keeps the stream waiting before its first piece until
+// it is released (or the run cancelled).
+struct EngineScript
+{
+    QStringList pieces {QStringLiteral("the")};
+    std::optional<StreamFailure> failure;
+    std::optional<EngineError> cannotMake;
+    bool hold = false;
+    int made = 0;
+    int piecesProduced = 0;
+    QList<GenerationRequest> requests;
+};
+
+class ScriptedEngine : public TextEngine
+{
+public:
+    explicit ScriptedEngine(EngineScript& script)
+        : m_script(script)
+    { }
+
+    TextStream stream(GenerationRequest request, CancelToken token) override
+    {
+        m_script.requests.append(request);
+        while (m_script.hold) {
+            if (co_await pause(2ms, token) == PauseOutcome::Cancelled) {
+                co_yield StreamItem(StreamFailure(StreamCancelled()));
+                co_return;
+            }
+        }
+        for (const QString& piece : m_script.pieces) {
+            if (co_await pause(1ms, token) == PauseOutcome::Cancelled) {
+                co_yield StreamItem(StreamFailure(StreamCancelled()));
+                co_return;
+            }
+            ++m_script.piecesProduced;
+            co_yield StreamItem(piece);
+        }
+        if (m_script.failure)
+            co_yield StreamItem(*m_script.failure);
+    }
+
+private:
+    EngineScript& m_script;
+};
+
+struct ShownToast
+{
+    ToastView view;
+    std::optional<ScreenRect> anchor;
+    double duration = 0;
+    bool sticky = false;
+};
+
+class RecordingFeedback : public FixFeedback
+{
+public:
+    void showToast(
+        const ToastView& view, const std::optional<ScreenRect>& anchor, double duration, bool sticky) override
+    {
+        toasts.append({view, anchor, duration, sticky});
+    }
+    void hideToast() override { ++hides; }
+    bool askForAccessibility() override
+    {
+        ++alerts;
+        return allowsAccessibility;
+    }
+    void showSettings(SettingsPane pane) override { settings.append(pane); }
+
+    std::optional<ToastView> lastToast() const
+    {
+        return toasts.isEmpty() ? std::nullopt : std::optional(toasts.last().view);
+    }
+
+    QList<ShownToast> toasts;
+    int hides = 0;
+    int alerts = 0;
+    bool allowsAccessibility = false;
+    QList<SettingsPane> settings;
+};
+
+class RecordingPanels : public FixPanels
+{
+public:
+    bool isPreviewVisible() const override { return previewVisible; }
+    void showPreview(const std::shared_ptr<FixSession>& session, PreviewCommands& commands) override
+    {
+        previewVisible = true;
+        previewSessions.append(session);
+        previewCommands = &commands;
+    }
+    void hidePreview() override { previewVisible = false; }
+
+    bool isPaletteVisible() const override { return paletteVisible; }
+    void hidePalette() override { paletteVisible = false; }
+    void showPalette(
+        const std::optional<TextCapture>& capture, bool suggestsPrompt, PaletteChoiceHandler onChoose) override
+    {
+        paletteVisible = true;
+        paletteCapture = capture;
+        paletteSuggestsPrompt = suggestsPrompt;
+        paletteShown = true;
+        paletteHandler = std::move(onChoose);
+    }
+
+    bool previewVisible = false;
+    QList<std::shared_ptr<FixSession>> previewSessions;
+    PreviewCommands* previewCommands = nullptr;
+    bool paletteVisible = false;
+    bool paletteShown = false;
+    std::optional<TextCapture> paletteCapture;
+    bool paletteSuggestsPrompt = false;
+    PaletteChoiceHandler paletteHandler;
+};
+
+struct CoordinatorScene : Scene
+{
+    SettingsFiles settingsFiles;
+    QTemporaryDir folder;
+    UserDefaults defaults {settingsFiles.freshPath()};
+    FakeClock clock {QDateTime::currentDateTime()};
+    FakeApplicationDirectory applications;
+    AppState state {defaults, locations(), clock, fake.accessibility};
+    HotKeyCenter hotKeys {fake.shortcuts};
+    RecordingFeedback feedback;
+    RecordingPanels panels;
+    FakeEventSounds sounds;
+    FakeSleepInhibitor sleepInhibitor;
+    EngineScript script;
+    FixCoordinator coordinator {
+        FixCoordinator::Services {state, bridge, fake.workspace, fake.clipboard, hotKeys, feedback, panels, sounds,
+            sleepInhibitor, [this](const EngineChoice&) -> Expected<std::unique_ptr<TextEngine>, EngineError> {
+                ++script.made;
+                if (script.cannotMake)
+                    return *script.cannotMake;
+                return std::unique_ptr<TextEngine>(std::make_unique<ScriptedEngine>(script));
+            }}};
+
+    CoordinatorScene()
+    {
+        copies = QStringLiteral("teh");
+        state.providers().setKey(QStringLiteral("sk-test-key"), QStringLiteral("openai"));
+        state.prefs().setDefaultEngine(EngineChoice::provider(QStringLiteral("openai"), QString()));
+        state.prefs().setReplaceMode(ReplaceMode::Instant);
+        state.prefs().setUseMemory(false);
+        // The made-up editor takes writes over the bus; a paste only fetches the text.
+        state.prefs().setInsertMethod(InsertMethod::Accessibility);
+    }
+
+    AppStateLocations locations()
+    {
+        AppStateLocations made;
+        made.keyFilePath = folder.filePath(QStringLiteral("provider-keys"));
+        made.historyFilePath = folder.filePath(QStringLiteral("recent-fixes.json"));
+        made.modelsDirectory = folder.filePath(QStringLiteral("Models"));
+        made.memoryFilePath = folder.filePath(QStringLiteral("memory.json"));
+        made.applications = &applications;
+        return made;
+    }
+
+    WritingAction action(const QString& id) { return *state.actions().action(id); }
+
+    // Starts a run and waits until it has settled: no capture, replacement or work under way.
+    bool runAndSettle(const WritingAction& action, std::optional<QString> ownWords = std::nullopt,
+        std::optional<TextCapture> capture = std::nullopt)
+    {
+        coordinator.run(action, ownWords, capture);
+        return settle();
+    }
+
+    bool settle()
+    {
+        QDeadlineTimer deadline(generousTimeout);
+        QTest::qWait(5);
+        while ((coordinator.isCapturing() || coordinator.isReplacing() || state.isWorking()) && !deadline.hasExpired())
+            QTest::qWait(5);
+        QTest::qWait(5);
+        return !deadline.hasExpired();
+    }
+};
+
+} // namespace scrivlet::testing

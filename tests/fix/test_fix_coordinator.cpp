@@ -1,0 +1,667 @@
+#include "CoordinatorScene.h"
+
+#include <QTest>
+
+using namespace scrivlet;
+using namespace scrivlet::testing;
+
+namespace {
+
+// The model's answer for the selected "teh", and the field once it is written back.
+const QString reply = QStringLiteral("the");
+const QString fixed = QStringLiteral("Fix the text");
+
+QString title(const std::optional<ToastView>& toast)
+{
+    return toast ? toast->title : QString();
+}
+
+} // namespace
+
+class TestFixCoordinator : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void instantFixReplacesTheSelectionRecordsAndConfirms();
+    void refusalsStopTheRunWithTheirToast_data();
+    void refusalsStopTheRunWithTheirToast();
+    void noUsableEngineSendsTheUserToTheModels();
+    void aPressWhileCapturingIsIgnored();
+    void failuresEndInTheirRecovery_data();
+    void failuresEndInTheirRecovery();
+    void aFailedInstantRunSaysWhyAndSounds();
+    void anEmptyReplyIsAFailure();
+    void aCancelledRunIsSilent();
+    void aNewRunStopsTheStreamingOne();
+    void anUnchangedTextLooksGoodAlready();
+    void confirmationTitles_data();
+    void confirmationTitles();
+    void anAppThatDoesNotComeBackKeepsTheResultOnTheClipboard();
+    void theRecordAndCountsOfARun();
+    void onlyPlainFixRunsAreLearned();
+    void previewModeWaitsForReplace();
+    void aSecondReplaceWhileWritingDoesNothing();
+    void previewFollowUpsRunOnTheSameCapture();
+    void recoveriesOpenTheirPlace();
+    void copyResultKeepsTheSession();
+    void shortcutsFollowActionsPauseAndRecorders();
+    void thePaletteOpensOnTheSelectionAndRunsTheChoice();
+    void thePaletteOpensEmptyInASwitchedOffApp();
+    void rememberingFromThePaletteConfirmsTheKind();
+};
+
+void TestFixCoordinator::instantFixReplacesTheSelectionRecordsAndConfirms()
+{
+    CoordinatorScene scene;
+    QVERIFY(scene.runAndSettle(scene.action(QStringLiteral("fix"))));
+
+    QCOMPARE(scene.field->text, std::optional(fixed));
+    QCOMPARE(scene.fake.clipboard.snapshot(), scene.users);
+    QCOMPARE(scene.state.history().records().size(), 1);
+    QVERIFY(scene.state.history().records().first().replaced);
+    QCOMPARE(scene.state.stats().typosToday(), 1);
+    QVERIFY(!scene.coordinator.session());
+    QVERIFY(!scene.state.isWorking());
+    QVERIFY(scene.sleepInhibitor.held.isEmpty());
+    QCOMPARE(scene.sleepInhibitor.reasons, QStringList {QStringLiteral("Rewriting selected text")});
+
+    // The sticky working toast first, replaced by the confirmation.
+    QCOMPARE(scene.feedback.toasts.size(), 2);
+    const ShownToast working = scene.feedback.toasts.first();
+    QCOMPARE(working.view.style, Toast::Style::Working);
+    QVERIFY(working.sticky);
+    QCOMPARE(working.view.title, QStringLiteral("Fix spelling & grammar…"));
+    QVERIFY(working.view.detail->endsWith(QStringLiteral(" · OpenAI")));
+    const ShownToast confirmation = scene.feedback.toasts.last();
+    QCOMPARE(confirmation.view.title, QStringLiteral("Fixed 1 typo"));
+    QCOMPARE(confirmation.view.detail, QStringLiteral("Ctrl+Z to undo"));
+    QCOMPARE(confirmation.duration, Toast::successDuration);
+    QVERIFY(scene.sounds.played.isEmpty());
+}
+
+void TestFixCoordinator::refusalsStopTheRunWithTheirToast_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<bool>("wholeFieldMode");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("detail");
+
+    QTest::newRow("paused") << "paused" << false << "Scrivlet is paused"
+                            << "Resume it from the system tray.";
+    QTest::newRow("switched off") << "switched off" << false << "Scrivlet is off in Editor"
+                                  << "Turn it on in Settings › Apps.";
+    QTest::newRow("switched off, no name") << "switched off, no name" << false << "Scrivlet is off in this app"
+                                           << "Turn it on in Settings › Apps.";
+    QTest::newRow("password field") << "password field" << false << "Password fields are always skipped"
+                                    << "";
+    QTest::newRow("nothing selected") << "nothing selected" << false << "Select some text first"
+                                      << "";
+    QTest::newRow("nothing selected, whole field mode") << "nothing selected" << true << "Select some text first"
+                                                        << "Or click into a text field.";
+}
+
+void TestFixCoordinator::refusalsStopTheRunWithTheirToast()
+{
+    QFETCH(QString, situation);
+    QFETCH(bool, wholeFieldMode);
+    QFETCH(QString, title);
+    QFETCH(QString, detail);
+
+    CoordinatorScene scene;
+    scene.state.prefs().setEmptySelection(
+        wholeFieldMode ? EmptySelectionBehavior::WholeField : EmptySelectionBehavior::Nothing);
+    if (situation == QLatin1String("paused"))
+        scene.state.setPausedUntil(scene.clock.now().addSecs(600));
+    if (situation.startsWith(QLatin1String("switched off")))
+        scene.state.apps().setRule({editor.desktopEntryId, editor.name, false});
+    if (situation == QLatin1String("switched off, no name"))
+        scene.fake.workspace.front->name.clear();
+    if (situation == QLatin1String("password field"))
+        scene.field->elementRole = AccessibleRole::PasswordField;
+    if (situation == QLatin1String("nothing selected")) {
+        scene.field->selection = TextRange {4, 0};
+        scene.field->text = QString();
+        scene.copies.reset();
+    }
+
+    QVERIFY(scene.runAndSettle(scene.action(QStringLiteral("fix"))));
+
+    QCOMPARE(scene.feedback.toasts.size(), 1);
+    const ToastView toast = scene.feedback.toasts.first().view;
+    QCOMPARE(toast.title, title);
+    QCOMPARE(toast.detail.value_or(QString()), detail);
+    QCOMPARE(scene.script.made, 0);
+    QVERIFY(!scene.coordinator.session());
+    QVERIFY(scene.state.history().records().isEmpty());
+}
+
+void TestFixCoordinator::noUsableEngineSendsTheUserToTheModels()
+{
+    CoordinatorScene scene;
+    scene.state.prefs().setDefaultEngine(std::nullopt);
+    QVERIFY(scene.runAndSettle(scene.action(QStringLiteral("fix"))));
+
+    QCOMPARE(title(scene.feedback.lastToast()), QStringLiteral("Pick a model first"));
+    QCOMPARE(scene.feedback.lastToast()->detail, QStringLiteral("Download one, or add a provider key."));
+    QCOMPARE(scene.feedback.toasts.last().anchor, std::optional(screenRect(QRect(140, 205, 30, 20))));
+    QCOMPARE(scene.feedback.settings, QList<SettingsPane> {SettingsPane::Models});
+    QVERIFY(!scene.coordinator.session());
+}
+
+void TestFixCoordinator::aPressWhileCapturingIsIgnored()
+{
+    CoordinatorScene scene;
+    // No selection over the bus: the capture copies, which waits for the app's answer.
+    scene.field->selection.reset();
+    scene.coordinator.run(scene.action(QStringLiteral("fix")));
+    QVERIFY(scene.coordinator.isCapturing());
+    scene.coordinator.run(scene.action(QStringLiteral("shorter")));
+    QVERIFY(scene.settle());
+
+    QCOMPARE(scene.script.made, 1);
+    QCOMPARE(scene.state.history().records().size(), 1);
+    QCOMPARE(scene.state.history().records().first().actionID, QStringLiteral("fix"));
+}
+
+void TestFixCoordinator::failuresEndInTheirRecovery_data()
+{
+    QTest::addColumn<StreamFailure>("failure");
+    QTest::addColumn<FixSession::Recovery>("recovery");
+    using Recovery = FixSession::Recovery;
+
+    QTest::newRow("missing key") << StreamFailure(EngineError::missingKey("OpenAI")) << Recovery::OpenProviders;
+    QTest::newRow("missing model") << StreamFailure(EngineError::missingModel("OpenAI")) << Recovery::OpenProviders;
+    QTest::newRow("bad address") << StreamFailure(EngineError::badUrl("nowhere")) << Recovery::OpenProviders;
+    QTest::newRow("401") << StreamFailure(EngineError::http(401, "no", "OpenAI")) << Recovery::OpenProviders;
+    QTest::newRow("403") << StreamFailure(EngineError::http(403, "no", "OpenAI")) << Recovery::OpenProviders;
+    QTest::newRow("429") << StreamFailure(EngineError::http(429, "slow down", "OpenAI")) << Recovery::Retry;
+    QTest::newRow("unreachable") << StreamFailure(EngineError::unreachable("example.com", false)) << Recovery::Retry;
+    QTest::newRow("not downloaded") << StreamFailure(EngineError::modelNotDownloaded("Qwen")) << Recovery::OpenModels;
+    QTest::newRow("load failed") << StreamFailure(EngineError::modelLoadFailed("Qwen")) << Recovery::OpenModels;
+    QTest::newRow("too long") << StreamFailure(EngineError::textTooLong(100, "Qwen")) << Recovery::OpenProviders;
+    QTest::newRow("on-device") << StreamFailure(EngineError::appleUnavailable("no")) << Recovery::OpenModels;
+    QTest::newRow("generation") << StreamFailure(EngineError::generationFailed("boom")) << Recovery::Retry;
+    QTest::newRow("empty") << StreamFailure(EngineError::emptyReply()) << Recovery::Retry;
+    QTest::newRow("truncated") << StreamFailure(EngineError::truncated()) << Recovery::Retry;
+    QTest::newRow("transport") << StreamFailure(TransportError {5, true, "timed out"}) << Recovery::Retry;
+}
+
+void TestFixCoordinator::failuresEndInTheirRecovery()
+{
+    QFETCH(StreamFailure, failure);
+    QFETCH(FixSession::Recovery, recovery);
+
+    QCOMPARE(FixCoordinator::recoveryFor(failure), recovery);
+
+    // The same through a run in preview mode: the session shows the message and the recovery.
+    CoordinatorScene scene;
+    scene.state.prefs().setReplaceMode(ReplaceMode::Preview);
+    scene.script.pieces.clear();
+    scene.script.failure = failure;
+    QVERIFY(scene.runAndSettle(scene.action(QStringLiteral("fix"))));
+    QVERIFY(scene.coordinator.session());
+    QCOMPARE(scene.coordinator.session()->phase(), FixSession::Phase::failed(userMessage(failure), recovery));
+    QVERIFY(scene.feedback.toasts.isEmpty());
+}
+
+void TestFixCoordinator::aFailedInstantRunSaysWhyAndSounds()
+{
+    CoordinatorScene scene;
+    scene.state.prefs().setPlaySound(true);
+    scene.script.cannotMake = EngineError::modelNotDownloaded(QStringLiteral("Qwen3 4B Instruct"));
+    QVERIFY(scene.runAndSettle(scene.action(QStringLiteral("fix"))));
+
+    QCOMPARE(title(scene.feedback.lastToast()), QStringLiteral("Couldn’t finish"));
+    QCOMPARE(scene.feedback.lastToast()->detail,
+        EngineError::modelNotDownloaded(QStringLiteral("Qwen3 4B Instruct")).message());
+    QCOMPARE(scene.feedback.toasts.last().duration, Toast::warningDuration);
+    QCOMPARE(scene.sounds.played, QList<EventSound> {EventSound::Failed});
+    QCOMPARE(scene.field->text, std::optional(QStringLiteral("Fix teh text")));
+    QVERIFY(scene.state.history().records().isEmpty());
+    QVERIFY(!scene.state.isWorking());
+}
+
+void TestFixCoordinator::anEmptyReplyIsAFailure()
+{
+    CoordinatorScene scene;
+    scene.state.prefs().setReplaceMode(ReplaceMode::Preview);
+    scene.script.pieces = {QStringLiteral("<think>hmm</think>"), QStringLiteral("  \n")};
+    QVERIFY(scene.runAndSettle(scene.action(QStringLiteral("fix"))));
+    QCOMPARE(scene.coordinator.session()->phase(),
+        FixSession::Phase::failed(EngineError::emptyReply().message(), FixSession::Recovery::Retry));
+}
+
+void TestFixCoordinator::aCancelledRunIsSilent()
+{
+    CoordinatorScene scene;
+    scene.state.prefs().setReplaceMode(ReplaceMode::Preview);
+    scene.state.prefs().setPlaySound(true);
+    scene.script.hold = true;
+    scene.coordinator.run(scene.action(QStringLiteral("fix")));
+    QTRY_VERIFY(scene.state.isWorking());
+    QCOMPARE(scene.panels.previewSessions.size(), 1);
+    const std::shared_ptr<FixSession> session = scene.panels.previewSessions.first();
+
+    scene.coordinator.closePreview(true);
+    QVERIFY(!scene.coordinator.session());
+    QVERIFY(!scene.state.isWorking());
+    QVERIFY(!scene.panels.previewVisible);
+    QTRY_VERIFY(scene.sleepInhibitor.held.isEmpty());
+
+    QCOMPARE(session->phase(), FixSession::Phase::working());
+    QVERIFY(scene.feedback.toasts.isEmpty());
+    QVERIFY(scene.sounds.played.isEmpty());
+    QVERIFY(scene.state.history().records().isEmpty());
+}
+
+void TestFixCoordinator::aNewRunStopsTheStreamingOne()
+{
+    CoordinatorScene scene;
+    scene.state.prefs().setReplaceMode(ReplaceMode::Preview);
+    scene.script.hold = true;
+    scene.coordinator.run(scene.action(QStringLiteral("fix")));
+    QTRY_COMPARE(scene.script.requests.size(), 1);
+    const std::shared_ptr<FixSession> first = scene.coordinator.session();
+
+    // A follow-up on the same capture (the preview's chip), while the first still waits.
+    scene.script.hold = false;
+    scene.coordinator.switchAction(scene.action(QStringLiteral("shorter")), first);
+    QVERIFY(scene.settle());
+
+    QCOMPARE(first->phase(), FixSession::Phase::working());
+    QVERIFY(first->streamed().isEmpty());
+    QCOMPARE(scene.coordinator.session()->action().id, QStringLiteral("shorter"));
+    QCOMPARE(scene.coordinator.session()->phase(), FixSession::Phase::done());
+    QCOMPARE(scene.panels.previewSessions.size(), 2);
+    QCOMPARE(scene.state.history().records().size(), 1);
+}
+
+void TestFixCoordinator::anUnchangedTextLooksGoodAlready()
+{
+    CoordinatorScene scene;
+    scene.script.pieces = {QStringLiteral("teh")};
+    QVERIFY(scene.runAndSettle(scene.action(QStringLiteral("fix"))));
+
+    QCOMPARE(title(scene.feedback.lastToast()), QStringLiteral("Looks good already"));
+    QCOMPARE(scene.feedback.lastToast()->detail, QStringLiteral("Nothing needed changing."));
+    QCOMPARE(scene.field->text, std::optional(QStringLiteral("Fix teh text")));
+    QCOMPARE(scene.state.history().records().size(), 1);
+    QVERIFY(!scene.state.history().records().first().replaced);
+    QCOMPARE(scene.state.stats().fixesToday(), 1);
+}
+
+void TestFixCoordinator::confirmationTitles_data()
+{
+    QTest::addColumn<QString>("actionID");
+    QTest::addColumn<QString>("ownWords");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<EngineDescription::Kind>("kind");
+    QTest::addColumn<QString>("title");
+    using Kind = EngineDescription::Kind;
+
+    QTest::newRow("one typo") << "fix"
+                              << ""
+                              << "The text" << Kind::Cloud << "Fixed 1 typo";
+    QTest::newRow("no diff") << "fix"
+                             << ""
+                             << "" << Kind::SelfHosted << "Fixed 0 typos";
+    QTest::newRow("two typos, local") << "fix"
+                                      << ""
+                                      << "The texts" << Kind::Local << "Fixed 2 typos on this computer";
+    QTest::newRow("own words on fix") << "fix"
+                                      << "make it loud"
+                                      << "THE TEXT" << Kind::Cloud << "Done: fix spelling & grammar";
+    QTest::newRow("translate, on-device") << "translate"
+                                          << ""
+                                          << "El texto" << Kind::Apple << "Done: translate to spanish on this computer";
+}
+
+void TestFixCoordinator::confirmationTitles()
+{
+    QFETCH(QString, actionID);
+    QFETCH(QString, ownWords);
+    QFETCH(QString, reply);
+    QFETCH(EngineDescription::Kind, kind);
+    QFETCH(QString, title);
+
+    WritingAction action = *WritingAction::builtIn(actionID);
+    if (actionID == QLatin1String("translate"))
+        action.targetLanguage = QStringLiteral("Spanish");
+    EngineDescription engine;
+    engine.kind = kind;
+    TextCapture capture;
+    capture.text = QStringLiteral("Teh text");
+    FixSession session(
+        capture, action, ownWords.isEmpty() ? std::nullopt : std::optional(ownWords), EngineChoice::apple(), engine);
+    if (!reply.isEmpty())
+        session.setDiff(TextDiff(capture.text, reply));
+    QCOMPARE(FixCoordinator::confirmationTitle(session), title);
+}
+
+void TestFixCoordinator::anAppThatDoesNotComeBackKeepsTheResultOnTheClipboard()
+{
+    CoordinatorScene scene;
+    scene.state.prefs().setUseMemory(true);
+    scene.state.prefs().setPlaySound(true);
+    // The capture happens with the editor in front; afterwards the user moved on and it refuses.
+    scene.fake.workspace.onActivate = [](const RunningApplication&) {};
+    scene.script.hold = true;
+    scene.coordinator.run(scene.action(QStringLiteral("fix")));
+    QTRY_COMPARE(scene.script.requests.size(), 1);
+    scene.fake.workspace.front
+        = RunningApplication {QStringLiteral("org.example.Other"), QStringLiteral("Other"), 88, 9};
+    scene.script.hold = false;
+    QVERIFY(scene.settle());
+
+    QCOMPARE(title(scene.feedback.lastToast()), QStringLiteral("Couldn’t switch back to Editor"));
+    QCOMPARE(scene.feedback.lastToast()->detail,
+        QStringLiteral("The fixed text is on your clipboard. Paste it with Ctrl+V."));
+    QCOMPARE(scene.fake.clipboard.text(), std::optional(reply));
+    QCOMPARE(scene.field->text, std::optional(QStringLiteral("Fix teh text")));
+    QVERIFY(!scene.state.history().records().first().replaced);
+    QVERIFY(scene.state.memory().items().isEmpty());
+    QVERIFY(scene.sounds.played.isEmpty());
+    QVERIFY(!scene.coordinator.session());
+}
+
+void TestFixCoordinator::theRecordAndCountsOfARun()
+{
+    CoordinatorScene scene;
+    WritingAction translate = scene.action(QStringLiteral("translate"));
+    translate.targetLanguage = QStringLiteral("Spanish");
+    scene.script.pieces = {QStringLiteral("Arregla el texto")};
+    QVERIFY(scene.runAndSettle(translate));
+
+    QCOMPARE(scene.state.history().records().size(), 1);
+    FixRecord record = scene.state.history().records().first();
+    QCOMPARE(record.actionID, QStringLiteral("translate"));
+    QCOMPARE(record.actionName, QStringLiteral("Translate to Spanish"));
+    QCOMPARE(record.appName, QStringLiteral("Editor"));
+    const EngineDescription engine = scene.state.describe(*scene.state.prefs().defaultEngine());
+    QCOMPARE(record.engineName, engine.shortName + QStringLiteral(" · OpenAI"));
+    QCOMPARE(record.original, QStringLiteral("teh"));
+    QCOMPARE(record.result, QStringLiteral("Arregla el texto"));
+    QVERIFY(record.changes > 0);
+    QVERIFY(record.seconds > 0);
+    QCOMPARE(scene.state.stats().fixesToday(), 1);
+    QCOMPARE(scene.state.stats().typosToday(), 0);
+    QCOMPARE(title(scene.feedback.lastToast()), QStringLiteral("Done: translate to spanish"));
+
+    // Own words on the fix action: counted, not as typos, and named by the words in quotes.
+    scene.field->text = QStringLiteral("Fix teh text");
+    scene.field->selection = TextRange {4, 3};
+    scene.script.pieces = {QStringLiteral("THE")};
+    QVERIFY(scene.runAndSettle(scene.action(QStringLiteral("fix")), QStringLiteral("shout it")));
+    record = scene.state.history().records().first();
+    QCOMPARE(record.actionID, QStringLiteral("fix"));
+    QCOMPARE(record.actionName, QStringLiteral("“shout it”"));
+    QCOMPARE(scene.state.stats().fixesToday(), 2);
+    QCOMPARE(scene.state.stats().typosToday(), 0);
+}
+
+void TestFixCoordinator::onlyPlainFixRunsAreLearned()
+{
+    const QString original = QStringLiteral("their going to the meting tmrw with all the slides for the team");
+    const QString corrected = QStringLiteral("They're going to the meeting tomorrow with all the slides for the team.");
+    struct Case
+    {
+        QString actionID;
+        std::optional<QString> ownWords;
+        bool learned;
+    };
+    for (const Case& run : {Case {"fix", std::nullopt, true}, Case {"fix", QStringLiteral("be formal"), false},
+             Case {"shorter", std::nullopt, false}}) {
+        CoordinatorScene scene;
+        scene.state.prefs().setUseMemory(true);
+        scene.state.prefs().setLearnFromFixes(true);
+        scene.field->text = original;
+        scene.field->selection = TextRange {0, int(original.size())};
+        scene.script.pieces = {corrected};
+        QVERIFY(scene.runAndSettle(scene.action(run.actionID), run.ownWords));
+        QCOMPARE(scene.field->text, std::optional(corrected));
+        QCOMPARE(scene.state.memory().items(MemoryKind::Learned).size(), run.learned ? 1 : 0);
+    }
+}
+
+void TestFixCoordinator::previewModeWaitsForReplace()
+{
+    CoordinatorScene scene;
+    scene.state.prefs().setReplaceMode(ReplaceMode::Preview);
+    scene.state.prefs().setPlaySound(true);
+    QVERIFY(scene.runAndSettle(scene.action(QStringLiteral("shorter"))));
+
+    QCOMPARE(scene.panels.previewSessions.size(), 1);
+    const std::shared_ptr<FixSession> session = scene.panels.previewSessions.first();
+    QCOMPARE(session->phase(), FixSession::Phase::done());
+    QVERIFY(session->recordID());
+    QCOMPARE(scene.field->text, std::optional(QStringLiteral("Fix teh text")));
+    QCOMPARE(scene.sounds.played, QList<EventSound> {EventSound::Finished});
+    QVERIFY(scene.feedback.toasts.isEmpty());
+
+    // "prompt" and "summarize" open on the clean result; own words always show the changes.
+    QVERIFY(session->showChanges());
+
+    scene.panels.previewCommands->replace(session);
+    QVERIFY(scene.settle());
+    QCOMPARE(scene.field->text, std::optional(fixed));
+    QVERIFY(!scene.panels.previewVisible);
+    QVERIFY(scene.state.history().records().first().replaced);
+    QCOMPARE(title(scene.feedback.lastToast()), QStringLiteral("Done: make it shorter"));
+    QVERIFY(!scene.coordinator.session());
+}
+
+void TestFixCoordinator::aSecondReplaceWhileWritingDoesNothing()
+{
+    CoordinatorScene scene;
+    scene.state.prefs().setReplaceMode(ReplaceMode::Preview);
+    scene.state.prefs().setInsertMethod(InsertMethod::Paste);
+    QVERIFY(scene.runAndSettle(scene.action(QStringLiteral("fix"))));
+    const std::shared_ptr<FixSession> session = scene.coordinator.session();
+
+    // A paste waits for the app to fetch the text; a second Return meanwhile is ignored.
+    scene.coordinator.replace(session);
+    QVERIFY(scene.coordinator.isReplacing());
+    scene.coordinator.replace(session);
+    QVERIFY(scene.settle());
+    const FakeKeyboard::PostedKey paste {layoutV, control};
+    QCOMPARE(scene.fake.keyboard.posted().count(paste), 1);
+    QVERIFY(scene.state.history().records().first().replaced);
+}
+
+void TestFixCoordinator::previewFollowUpsRunOnTheSameCapture()
+{
+    CoordinatorScene scene;
+    scene.state.prefs().setReplaceMode(ReplaceMode::Preview);
+    QVERIFY(scene.runAndSettle(scene.action(QStringLiteral("summarize"))));
+    const std::shared_ptr<FixSession> first = scene.coordinator.session();
+    QVERIFY(!first->showChanges());
+
+    // The user changes the field meanwhile: follow-ups still work on the captured text.
+    scene.field->text = QStringLiteral("something else");
+    scene.coordinator.runCustom(QStringLiteral("make it rhyme"), first);
+    QVERIFY(scene.settle());
+    const std::shared_ptr<FixSession> custom = scene.coordinator.session();
+    QCOMPARE(custom->action().id, QStringLiteral("fix"));
+    QCOMPARE(custom->customInstructions(), std::optional(QStringLiteral("make it rhyme")));
+    QCOMPARE(custom->capture(), first->capture());
+    QVERIFY(custom->showChanges());
+    QVERIFY(scene.script.requests.last().user.contains(QStringLiteral("teh")));
+
+    // A deleted fix action: own words run on the built-in one.
+    scene.state.actions().remove(QStringLiteral("fix"));
+    scene.coordinator.retry(custom);
+    QVERIFY(scene.settle());
+    QCOMPARE(scene.coordinator.session()->action(), *WritingAction::builtIn(QStringLiteral("fix")));
+    QCOMPARE(scene.coordinator.session()->customInstructions(), std::optional(QStringLiteral("make it rhyme")));
+    QCOMPARE(scene.script.requests.size(), 3);
+}
+
+void TestFixCoordinator::recoveriesOpenTheirPlace()
+{
+    CoordinatorScene scene;
+    scene.state.prefs().setReplaceMode(ReplaceMode::Preview);
+    scene.script.pieces.clear();
+    scene.script.failure = EngineError::missingKey(QStringLiteral("OpenAI"));
+    QVERIFY(scene.runAndSettle(scene.action(QStringLiteral("fix"))));
+    const std::shared_ptr<FixSession> failed = scene.coordinator.session();
+
+    scene.coordinator.handleRecovery(FixSession::Recovery::OpenProviders, failed);
+    QVERIFY(!scene.coordinator.session());
+    QVERIFY(!scene.panels.previewVisible);
+    QCOMPARE(scene.feedback.settings, QList<SettingsPane> {SettingsPane::Providers});
+
+    scene.coordinator.handleRecovery(FixSession::Recovery::OpenModels, failed);
+    QCOMPARE(scene.feedback.settings.last(), SettingsPane::Models);
+
+    scene.feedback.allowsAccessibility = true;
+    scene.fake.accessibility.setEnabled(false);
+    scene.coordinator.handleRecovery(FixSession::Recovery::OpenAccessibility, failed);
+    QCOMPARE(scene.feedback.alerts, 1);
+    QVERIFY(scene.fake.accessibility.isEnabled());
+
+    scene.script.failure.reset();
+    scene.script.pieces = {reply};
+    scene.coordinator.handleRecovery(FixSession::Recovery::Retry, failed);
+    QVERIFY(scene.settle());
+    QCOMPARE(scene.coordinator.session()->phase(), FixSession::Phase::done());
+}
+
+void TestFixCoordinator::copyResultKeepsTheSession()
+{
+    CoordinatorScene scene;
+    scene.state.prefs().setReplaceMode(ReplaceMode::Preview);
+    scene.fake.workspace.ownWindowInFront = true;
+    QVERIFY(scene.runAndSettle(scene.action(QStringLiteral("fix"))));
+    const std::shared_ptr<FixSession> session = scene.coordinator.session();
+
+    scene.coordinator.copyResult(session);
+    QCOMPARE(scene.fake.clipboard.text(), std::optional(reply));
+    QCOMPARE(title(scene.feedback.lastToast()), QStringLiteral("Copied"));
+    QCOMPARE(scene.feedback.lastToast()->detail, QStringLiteral("Paste it anywhere with Ctrl+V."));
+    QVERIFY(!scene.panels.previewVisible);
+    QCOMPARE(scene.coordinator.session(), session);
+    // The preview had the keyboard: it goes back to the app the text came from.
+    QCOMPARE(scene.fake.workspace.activations().last(), editor);
+}
+
+void TestFixCoordinator::shortcutsFollowActionsPauseAndRecorders()
+{
+    CoordinatorScene scene;
+    const KeyCombo combo = *scene.action(QStringLiteral("fix")).shortcut;
+    scene.coordinator.registerShortcuts();
+    const int registered = scene.fake.shortcuts.liveGrabs().size();
+    QVERIFY(registered >= 2); // the fix action's shortcut and the palette's
+    QVERIFY(scene.coordinator.shortcutFailures().isEmpty());
+
+    // A press runs the action as it is now.
+    WritingAction renamed = scene.action(QStringLiteral("fix"));
+    renamed.name = QStringLiteral("Proofread");
+    scene.state.actions().update(renamed);
+    QVERIFY(scene.fake.shortcuts.press(combo.keyCode, combo.carbonModifiers));
+    QVERIFY(scene.settle());
+    QCOMPARE(scene.state.history().records().first().actionName, QStringLiteral("Proofread"));
+
+    // A disabled action loses its binding.
+    renamed.isEnabled = false;
+    scene.state.actions().update(renamed);
+    scene.coordinator.registerShortcuts();
+    QCOMPARE(scene.fake.shortcuts.liveGrabs().size(), registered - 1);
+
+    scene.state.setPausedUntil(scene.clock.now().addSecs(60));
+    scene.coordinator.registerShortcuts();
+    QVERIFY(scene.fake.shortcuts.liveGrabs().isEmpty());
+    scene.state.setPausedUntil(scene.clock.now().addSecs(-60)); // a pause that has passed
+    scene.coordinator.registerShortcuts();
+    QCOMPARE(scene.fake.shortcuts.liveGrabs().size(), registered - 1);
+
+    ShortcutRecorder::startRecording();
+    scene.coordinator.registerShortcuts();
+    QVERIFY(scene.fake.shortcuts.liveGrabs().isEmpty());
+    ShortcutRecorder::stopRecording();
+    scene.coordinator.registerShortcuts();
+    QCOMPARE(scene.fake.shortcuts.liveGrabs().size(), registered - 1);
+
+    // The same combination twice: the later binding is reported in use.
+    WritingAction shorter = scene.action(QStringLiteral("shorter"));
+    shorter.shortcut = scene.state.prefs().paletteShortcut();
+    scene.state.actions().update(shorter);
+    scene.coordinator.registerShortcuts();
+    QCOMPARE(scene.coordinator.shortcutFailures().value(QStringLiteral("palette")),
+        HotKeyCenter::RegistrationError::inUse());
+}
+
+void TestFixCoordinator::thePaletteOpensOnTheSelectionAndRunsTheChoice()
+{
+    CoordinatorScene scene;
+    scene.fake.workspace.titles.insert(editor.window, QStringLiteral("Chat with Claude - Browser"));
+    scene.coordinator.togglePalette();
+    QTRY_VERIFY(scene.panels.paletteShown);
+    QVERIFY(scene.panels.paletteCapture);
+    QCOMPARE(scene.panels.paletteCapture->text, QStringLiteral("teh"));
+    QVERIFY(scene.panels.paletteSuggestsPrompt);
+
+    // The shortcut again hides it.
+    scene.coordinator.togglePalette();
+    QVERIFY(!scene.panels.paletteVisible);
+
+    scene.panels.paletteHandler(PaletteChoice::custom(QStringLiteral("make it formal")), scene.panels.paletteCapture);
+    QVERIFY(scene.settle());
+    QCOMPARE(scene.script.requests.size(), 1);
+    QCOMPARE(scene.state.history().records().first().actionName, QStringLiteral("“make it formal”"));
+    QCOMPARE(scene.field->text, std::optional(fixed));
+
+    // Without a capture an action row does nothing.
+    scene.panels.paletteHandler(PaletteChoice::forAction(scene.action(QStringLiteral("shorter"))), std::nullopt);
+    QVERIFY(scene.settle());
+    QCOMPARE(scene.script.requests.size(), 1);
+
+    // Paused: the palette stays closed, silently.
+    scene.panels.paletteShown = false;
+    scene.state.setPausedUntil(scene.clock.now().addSecs(60));
+    scene.coordinator.togglePalette();
+    QTest::qWait(20);
+    QVERIFY(!scene.panels.paletteShown);
+}
+
+void TestFixCoordinator::thePaletteOpensEmptyInASwitchedOffApp()
+{
+    CoordinatorScene scene;
+    scene.state.apps().setRule({editor.desktopEntryId, editor.name, false});
+    scene.coordinator.togglePalette();
+    QTRY_VERIFY(scene.panels.paletteShown);
+    QVERIFY(!scene.panels.paletteCapture);
+    QCOMPARE(title(scene.feedback.lastToast()), QStringLiteral("Scrivlet is off in Editor"));
+
+    // Nothing selected: no toast, the palette shows its own empty state.
+    CoordinatorScene empty;
+    empty.state.prefs().setEmptySelection(EmptySelectionBehavior::Nothing);
+    empty.field->selection = TextRange {0, 0};
+    empty.copies.reset();
+    empty.coordinator.togglePalette();
+    QTRY_VERIFY(empty.panels.paletteShown);
+    QVERIFY(!empty.panels.paletteCapture);
+    QVERIFY(empty.feedback.toasts.isEmpty());
+}
+
+void TestFixCoordinator::rememberingFromThePaletteConfirmsTheKind()
+{
+    CoordinatorScene scene;
+    scene.coordinator.handlePaletteChoice(PaletteChoice::remember(QStringLiteral("I live in Lisbon")), std::nullopt);
+    QCOMPARE(scene.state.memory().items().size(), 1);
+    const MemoryKind kind = scene.state.memory().items().first().kind;
+    QCOMPARE(title(scene.feedback.lastToast()), QStringLiteral("Remembered"));
+    QCOMPARE(scene.feedback.lastToast()->detail, memoryKindLabel(kind) + QStringLiteral(" · Settings › Memory"));
+
+    // The same text again comes back as the stored item, and is confirmed again.
+    scene.coordinator.handlePaletteChoice(PaletteChoice::remember(QStringLiteral("i live in lisbon.")), std::nullopt);
+    QCOMPARE(scene.state.memory().items().size(), 1);
+    QCOMPARE(scene.feedback.toasts.size(), 2);
+
+    // Nothing to remember: no toast.
+    scene.coordinator.rememberFromPalette(QStringLiteral("   "), std::nullopt);
+    QCOMPARE(scene.feedback.toasts.size(), 2);
+}
+
+QTEST_MAIN(TestFixCoordinator)
+#include "test_fix_coordinator.moc"
