@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace scrivlet {
+
+// Why the login item could not be changed. The message is for the user.
+struct LoginItemError
+{
+    enum class Kind { CannotWrite, CannotRemove };
+    Kind kind;
+    QString message;
+
+    bool operator==(const LoginItemError&) const = default;
+};
+
+// Starts Scrivlet when the user logs in (true) or stops doing so (false), through the XDG autostart
+// entry $XDG_CONFIG_HOME/autostart/<our desktop-entry id>.desktop, which starts this executable.
+// None on success, including when nothing needed to change.
+std::optional<LoginItemError> setLaunchAtLogin(bool enabled);
+// Whether that autostart entry exists.
+bool launchesAtLogin();
+
+// The same on a given autostart folder and executable.
+std::optional<LoginItemError> setLaunchAtLogin(bool enabled, const QString& autostartFolder, const QString& executable);
+QString autostartFilePath(const QString& autostartFolder);
+
+// The autostart entry that starts `executable`.
+QByteArray autostartEntry(const QString& executable);
+// One argument of an Exec= line, quoted and escaped so that a desktop-entry reader gets back
+// exactly `argument`.
+QString quotedExecArgument(const QString& argument);
+
+} // namespace scrivlet

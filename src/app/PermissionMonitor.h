@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+
+namespace scrivlet {
+
+class Accessibility;
+class AccessibilitySettings;
+
+// How soon the permission monitor reads the answer again.
+struct PermissionMonitorTiming
+{
+    // Between the bus's change announcement and the read that follows it (the bus announces
+    // before every listener has caught up).
+    std::chrono::milliseconds announcementDelay {300};
+    // The poll that catches changes nobody announced.
+    std::chrono::milliseconds pollInterval {1500};
+};
+
+// Whether Scrivlet can read and write other applications' text now: on Linux, whether the
+// desktop's accessibility bus is switched on. A change is seen within one poll interval however it
+// happens, and a short moment after the bus announces it. Main thread only.
+class PermissionMonitor : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Timing = PermissionMonitorTiming;
+
+    // Reads the answer now and starts watching; `settings` none: the desktop's own.
+    explicit PermissionMonitor(Accessibility& accessibility, AccessibilitySettings* settings = nullptr,
+        Timing timing = Timing(), QObject* parent = nullptr);
+
+    bool isTrusted() const { return m_trusted; }
+
+    // Reads the answer again; a change is stored, announced through trustedChanged and passed to
+    // the change callback.
+    void refresh();
+
+    // Switches the accessibility bus on unless it already is (then it only refreshes). Programs
+    // that were started while the bus was off stay unreadable until they are restarted: after a
+    // switch made here `switchedOnHere()` is true and `switchedOn()` is emitted, so the caller can
+    // tell the user.
+    void requestAccess();
+
+    // Opens the desktop's accessibility settings when there is a settings program we know; does
+    // nothing otherwise.
+    void openAccessibilitySettings();
+
+    // Whether this program switched the bus on during this run (programs started before then must
+    // be restarted to be readable).
+    bool switchedOnHere() const { return m_switchedOnHere; }
+
+    // Called by refresh() with the new answer after a change.
+    void setOnChange(std::function<void(bool)> onChange) { m_onChange = std::move(onChange); }
+
+signals:
+    void trustedChanged(bool trusted);
+    // requestAccess() has just switched the accessibility bus on.
+    void switchedOn();
+
+private:
+    void setTrusted(bool trusted);
+    void refreshAfterAnnouncement();
+
+    Accessibility& m_accessibility;
+    AccessibilitySettings& m_settings;
+    Timing m_timing;
+    QTimer m_poll;
+    bool m_trusted = false;
+    bool m_switchedOnHere = false;
+    std::function<void(bool)> m_onChange;
+};
+
+} // namespace scrivlet
