@@ -1,11 +1,13 @@
 #include "AppStateFixture.h"
 
 #include "engines/LlamaEngine.h"
+#include "engines/LlamaRuntime.h"
 #include "engines/LocalModelCatalog.h"
 #include "engines/LocalModelStore.h"
 #include "engines/ProviderStore.h"
 #include "model/Preferences.h"
 #include "model/WritingAction.h"
+#include "support/TestModels.h"
 
 #include <QDir>
 #include <QTest>
@@ -277,6 +279,24 @@ private slots:
         QCOMPARE(provider.error().kind, EngineError::Kind::MissingKey);
 
         QVERIFY(state.makeEngine(EngineChoice::apple()));
+    }
+
+    void preloadsTheDefaultLocalModel()
+    {
+        runOnProcessors(3);
+        AppStateFixture fixture;
+        AppState& state = fixture.open();
+        // A file that is no model: the load fails, quietly.
+        const QString broken = state.models().addCustomModel(fixture.modelFile("Broken.gguf")).value().id;
+        state.prefs().setDefaultEngine(EngineChoice::local(broken));
+        state.preloadModel();
+        QTest::qWait(300);
+        QCOMPARE(LlamaRuntime::shared().loadedPath(), std::nullopt);
+
+        const LocalModelInfo model = state.models().addCustomModel(sharedTestModel()).value();
+        state.prefs().setDefaultEngine(EngineChoice::local(model.id));
+        state.preloadModel();
+        QTRY_COMPARE_WITH_TIMEOUT(LlamaRuntime::shared().loadedPath(), state.models().path(model.id), 10000);
     }
 };
 
