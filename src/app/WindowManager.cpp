@@ -16,7 +16,6 @@ WindowManager& WindowManager::shared()
 
 WindowManager::WindowManager(QObject* parent)
     : QObject(parent)
-    , m_navigation(this)
 {
     connect(&m_navigation, &SettingsNavigation::paneChanged, this, &WindowManager::showPaneName);
 }

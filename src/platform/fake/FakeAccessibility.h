@@ -16,14 +16,23 @@ public:
     using Accessibility::Accessibility;
 
     bool isEnabled() override { return m_enabled; }
-    void enable() override { setEnabled(true); }
+    void enable() override
+    {
+        ++enableRequests;
+        setEnabled(true);
+    }
     AccessibleElementPointer focusedElement() override { return focused; }
     AccessibleElementPointer applicationElement(const RunningApplication& application) override
     {
         return applications.value(application.processId);
     }
 
+    // Switches the bus and announces it, as the real bus does.
     void setEnabled(bool enabled);
+    // Switches the bus without an announcement (a change only a poll finds).
+    void setEnabledQuietly(bool enabled) { m_enabled = enabled; }
+    // How often enable() was asked for.
+    int enableRequests = 0;
 
     AccessibleElementPointer focused;
     QHash<std::int64_t, AccessibleElementPointer> applications;
