@@ -3,6 +3,14 @@
 #include "model/EngineSession.h"
 #include "support/LoopbackHttpServer.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <qcorotimer.h>
@@ -55,6 +63,60 @@ TransportError transportFailure(const Outcome& outcome)
         return {};
     return std::get<TransportError>(*outcome.failure);
 }
+
+// An https server on 127.0.0.1 with a certificate for 127.0.0.1 made afresh by openssl, that answers
+// "secure" to every request it reads.
+class SelfSignedServer
+{
+public:
+    SelfSignedServer()
+    {
+        const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+        if (openssl.isEmpty() || !m_directory.isValid())
+            return;
+        QProcess process;
+        process.start(openssl,
+            {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
+                "subjectAltName=IP:127.0.0.1", "-keyout", m_directory.filePath("key.pem"), "-out",
+                m_directory.filePath("certificate.pem")});
+        if (!process.waitForFinished(30'000) || process.exitCode() != 0)
+            return;
+        QFile key(m_directory.filePath("key.pem"));
+        QFile certificate(m_directory.filePath("certificate.pem"));
+        if (!key.open(QIODevice::ReadOnly) || !certificate.open(QIODevice::ReadOnly))
+            return;
+        m_certificate = QSslCertificate(&certificate);
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setLocalCertificate(m_certificate);
+        configuration.setPrivateKey(QSslKey(&key, QSsl::Rsa));
+        m_server.setSslConfiguration(configuration);
+        QObject::connect(&m_server, &QSslServer::pendingConnectionAvailable, &m_server, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    m_received += socket->readAll();
+                    if (!m_received.contains("\r\n\r\n"))
+                        return;
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Length: 6\r\nConnection: close\r\n\r\nsecure");
+                    socket->disconnectFromHost();
+                });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        m_server.listen(QHostAddress::LocalHost);
+    }
+
+    bool isListening() const { return m_server.isListening(); }
+    QString baseUrl() const { return QStringLiteral("https://127.0.0.1:%1/").arg(m_server.serverPort()); }
+    const QSslCertificate& certificate() const { return m_certificate; }
+    // The request bytes it read, decrypted.
+    const QByteArray& received() const { return m_received; }
+
+private:
+    QTemporaryDir m_directory;
+    QSslServer m_server;
+    QSslCertificate m_certificate;
+    QByteArray m_received;
+};
 
 } // namespace
 
@@ -159,7 +221,6 @@ private slots:
         QVERIFY(isConnectivityError(*refused.failure));
 
         LoopbackHttpServer server;
-        // An announced length, since Qt now and then takes a cut chunked body for a whole one.
         LoopbackResponse response = LoopbackResponse::eventStream({"data: one"});
         response.framing = LoopbackResponse::Framing::UntilClose;
         response.headers.append(std::pair<QByteArray, QByteArray>("Content-Length", "100000"));
@@ -295,6 +356,40 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(received.has_value(), 20'000);
         QVERIFY(received == sent);
         QVERIFY2(largestRead <= 256 * 1024, QByteArray::number(largestRead));
+    }
+
+    void anUntrustedCertificateIsRefusedBeforeTheRequestIsSent()
+    {
+        SelfSignedServer server;
+        if (!server.isListening())
+            QSKIP("openssl could not make a certificate");
+        QNetworkRequest request = requestTo(server.baseUrl());
+        request.setRawHeader("Authorization", "Bearer secret");
+        Outcome outcome;
+        fetch(outcome, request);
+        QTRY_VERIFY(outcome.done);
+        QCOMPARE(transportFailure(outcome).networkError, int(QNetworkReply::SslHandshakeFailedError));
+        QVERIFY(isConnectivityError(*outcome.failure));
+        QVERIFY(server.received().isEmpty());
+    }
+
+    void aTrustedCertificateCarriesTheExchange()
+    {
+        SelfSignedServer server;
+        if (!server.isListening())
+            QSKIP("openssl could not make a certificate");
+        const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = original;
+        trusting.addCaCertificate(server.certificate());
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        const auto restore = qScopeGuard([&original] { QSslConfiguration::setDefaultConfiguration(original); });
+        Outcome outcome;
+        fetch(outcome, requestTo(server.baseUrl() + "models"));
+        QTRY_VERIFY(outcome.done);
+        QCOMPARE(outcome.failure, std::nullopt);
+        QCOMPARE(outcome.status, 200);
+        QCOMPARE(outcome.body, QByteArray("secure"));
+        QVERIFY(server.received().startsWith("GET /models HTTP/1.1\r\nHost: 127.0.0.1:"));
     }
 
     void whichErrorsAreConnectivityErrors_data()
