@@ -4,10 +4,9 @@
 // fast as the socket takes them, like a streaming model server with an instant model.
 //
 // Two framings: chunked transfer encoding, what streaming servers send over HTTP/1.1, and a plain
-// body that ends with the connection. Qt 6.4's HTTP thread reads chunk headers a byte at a time,
-// which bounds the chunked rate whatever the engine does; the plain body shows the engine's own.
-// Peak memory grows with the backlog Qt buffers when the server outruns the reader (Qt 6.4 does not
-// apply QNetworkReply::setReadBufferSize to these replies); a real model is far slower than either.
+// body that ends with the connection. The server outruns any reader; the engine's peak memory
+// growth shows whether the backlog stays in the kernel's socket buffers (where a bounded reader
+// leaves it) or piles up in the process.
 
 #include "engines/OpenAICompatibleEngine.h"
 

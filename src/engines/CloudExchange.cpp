@@ -96,7 +96,7 @@ TextStream streamCloudReply(Expected<CloudRequest, EngineError> request, std::un
     bool bodyEnded = false;
     while (!complete && !bodyEnded) {
         if (co_await transfer.readable()) {
-            lines.append(transfer.reply().readAll());
+            lines.append(transfer.readAll());
         } else if (const std::optional<StreamFailure> failure = transfer.failure()) {
             co_yield StreamItem(engineFailure(*failure, peer.host, peer.isLocalServer));
             co_return;

@@ -254,8 +254,7 @@ private slots:
             QStringLiteral("Couldn’t reach 127.0.0.1. Make sure the server is running."));
 
         LoopbackHttpServer server;
-        // A body promised longer than what arrives: Qt can treat a cut chunked body as complete
-        // now and then, never one whose length was announced.
+        // A body promised longer than what arrives.
         LoopbackResponse response = LoopbackResponse::eventStream({contentChunk("a")});
         response.framing = LoopbackResponse::Framing::UntilClose;
         response.headers.append(std::pair<QByteArray, QByteArray>("Content-Length", "100000"));

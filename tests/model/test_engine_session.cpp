@@ -3,13 +3,24 @@
 #include "model/EngineSession.h"
 #include "support/LoopbackHttpServer.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <qcorotimer.h>
 
 Q_DECLARE_METATYPE(scrivlet::StreamFailure)
 
 using namespace std::chrono_literals;
 using namespace scrivlet;
 using scrivlet::test::LoopbackHttpServer;
+using scrivlet::test::LoopbackRequest;
 using scrivlet::test::LoopbackResponse;
 
 namespace {
@@ -53,6 +64,60 @@ TransportError transportFailure(const Outcome& outcome)
     return std::get<TransportError>(*outcome.failure);
 }
 
+// An https server on 127.0.0.1 with a certificate for 127.0.0.1 made afresh by openssl, that answers
+// "secure" to every request it reads.
+class SelfSignedServer
+{
+public:
+    SelfSignedServer()
+    {
+        const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+        if (openssl.isEmpty() || !m_directory.isValid())
+            return;
+        QProcess process;
+        process.start(openssl,
+            {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
+                "subjectAltName=IP:127.0.0.1", "-keyout", m_directory.filePath("key.pem"), "-out",
+                m_directory.filePath("certificate.pem")});
+        if (!process.waitForFinished(30'000) || process.exitCode() != 0)
+            return;
+        QFile key(m_directory.filePath("key.pem"));
+        QFile certificate(m_directory.filePath("certificate.pem"));
+        if (!key.open(QIODevice::ReadOnly) || !certificate.open(QIODevice::ReadOnly))
+            return;
+        m_certificate = QSslCertificate(&certificate);
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setLocalCertificate(m_certificate);
+        configuration.setPrivateKey(QSslKey(&key, QSsl::Rsa));
+        m_server.setSslConfiguration(configuration);
+        QObject::connect(&m_server, &QSslServer::pendingConnectionAvailable, &m_server, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    m_received += socket->readAll();
+                    if (!m_received.contains("\r\n\r\n"))
+                        return;
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Length: 6\r\nConnection: close\r\n\r\nsecure");
+                    socket->disconnectFromHost();
+                });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        m_server.listen(QHostAddress::LocalHost);
+    }
+
+    bool isListening() const { return m_server.isListening(); }
+    QString baseUrl() const { return QStringLiteral("https://127.0.0.1:%1/").arg(m_server.serverPort()); }
+    const QSslCertificate& certificate() const { return m_certificate; }
+    // The request bytes it read, decrypted.
+    const QByteArray& received() const { return m_received; }
+
+private:
+    QTemporaryDir m_directory;
+    QSslServer m_server;
+    QSslCertificate m_certificate;
+    QByteArray m_received;
+};
+
 } // namespace
 
 class TestEngineSession : public QObject
@@ -60,14 +125,6 @@ class TestEngineSession : public QObject
     Q_OBJECT
 
 private slots:
-    void sessionIsCreatedOnceAndKeepsNothing()
-    {
-        QNetworkAccessManager& session = engineSession();
-        QCOMPARE(&engineSession(), &session);
-        QCOMPARE(session.cache(), nullptr);
-        QCOMPARE(session.redirectPolicy(), QNetworkRequest::SameOriginRedirectPolicy);
-    }
-
     void sendsTheUserAgentAndNoCookies()
     {
         LoopbackHttpServer server;
@@ -164,7 +221,6 @@ private slots:
         QVERIFY(isConnectivityError(*refused.failure));
 
         LoopbackHttpServer server;
-        // An announced length, since Qt now and then takes a cut chunked body for a whole one.
         LoopbackResponse response = LoopbackResponse::eventStream({"data: one"});
         response.framing = LoopbackResponse::Framing::UntilClose;
         response.headers.append(std::pair<QByteArray, QByteArray>("Content-Length", "100000"));
@@ -191,6 +247,149 @@ private slots:
         fetch(outcome, request);
         QTRY_VERIFY(outcome.done);
         QVERIFY(elsewhere.requests().isEmpty());
+    }
+
+    void redirectsOnTheSameServerAreFollowedWithTheirHeaders_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("307 keeps the method and body") << 307 << QByteArray("POST") << QByteArray("{}");
+        QTest::newRow("303 turns into GET") << 303 << QByteArray("GET") << QByteArray();
+    }
+
+    void redirectsOnTheSameServerAreFollowedWithTheirHeaders()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, body);
+        LoopbackHttpServer server;
+        server.setHandler([status](const LoopbackRequest& request) {
+            if (request.target == "/new")
+                return LoopbackResponse::text(200, "moved");
+            LoopbackResponse redirect = LoopbackResponse::text(status, "");
+            redirect.headers.append(std::pair<QByteArray, QByteArray>("Location", "/new"));
+            return redirect;
+        });
+        QNetworkRequest request = requestTo(server.baseUrl() + "/old");
+        request.setRawHeader("Authorization", "Bearer secret");
+        Outcome outcome;
+        [](Outcome& outcome, QNetworkRequest request) -> QCoro::Task<> {
+            EngineTransfer transfer(request, "POST", "{}", CancelToken());
+            outcome.body = co_await transfer.readBody();
+            outcome.status = transfer.status();
+            outcome.failure = transfer.failure();
+            outcome.done = true;
+        }(outcome, request);
+        QTRY_VERIFY(outcome.done);
+        QCOMPARE(outcome.status, 200);
+        QCOMPARE(outcome.body, QByteArray("moved"));
+        QCOMPARE(server.requests().size(), 2);
+        QCOMPARE(server.requests()[1].method, method);
+        QCOMPARE(server.requests()[1].body, body);
+        QCOMPARE(server.requests()[1].header("Authorization"), QByteArray("Bearer secret"));
+    }
+
+    void aMalformedChunkEndsWithAProtocolErrorAfterTheGoodBytes()
+    {
+        LoopbackHttpServer server;
+        LoopbackResponse response;
+        response.framing = LoopbackResponse::Framing::UntilClose;
+        response.headers.append(std::pair<QByteArray, QByteArray>("Transfer-Encoding", "chunked"));
+        response.body = {{"a;ext=1\r\ndata: one\n\r\n"}, {"zz\r\ndata: two\n\r\n"}};
+        server.respondWith(response);
+        Outcome outcome;
+        fetch(outcome, requestTo(server.baseUrl()));
+        QTRY_VERIFY(outcome.done);
+        QCOMPARE(outcome.body, QByteArray("data: one\n"));
+        const TransportError error = transportFailure(outcome);
+        QCOMPARE(error.networkError, int(QNetworkReply::ProtocolFailure));
+        QCOMPARE(error.message, QStringLiteral("The server sent a malformed chunk size."));
+        QVERIFY(!isConnectivityError(*outcome.failure));
+    }
+
+    void aCutChunkedBodyIsAConnectivityError()
+    {
+        LoopbackHttpServer server;
+        LoopbackResponse response = LoopbackResponse::eventStream({"data: one"});
+        response.framing = LoopbackResponse::Framing::Chunked;
+        response.ending = LoopbackResponse::Ending::Drop;
+        server.respondWith(response);
+        Outcome outcome;
+        fetch(outcome, requestTo(server.baseUrl()));
+        QTRY_VERIFY(outcome.done);
+        QCOMPARE(outcome.body, QByteArray("data: one\n"));
+        QCOMPARE(transportFailure(outcome).networkError, int(QNetworkReply::RemoteHostClosedError));
+    }
+
+    void aBodyIsBufferedOnlyAsFarAsTheReaderTakesIt()
+    {
+        // A server that writes far more than the reader takes: the transfer holds a bounded part of
+        // it, and every byte still arrives in order.
+        QByteArray sent(8 * 1024 * 1024, Qt::Uninitialized);
+        for (qsizetype index = 0; index < sent.size(); ++index)
+            sent[index] = char('a' + index % 23);
+        LoopbackHttpServer server;
+        server.respondWith(LoopbackResponse::text(200, sent, "application/octet-stream"));
+        bool started = false;
+        bool waited = false;
+        qsizetype largestRead = 0;
+        std::optional<QByteArray> received;
+        [](bool& started, bool& waited, qsizetype& largestRead, std::optional<QByteArray>& received,
+            QNetworkRequest request) -> QCoro::Task<> {
+            EngineTransfer transfer(request, "GET", {}, CancelToken());
+            QByteArray body;
+            co_await transfer.readable();
+            started = true;
+            while (!waited)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+            while (co_await transfer.readable()) {
+                const QByteArray piece = transfer.readAll();
+                largestRead = std::max(largestRead, piece.size());
+                body += piece;
+            }
+            received = body;
+        }(started, waited, largestRead, received, requestTo(server.baseUrl()));
+        QTRY_VERIFY(started);
+        QTest::qWait(300);
+        waited = true;
+        QTRY_VERIFY_WITH_TIMEOUT(received.has_value(), 20'000);
+        QVERIFY(received == sent);
+        QVERIFY2(largestRead <= 256 * 1024, QByteArray::number(largestRead));
+    }
+
+    void anUntrustedCertificateIsRefusedBeforeTheRequestIsSent()
+    {
+        SelfSignedServer server;
+        if (!server.isListening())
+            QSKIP("openssl could not make a certificate");
+        QNetworkRequest request = requestTo(server.baseUrl());
+        request.setRawHeader("Authorization", "Bearer secret");
+        Outcome outcome;
+        fetch(outcome, request);
+        QTRY_VERIFY(outcome.done);
+        QCOMPARE(transportFailure(outcome).networkError, int(QNetworkReply::SslHandshakeFailedError));
+        QVERIFY(isConnectivityError(*outcome.failure));
+        QVERIFY(server.received().isEmpty());
+    }
+
+    void aTrustedCertificateCarriesTheExchange()
+    {
+        SelfSignedServer server;
+        if (!server.isListening())
+            QSKIP("openssl could not make a certificate");
+        const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = original;
+        trusting.addCaCertificate(server.certificate());
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        const auto restore = qScopeGuard([&original] { QSslConfiguration::setDefaultConfiguration(original); });
+        Outcome outcome;
+        fetch(outcome, requestTo(server.baseUrl() + "models"));
+        QTRY_VERIFY(outcome.done);
+        QCOMPARE(outcome.failure, std::nullopt);
+        QCOMPARE(outcome.status, 200);
+        QCOMPARE(outcome.body, QByteArray("secure"));
+        QVERIFY(server.received().startsWith("GET /models HTTP/1.1\r\nHost: 127.0.0.1:"));
     }
 
     void whichErrorsAreConnectivityErrors_data()
