@@ -44,6 +44,10 @@ QCoro::Task<std::optional<QString>> TextBridge::copyViaClipboard(CancelToken tok
     Clipboard& clipboard = m_desktop.clipboard;
     const ClipboardSnapshot saved = clipboard.snapshot();
     const std::uint64_t before = clipboard.changeCount();
+    // Found while the shortcut is usually still held, so that the release is followed by the
+    // stroke alone.
+    Keyboard& keyboard = m_desktop.keyboard;
+    const NativeKey c = keyboard.keyForLetter(U'c', UsKeyPositions::c);
     co_await waitForModifierRelease(token);
 
     // Not cut short by the caller's cancellation: a copy that lands after we stop looking would
@@ -51,7 +55,7 @@ QCoro::Task<std::optional<QString>> TextBridge::copyViaClipboard(CancelToken tok
     const CancelToken changed;
     QObject listener;
     QObject::connect(&clipboard, &Clipboard::changed, &listener, [changed] { changed.cancel(); });
-    postControlShortcut(U'c', UsKeyPositions::c);
+    keyboard.postKey(c, std::uint8_t(KeyModifier::Control));
     if (clipboard.changeCount() == before)
         co_await pause(copyLimit, changed);
     std::optional<QString> copied;
