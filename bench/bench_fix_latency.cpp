@@ -1,21 +1,29 @@
 // How long the desktop side of a fix takes in a Qt application, with no model: the front window,
 // the focused element, the selection read and the result written back. Two ways:
 //   - through the accessibility bus, from the shortcut press to the replaced text;
-//   - through the clipboard (Ctrl+C, Ctrl+V), from the release of the shortcut's keys to the
-//     replaced text, with the user's clipboard saved before and restored after.
+//   - through the clipboard, with the text bridge's own copy and paste (Ctrl+C, Ctrl+V), from
+//     the release of the shortcut's keys to the replaced text; the user's clipboard (text, HTML
+//     and an image, owned by another app) is taken aside before and comes back after.
 // Needs an X desktop with the accessibility bus: bench/fix_latency.sh runs it inside one. Each
 // repetition is one fix; read the medians.
 #include "../tests/platform/TextTargetApp.h"
 #include "fix/HotKeyCenter.h"
+#include "fix/TextBridge.h"
 #include "platform/Desktop.h"
 #include "platform/MacKeyCodes.h"
+#include "platform/linux/XKeyboardMapping.h"
+#include "platform/linux/XcbConnection.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QProcess>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
+
+#include <xcb/xtest.h>
 
 #include <cstdio>
 
@@ -28,9 +36,11 @@ constexpr std::uint32_t controlAlt = MacKeyCodes::controlMask | MacKeyCodes::opt
 constexpr int repetitions = 25;
 
 TextTargetApp* target = nullptr;
+TextTargetApp* clipboardOwner = nullptr;
+const QString usersText = QStringLiteral("the user’s clipboard");
 
-// Runs the event loop until `done`, checking it after every event and every millisecond (the
-// poll of the key state), without spinning.
+// Runs the event loop until `done`, checking it after every event and every millisecond, without
+// spinning.
 bool waitUntil(const std::function<bool()>& done, int timeoutMilliseconds = 5000)
 {
     QElapsedTimer timer;
@@ -109,45 +119,77 @@ void BM_PressToReplacedThroughAccessibility(benchmark::State& state)
     HotKeyCenter::shared().unregisterAll();
 }
 
+QCoro::Task<> copyInto(std::optional<std::optional<QString>>& copied)
+{
+    copied = co_await TextBridge::shared().copyViaClipboard(CancelToken());
+}
+
+QCoro::Task<> pasteInto(bool& pasted, QString text)
+{
+    co_await TextBridge::shared().pasteViaClipboard(std::move(text), CancelToken());
+    pasted = true;
+}
+
+// Lets go of Ctrl+Alt+K at once, without stopping this program's event loop (xdotool would).
+void releaseShortcut()
+{
+    xcb_connection_t* x = XcbConnection::connection();
+    const XKeyboardMapping mapping = XKeyboardMapping::current();
+    for (std::uint32_t keysym : {std::uint32_t('k'), 0xffe9u /* Alt_L */, 0xffe3u /* Control_L */}) {
+        if (const std::optional<NativeKey> key = mapping.keyFor(keysym))
+            xcb_test_fake_input(x, XCB_KEY_RELEASE, std::uint8_t(*key), XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+    }
+    xcb_flush(x);
+}
+
+// The user's clipboard, owned by another application, in three formats.
+void giveUserTheClipboard()
+{
+    clipboardOwner->setClipboard({
+        {QStringLiteral("text/plain"), usersText.toUtf8()},
+        {QStringLiteral("text/html"), QByteArrayLiteral("<p>the <b>user’s</b> clipboard</p>")},
+        {QStringLiteral("image/png"), TextTargetApp::smallPng()},
+    });
+    waitUntil([] { return Desktop::system().clipboard.text() == usersText; });
+}
+
 void BM_ReleaseToReplacedThroughClipboard(benchmark::State& state)
 {
-    Desktop& desktop = Desktop::system();
-    Keyboard& keyboard = desktop.keyboard;
-    Clipboard& clipboard = desktop.clipboard;
-    clipboard.setText(QStringLiteral("the user’s clipboard"));
     int round = 0;
     for (auto _ : state) {
+        giveUserTheClipboard();
+        // The shortcut starts the copy, which takes the user's clipboard aside and waits for the
+        // shortcut's keys to come up before it sends Ctrl+C.
         bool pressed = false;
-        const QString expected = prepare(++round, [&pressed] { pressed = true; });
-        // The user presses the shortcut and lets go a moment later.
+        std::optional<std::optional<QString>> copied;
+        const QString expected = prepare(++round, [&pressed, &copied] {
+            pressed = true;
+            copyInto(copied);
+        });
+        // The user presses the shortcut, holds it a moment (longer or shorter from one round to
+        // the next) and lets go, while this program goes about its work.
         xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+alt+k")});
         waitUntil([&pressed] { return pressed; });
-        const ClipboardSnapshot saved = clipboard.snapshot();
-        xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+alt+k")});
+        QElapsedTimer held;
+        held.start();
+        waitUntil([&held, round] { return held.elapsed() >= 40 + round * 7 % 50; });
+        releaseShortcut();
         QElapsedTimer sinceRelease;
         sinceRelease.start();
-
-        // Synthetic keys must wait until the grab has ended with the key's release.
-        const QList<NativeKey> shortcutKey {desktop.shortcuts.lastPressedKey().value_or(0)};
-        waitUntil([&] { return !keyboard.isAnyHeld(shortcutKey); });
-        const std::uint64_t beforeCopy = clipboard.changeCount();
-        keyboard.postKey(keyboard.keyForLetter('c', UsKeyPositions::c), std::uint8_t(KeyModifier::Control));
-        waitUntil([&] { return clipboard.changeCount() != beforeCopy; }, 500);
-        const std::optional<QString> copied = clipboard.text();
-
-        bool fetched = false;
-        const QMetaObject::Connection fetch
-            = QObject::connect(&clipboard, &Clipboard::transientTextFetched, [&fetched] { fetched = true; });
-        clipboard.setTransientText(QStringLiteral("the"));
-        keyboard.postKey(keyboard.keyForLetter('v', UsKeyPositions::v), std::uint8_t(KeyModifier::Control));
-        waitUntil([&fetched] { return fetched; }, 500);
-        QObject::disconnect(fetch);
-        clipboard.restore(saved);
-        if (copied != QStringLiteral("teh") || !target->waitForText(QStringLiteral("line"), expected)) {
+        waitUntil([&copied] { return copied.has_value(); });
+        bool pasted = false;
+        pasteInto(pasted, QStringLiteral("the"));
+        if (copied != std::optional(std::optional(QStringLiteral("teh")))
+            || !target->waitForText(QStringLiteral("line"), expected)) {
             state.SkipWithError("the text was not replaced");
             break;
         }
         state.SetIterationTime(double(sinceRelease.nsecsElapsed()) / 1e9);
+        // The user's clipboard comes back once the target has fetched the text.
+        if (!waitUntil([&pasted] { return pasted; }) || Desktop::system().clipboard.text() != usersText) {
+            state.SkipWithError("the user's clipboard did not come back");
+            break;
+        }
     }
     HotKeyCenter::shared().unregisterAll();
 }
@@ -182,6 +224,12 @@ int main(int argc, char* argv[])
         return 1;
     }
     target = &qtTarget;
+    TextTargetApp owner;
+    if (!owner.start(QString::fromLocal8Bit(targetPath))) {
+        std::fputs("bench_fix_latency: the clipboard's owner did not start\n", stderr);
+        return 1;
+    }
+    clipboardOwner = &owner;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -11,10 +11,12 @@ namespace scrivlet {
 namespace {
 
 constexpr std::chrono::milliseconds modifierReleaseLimit = 800ms;
-constexpr std::chrono::milliseconds modifierCheckInterval = 15ms;
+// The keys' release is polled (the grab that would report it ends with the shortcut's own key,
+// and modifiers let go after that are only seen in the key map). Each check is one cheap request
+// to the display server, and every millisecond here is one the user waits after letting go.
+constexpr std::chrono::milliseconds modifierCheckInterval = 2ms;
 // An app gets half a second to answer Ctrl+C.
-constexpr int copyChecks = 25;
-constexpr std::chrono::milliseconds copyCheckInterval = 20ms;
+constexpr std::chrono::milliseconds copyLimit = 500ms;
 
 } // namespace
 
@@ -42,22 +44,25 @@ QCoro::Task<std::optional<QString>> TextBridge::copyViaClipboard(CancelToken tok
     Clipboard& clipboard = m_desktop.clipboard;
     const ClipboardSnapshot saved = clipboard.snapshot();
     const std::uint64_t before = clipboard.changeCount();
+    // Found while the shortcut is usually still held, so that the release is followed by the
+    // stroke alone.
+    Keyboard& keyboard = m_desktop.keyboard;
+    const NativeKey c = keyboard.keyForLetter(U'c', UsKeyPositions::c);
     co_await waitForModifierRelease(token);
-    postControlShortcut(U'c', UsKeyPositions::c);
 
     // Not cut short by the caller's cancellation: a copy that lands after we stop looking would
-    // stay on the user's clipboard.
-    const CancelToken uncancelled;
+    // stay on the user's clipboard. The clipboard's change ends the wait at once.
+    const CancelToken changed;
+    QObject listener;
+    QObject::connect(&clipboard, &Clipboard::changed, &listener, [changed] { changed.cancel(); });
+    keyboard.postKey(c, std::uint8_t(KeyModifier::Control));
+    if (clipboard.changeCount() == before)
+        co_await pause(copyLimit, changed);
     std::optional<QString> copied;
-    for (int check = 0; check < copyChecks; ++check) {
-        co_await pause(copyCheckInterval, uncancelled);
-        if (clipboard.changeCount() != before) {
-            copied = clipboard.text();
-            break;
-        }
-    }
-    if (clipboard.changeCount() != before)
+    if (clipboard.changeCount() != before) {
+        copied = clipboard.text();
         clipboard.restore(saved);
+    }
     co_return copied;
 }
 

@@ -5,8 +5,6 @@
 #include "platform/TextTargetApp.h"
 
 #include <QApplication>
-#include <QBuffer>
-#include <QImage>
 #include <QJsonObject>
 #include <QTest>
 
@@ -17,23 +15,12 @@ namespace {
 
 const QString sample = QStringLiteral("Fix teh text");
 
-QByteArray smallPng()
-{
-    QImage image(4, 3, QImage::Format_RGB32);
-    image.fill(QColor(30, 160, 90));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 QMap<QString, QByteArray> usersClipboard()
 {
     return {
         {QStringLiteral("text/plain"), QStringLiteral("the user’s own text").toUtf8()},
         {QStringLiteral("text/html"), QByteArrayLiteral("<p>the <b>user’s</b> own text</p>")},
-        {QStringLiteral("image/png"), smallPng()},
+        {QStringLiteral("image/png"), TextTargetApp::smallPng()},
     };
 }
 
@@ -70,11 +57,7 @@ private:
 
     void giveUserTheClipboard()
     {
-        QJsonObject encoded;
-        const QMap<QString, QByteArray> formats = usersClipboard();
-        for (auto format = formats.begin(); format != formats.end(); ++format)
-            encoded.insert(format.key(), QString::fromLatin1(format.value().toBase64()));
-        QVERIFY(clipboardOwner().command({{"command", "clipboard-set"}, {"formats", encoded}}));
+        QVERIFY(clipboardOwner().setClipboard(usersClipboard()));
         QTRY_COMPARE_WITH_TIMEOUT(
             Desktop::system().clipboard.text(), std::optional(QStringLiteral("the user’s own text")), generousTimeout);
     }

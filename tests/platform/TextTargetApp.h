@@ -6,11 +6,14 @@
 
 #include "platform/Desktop.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -98,6 +101,27 @@ public:
         return bringToFront()
             && command({{"command", "set"}, {"field", field}, {"text", text}, {"start", start}, {"end", end}})
                    .has_value();
+    }
+
+    // Makes the target the clipboard's owner, offering `formats` (MIME type to data).
+    bool setClipboard(const QMap<QString, QByteArray>& formats)
+    {
+        QJsonObject encoded;
+        for (auto format = formats.begin(); format != formats.end(); ++format)
+            encoded.insert(format.key(), QString::fromLatin1(format.value().toBase64()));
+        return command({{"command", "clipboard-set"}, {"formats", encoded}}).has_value();
+    }
+
+    // A small image as PNG data, for a clipboard that holds more than text.
+    static QByteArray smallPng()
+    {
+        QImage image(4, 3, QImage::Format_RGB32);
+        image.fill(QColor(200, 30, 60));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
     }
 
     std::optional<QString> text(const QString& field)

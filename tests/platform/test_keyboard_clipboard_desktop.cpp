@@ -5,8 +5,6 @@
 #include "platform/linux/XKeyboardMapping.h"
 
 #include <QApplication>
-#include <QBuffer>
-#include <QImage>
 #include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
@@ -26,24 +24,13 @@ void xdotool(const QStringList& arguments)
     QProcess::execute(QStringLiteral("xdotool"), arguments);
 }
 
-QByteArray smallPng()
-{
-    QImage image(4, 3, QImage::Format_RGB32);
-    image.fill(QColor(200, 30, 60));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 // The user's clipboard before the fix: text, HTML and an image, owned by another application.
 QMap<QString, QByteArray> userClipboard()
 {
     return {
         {QStringLiteral("text/plain"), QStringLiteral("the user’s own text").toUtf8()},
         {QStringLiteral("text/html"), QByteArrayLiteral("<p>the <b>user’s</b> own text</p>")},
-        {QStringLiteral("image/png"), smallPng()},
+        {QStringLiteral("image/png"), TextTargetApp::smallPng()},
     };
 }
 
@@ -84,11 +71,8 @@ private:
 
     void giveTargetTheClipboard(const QMap<QString, QByteArray>& formats)
     {
-        QJsonObject encoded;
-        for (auto format = formats.begin(); format != formats.end(); ++format)
-            encoded.insert(format.key(), QString::fromLatin1(format.value().toBase64()));
         const std::uint64_t before = m_desktop.clipboard.changeCount();
-        QVERIFY(m_target.command({{"command", "clipboard-set"}, {"formats", encoded}}));
+        QVERIFY(m_target.setClipboard(formats));
         QTRY_VERIFY(m_desktop.clipboard.changeCount() != before);
         QTRY_COMPARE(m_desktop.clipboard.text(), std::optional(QStringLiteral("the user’s own text")));
     }

@@ -87,8 +87,10 @@ void X11Keyboard::postKey(NativeKey key, KeyModifiers modifiers)
     fakeKey(x, XCB_KEY_RELEASE, key);
     for (auto modifier = held.crbegin(); modifier != held.crend(); ++modifier)
         fakeKey(x, XCB_KEY_RELEASE, *modifier);
-    // Strokes are in the server's hands before anyone waits for their effect.
-    XcbConnection::sync();
+    // Sent now, not whenever the connection next flushes. The server handles them in order with
+    // our other requests, so no round trip is spent on waiting for it: the app in front answers
+    // in its own time anyway, and our event loop must stay free to serve a paste.
+    xcb_flush(x);
 }
 
 } // namespace scrivlet
