@@ -250,7 +250,7 @@ void PaletteRow::enterEvent(QEnterEvent* event)
 
 void PaletteRow::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton) {
+    if (event->button() != Qt::LeftButton || !isEnabled()) {
         QWidget::mousePressEvent(event);
         return;
     }

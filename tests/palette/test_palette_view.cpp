@@ -190,6 +190,10 @@ private slots:
         QCOMPARE(m_beeps, 1);
         QVERIFY(m_chosen.isEmpty());
         QVERIFY(m_controller->panel()->isVisible());
+        // The dimmed list ignores clicks.
+        QTest::mouseClick(view().rowViews()[1], Qt::LeftButton);
+        QCOMPARE(m_beeps, 1);
+        QCOMPARE(view().selection(), 0);
 
         QTest::keyClicks(view().queryField(), QStringLiteral("remember that I like tea"));
         QVERIFY(view().list()->isEnabled());
