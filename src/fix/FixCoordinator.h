@@ -30,7 +30,7 @@ class FixPanels;
 class SleepInhibitor;
 class TextBridge;
 class Workspace;
-struct PaletteChoice;
+class PaletteChoice;
 
 // The one object that runs fixes: it registers the global shortcuts, and for each press (or menu
 // item, palette row, preview button) checks whether a fix may run, captures the selection, makes

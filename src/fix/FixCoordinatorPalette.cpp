@@ -40,17 +40,17 @@ QCoro::Task<> FixCoordinator::openPalette()
 
 void FixCoordinator::handlePaletteChoice(const PaletteChoice& choice, const std::optional<TextCapture>& capture)
 {
-    switch (choice.kind) {
+    switch (choice.kind()) {
     case PaletteChoice::Kind::Remember:
-        rememberFromPalette(choice.text, capture ? capture->anchorRect : std::nullopt);
+        rememberFromPalette(choice.text(), capture ? capture->anchorRect : std::nullopt);
         return;
     case PaletteChoice::Kind::Action:
-        if (capture)
-            run(choice.action, std::nullopt, *capture);
+        if (capture && choice.action())
+            run(*choice.action(), std::nullopt, *capture);
         return;
     case PaletteChoice::Kind::Custom:
         if (capture)
-            run(fixAction(), choice.text, *capture);
+            run(fixAction(), choice.text(), *capture);
         return;
     }
 }

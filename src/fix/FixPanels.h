@@ -10,7 +10,7 @@ namespace scrivlet {
 
 class FixSession;
 class PreviewCommands;
-struct PaletteChoice;
+class PaletteChoice;
 
 // The two focusable panels a fix can show: the preview of a run and the quick-actions palette.
 // The coordinator decides when; this decides how they look and where they go

@@ -4,22 +4,37 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace scrivlet {
 
-// The palette row the user ran.
-struct PaletteChoice
+// One row of the quick-actions palette, handed to the fix coordinator when the user runs it: run
+// a writing action on the captured text, run the captured text through a request in the user's
+// own words (the trimmed query), or save a text to the personal memory.
+class PaletteChoice
 {
+public:
     enum class Kind { Action, Custom, Remember };
 
-    Kind kind = Kind::Action;
-    WritingAction action; // Action
-    QString text; // Custom: the request; Remember: the text to remember
+    static PaletteChoice makeAction(WritingAction action);
+    static PaletteChoice makeCustom(QString request);
+    static PaletteChoice makeRemember(QString text);
 
-    static PaletteChoice forAction(const WritingAction& action) { return {Kind::Action, action, {}}; }
-    static PaletteChoice custom(const QString& request) { return {Kind::Custom, {}, request}; }
-    static PaletteChoice remember(const QString& text) { return {Kind::Remember, {}, text}; }
+    Kind kind() const { return m_kind; }
+    // The action of an `Action` choice; none for the others.
+    const std::optional<WritingAction>& action() const { return m_action; }
+    // The request of a `Custom` choice or the text of a `Remember` choice; empty for `Action`.
+    const QString& text() const { return m_text; }
 
+    // Same case and equal payloads (an action compares all its fields).
     bool operator==(const PaletteChoice&) const = default;
+
+private:
+    PaletteChoice(Kind kind, std::optional<WritingAction> action, QString text);
+
+    Kind m_kind;
+    std::optional<WritingAction> m_action;
+    QString m_text;
 };
 
 } // namespace scrivlet

@@ -152,8 +152,13 @@ void TestFixCoordinator::noUsableEngineSendsTheUserToTheModels()
 void TestFixCoordinator::aPressWhileCapturingIsIgnored()
 {
     CoordinatorScene scene;
-    // No selection over the bus: the capture copies, which waits for the app's answer.
+    // No selection over the bus: the capture copies, and waits for the app, which answers a
+    // moment later.
     scene.field->selection.reset();
+    const auto onPost = scene.fake.keyboard.onPost;
+    scene.fake.keyboard.onPost = [&scene, onPost](const FakeKeyboard::PostedKey& key) {
+        QTimer::singleShot(20, &scene.fake.clipboard, [onPost, key] { onPost(key); });
+    };
     scene.coordinator.run(scene.action(QStringLiteral("fix")));
     QVERIFY(scene.coordinator.isCapturing());
     scene.coordinator.run(scene.action(QStringLiteral("shorter")));
@@ -605,14 +610,14 @@ void TestFixCoordinator::thePaletteOpensOnTheSelectionAndRunsTheChoice()
     scene.coordinator.togglePalette();
     QVERIFY(!scene.panels.paletteVisible);
 
-    scene.panels.paletteHandler(PaletteChoice::custom(QStringLiteral("make it formal")), scene.panels.paletteCapture);
+    scene.panels.paletteHandler(PaletteChoice::makeCustom(QStringLiteral("make it formal")), scene.panels.paletteCapture);
     QVERIFY(scene.settle());
     QCOMPARE(scene.script.requests.size(), 1);
     QCOMPARE(scene.state.history().records().first().actionName, QStringLiteral("“make it formal”"));
     QCOMPARE(scene.field->text, std::optional(fixed));
 
     // Without a capture an action row does nothing.
-    scene.panels.paletteHandler(PaletteChoice::forAction(scene.action(QStringLiteral("shorter"))), std::nullopt);
+    scene.panels.paletteHandler(PaletteChoice::makeAction(scene.action(QStringLiteral("shorter"))), std::nullopt);
     QVERIFY(scene.settle());
     QCOMPARE(scene.script.requests.size(), 1);
 
@@ -647,14 +652,14 @@ void TestFixCoordinator::thePaletteOpensEmptyInASwitchedOffApp()
 void TestFixCoordinator::rememberingFromThePaletteConfirmsTheKind()
 {
     CoordinatorScene scene;
-    scene.coordinator.handlePaletteChoice(PaletteChoice::remember(QStringLiteral("I live in Lisbon")), std::nullopt);
+    scene.coordinator.handlePaletteChoice(PaletteChoice::makeRemember(QStringLiteral("I live in Lisbon")), std::nullopt);
     QCOMPARE(scene.state.memory().items().size(), 1);
     const MemoryKind kind = scene.state.memory().items().first().kind;
     QCOMPARE(title(scene.feedback.lastToast()), QStringLiteral("Remembered"));
     QCOMPARE(scene.feedback.lastToast()->detail, memoryKindLabel(kind) + QStringLiteral(" · Settings › Memory"));
 
     // The same text again comes back as the stored item, and is confirmed again.
-    scene.coordinator.handlePaletteChoice(PaletteChoice::remember(QStringLiteral("i live in lisbon.")), std::nullopt);
+    scene.coordinator.handlePaletteChoice(PaletteChoice::makeRemember(QStringLiteral("i live in lisbon.")), std::nullopt);
     QCOMPARE(scene.state.memory().items().size(), 1);
     QCOMPARE(scene.feedback.toasts.size(), 2);
 

@@ -1,0 +1,362 @@
+#include "core/UserDefaults.h"
+#include "fix/FloatingPanel.h"
+#include "model/ActionStore.h"
+#include "model/Preferences.h"
+#include "palette/PaletteController.h"
+#include "palette/PaletteFooter.h"
+#include "palette/PaletteHeader.h"
+#include "palette/PaletteRow.h"
+#include "palette/PaletteView.h"
+#include "platform/fake/FakeDesktopAppearance.h"
+#include "ui/Keycaps.h"
+#include "ui/Pill.h"
+#include "ui/Theme.h"
+
+#include "palette/PaletteFixtures.h"
+#include <QApplication>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <QTest>
+#include <QTextDocument>
+
+using namespace scrivlet;
+
+namespace {
+
+TextCapture capture(const QString& text, const QString& appName = QStringLiteral("Mail"), bool wholeField = false)
+{
+    TextCapture made;
+    made.text = text;
+    made.appName = appName;
+    made.wholeField = wholeField;
+    return made;
+}
+
+// What a tooltip shows once Qt has read it.
+QString shownToolTip(const QString& toolTip)
+{
+    if (!Qt::mightBeRichText(toolTip))
+        return toolTip;
+    QTextDocument document;
+    document.setHtml(toolTip);
+    return document.toPlainText();
+}
+
+struct Chosen
+{
+    PaletteChoice choice;
+    std::optional<TextCapture> capture;
+};
+
+} // namespace
+
+class TestPaletteView : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_folder;
+    std::unique_ptr<UserDefaults> m_defaults;
+    std::unique_ptr<ActionStore> m_actions;
+    std::unique_ptr<Preferences> m_preferences;
+    std::unique_ptr<PaletteController> m_controller;
+    std::optional<EngineDescription> m_engine;
+    QList<Chosen> m_chosen;
+    int m_beeps = 0;
+
+    void showPalette(const std::optional<TextCapture>& captured, bool suggestsPrompt = false)
+    {
+        m_controller->show(
+            captured, suggestsPrompt, [this](const PaletteChoice& choice, const std::optional<TextCapture>& with) {
+                m_chosen.append({choice, with});
+            });
+        QVERIFY(m_controller->view());
+        QVERIFY(QTest::qWaitForWindowExposed(m_controller->panel()));
+    }
+
+    PaletteView& view() { return *m_controller->view(); }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(view().queryField(), key, modifiers);
+    }
+
+private slots:
+    void initTestCase() { Theme::shared().setDesktopAppearance(std::make_unique<FakeDesktopAppearance>()); }
+
+    void init()
+    {
+        m_defaults = std::make_unique<UserDefaults>(m_folder.filePath(QStringLiteral("defaults.json")));
+        m_actions = std::make_unique<ActionStore>(*m_defaults);
+        m_actions->setActions({paletteAction(QStringLiteral("shorter"), QStringLiteral("Make shorter")),
+            paletteAction(QStringLiteral("shorten"), QStringLiteral("Shorten")),
+            paletteAction(QStringLiteral("prompt"), QStringLiteral("Improve prompt"))});
+        m_preferences = std::make_unique<Preferences>(*m_defaults);
+        m_engine.reset();
+        m_controller = std::make_unique<PaletteController>(*m_actions, *m_preferences, [this] { return m_engine; });
+        m_controller->setBeep([this] { ++m_beeps; });
+        m_chosen.clear();
+        m_beeps = 0;
+    }
+
+    void cleanup()
+    {
+        m_controller.reset();
+        m_preferences.reset();
+        m_actions.reset();
+        m_defaults.reset();
+        QFile::remove(m_folder.filePath(QStringLiteral("defaults.json")));
+    }
+
+    void panelIsMadeOnceAndFocusesTheQuery()
+    {
+        QVERIFY(!m_controller->panel());
+        showPalette(capture(QStringLiteral("Hello")));
+        FloatingPanel* panel = m_controller->panel();
+        QVERIFY(panel->isFocusable());
+        QCOMPARE(panel->accessibleName(), QStringLiteral("Scrivlet quick actions"));
+        QTRY_VERIFY(view().queryField()->hasFocus());
+
+        QTest::keyClicks(view().queryField(), QStringLiteral("sh"));
+        m_controller->hide();
+        QVERIFY(!panel->isVisible());
+        showPalette(capture(QStringLiteral("Hello")));
+        QCOMPARE(m_controller->panel(), panel);
+        QCOMPARE(view().query(), QString());
+        QCOMPARE(view().selection(), 0);
+    }
+
+    void arrowsAndTabWrapAround()
+    {
+        showPalette(capture(QStringLiteral("Hello")));
+        QTRY_VERIFY(view().queryField()->hasFocus());
+        QCOMPARE(view().rows().size(), 3);
+        press(Qt::Key_Up);
+        QCOMPARE(view().selection(), 2);
+        QVERIFY(view().rowViews()[2]->isHighlighted());
+        press(Qt::Key_Down);
+        QCOMPARE(view().selection(), 0);
+        press(Qt::Key_Tab);
+        QCOMPARE(view().selection(), 1);
+        // Tab stays in the field.
+        QVERIFY(view().queryField()->hasFocus());
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(view().selection(), 0);
+        QVERIFY(view().queryField()->hasFocus());
+
+        // A keystroke brings the highlight back to the first row.
+        press(Qt::Key_Up);
+        QCOMPARE(view().selection(), 2);
+        QTest::keyClicks(view().queryField(), QStringLiteral("o"));
+        QCOMPARE(view().selection(), 0);
+    }
+
+    void returnHandsTheRowOnAndHides()
+    {
+        const TextCapture captured = capture(QStringLiteral("Hello there"));
+        showPalette(captured);
+        QTest::keyClicks(view().queryField(), QStringLiteral("sh"));
+        press(Qt::Key_Down);
+        press(Qt::Key_Return);
+        QVERIFY(!m_controller->panel()->isVisible());
+        QCOMPARE(m_chosen.size(), 1);
+        QCOMPARE(m_chosen[0].choice.kind(), PaletteChoice::Kind::Action);
+        QCOMPARE(m_chosen[0].choice.action()->name, QStringLiteral("Make shorter"));
+        QCOMPARE(m_chosen[0].capture, std::optional(captured));
+    }
+
+    void clickRunsTheRow()
+    {
+        showPalette(capture(QStringLiteral("Hello")));
+        QTest::keyClicks(view().queryField(), QStringLiteral("write a haiku"));
+        PaletteRow* request = view().rowViews().constLast();
+        QTest::mouseClick(request, Qt::LeftButton);
+        QCOMPARE(m_chosen.size(), 1);
+        QCOMPARE(m_chosen[0].choice, PaletteChoice::makeCustom(QStringLiteral("write a haiku")));
+    }
+
+    void withoutCaptureOnlyRememberRuns()
+    {
+        showPalette(std::nullopt);
+        QCOMPARE(view().header()->symbol(), QStringLiteral("text.cursor"));
+        QCOMPARE(view().header()->lead(),
+            QStringLiteral("Nothing selected. Select some text first, then open quick actions again."));
+        QVERIFY(!view().isListEnabled());
+        QVERIFY(!view().list()->isEnabled());
+
+        press(Qt::Key_Return);
+        QCOMPARE(m_beeps, 1);
+        QVERIFY(m_chosen.isEmpty());
+        QVERIFY(m_controller->panel()->isVisible());
+        // The dimmed list ignores clicks.
+        QTest::mouseClick(view().rowViews()[1], Qt::LeftButton);
+        QCOMPARE(m_beeps, 1);
+        QCOMPARE(view().selection(), 0);
+
+        QTest::keyClicks(view().queryField(), QStringLiteral("remember that I like tea"));
+        QVERIFY(view().list()->isEnabled());
+        QCOMPARE(view().rowViews().size(), 1);
+        QCOMPARE(view().rowViews()[0]->kindLabel().isEmpty(), false);
+        press(Qt::Key_Return);
+        QCOMPARE(m_beeps, 1);
+        QCOMPARE(m_chosen.size(), 1);
+        QCOMPARE(m_chosen[0].choice, PaletteChoice::makeRemember(QStringLiteral("I like tea")));
+        QCOMPARE(m_chosen[0].capture, std::nullopt);
+    }
+
+    void returnWithoutRowsDoesNothing()
+    {
+        m_actions->setActions({});
+        showPalette(capture(QStringLiteral("Hello")));
+        QVERIFY(view().rows().isEmpty());
+        press(Qt::Key_Return);
+        press(Qt::Key_Down);
+        QCOMPARE(view().selection(), 0);
+        QVERIFY(m_chosen.isEmpty());
+        QCOMPARE(m_beeps, 0);
+        QCOMPARE(view().list()->height(), 12);
+    }
+
+    void escapeAndLosingTheKeyboardHide()
+    {
+        showPalette(capture(QStringLiteral("Hello")));
+        press(Qt::Key_Escape);
+        QVERIFY(!m_controller->panel()->isVisible());
+
+        showPalette(capture(QStringLiteral("Hello")));
+        QEvent deactivate(QEvent::WindowDeactivate);
+        QApplication::sendEvent(m_controller->panel(), &deactivate);
+        QVERIFY(!m_controller->panel()->isVisible());
+        QVERIFY(m_chosen.isEmpty());
+    }
+
+    void headerNamesTheCapture_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("wholeField");
+        QTest::addColumn<QString>("lead");
+        QTest::addColumn<QString>("snippet");
+        const QString seventy = QStringLiteral("x").repeated(70);
+        QTest::newRow("70 characters stay whole")
+            << seventy << false << "Selected in Mail:" << QStringLiteral("“") + seventy + QStringLiteral("”");
+        QTest::newRow("71 are cut") << seventy + QStringLiteral("y") << false << "Selected in Mail:"
+                                    << QStringLiteral("“") + QStringLiteral("x").repeated(68) + QStringLiteral("…”");
+        QTest::newRow("whole field") << "line one\nline two" << true << "Whole field in Mail:"
+                                     << "“line one line two”";
+    }
+
+    void headerNamesTheCapture()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, wholeField);
+        QFETCH(QString, lead);
+        QFETCH(QString, snippet);
+        showPalette(capture(text, QStringLiteral("Mail"), wholeField));
+        QCOMPARE(view().header()->symbol(), QStringLiteral("text.quote"));
+        QCOMPARE(view().header()->lead(), lead);
+        QCOMPARE(view().header()->snippet(), snippet);
+    }
+
+    void outsideTextStaysPlain()
+    {
+        const QString markup = QStringLiteral("<b>bold</b> &amp; <img src=x>");
+        showPalette(capture(markup, QStringLiteral("<i>App</i>")));
+        QCOMPARE(view().header()->lead(), QStringLiteral("Selected in <i>App</i>:"));
+        QCOMPARE(shownToolTip(view().header()->toolTip()),
+            QStringLiteral("Selected in <i>App</i>: “") + markup + QStringLiteral("”"));
+
+        QTest::keyClicks(view().queryField(), QStringLiteral("remember ") + markup);
+        PaletteRow* row = view().rowViews().constFirst();
+        QCOMPARE(row->titleText(), QStringLiteral("“") + markup + QStringLiteral("”"));
+        QCOMPARE(shownToolTip(row->toolTip()), QStringLiteral("Remember: “") + markup + QStringLiteral("”"));
+    }
+
+    void listHeightFollowsTheRows_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("height");
+        QTest::newRow("none") << 0 << 12;
+        QTest::newRow("three") << 3 << 126;
+        QTest::newRow("seven fit exactly") << 7 << 278;
+        QTest::newRow("eight scroll") << 8 << 278;
+    }
+
+    void listHeightFollowsTheRows()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, height);
+        QCOMPARE(PaletteView::listHeight(rows), height);
+    }
+
+    void longListScrollsToTheHighlight()
+    {
+        QList<WritingAction> many;
+        for (int index = 0; index < 10; ++index)
+            many.append(paletteAction(QString::number(index), QStringLiteral("Action %1").arg(index)));
+        m_actions->setActions(many);
+        showPalette(capture(QStringLiteral("Hello")));
+        QCOMPARE(view().list()->height(), 278);
+        QCOMPARE(view().list()->verticalScrollBar()->value(), 0);
+        press(Qt::Key_Up);
+        QCOMPARE(view().selection(), 9);
+        QVERIFY(view().list()->verticalScrollBar()->value() > 0);
+        press(Qt::Key_Down);
+        QCOMPARE(view().list()->verticalScrollBar()->value(), 0);
+    }
+
+    void badgeOnlyForAnEmptyQueryInAnAIChat()
+    {
+        showPalette(capture(QStringLiteral("Hello")), true);
+        QCOMPARE(view().rowViews()[0]->choice().action()->id, QStringLiteral("prompt"));
+        QVERIFY(view().rowViews()[0]->showsBadge());
+        QTest::keyClick(view().queryField(), Qt::Key_Space);
+        for (PaletteRow* row : view().rowViews())
+            QVERIFY(!row->showsBadge());
+    }
+
+    void shortcutCapsAndEnginePill()
+    {
+        showPalette(capture(QStringLiteral("Hello")));
+        auto* caps = qobject_cast<Keycaps*>(view().shortcutCaps());
+        QVERIFY(caps);
+        QCOMPARE(caps->keys(), QStringList({"Ctrl", "Alt", "Space"}));
+        QVERIFY(!view().footer()->enginePill());
+        QCOMPARE(view().footer()->rememberHint()->toolTip(),
+            QStringLiteral("Type “remember” and a sentence to save it to your memory"));
+
+        m_preferences->setPaletteShortcut(std::nullopt);
+        EngineDescription engine;
+        engine.shortName = QStringLiteral("Qwen3 1.7B");
+        engine.place = QStringLiteral("On this computer");
+        engine.kind = EngineDescription::Kind::Local;
+        m_engine = engine;
+        showPalette(capture(QStringLiteral("Hello")));
+        QVERIFY(!view().shortcutCaps());
+        QVERIFY(view().footer()->enginePill());
+        QCOMPARE(view().footer()->enginePill()->text(), QStringLiteral("Qwen3 1.7B · On this computer"));
+        QCOMPARE(view().footer()->enginePill()->style(), PillStyle::Green);
+
+        engine.kind = EngineDescription::Kind::Cloud;
+        m_engine = engine;
+        showPalette(capture(QStringLiteral("Hello")));
+        QCOMPARE(view().footer()->enginePill()->style(), PillStyle::Accent);
+    }
+
+    void showingFromTheHandlerWaitsForTheNextTurn()
+    {
+        m_controller->show(
+            capture(QStringLiteral("Hello")), false, [this](const PaletteChoice&, const std::optional<TextCapture>&) {
+                m_controller->show(capture(QStringLiteral("Again")), false, {});
+            });
+        QVERIFY(QTest::qWaitForWindowExposed(m_controller->panel()));
+        press(Qt::Key_Return);
+        QVERIFY(!m_controller->panel()->isVisible());
+        QTRY_VERIFY(m_controller->panel()->isVisible());
+        QCOMPARE(view().header()->snippet(), QStringLiteral("“Again”"));
+    }
+};
+
+QTEST_MAIN(TestPaletteView)
+#include "test_palette_view.moc"
