@@ -1,6 +1,10 @@
 #pragma once
 
+#include "engines/ProviderDefinition.h"
+
 #include <QString>
+
+#include <optional>
 
 namespace scrivlet {
 
@@ -22,6 +26,7 @@ struct EngineDescription
     Kind kind = Kind::Local;
     QString colorHex; // RRGGBB of the engine's tile
     QString letter; // the one-letter badge of the tile
+    std::optional<ProviderLogo> logo; // a provider's logo tile; none draws the letter tile
 
     bool operator==(const EngineDescription&) const = default;
 };

@@ -1,0 +1,254 @@
+#include "platform/fake/FakeDesktopAppearance.h"
+#include "ui/DiffText.h"
+#include "ui/Keycaps.h"
+#include "ui/Pill.h"
+#include "ui/RouteView.h"
+#include "ui/SemanticColors.h"
+#include "ui/Theme.h"
+#include "ui/ThemePalette.h"
+#include "ui/Tiles.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+
+using namespace scrivlet;
+
+namespace {
+
+TextDiff diffOf(std::initializer_list<TextDiff::Segment> segments, const QString& oldText, const QString& newText)
+{
+    // Built from two texts so that it is a real diff; the segments document what it holds.
+    TextDiff diff(oldText, newText);
+    const QList<TextDiff::Segment> expected(segments);
+    if (diff.segments() != expected)
+        qWarning() << "unexpected segments for" << oldText << "→" << newText;
+    return diff;
+}
+
+// The format of the run that holds `text` in the document, and whether one was found.
+std::optional<QTextCharFormat> formatOf(const QTextDocument& document, const QString& text)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            if (fragment.fragment().text().contains(text))
+                return fragment.fragment().charFormat();
+        }
+    }
+    return std::nullopt;
+}
+
+// Equal within the rounding of a gradient.
+bool closeTo(QRgb pixel, const QColor& expected)
+{
+    const QColor actual(pixel);
+    return std::abs(actual.red() - expected.red()) <= 2 && std::abs(actual.green() - expected.green()) <= 2
+        && std::abs(actual.blue() - expected.blue()) <= 2;
+}
+
+QImage rendered(QWidget& widget)
+{
+    widget.resize(widget.sizeHint());
+    return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+class TestSharedViews : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        Theme::shared().setDesktopAppearance(std::make_unique<FakeDesktopAppearance>());
+        Theme::shared().setThemeID(QStringLiteral("sky"));
+        Theme::shared().setAppearanceMode(AppearanceMode::Light);
+    }
+
+    void keycapsHaveOneCapPerEntry()
+    {
+        const QStringList keys {QStringLiteral("Ctrl"), QStringLiteral("K"), QStringLiteral("K")};
+        Keycaps caps(keys, Keycaps::Size::Small);
+        QCOMPARE(caps.accessibleName(), QStringLiteral("Ctrl K K"));
+
+        const QList<QRectF> small = Keycaps::capRects(keys, Keycaps::Size::Small);
+        QCOMPARE(small.size(), 3);
+        // A one-letter cap is its minimum text frame of 16 × 17 plus 3 on each side; caps sit 2 apart.
+        QCOMPARE(small[1].width(), 16.0 + 2 * 3);
+        QCOMPARE(small[1].height(), std::max(17.0, std::ceil(QFontMetricsF(caps.font()).height())));
+        QCOMPARE(small[1].left(), small[0].right() + 2);
+        QCOMPARE(small[2].left(), small[1].right() + 2);
+        QVERIFY(small[0].width() > small[1].width());
+        // The row leaves room for the cap's shadow, one point down.
+        QCOMPARE(caps.sizeHint(), QSize(int(std::ceil(small[2].right())), int(small[2].height()) + 1));
+
+        const QList<QRectF> large = Keycaps::capRects({QStringLiteral("K"), QStringLiteral("K")}, Keycaps::Size::Large);
+        QCOMPARE(large[0].size(), QSizeF(46 + 2 * 10, 46));
+        QCOMPARE(large[1].left(), large[0].right() + 6);
+    }
+
+    void emptyKeycapsDrawNothing()
+    {
+        Keycaps caps({}, Keycaps::Size::Large);
+        QCOMPARE(caps.sizeHint(), QSize(0, 0));
+        QCOMPARE(caps.accessibleName(), QString());
+    }
+
+    void diffTextReadsOnlyTheNewText_data()
+    {
+        QTest::addColumn<bool>("showDeletions");
+        QTest::newRow("deletions hidden") << false;
+        QTest::newRow("deletions shown") << true;
+    }
+
+    void diffTextReadsOnlyTheNewText()
+    {
+        QFETCH(bool, showDeletions);
+        const TextDiff diff
+            = diffOf({{TextDiff::Kind::Equal, QStringLiteral("I ")}, {TextDiff::Kind::Deleted, QStringLiteral("has")},
+                         {TextDiff::Kind::Inserted, QStringLiteral("have")},
+                         {TextDiff::Kind::Equal, QStringLiteral(" a <b>cat</b>")}},
+                QStringLiteral("I has a <b>cat</b>"), QStringLiteral("I have a <b>cat</b>"));
+
+        DiffText view(diff, showDeletions, 14);
+        QCOMPARE(DiffText::accessibilityText(diff), QStringLiteral("I have a <b>cat</b>"));
+        QCOMPARE(view.accessibleName(), QStringLiteral("I have a <b>cat</b>"));
+        // Plain text: the markup is shown as typed.
+        QCOMPARE(view.toPlainText(),
+            showDeletions ? QStringLiteral("I hashave a <b>cat</b>") : QStringLiteral("I have a <b>cat</b>"));
+        QVERIFY(view.textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+
+        const ThemePalette palette = ThemePalettes::current();
+        const std::optional<QTextCharFormat> inserted = formatOf(*view.document(), QStringLiteral("have"));
+        QVERIFY(inserted);
+        QCOMPARE(inserted->foreground().color(), palette.insertionText.resolved());
+        QCOMPARE(inserted->background().color(), palette.insertionBackground.resolved());
+        const std::optional<QTextCharFormat> deleted = formatOf(*view.document(), QStringLiteral("has"));
+        QCOMPARE(deleted.has_value(), showDeletions);
+        if (deleted) {
+            QVERIFY(deleted->fontStrikeOut());
+            QCOMPARE(deleted->foreground().color(), SemanticColors::dangerText.resolved());
+        }
+    }
+
+    void diffTextHighlightsInsertedSpaces()
+    {
+        const TextDiff diff(QStringLiteral("onetwo"), QStringLiteral("one two"));
+        QTextDocument document;
+        DiffText::write(document, diff, false, 13);
+        QCOMPARE(document.toPlainText(), QStringLiteral("one two"));
+        bool highlighted = false;
+        for (auto fragment = document.begin().begin(); !fragment.atEnd(); ++fragment) {
+            if (fragment.fragment().charFormat().background().style() != Qt::NoBrush)
+                highlighted = true;
+        }
+        QVERIFY(highlighted);
+    }
+
+    void diffTextFollowsTheWidth()
+    {
+        const TextDiff diff(QString(), QStringLiteral("word ").repeated(60));
+        DiffText view(diff, false, 13);
+        QVERIFY(view.hasHeightForWidth());
+        QVERIFY(view.heightForWidth(120) > view.heightForWidth(600));
+    }
+
+    void tilesAreSquaresWithTheirCornerRule()
+    {
+        QCOMPARE(Tiles::cornerRadius(40), 10.8);
+        IconTile icon(QStringLiteral("cpu"), QStringLiteral("3FB38A"), 40);
+        QCOMPARE(icon.size(), QSize(40, 40));
+        QCOMPARE(icon.sizeHint(), QSize(40, 40));
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&icon);
+        QVERIFY(accessible);
+        QVERIFY(accessible->state().invisible);
+    }
+
+    void onDeviceEngineTileIsAlwaysGray()
+    {
+        EngineDescription description;
+        description.kind = EngineDescription::Kind::Apple;
+        description.colorHex = QStringLiteral("FF0000");
+        EngineTile tile(description, 40);
+        const QImage image = rendered(tile);
+        // Near the bottom edge, away from the symbol: the tile's colour at full opacity.
+        QVERIFY(closeTo(image.pixel(20, 37), QColor(0x8E, 0x99, 0xA5)));
+    }
+
+    void providerWithoutLogoIsItsLetterTile()
+    {
+        ProviderTile tile(std::nullopt, QStringLiteral("G"), QStringLiteral("336699"), 32);
+        const QImage image = rendered(tile);
+        QCOMPARE(QColor(image.pixel(3, 16)).rgb(), QColor(0x33, 0x66, 0x99).rgb());
+
+        ProviderLogo logo {
+            QStringLiteral("Provider-anthropic"), QStringLiteral("D97757"), QStringLiteral("141413"), 0.56};
+        ProviderTile withLogo(logo, QStringLiteral("A"), QStringLiteral("CC7B5C"), 32);
+        QCOMPARE(QColor(rendered(withLogo).pixel(3, 16)).rgb(), QColor(0xD9, 0x77, 0x57).rgb());
+    }
+
+    void menuImagesAreKeptPerProviderAndSize()
+    {
+        ProviderDefinition provider;
+        provider.id = QStringLiteral("groq");
+        provider.letter = QStringLiteral("G");
+        provider.colorHex = QStringLiteral("F55036");
+        const std::optional<QPixmap> first = ProviderTile::menuImage(provider, 16);
+        QVERIFY(first);
+        provider.colorHex = QStringLiteral("000000");
+        const std::optional<QPixmap> again = ProviderTile::menuImage(provider, 16);
+        QVERIFY(again);
+        QCOMPARE(again->cacheKey(), first->cacheKey());
+        const std::optional<QPixmap> larger = ProviderTile::menuImage(provider, 24);
+        QVERIFY(larger);
+        QVERIFY(larger->cacheKey() != first->cacheKey());
+    }
+
+    void pillPartsAddToItsWidth()
+    {
+        const QSizeF text = Pill::idealSize(QStringLiteral("On"), false, std::nullopt);
+        const QSizeF dotted = Pill::idealSize(QStringLiteral("On"), true, std::nullopt);
+        QCOMPARE(dotted.width(), text.width() + 6 + 4);
+        Pill pill(QStringLiteral("<i>Default</i>"), PillStyle::Green, true);
+        QCOMPARE(pill.accessibleName(), QStringLiteral("<i>Default</i>"));
+        QCOMPARE(pill.sizeHint(), Pill::idealSize(QStringLiteral("<i>Default</i>"), true, std::nullopt).toSize());
+        QCOMPARE(pillBackground(PillStyle::Accent), ThemePalettes::current().tintBackground);
+        QCOMPARE(pillForeground(PillStyle::Orange), SemanticColors::warningText);
+    }
+
+    void routeEndsWhereTheTextGoes_data()
+    {
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<bool>("onDevice");
+        QTest::addColumn<QString>("symbol");
+        QTest::newRow("on device") << "api.openai.com" << true << "cpu";
+        QTest::newRow("local host with port") << "localhost:11434" << false << "server.rack";
+        QTest::newRow("upper case") << "LocalHost:8080" << false << "server.rack";
+        QTest::newRow(".local name") << "studio.local" << false << "server.rack";
+        QTest::newRow("loopback") << "127.0.0.1:1234" << false << "server.rack";
+        QTest::newRow("public host") << "api.openai.com" << false << "cloud";
+    }
+
+    void routeEndsWhereTheTextGoes()
+    {
+        QFETCH(QString, destination);
+        QFETCH(bool, onDevice);
+        QFETCH(QString, symbol);
+        QCOMPARE(RouteView::endSymbol(destination, onDevice), symbol);
+        RouteView route(destination, onDevice);
+        QCOMPARE(route.accessibleName(),
+            onDevice ? QStringLiteral("Your text stays on this computer")
+                     : QStringLiteral("Your text goes from your computer straight to ") + destination);
+        QCOMPARE(RouteView::endTitle(destination, onDevice),
+            onDevice ? QStringLiteral("Stays on this computer") : destination);
+    }
+};
+
+QTEST_MAIN(TestSharedViews)
+#include "test_shared_views.moc"
