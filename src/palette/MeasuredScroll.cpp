@@ -29,13 +29,14 @@ MeasuredScroll::MeasuredScroll(QWidget* content, int contentWidth, double bodyHe
     // The panel's card shows through.
     viewport()->setAutoFillBackground(false);
     m_padded = new QWidget;
-    m_padded->setAutoFillBackground(false);
     auto* padding = new QVBoxLayout(m_padded);
     padding->setContentsMargins(horizontalPadding, verticalPadding, horizontalPadding, verticalPadding);
     padding->setSpacing(0);
     padding->addWidget(content);
     padding->addStretch(1);
     setWidget(m_padded);
+    // The scroll area fills its widget with the window colour; the panel's card must show through.
+    m_padded->setAutoFillBackground(false);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFixedHeight(int(std::round(PreviewBodyHeight::clamped(m_bodyHeight))));
 }

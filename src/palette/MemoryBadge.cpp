@@ -1,9 +1,9 @@
 #include "palette/MemoryBadge.h"
 
 #include "fix/FixSession.h"
-#include "palette/PlainToolTip.h"
 #include "palette/PreviewTexts.h"
 #include "ui/Fonts.h"
+#include "ui/PlainText.h"
 #include "ui/SymbolImage.h"
 #include "ui/ThemePalette.h"
 
@@ -38,7 +38,7 @@ MemoryBadge::MemoryBadge(QWidget* parent)
 void MemoryBadge::showMemoriesOf(const FixSession& session)
 {
     m_count = QString::number(session.memories().size());
-    setPlainToolTip(this, PreviewTexts::memoryToolTip(session));
+    setToolTip(plainToolTip(PreviewTexts::memoryToolTip(session)));
     setAccessibleName(PreviewTexts::memoryAccessibleName(session));
     updateGeometry();
     update();

@@ -1,9 +1,9 @@
 #include "palette/OwnWordsField.h"
 
 #include "palette/ColorOpacity.h"
-#include "palette/PlainToolTip.h"
 #include "palette/SymbolButton.h"
 #include "ui/Fonts.h"
+#include "ui/PlainText.h"
 #include "ui/SymbolImage.h"
 #include "ui/Theme.h"
 #include "ui/ThemeColor.h"
@@ -105,7 +105,7 @@ OwnWordsField::OwnWordsField(const QString& text, QList<QKeySequence> panelKeys,
             const ThemePalette palette = ThemePalettes::current();
             return m_runButton->isEnabled() ? palette.accent.resolved() : withOpacity(palette.muted.resolved(), 0.5);
         });
-    setPlainToolTip(m_runButton, QStringLiteral("Run (Return)"));
+    m_runButton->setToolTip(plainToolTip(QStringLiteral("Run (Return)")));
     m_runButton->setAccessibleName(QStringLiteral("Run"));
 
     auto* row = new QHBoxLayout(this);

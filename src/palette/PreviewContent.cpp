@@ -8,6 +8,7 @@
 #include "palette/Spinner.h"
 #include "palette/StreamingText.h"
 #include "palette/ThemedLabel.h"
+#include "ui/DiffText.h"
 #include "ui/Fonts.h"
 #include "ui/SemanticColors.h"
 #include "ui/SymbolImage.h"
@@ -96,19 +97,6 @@ QWidget* failedView(const QString& message)
     text->setObjectName(QStringLiteral("failureMessage"));
     row->addWidget(text, 1, Qt::AlignTop);
     return view;
-}
-
-// The result with its changes marked; deletions struck through only while they are shown.
-QWidget* diffView(const TextDiff& diff, bool showDeletions)
-{
-    // Stand-in until the shared diff view lands.
-    QString text;
-    for (const TextDiff::Segment& segment : diff.segments())
-        if (segment.kind != TextDiff::Kind::Deleted || showDeletions)
-            text += segment.text;
-    auto* label = selectableText(text, 13.5);
-    label->setObjectName(QStringLiteral("diffText"));
-    return label;
 }
 
 } // namespace
@@ -209,7 +197,10 @@ void PreviewContent::rebuild(const Shape& shape)
             text->setObjectName(QStringLiteral("plainResult"));
             m_view = text;
         } else {
-            m_view = diffView(*shape.diff, shape.showDeletions);
+            auto* diff = new DiffText(*shape.diff, shape.showDeletions, 13.5);
+            // Selectable with the mouse; the keyboard stays with the panel's keys.
+            diff->setFocusPolicy(Qt::NoFocus);
+            m_view = diff;
         }
         break;
     case Kind::Unchanged:

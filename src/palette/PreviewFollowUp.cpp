@@ -4,13 +4,13 @@
 #include "model/ActionStore.h"
 #include "palette/ColorOpacity.h"
 #include "palette/OwnWordsField.h"
-#include "palette/PlainToolTip.h"
 #include "palette/PreviewChip.h"
 #include "palette/PreviewCommands.h"
 #include "palette/PreviewTexts.h"
+#include "ui/FlowLayout.h"
+#include "ui/PlainText.h"
 #include "ui/ThemePalette.h"
 
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QTimer>
@@ -22,14 +22,6 @@ namespace {
 
 const QString customSymbol = QStringLiteral("wand.and.stars");
 const QString customColorHex = QStringLiteral("47AED8");
-
-QLayout* makeChipLayout(QWidget* row)
-{
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    return layout;
-}
 
 } // namespace
 
@@ -46,12 +38,12 @@ PreviewFollowUp::PreviewFollowUp(std::shared_ptr<FixSession> session, ActionStor
     m_stack->setContentsMargins(12, 9, 12, 5);
     m_stack->setSpacing(7);
     m_chipRow = new QWidget;
-    m_chipLayout = makeChipLayout(m_chipRow);
+    m_chipLayout = new FlowLayout(6, m_chipRow);
     m_stack->addWidget(m_chipRow);
 
     m_customChip = new PreviewChip(customSymbol, customColorHex, QStringLiteral("Custom…"));
     m_customChip->setObjectName(QStringLiteral("customChip"));
-    setPlainToolTip(m_customChip, QStringLiteral("Say what to do in your own words (Ctrl+K)"));
+    m_customChip->setToolTip(plainToolTip(QStringLiteral("Say what to do in your own words (Ctrl+K)")));
     m_customChip->setSelectedForAccessibility(m_session->customInstructions().has_value());
     connect(m_customChip, &QAbstractButton::clicked, this, &PreviewFollowUp::toggleWritingCustom);
 
@@ -75,7 +67,7 @@ void PreviewFollowUp::rebuildChips()
         auto* chip = new PreviewChip(action.symbol, action.colorHex, title);
         chip->setHighlighted(current);
         chip->setSelectedForAccessibility(current);
-        setPlainToolTip(chip, PreviewTexts::chipToolTip(title, current, index));
+        chip->setToolTip(plainToolTip(PreviewTexts::chipToolTip(title, current, index)));
         connect(chip, &QAbstractButton::clicked, this, [this, action, current] {
             // On the next turn: the new run replaces this view, which must not happen under the
             // chip's own click.

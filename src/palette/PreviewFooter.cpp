@@ -3,10 +3,10 @@
 #include "palette/ColorOpacity.h"
 #include "palette/MemoryBadge.h"
 #include "palette/PanelButton.h"
-#include "palette/PlainToolTip.h"
 #include "palette/PreviewTexts.h"
 #include "palette/ThemedLabel.h"
 #include "ui/Fonts.h"
+#include "ui/PlainText.h"
 #include "ui/ThemePalette.h"
 
 #include <QHBoxLayout>
@@ -46,7 +46,7 @@ PreviewFooter::PreviewFooter(QWidget* parent)
     m_tryAgain = new PanelButton(QString(), false);
     m_tryAgain->setObjectName(QStringLiteral("tryAgain"));
     m_tryAgain->setLeadingSymbol(QStringLiteral("arrow.clockwise"), 12, 16);
-    setPlainToolTip(m_tryAgain, QStringLiteral("Try again (Ctrl+R)"));
+    m_tryAgain->setToolTip(plainToolTip(QStringLiteral("Try again (Ctrl+R)")));
     m_tryAgain->setAccessibleName(QStringLiteral("Try again"));
     connect(m_tryAgain, &QAbstractButton::clicked, this, &PreviewFooter::tryAgainPressed);
     m_row->addWidget(m_tryAgain);
@@ -110,7 +110,7 @@ void PreviewFooter::rebuildButtons(const ButtonSet& set)
         m_copy = addPhaseButton(QStringLiteral("Copy"), false);
         m_copy->setObjectName(QStringLiteral("copy"));
         m_copy->setLeadingSymbol(QStringLiteral("doc.on.doc"), 12, 14);
-        setPlainToolTip(m_copy, QStringLiteral("Copy the result (Ctrl+C)"));
+        m_copy->setToolTip(plainToolTip(QStringLiteral("Copy the result (Ctrl+C)")));
         connect(m_copy, &QAbstractButton::clicked, this, &PreviewFooter::copyPressed);
         if (set.unchanged) {
             PanelButton* done = addPhaseButton(QStringLiteral("Done"), true);
@@ -120,7 +120,7 @@ void PreviewFooter::rebuildButtons(const ButtonSet& set)
             PanelButton* replace = addPhaseButton(QStringLiteral("Replace"), true);
             replace->setObjectName(QStringLiteral("replace"));
             replace->setTrailingSymbol(QStringLiteral("return"));
-            setPlainToolTip(replace, QStringLiteral("Replace your selection (Return)"));
+            replace->setToolTip(plainToolTip(QStringLiteral("Replace your selection (Return)")));
             connect(replace, &QAbstractButton::clicked, this, &PreviewFooter::replacePressed);
         }
         break;

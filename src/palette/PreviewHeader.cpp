@@ -2,15 +2,17 @@
 
 #include "fix/FixSession.h"
 #include "palette/ElidedTitle.h"
-#include "palette/PlainToolTip.h"
 #include "palette/PreviewTexts.h"
 #include "palette/SymbolButton.h"
 #include "ui/Fonts.h"
+#include "ui/Logo.h"
+#include "ui/Pill.h"
+#include "ui/PlainText.h"
 #include "ui/SemanticColors.h"
 #include "ui/ThemePalette.h"
+#include "ui/Tiles.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 
 namespace scrivlet {
 
@@ -26,28 +28,10 @@ SymbolButton::ColorSource mutedColor()
     return [] { return ThemePalettes::current().muted.resolved(); };
 }
 
-// Stand-ins until the shared views land.
-QWidget* makeLogo(double size)
+// Green for engines on this computer, the accent for providers.
+PillStyle pillStyle(const EngineDescription& engine)
 {
-    auto* logo = new QWidget;
-    logo->setFixedSize(int(size), int(size));
-    return logo;
-}
-
-QWidget* makeEngineTile(const EngineDescription&, double size)
-{
-    auto* tile = new QWidget;
-    tile->setFixedSize(int(size), int(size));
-    return tile;
-}
-
-QWidget* makePill(const EngineDescription& engine)
-{
-    auto* pill = new QLabel;
-    pill->setTextFormat(Qt::PlainText);
-    pill->setText(PreviewTexts::engineText(engine));
-    pill->setObjectName(QStringLiteral("enginePill"));
-    return pill;
+    return showsEngineTile(engine) ? PillStyle::Accent : PillStyle::Green;
 }
 
 } // namespace
@@ -59,17 +43,19 @@ PreviewHeader::PreviewHeader(std::shared_ptr<FixSession> session, QWidget* paren
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 9, 12, 9);
     row->setSpacing(8);
-    row->addWidget(makeLogo(22));
+    row->addWidget(new Logo(22));
     m_title = new ElidedTitle(PreviewTexts::title(*m_session), systemFont(13, QFont::DemiBold));
     m_title->setObjectName(QStringLiteral("title"));
     row->addWidget(m_title, 1);
     const EngineDescription& engine = m_session->engine();
     if (showsEngineTile(engine)) {
-        QWidget* tile = makeEngineTile(engine, 16);
+        auto* tile = new EngineTile(engine, 16);
         tile->setObjectName(QStringLiteral("engineTile"));
         row->addWidget(tile);
     }
-    row->addWidget(makePill(engine));
+    auto* pill = new Pill(PreviewTexts::engineText(engine), pillStyle(engine), true);
+    pill->setObjectName(QStringLiteral("enginePill"));
+    row->addWidget(pill);
 
     m_toggle = new SymbolButton(QStringLiteral("eye"), 13, QSize(18, 18), mutedColor());
     m_toggle->setObjectName(QStringLiteral("showChanges"));
@@ -80,7 +66,7 @@ PreviewHeader::PreviewHeader(std::shared_ptr<FixSession> session, QWidget* paren
     m_close = new SymbolButton(QStringLiteral("xmark"), 10, QSize(18, 18), mutedColor(),
         [] { return SemanticColors::neutralBackground.resolved(); });
     m_close->setObjectName(QStringLiteral("close"));
-    setPlainToolTip(m_close, QStringLiteral("Close (Esc)"));
+    m_close->setToolTip(plainToolTip(QStringLiteral("Close (Esc)")));
     m_close->setAccessibleName(QStringLiteral("Close"));
     connect(m_close, &QAbstractButton::clicked, this, &PreviewHeader::closePressed);
     row->addWidget(m_close);
@@ -104,7 +90,7 @@ void PreviewHeader::refresh()
     const bool showChanges = m_session->showChanges();
     m_toggle->setSymbol(showChanges ? QStringLiteral("eye") : QStringLiteral("eye.slash"));
     const QString text = PreviewTexts::showChangesToggleText(showChanges);
-    setPlainToolTip(m_toggle, text);
+    m_toggle->setToolTip(plainToolTip(text));
     m_toggle->setAccessibleName(text);
 }
 

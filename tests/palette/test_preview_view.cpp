@@ -17,6 +17,8 @@
 #include "platform/fake/FakeDesktopAppearance.h"
 #include "support/PreviewFixtures.h"
 #include "support/SettingsFiles.h"
+#include "ui/DiffText.h"
+#include "ui/Pill.h"
 #include "ui/Theme.h"
 
 #include <QAccessible>
@@ -328,7 +330,10 @@ private slots:
         Preview preview(previewSession(QStringLiteral("fix"), QStringLiteral("Teh cat."), std::nullopt,
             cloud ? testing::cloudEngine() : testing::localEngine()));
         PreviewHeader* header = preview.view->header();
-        QCOMPARE(header->findChild<QWidget*>(QStringLiteral("enginePill"))->property("text").toString(), pill);
+        auto* enginePill = header->findChild<Pill*>(QStringLiteral("enginePill"));
+        QCOMPARE(enginePill->text(), pill);
+        QCOMPARE(enginePill->style(), cloud ? PillStyle::Accent : PillStyle::Green);
+        QVERIFY(enginePill->hasDot());
         QCOMPARE(header->findChild<QWidget*>(QStringLiteral("engineTile")) != nullptr, cloud);
 
         QVERIFY(preview.show());
@@ -383,6 +388,10 @@ private slots:
         toggle->click();
         QCOMPARE(preview.session->showChanges(), plainFirst);
         QVERIFY(!isPlain());
+        // Deletions are struck through while changes are shown, left out while they are hidden.
+        auto* diff = qobject_cast<DiffText*>(preview.view->content()->view());
+        QVERIFY(diff);
+        QCOMPARE(diff->showsDeletions(), preview.session->showChanges());
         QCOMPARE(toggle->accessibleName(),
             plainFirst ? QStringLiteral("Show the clean result") : QStringLiteral("Show every change"));
     }
@@ -521,12 +530,13 @@ private slots:
         OwnWordsField* field = preview.view->followUp()->ownWordsField();
         QTRY_VERIFY(field->lineEdit()->hasFocus());
 
-        QTest::keyClicks(field->lineEdit(), QStringLiteral("  \t "));
+        field->lineEdit()->setText(QStringLiteral("  \n "));
         QVERIFY(!field->runButton()->isEnabled());
         preview.press(Qt::Key_Return);
         QVERIFY(preview.callsAfterTurn().isEmpty());
 
-        QTest::keyClicks(field->lineEdit(), QStringLiteral("make it pop  "));
+        field->lineEdit()->clear();
+        QTest::keyClicks(field->lineEdit(), QStringLiteral("  make it pop  "));
         QVERIFY(field->runButton()->isEnabled());
         preview.press(Qt::Key_Return);
         QCOMPARE(preview.callsAfterTurn(), QStringList {"custom make it pop"});
