@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace scrivlet {
 
 namespace {
@@ -158,7 +160,8 @@ QString PreviewView::title() const
 
 QString PreviewView::statusText() const
 {
-    const double elapsed = double(m_startedAt.msecsTo(m_clock.now())) / 1000.0;
+    // A clock set back while the run works shows no negative time.
+    const double elapsed = std::max(0.0, double(m_startedAt.msecsTo(m_clock.now())) / 1000.0);
     return PreviewTexts::statusText(*m_session, elapsed);
 }
 

@@ -151,6 +151,7 @@ private slots:
         QTest::newRow("9.94 s") << 9940 << QStringLiteral("Working… 9.9 s");
         QTest::newRow("9.96 s") << 9960 << QStringLiteral("Working… 10.0 s");
         QTest::newRow("10.0 s") << 10000 << QStringLiteral("Working… 10 s");
+        QTest::newRow("clock set back") << -5000 << QStringLiteral("Working… 0.0 s");
     }
 
     void workingTimerShowsTheTimeSinceTheViewWasMade()
