@@ -1,4 +1,9 @@
+#include "app/AppState.h"
+#include "app/FixPipelineWiring.h"
 #include "core/BuildSettings.h"
+#include "fix/FixCoordinator.h"
+#include "fix/HotKeyCenter.h"
+#include "platform/Desktop.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,7 +16,8 @@
 
 namespace {
 
-// Qt aborts with a long platform-plugin message when there is no display; say it plainly instead.
+// Qt aborts with a long platform-plugin message when there is no display; say
+// it plainly instead.
 bool hasDisplay()
 {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
@@ -27,7 +33,9 @@ bool hasDisplay()
 int main(int argc, char* argv[])
 {
     if (!hasDisplay()) {
-        std::fprintf(stderr, "scrivlet: no display found (DISPLAY is not set); start it from a desktop session.\n");
+        std::fprintf(stderr,
+            "scrivlet: no display found (DISPLAY is not set); "
+            "start it from a desktop session.\n");
         return 1;
     }
 
@@ -40,6 +48,15 @@ int main(int argc, char* argv[])
 
     const QIcon icon(QStringLiteral(":/icons/scrivlet.svg"));
     QApplication::setWindowIcon(icon);
+
+    // Focus tracking on the accessibility bus starts with the desktop's services,
+    // so ask for them before the first shortcut can fire.
+    scrivlet::Desktop::system();
+    scrivlet::AppState& state = scrivlet::AppState::shared();
+    scrivlet::FixCoordinator& coordinator = scrivlet::FixCoordinator::shared();
+    scrivlet::wireFixPipeline(state, coordinator, scrivlet::HotKeyCenter::shared());
+    QObject::connect(
+        &application, &QApplication::aboutToQuit, [] { scrivlet::HotKeyCenter::shared().unregisterAll(); });
 
     QMenu menu;
     QAction* quit = menu.addAction(QStringLiteral("Quit Scrivlet"));

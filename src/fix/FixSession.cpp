@@ -25,9 +25,11 @@ int wordCount(const QString& text)
     return words;
 }
 
-// Seconds as C's printf writes "%.1f s" below ten and "%.0f s" from ten on, in the C locale
-// (QString::asprintf rounds halves differently: 6.25 gives 6.3 there, 6.2 in C).
-QString formattedSeconds(double seconds)
+} // namespace
+
+// Written as C's printf does in the C locale (QString::asprintf rounds halves differently: 6.25
+// gives 6.3 there, 6.2 in C).
+QString FixSession::durationText(double seconds)
 {
     char digits[400]; // room for the largest double written out in full
     const int decimals = seconds < 10 ? 1 : 0;
@@ -35,8 +37,6 @@ QString formattedSeconds(double seconds)
         = std::to_chars(std::begin(digits), std::end(digits), seconds, std::chars_format::fixed, decimals);
     return QString::fromLatin1(digits, written.ptr - digits) + QStringLiteral(" s");
 }
-
-} // namespace
 
 FixSession::FixSession(TextCapture capture, WritingAction action, std::optional<QString> customInstructions,
     EngineChoice engineChoice, EngineDescription engine, QObject* parent)
@@ -116,7 +116,7 @@ QString FixSession::memoryCountText() const
 
 QString FixSession::summaryLine() const
 {
-    const QString time = formattedSeconds(m_seconds);
+    const QString time = durationText(m_seconds);
     const int changes = m_diff ? m_diff->changeCount() : 0;
     const bool one = m_diff && changes == 1;
     const auto counted = [&](const QString& singular, const QString& plural) {

@@ -107,6 +107,10 @@ public:
     // Done, with a diff in which nothing changed.
     bool isUnchanged() const;
 
+    // A duration as the preview and the summary line write it: "%.1f s" below ten seconds, "%.0f s"
+    // from ten on, the format chosen on the unrounded value (9.96 gives "10.0 s").
+    static QString durationText(double seconds);
+
 signals:
     void phaseChanged();
     void streamedChanged();

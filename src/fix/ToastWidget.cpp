@@ -1,5 +1,6 @@
 #include "fix/ToastWidget.h"
 
+#include "palette/Spinner.h"
 #include "ui/Fonts.h"
 #include "ui/SemanticColors.h"
 #include "ui/SymbolImage.h"
@@ -25,7 +26,6 @@ constexpr double iconSide = 16;
 constexpr int maxLines = 3;
 constexpr double textMaxWidth = rowMaxWidth - 2 * horizontalMargin - iconSide - spacing;
 const QString detailSeparator = QStringLiteral("  ·  ");
-constexpr int spinnerSpokes = 8;
 
 QFont titleFont()
 {
@@ -118,7 +118,7 @@ ToastWidget::ToastWidget(ToastView view, QWidget* parent)
         m_spinnerTimer = new QTimer(this);
         m_spinnerTimer->setInterval(100);
         connect(m_spinnerTimer, &QTimer::timeout, this, [this] {
-            m_spinnerStep = (m_spinnerStep + 1) % spinnerSpokes;
+            m_spinnerStep = (m_spinnerStep + 1) % Spinner::spokes;
             update();
         });
     }
@@ -185,21 +185,9 @@ void ToastWidget::paintEvent(QPaintEvent*)
     case Toast::Style::Warning:
         SymbolImage::paint(painter, arrangement.iconRect, m_view.symbol, SemanticColors::warning.resolved());
         break;
-    case Toast::Style::Working: {
-        // A small spinner: spokes fading behind the one that leads.
-        const QPointF centre = arrangement.iconRect.center();
-        const double outer = iconSide / 2 - 1;
-        for (int spoke = 0; spoke < spinnerSpokes; ++spoke) {
-            const int age = (m_spinnerStep - spoke + spinnerSpokes) % spinnerSpokes;
-            QColor color = muted;
-            color.setAlphaF(float(1.0 - 0.8 * age / (spinnerSpokes - 1)));
-            painter.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap));
-            const double angle = 2 * M_PI * spoke / spinnerSpokes;
-            const QPointF direction(std::sin(angle), -std::cos(angle));
-            painter.drawLine(centre + direction * outer * 0.45, centre + direction * outer);
-        }
+    case Toast::Style::Working:
+        Spinner::paint(painter, arrangement.iconRect.center(), iconSide / 2 - 1, m_spinnerStep, muted);
         break;
-    }
     }
 }
 

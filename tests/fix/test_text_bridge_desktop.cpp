@@ -77,21 +77,9 @@ private:
     // there is known on the bus (for targets on it).
     bool prepare(const QString& name, const QString& field, const QString& text, int start, int end)
     {
-        if (!target(name).set(field, text, start, end))
-            return false;
         if (name.endsWith(u"off the bus"))
-            return true;
-        QDeadlineTimer deadline(generousTimeout);
-        while (!deadline.hasExpired()) {
-            const AccessibleElementPointer focused = Desktop::system().accessibility.focusedElement();
-            // A password field does not give its text.
-            const bool there = focused && focused->processId() == target(name).processId()
-                && (field == u"password" ? focused->role() == AccessibleRole::PasswordField : focused->value() == text);
-            if (there)
-                return true;
-            QTest::qWait(20);
-        }
-        return false;
+            return target(name).set(field, text, start, end);
+        return target(name).setWithFocus(field, text, start, end, generousTimeout);
     }
 
     static CaptureResult capture(bool allowWholeField)

@@ -103,6 +103,26 @@ public:
                    .has_value();
     }
 
+    // `set`, then waits until the accessibility bus reports the focus in that field (holding the
+    // text; a password field only by its role), so a capture reads this field and not the last.
+    bool setWithFocus(const QString& field, const QString& text, int start, int end, int timeoutMilliseconds = 30000)
+    {
+        if (!set(field, text, start, end))
+            return false;
+        QDeadlineTimer deadline(timeoutMilliseconds);
+        while (!deadline.hasExpired()) {
+            const scrivlet::AccessibleElementPointer focused
+                = scrivlet::Desktop::system().accessibility.focusedElement();
+            const bool there = focused && focused->processId() == m_processId
+                && (field == u"password" ? focused->role() == scrivlet::AccessibleRole::PasswordField
+                                         : focused->value() == text);
+            if (there)
+                return true;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return false;
+    }
+
     // Makes the target the clipboard's owner, offering `formats` (MIME type to data).
     bool setClipboard(const QMap<QString, QByteArray>& formats)
     {

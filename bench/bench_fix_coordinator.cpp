@@ -1,0 +1,197 @@
+// How long a whole fix takes outside the model: from the shortcut press to the
+// replaced text in a Qt application, through the real fix coordinator (refusal
+// checks, capture, session, prompt assembly, clean-up, diff, history,
+// write-back) with an engine that answers at once. Two ways:
+//   - a target on the accessibility bus: read and written over the bus;
+//   - a target kept off the bus: a synthetic Ctrl+C and Ctrl+V with the user's
+//   clipboard restored.
+// Needs an X desktop with the accessibility bus: bench/fix_coordinator.sh runs
+// it inside one. Each repetition is one fix; read the medians.
+#include "../tests/platform/TextTargetApp.h"
+#include "app/AppState.h"
+#include "core/UserDefaults.h"
+#include "engines/ProviderStore.h"
+#include "fix/DesktopFixPanels.h"
+#include "fix/FixCoordinator.h"
+#include "fix/FixFeedback.h"
+#include "fix/TextBridge.h"
+#include "memory/HistoryStore.h"
+#include "model/ActionStore.h"
+#include "model/Preferences.h"
+#include "platform/Desktop.h"
+#include "platform/EventSounds.h"
+#include "platform/SleepInhibitor.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+using namespace scrivlet;
+
+namespace {
+
+constexpr int repetitions = 25;
+
+// Answers every request with the corrected word, at once.
+class InstantEngine : public TextEngine
+{
+public:
+    TextStream stream(GenerationRequest, CancelToken) override { co_yield StreamItem(QStringLiteral("the")); }
+};
+
+// Toasts and alerts cost nothing here: the figure is the fix's own work.
+class SilentFeedback : public FixFeedback
+{
+public:
+    void showToast(const ToastView&, const std::optional<ScreenRect>&, double, bool) override { }
+    void hideToast() override { }
+    bool askForAccessibility() override { return false; }
+    void showSettings(SettingsPane) override { }
+};
+
+struct Harness
+{
+    QTemporaryDir folder;
+    UserDefaults defaults {folder.filePath(QStringLiteral("defaults.json"))};
+    std::unique_ptr<AppState> state;
+    SilentFeedback feedback;
+    std::unique_ptr<DesktopFixPanels> panels;
+    std::unique_ptr<FixCoordinator> coordinator;
+    TextTargetApp* target = nullptr;
+};
+
+Harness* harness = nullptr;
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMilliseconds = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QTimer tick;
+    tick.start(1);
+    while (!done()) {
+        if (timer.elapsed() > timeoutMilliseconds)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+void runFixes(benchmark::State& benchmarkState, TextTargetApp& target, bool waitForFocus)
+{
+    QElapsedTimer sincePress;
+    // Connected before the hot-key centre's own handler, so the clock starts
+    // first.
+    const QMetaObject::Connection pressed = QObject::connect(&Desktop::system().shortcuts, &GlobalShortcuts::pressed,
+        [&sincePress](ShortcutIdentifier) { sincePress.start(); });
+    harness->coordinator->registerShortcuts();
+    int round = 0;
+    for (auto _ : benchmarkState) {
+        ++round;
+        const QString sentence = QStringLiteral("Fix teh text %1").arg(round);
+        if (waitForFocus)
+            target.setWithFocus(QStringLiteral("line"), sentence, 4, 7);
+        else
+            target.set(QStringLiteral("line"), sentence, 4, 7);
+        const QString expected = QStringLiteral("Fix the text %1").arg(round);
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+g")});
+        if (!target.waitForText(QStringLiteral("line"), expected)) {
+            benchmarkState.SkipWithError("the text was not replaced");
+            break;
+        }
+        benchmarkState.SetIterationTime(double(sincePress.nsecsElapsed()) / 1e9);
+        // Let the clipboard restore and the bookkeeping of this fix end before the
+        // next press.
+        waitUntil([] { return !harness->coordinator->isReplacing() && !harness->state->isWorking(); });
+    }
+    QObject::disconnect(pressed);
+    HotKeyCenter::shared().unregisterAll();
+}
+
+TextTargetApp* busTarget = nullptr;
+TextTargetApp* hiddenTarget = nullptr;
+
+void BM_PressToReplacedThroughAccessibility(benchmark::State& state)
+{
+    harness->state->prefs().setInsertMethod(InsertMethod::Accessibility);
+    busTarget->bringToFront();
+    runFixes(state, *busTarget, true);
+}
+
+void BM_PressToReplacedThroughClipboard(benchmark::State& state)
+{
+    harness->state->prefs().setInsertMethod(InsertMethod::Paste);
+    hiddenTarget->bringToFront();
+    runFixes(state, *hiddenTarget, false);
+}
+
+BENCHMARK(BM_PressToReplacedThroughAccessibility)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(repetitions)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PressToReplacedThroughClipboard)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(repetitions)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    const QByteArray targetPath = qgetenv("SCRIVLET_QT_TEXT_TARGET");
+    if (QGuiApplication::platformName() != u"xcb" || targetPath.isEmpty()) {
+        std::puts("bench_fix_coordinator: needs an X desktop and "
+                  "SCRIVLET_QT_TEXT_TARGET; run bench/fix_coordinator.sh");
+        return 0;
+    }
+    Desktop& desktop = Desktop::system();
+    desktop.accessibility.enable();
+    TextTargetApp onBus;
+    TextTargetApp offBus;
+    if (!onBus.start(QString::fromLocal8Bit(targetPath))
+        || !offBus.start(QStringLiteral("env"),
+            {QStringLiteral("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"), QString::fromLocal8Bit(targetPath)})) {
+        std::fputs("bench_fix_coordinator: the Qt targets did not start\n", stderr);
+        return 1;
+    }
+    busTarget = &onBus;
+    hiddenTarget = &offBus;
+
+    Harness made;
+    AppStateLocations locations;
+    locations.keyFilePath = made.folder.filePath(QStringLiteral("provider-keys"));
+    locations.historyFilePath = made.folder.filePath(QStringLiteral("recent-fixes.json"));
+    locations.modelsDirectory = made.folder.filePath(QStringLiteral("Models"));
+    locations.memoryFilePath = made.folder.filePath(QStringLiteral("memory.json"));
+    made.state = std::make_unique<AppState>(made.defaults, locations, systemClock(), desktop.accessibility);
+    AppState& state = *made.state;
+    state.providers().setKey(QStringLiteral("sk-bench"), QStringLiteral("openai"));
+    state.prefs().setDefaultEngine(EngineChoice::provider(QStringLiteral("openai"), QString()));
+    state.prefs().setReplaceMode(ReplaceMode::Instant);
+    state.prefs().setShowConfirmation(false);
+    made.panels = std::make_unique<DesktopFixPanels>(state.actions(), state.prefs(), [] { return std::nullopt; });
+    made.coordinator
+        = std::make_unique<FixCoordinator>(FixCoordinator::Services {state, TextBridge::shared(), desktop.workspace,
+            desktop.clipboard, HotKeyCenter::shared(), made.feedback, *made.panels, EventSounds::system(),
+            SleepInhibitor::system(), [](const EngineChoice&) -> Expected<std::unique_ptr<TextEngine>, EngineError> {
+                return std::unique_ptr<TextEngine>(std::make_unique<InstantEngine>());
+            }});
+    harness = &made;
+    desktop.clipboard.setText(QStringLiteral("the user’s clipboard"));
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    harness = nullptr;
+    return 0;
+}

@@ -1,0 +1,161 @@
+#include "palette/PreviewFooter.h"
+
+#include "palette/ColorOpacity.h"
+#include "palette/MemoryBadge.h"
+#include "palette/PanelButton.h"
+#include "palette/PreviewTexts.h"
+#include "palette/ThemedLabel.h"
+#include "ui/Fonts.h"
+#include "ui/PlainText.h"
+#include "ui/ThemePalette.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace scrivlet {
+
+namespace {
+
+constexpr int badgeIndex = 1;
+// The panel card's corner radius less its 1-point margin.
+constexpr double bottomCornerRadius = 13;
+
+QFont statusFont()
+{
+    return systemFont(11.5);
+}
+
+} // namespace
+
+PreviewFooter::PreviewFooter(QWidget* parent)
+    : QWidget(parent)
+{
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(12, 4, 12, 9);
+    m_row->setSpacing(8);
+
+    m_status = new ThemedLabel(QString(), statusFont(), [] { return ThemePalettes::current().muted.resolved(); });
+    m_status->setObjectName(QStringLiteral("status"));
+    // The first to give up width when the row is tight.
+    m_status->setMinimumWidth(1);
+    m_status->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_row->addWidget(m_status);
+    m_row->addStretch(1);
+
+    m_tryAgain = new PanelButton(QString(), false);
+    m_tryAgain->setObjectName(QStringLiteral("tryAgain"));
+    m_tryAgain->setLeadingSymbol(QStringLiteral("arrow.clockwise"), 12, 16);
+    m_tryAgain->setToolTip(plainToolTip(QStringLiteral("Try again (Ctrl+R)")));
+    m_tryAgain->setAccessibleName(QStringLiteral("Try again"));
+    connect(m_tryAgain, &QAbstractButton::clicked, this, &PreviewFooter::tryAgainPressed);
+    m_row->addWidget(m_tryAgain);
+}
+
+void PreviewFooter::showSession(const FixSession& session)
+{
+    const ButtonSet set {session.phase().kind(), session.isUnchanged(), session.phase().recovery()};
+    if (set != m_buttonSet)
+        rebuildButtons(set);
+
+    if (session.memories().isEmpty()) {
+        delete m_badge;
+        m_badge = nullptr;
+        return;
+    }
+    if (!m_badge) {
+        m_badge = new MemoryBadge;
+        m_badge->setObjectName(QStringLiteral("memoryBadge"));
+        m_row->insertWidget(badgeIndex, m_badge);
+    }
+    m_badge->showMemoriesOf(session);
+}
+
+void PreviewFooter::setStatusText(const QString& text)
+{
+    m_status->setText(text);
+}
+
+QString PreviewFooter::statusText() const
+{
+    return m_status->text();
+}
+
+PanelButton* PreviewFooter::addPhaseButton(const QString& text, bool prominent)
+{
+    auto* button = new PanelButton(text, prominent);
+    m_row->addWidget(button);
+    m_phaseButtons.append(button);
+    if (prominent)
+        m_prominent = button;
+    return button;
+}
+
+void PreviewFooter::rebuildButtons(const ButtonSet& set)
+{
+    qDeleteAll(m_phaseButtons);
+    m_phaseButtons.clear();
+    m_copy = nullptr;
+    m_prominent = nullptr;
+    m_buttonSet = set;
+
+    switch (set.phase) {
+    case FixSession::Phase::Kind::Working: {
+        PanelButton* stop = addPhaseButton(QStringLiteral("Stop"), false);
+        stop->setObjectName(QStringLiteral("stop"));
+        connect(stop, &QAbstractButton::clicked, this, &PreviewFooter::stopPressed);
+        break;
+    }
+    case FixSession::Phase::Kind::Done: {
+        m_copy = addPhaseButton(QStringLiteral("Copy"), false);
+        m_copy->setObjectName(QStringLiteral("copy"));
+        m_copy->setLeadingSymbol(QStringLiteral("doc.on.doc"), 12, 14);
+        m_copy->setToolTip(plainToolTip(QStringLiteral("Copy the result (Ctrl+C)")));
+        connect(m_copy, &QAbstractButton::clicked, this, &PreviewFooter::copyPressed);
+        if (set.unchanged) {
+            PanelButton* done = addPhaseButton(QStringLiteral("Done"), true);
+            done->setObjectName(QStringLiteral("done"));
+            connect(done, &QAbstractButton::clicked, this, &PreviewFooter::donePressed);
+        } else {
+            PanelButton* replace = addPhaseButton(QStringLiteral("Replace"), true);
+            replace->setObjectName(QStringLiteral("replace"));
+            replace->setTrailingSymbol(QStringLiteral("return"));
+            replace->setToolTip(plainToolTip(QStringLiteral("Replace your selection (Return)")));
+            connect(replace, &QAbstractButton::clicked, this, &PreviewFooter::replacePressed);
+        }
+        break;
+    }
+    case FixSession::Phase::Kind::Failed:
+        // A failure without a way out offers only Try again.
+        if (set.recovery) {
+            const FixSession::Recovery recovery = *set.recovery;
+            PanelButton* button = addPhaseButton(PreviewTexts::recoveryLabel(recovery), true);
+            button->setObjectName(QStringLiteral("recovery"));
+            connect(button, &QAbstractButton::clicked, this, [this, recovery] { emit recoveryPressed(recovery); });
+        }
+        break;
+    }
+    for (PanelButton* button : m_phaseButtons)
+        button->show();
+}
+
+void PreviewFooter::paintEvent(QPaintEvent*)
+{
+    const QColor footer = withOpacity(ThemePalettes::current().footer.resolved(), 0.7);
+    // The row ends the panel: its lower corners follow the card's rounded ones.
+    const QRectF area = QRectF(rect());
+    const double radius = std::min(bottomCornerRadius, area.height() / 2);
+    QPainterPath shape;
+    shape.moveTo(area.topLeft());
+    shape.lineTo(area.topRight());
+    shape.lineTo(area.right(), area.bottom() - radius);
+    shape.arcTo(QRectF(area.right() - 2 * radius, area.bottom() - 2 * radius, 2 * radius, 2 * radius), 0, -90);
+    shape.lineTo(area.left() + radius, area.bottom());
+    shape.arcTo(QRectF(area.left(), area.bottom() - 2 * radius, 2 * radius, 2 * radius), 270, -90);
+    shape.closeSubpath();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(shape, footer);
+}
+
+} // namespace scrivlet

@@ -1,0 +1,193 @@
+// A whole fix on a real desktop, in instant mode: the real shortcut grab
+// pressed with xdotool, the real text bridge reading and writing a Qt and a GTK
+// application over the accessibility bus, a real model answering (llama.cpp in
+// this process on a generated model, or llama-server on loopback through a
+// provider), the history keeping the record and the user's clipboard left
+// alone.
+#include "app/AppState.h"
+#include "core/UserDefaults.h"
+#include "engines/LocalModelStore.h"
+#include "engines/ProviderStore.h"
+#include "fix/DesktopFixFeedback.h"
+#include "fix/DesktopFixPanels.h"
+#include "fix/FixCoordinator.h"
+#include "fix/TextBridge.h"
+#include "memory/HistoryStore.h"
+#include "model/ActionStore.h"
+#include "model/Preferences.h"
+#include "platform/Desktop.h"
+#include "platform/EventSounds.h"
+#include "platform/SleepInhibitor.h"
+#include "platform/TextTargetApp.h"
+#include "support/LlamaServerProcess.h"
+#include "support/SettingsFiles.h"
+#include "support/TestModels.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace scrivlet;
+using namespace scrivlet::test;
+using scrivlet::testing::SettingsFiles;
+
+namespace {
+
+constexpr int generousTimeout = 30000;
+const QString apiKey = QStringLiteral("sk-desktop-test");
+
+// Shows the real toasts and remembers their titles.
+class WatchedFeedback : public FixFeedback
+{
+public:
+    void showToast(
+        const ToastView& view, const std::optional<ScreenRect>& anchor, double duration, bool sticky) override
+    {
+        titles.append(view.title);
+        m_desktop.showToast(view, anchor, duration, sticky);
+    }
+    void hideToast() override { m_desktop.hideToast(); }
+    bool askForAccessibility() override { return false; }
+    void showSettings(SettingsPane) override { }
+
+    QStringList titles;
+
+private:
+    DesktopFixFeedback m_desktop;
+};
+
+void pressShortcut()
+{
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+g")});
+}
+
+} // namespace
+
+class TestFixCoordinatorDesktop : public QObject
+{
+    Q_OBJECT
+
+private:
+    TextTargetApp m_qt;
+    TextTargetApp m_gtk;
+    SettingsFiles m_settingsFiles;
+    QTemporaryDir m_folder;
+    std::unique_ptr<UserDefaults> m_defaults;
+    std::unique_ptr<AppState> m_state;
+    WatchedFeedback m_feedback;
+    std::unique_ptr<DesktopFixPanels> m_panels;
+    std::unique_ptr<FixCoordinator> m_coordinator;
+    std::unique_ptr<LlamaServerProcess> m_server;
+    QString m_localModelID;
+    QString m_serverProviderID;
+
+    TextTargetApp& target(const QString& toolkit) { return toolkit == u"Qt" ? m_qt : m_gtk; }
+
+private slots:
+    void initTestCase()
+    {
+        Accessibility& accessibility = Desktop::system().accessibility;
+        accessibility.enable();
+        QTRY_VERIFY_WITH_TIMEOUT(accessibility.isEnabled(), generousTimeout);
+        QVERIFY(m_qt.start(QStringLiteral(SCRIVLET_QT_TEXT_TARGET)));
+        QVERIFY(m_gtk.start(QStringLiteral(SCRIVLET_SYSTEM_PYTHON), {QStringLiteral(SCRIVLET_GTK_TEXT_TARGET)}));
+
+        m_defaults = std::make_unique<UserDefaults>(m_settingsFiles.freshPath());
+        AppStateLocations locations;
+        locations.keyFilePath = m_folder.filePath(QStringLiteral("provider-keys"));
+        locations.historyFilePath = m_folder.filePath(QStringLiteral("recent-fixes.json"));
+        locations.modelsDirectory = m_folder.filePath(QStringLiteral("Models"));
+        locations.memoryFilePath = m_folder.filePath(QStringLiteral("memory.json"));
+        m_state = std::make_unique<AppState>(*m_defaults, locations, systemClock(), accessibility);
+        m_state->prefs().setReplaceMode(ReplaceMode::Instant);
+        m_state->prefs().setUseMemory(false);
+
+        // A local model added from a file, and a provider served by llama-server on
+        // loopback.
+        runOnProcessors(3);
+        // Replies that end by themselves: a reply cut at its token limit is a failure.
+        TestModelOptions endsItsReplies;
+        endsItsReplies.endOfSequenceAllowed = true;
+        const QString modelPath = sharedTestModel(endsItsReplies);
+        const std::optional<LocalModelInfo> added = m_state->models().addCustomModel(modelPath);
+        QVERIFY(added);
+        m_localModelID = added->id;
+        m_server = std::make_unique<LlamaServerProcess>(modelPath, apiKey, QStringList {});
+        m_serverProviderID = m_state->providers().addCustomProvider();
+        ProviderConfig config = m_state->providers().config(m_serverProviderID);
+        config.baseURL = m_server->baseUrl();
+        config.model = QString::fromLatin1(LlamaServerProcess::modelName);
+        m_state->providers().update(config);
+        QVERIFY(!m_state->providers().setKey(apiKey, m_serverProviderID));
+
+        AppState& state = *m_state;
+        m_panels = std::make_unique<DesktopFixPanels>(state.actions(), state.prefs(), [] { return std::nullopt; });
+        Desktop& desktop = Desktop::system();
+        m_coordinator = std::make_unique<FixCoordinator>(FixCoordinator::Services {state, TextBridge::shared(),
+            desktop.workspace, desktop.clipboard, HotKeyCenter::shared(), m_feedback, *m_panels, EventSounds::system(),
+            SleepInhibitor::system(), [&state](const EngineChoice& choice) { return state.makeEngine(choice); }});
+        m_coordinator->registerShortcuts();
+        QVERIFY(m_coordinator->shortcutFailures().isEmpty());
+        desktop.clipboard.setText(QStringLiteral("the user’s own text"));
+    }
+
+    void cleanupTestCase()
+    {
+        HotKeyCenter::shared().unregisterAll();
+        m_coordinator.reset();
+    }
+
+    void aShortcutFixesTheSelection_data()
+    {
+        QTest::addColumn<QString>("toolkit");
+        QTest::addColumn<QString>("engine");
+        for (const char* toolkit : {"Qt", "GTK"}) {
+            for (const char* engine : {"local model", "llama-server"})
+                QTest::addRow("%s, %s", toolkit, engine) << QString::fromLatin1(toolkit) << QString::fromLatin1(engine);
+        }
+    }
+
+    void aShortcutFixesTheSelection()
+    {
+        QFETCH(QString, toolkit);
+        QFETCH(QString, engine);
+        m_state->prefs().setDefaultEngine(engine == u"local model"
+                ? EngineChoice::local(m_localModelID)
+                : EngineChoice::provider(m_serverProviderID, QString()));
+        const qsizetype recordsBefore = m_state->history().records().size();
+
+        const QString sentence = QStringLiteral("Fix teh text");
+        QVERIFY(target(toolkit).setWithFocus(QStringLiteral("line"), sentence, 4, 7));
+        pressShortcut();
+
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            m_state->history().records().size() == recordsBefore + 1 && m_state->history().records().first().replaced,
+            qPrintable(m_feedback.titles.join(QStringLiteral(" | "))), generousTimeout);
+        const FixRecord record = m_state->history().records().first();
+        QCOMPARE(record.original, QStringLiteral("teh"));
+        QVERIFY(!record.result.trimmed().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(target(toolkit).text(QStringLiteral("line")),
+            std::optional(QStringLiteral("Fix ") + record.result + QStringLiteral(" text")), generousTimeout);
+        QCOMPARE(Desktop::system().clipboard.text(), std::optional(QStringLiteral("the user’s own text")));
+        QVERIFY(!m_coordinator->session());
+        QTRY_VERIFY(!m_state->isWorking());
+    }
+
+    void aPasswordFieldIsRefusedAndLeftAlone()
+    {
+        m_state->prefs().setDefaultEngine(EngineChoice::local(m_localModelID));
+        const qsizetype recordsBefore = m_state->history().records().size();
+        QVERIFY(m_qt.setWithFocus(QStringLiteral("password"), QStringLiteral("hunter2"), 0, 7));
+        m_feedback.titles.clear();
+        pressShortcut();
+
+        QTRY_COMPARE_WITH_TIMEOUT(
+            m_feedback.titles, QStringList {QStringLiteral("Password fields are always skipped")}, generousTimeout);
+        QCOMPARE(m_qt.text(QStringLiteral("password")), std::optional(QStringLiteral("hunter2")));
+        QCOMPARE(m_state->history().records().size(), recordsBefore);
+    }
+};
+
+QTEST_MAIN(TestFixCoordinatorDesktop)
+#include "test_fix_coordinator_desktop.moc"
