@@ -34,11 +34,11 @@ constexpr double lowestScore = 0.25;
 constexpr double sameAppBonus = 0.2;
 constexpr qsizetype fewestSimilaritiesForBoosts = 5;
 
-// A memory taking part in one ranking. Its tokens live in the set's shared lists.
+// A memory taking part in one ranking. Its tokens live in the set's shared lists, their texts in
+// the set's dictionary.
 struct Candidate
 {
     const MemoryItem* item;
-    QString folded; // the text the token views point into
     std::span<const Token> tokens; // all of them, stop words kept
     std::span<const Token> searchTokens; // distinct, stop words left out
 };
@@ -64,9 +64,8 @@ public:
     void add(const MemoryItem& memory)
     {
         const int index = int(m_candidates.size());
-        QString folded = MemoryText::foldForTokens(memory.text);
         const size_t begin = m_tokens.size();
-        MemoryText::appendTokens(folded, m_tokens, &m_dictionary);
+        MemoryText::appendTokensOf(memory.text, m_folded, m_tokens, &m_dictionary);
         m_lastCandidate.resize(size_t(m_dictionary.size()), -1);
         m_documentFrequency.resize(size_t(m_dictionary.size()), 0);
         const size_t searchBegin = m_searchTokens.size();
@@ -77,7 +76,7 @@ public:
             m_searchTokens.push_back(token);
             ++m_documentFrequency[size_t(token.id)];
         }
-        m_candidates.push_back({&memory, std::move(folded), {}, {}});
+        m_candidates.push_back({&memory, {}, {}});
         m_ranges.push_back({begin, m_tokens.size(), searchBegin, m_searchTokens.size()});
     }
 
@@ -126,6 +125,7 @@ private:
     };
 
     MemoryText::TokenDictionary m_dictionary;
+    QString m_folded; // the text being cut, its room reused for every memory
     std::vector<Candidate> m_candidates;
     std::vector<Ranges> m_ranges;
     std::vector<Token> m_tokens;
