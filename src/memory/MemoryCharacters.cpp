@@ -14,15 +14,28 @@ constexpr char16_t simpleTextEnd = 0x300;
 // Below U+0300 no character combines with its neighbours, width folding changes nothing, and the
 // case and diacritic foldings of a text are those of its characters one by one. The folded form of
 // each is worked out once, by the general rules.
-QStringView foldedSimpleCharacter(char16_t character)
+struct SimpleFoldings
 {
-    static const std::array<QString, simpleTextEnd> table = [] {
-        std::array<QString, simpleTextEnd> built;
-        for (char16_t code = 0; code < simpleTextEnd; ++code)
-            built[code] = UnicodeText::foldDiacritics(UnicodeText::foldCase(QString(QChar(code))));
+    std::array<QString, simpleTextEnd> folded;
+    std::array<bool, simpleTextEnd> staysSimple;
+    qsizetype longest = 1;
+};
+
+const SimpleFoldings& simpleFoldings()
+{
+    static const SimpleFoldings foldings = [] {
+        SimpleFoldings built;
+        for (char16_t code = 0; code < simpleTextEnd; ++code) {
+            const QString folded = UnicodeText::foldDiacritics(UnicodeText::foldCase(QString(QChar(code))));
+            built.folded[code] = folded;
+            built.longest = std::max(built.longest, folded.size());
+            // "µ" folds to a Greek letter, for one.
+            built.staysSimple[code]
+                = std::all_of(folded.begin(), folded.end(), [](QChar unit) { return unit.unicode() < simpleTextEnd; });
+        }
         return built;
     }();
-    return table[character];
+    return foldings;
 }
 
 void foldSimpleText(QStringView text, QString& folded)
@@ -59,6 +72,25 @@ QString foldSimpleText(QStringView text)
 }
 
 } // namespace
+
+QStringView foldedSimpleCharacter(char16_t character)
+{
+    return simpleFoldings().folded[character];
+}
+
+qsizetype longestSimpleFolding()
+{
+    return simpleFoldings().longest;
+}
+
+bool foldsToSimpleText(QStringView text)
+{
+    if (isAscii(text))
+        return true;
+    const std::array<bool, simpleTextEnd>& staysSimple = simpleFoldings().staysSimple;
+    return std::all_of(text.begin(), text.end(),
+        [&](QChar character) { return character.unicode() < simpleTextEnd && staysSimple[character.unicode()]; });
+}
 
 bool isAscii(QStringView text)
 {

@@ -66,6 +66,13 @@ qsizetype characterCount(QStringView text);
 // The first `count` characters of `text` (all of it when it is shorter).
 QStringView leadingCharacters(QStringView text, qsizetype count);
 
+// The token folding of a code unit below U+0300 standing as a character of its own.
+QStringView foldedSimpleCharacter(char16_t character);
+// The most code units such a folding has.
+qsizetype longestSimpleFolding();
+// Simple text whose folding is simple text again.
+bool foldsToSimpleText(QStringView text);
+
 // Token folding: case, diacritics and width, no locale; the result is in NFC.
 QString foldForTokens(QStringView text);
 // The same into `output`, whose room is reused from one text to the next.

@@ -42,15 +42,18 @@ void keep(QStringView text, qsizetype length, bool hasNumber, std::vector<Token>
     keepHashed(text, dictionary ? StringViewHash {}(text) : 0, length, hasNumber, output, dictionary);
 }
 
-// ASCII text folds one code unit to one, by lower-casing: the folding, the cut and the hashing of
-// the tokens are one walk.
-void appendAsciiTokens(QStringView text, QString& folded, std::vector<Token>& output, TokenDictionary* dictionary)
+// Simple text folds one code unit at a time (ASCII by lower-casing), and when the folding is simple
+// text again its code units are characters of their own: the folding, the cut and the hashing
+// of the tokens are one walk. `folded` is sized once for the longest folding, so that the views
+// of tokens kept without a dictionary stay valid.
+void appendSimpleTextTokens(QStringView text, QString& folded, std::vector<Token>& output, TokenDictionary* dictionary)
 {
-    folded.resize(text.size());
+    folded.resize(text.size() * longestSimpleFolding());
     char16_t* const foldedUnits = reinterpret_cast<char16_t*>(folded.data());
-    const QStringView foldedText(foldedUnits, text.size());
+    const QStringView foldedText(foldedUnits, folded.size());
     const char16_t* const units = text.utf16();
     const quint8* const classes = simpleCharacterClasses();
+    qsizetype length = 0;
     qsizetype start = -1;
     qsizetype keptEnd = 0;
     bool hasNumber = false;
@@ -62,10 +65,8 @@ void appendAsciiTokens(QStringView text, QString& folded, std::vector<Token>& ou
         start = -1;
         hasNumber = false;
     };
-    for (qsizetype index = 0; index < text.size(); ++index) {
-        char16_t unit = units[index];
-        if (unit >= u'A' && unit <= u'Z')
-            unit = char16_t(unit + (u'a' - u'A'));
+    const auto add = [&](char16_t unit) {
+        const qsizetype index = length++;
         foldedUnits[index] = unit;
         const quint8 classOfUnit = classes[unit];
         if (classOfUnit & (LetterClass | NumberClass)) {
@@ -83,9 +84,19 @@ void appendAsciiTokens(QStringView text, QString& folded, std::vector<Token>& ou
             else
                 keepToken();
         }
+    };
+    for (qsizetype index = 0; index < text.size(); ++index) {
+        const char16_t unit = units[index];
+        if (unit < 0x80) {
+            add(unit >= u'A' && unit <= u'Z' ? char16_t(unit + (u'a' - u'A')) : unit);
+            continue;
+        }
+        for (const QChar foldedUnit : foldedSimpleCharacter(unit))
+            add(foldedUnit.unicode());
     }
     if (start >= 0)
         keepToken();
+    folded.truncate(length);
 }
 
 // The tokenizer's walk over simple text, where every code unit is a character of its own (a
@@ -200,8 +211,8 @@ void appendTokens(QStringView folded, std::vector<Token>& output, TokenDictionar
 
 void appendTokensOf(QStringView text, QString& folded, std::vector<Token>& output, TokenDictionary* dictionary)
 {
-    if (isAscii(text)) {
-        appendAsciiTokens(text, folded, output, dictionary);
+    if (foldsToSimpleText(text)) {
+        appendSimpleTextTokens(text, folded, output, dictionary);
         return;
     }
     foldForTokens(text, folded);
