@@ -48,7 +48,10 @@ class CandidateSet
 {
 public:
     // Room for every memory, so that the shared lists are allocated once (large blocks are fresh
-    // pages each time, and growing them means faulting those pages in again and again).
+    // pages each time, and growing them means faulting those pages in again and again). The
+    // search tokens, without stop words and repeats, are fewer; room for all tokens twice over
+    // made the heap's top, freed at the end of every ranking, large enough for the allocator to
+    // hand it back to the system, and the next ranking faulted it all in again.
     explicit CandidateSet(const QList<MemoryItem>& memories)
     {
         qsizetype codeUnits = 0;
@@ -58,7 +61,7 @@ public:
         m_candidates.reserve(size_t(memories.size()));
         m_ranges.reserve(size_t(memories.size()));
         m_tokens.reserve(expectedTokens);
-        m_searchTokens.reserve(expectedTokens);
+        m_searchTokens.reserve(expectedTokens / 2);
     }
 
     void add(const MemoryItem& memory)
