@@ -15,6 +15,26 @@ bool isAscii(QStringView text);
 // Every code unit below U+0300.
 bool isSimpleText(QStringView text);
 
+// The classes of matching, by a character's first code point.
+bool isLetter(char32_t codePoint); // Alphabetic
+bool isNumber(char32_t codePoint); // a numeric type
+bool isWhiteSpace(char32_t codePoint);
+bool isPunctuation(char32_t codePoint); // Pc Pd Ps Pe Pi Pf Po
+
+// The same classes for a code unit below U+0300 standing as a character of its own, as bits, so
+// that the walks over simple text ask a table instead of the Unicode library.
+enum SimpleCharacterClass : quint8 {
+    LetterClass = 1,
+    NumberClass = 2,
+    JoinerClass = 4,
+    WhiteSpaceClass = 8,
+    PunctuationClass = 16,
+    UppercaseClass = 32,
+    SentenceEndClass = 64, // . ! ? :
+};
+// Indexed by code unit, below U+0300.
+const quint8* simpleCharacterClasses();
+
 // Calls visit(character, firstCodePoint) for every user-perceived character of `text`, in order;
 // `character` is a view into `text`.
 template <typename Visit> void forEachCharacter(QStringView text, Visit&& visit)
@@ -46,8 +66,17 @@ qsizetype characterCount(QStringView text);
 // The first `count` characters of `text` (all of it when it is shorter).
 QStringView leadingCharacters(QStringView text, qsizetype count);
 
+// The token folding of a code unit below U+0300 standing as a character of its own.
+QStringView foldedSimpleCharacter(char16_t character);
+// The most code units such a folding has.
+qsizetype longestSimpleFolding();
+// Simple text whose folding is simple text again.
+bool foldsToSimpleText(QStringView text);
+
 // Token folding: case, diacritics and width, no locale; the result is in NFC.
 QString foldForTokens(QStringView text);
+// The same into `output`, whose room is reused from one text to the next.
+void foldForTokens(QStringView text, QString& output);
 // Mention folding: case and diacritics only.
 QString foldForMentions(QStringView text);
 

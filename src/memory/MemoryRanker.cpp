@@ -34,11 +34,11 @@ constexpr double lowestScore = 0.25;
 constexpr double sameAppBonus = 0.2;
 constexpr qsizetype fewestSimilaritiesForBoosts = 5;
 
-// A memory taking part in one ranking. Its tokens live in the set's shared lists.
+// A memory taking part in one ranking. Its tokens live in the set's shared lists, their texts in
+// the set's dictionary.
 struct Candidate
 {
     const MemoryItem* item;
-    QString folded; // the text the token views point into
     std::span<const Token> tokens; // all of them, stop words kept
     std::span<const Token> searchTokens; // distinct, stop words left out
 };
@@ -48,7 +48,10 @@ class CandidateSet
 {
 public:
     // Room for every memory, so that the shared lists are allocated once (large blocks are fresh
-    // pages each time, and growing them means faulting those pages in again and again).
+    // pages each time, and growing them means faulting those pages in again and again). The
+    // search tokens, without stop words and repeats, are fewer; room for all tokens twice over
+    // made the heap's top, freed at the end of every ranking, large enough for the allocator to
+    // hand it back to the system, and the next ranking faulted it all in again.
     explicit CandidateSet(const QList<MemoryItem>& memories)
     {
         qsizetype codeUnits = 0;
@@ -58,15 +61,14 @@ public:
         m_candidates.reserve(size_t(memories.size()));
         m_ranges.reserve(size_t(memories.size()));
         m_tokens.reserve(expectedTokens);
-        m_searchTokens.reserve(expectedTokens);
+        m_searchTokens.reserve(expectedTokens / 2);
     }
 
     void add(const MemoryItem& memory)
     {
         const int index = int(m_candidates.size());
-        QString folded = MemoryText::foldForTokens(memory.text);
         const size_t begin = m_tokens.size();
-        MemoryText::appendTokens(folded, m_tokens, &m_dictionary);
+        MemoryText::appendTokensOf(memory.text, m_folded, m_tokens, &m_dictionary);
         m_lastCandidate.resize(size_t(m_dictionary.size()), -1);
         m_documentFrequency.resize(size_t(m_dictionary.size()), 0);
         const size_t searchBegin = m_searchTokens.size();
@@ -77,7 +79,7 @@ public:
             m_searchTokens.push_back(token);
             ++m_documentFrequency[size_t(token.id)];
         }
-        m_candidates.push_back({&memory, std::move(folded), {}, {}});
+        m_candidates.push_back({&memory, {}, {}});
         m_ranges.push_back({begin, m_tokens.size(), searchBegin, m_searchTokens.size()});
     }
 
@@ -126,6 +128,7 @@ private:
     };
 
     MemoryText::TokenDictionary m_dictionary;
+    QString m_folded; // the text being cut, its room reused for every memory
     std::vector<Candidate> m_candidates;
     std::vector<Ranges> m_ranges;
     std::vector<Token> m_tokens;

@@ -4,6 +4,8 @@
 #include "memory/EditDistance.h"
 #include "memory/MemoryCharacters.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <array>
 
@@ -12,6 +14,17 @@ namespace MemoryText {
 namespace {
 
 constexpr qsizetype shortestCompactMention = 6;
+// The runs of the compact text's filter: as long as the shortest part looked for, hashed into 2^16 bits.
+constexpr qsizetype filterRunLength = shortestCompactMention;
+constexpr size_t filterBits = size_t(1) << 16;
+
+size_t runHash(const char16_t* units)
+{
+    quint64 hash = 14695981039346656037ULL;
+    for (qsizetype index = 0; index < filterRunLength; ++index)
+        hash = (hash ^ units[index]) * 1099511628211ULL;
+    return size_t(hash >> 48);
+}
 constexpr double nameWeightFactor = 2.5;
 
 // Horspool's substring search, skipping ahead by up to the needle's length: every word memory is
@@ -38,27 +51,6 @@ bool contains(QStringView haystack, QStringView needle)
     return false;
 }
 
-bool isWhiteSpace(char32_t codePoint)
-{
-    if (codePoint < 0x80)
-        return codePoint == U' ' || (codePoint >= U'\t' && codePoint <= U'\r');
-    return UnicodeText::isWhiteSpace(codePoint);
-}
-
-bool isPunctuation(char32_t codePoint)
-{
-    if (codePoint < 0x80) {
-        // The ASCII characters of the categories Pc Pd Ps Pe Pi Pf Po: !"#%&'()*,-./:;?@[\]_{}
-        constexpr quint64 low = (1ULL << '!') | (1ULL << '"') | (1ULL << '#') | (1ULL << '%') | (1ULL << '&')
-            | (1ULL << '\'') | (1ULL << '(') | (1ULL << ')') | (1ULL << '*') | (1ULL << ',') | (1ULL << '-')
-            | (1ULL << '.') | (1ULL << '/') | (1ULL << ':') | (1ULL << ';') | (1ULL << '?');
-        constexpr quint64 high = (1ULL << ('@' - 64)) | (1ULL << ('[' - 64)) | (1ULL << ('\\' - 64))
-            | (1ULL << (']' - 64)) | (1ULL << ('_' - 64)) | (1ULL << ('{' - 64)) | (1ULL << ('}' - 64));
-        return codePoint < 64 ? (low >> codePoint) & 1 : (high >> (codePoint - 64)) & 1;
-    }
-    return UnicodeText::isPunctuation(codePoint);
-}
-
 bool endsSentence(QStringView character)
 {
     return character == u"." || character == u"!" || character == u"?" || character == u":";
@@ -67,10 +59,14 @@ bool endsSentence(QStringView character)
 // nameTokens' walk, one character at a time: words split at white space, each trimmed of
 // punctuation, a word a name when it has an inner capital or a capital where no sentence starts.
 // An uppercase character is never punctuation, so a capital after the first kept character always
-// lies inside the trimmed word.
-class NameFinder
+// lies inside the trimmed word. Every token of a name is handed to `onName`, perhaps more than once.
+template <typename OnName> class NameFinder
 {
 public:
+    explicit NameFinder(OnName onName)
+        : m_onName(std::move(onName))
+    { }
+
     void add(QStringView character, char32_t codePoint)
     {
         if (isWhiteSpace(codePoint)) {
@@ -94,42 +90,92 @@ public:
     {
         if (m_lastCharacter.isEmpty())
             return;
-        if (m_innerCapital || (m_startsWithCapital && !m_sentenceStart))
-            addTokensOf(m_kept);
-        m_sentenceStart = endsSentence(m_lastCharacter);
+        addWord(m_kept, m_startsWithCapital, m_innerCapital, endsSentence(m_lastCharacter));
         m_lastCharacter = {};
         m_kept = {};
         m_startsWithCapital = false;
         m_innerCapital = false;
     }
 
-    // The distinct name tokens, as views into foldings the finder keeps.
-    const std::vector<QStringView>& names() const { return m_names; }
+    // A whole word, trimmed of punctuation, told whether it ends with a character that ends a sentence.
+    void addWord(QStringView kept, bool startsWithCapital, bool innerCapital, bool endsSentence)
+    {
+        if (innerCapital || (startsWithCapital && !m_sentenceStart))
+            addTokensOf(kept);
+        m_sentenceStart = endsSentence;
+    }
 
 private:
     void addTokensOf(QStringView word)
     {
-        m_foldedWords.push_back(foldForTokens(word));
         m_tokens.clear();
-        appendTokens(m_foldedWords.back(), m_tokens);
-        for (const Token& token : m_tokens) {
-            if (std::find(m_names.begin(), m_names.end(), token.text) == m_names.end())
-                m_names.push_back(token.text);
-        }
+        appendTokensOf(word, m_foldedWord, m_tokens);
+        for (const Token& token : m_tokens)
+            m_onName(token.text);
     }
+
+    OnName m_onName;
 
     QStringView m_lastCharacter; // empty between words
     QStringView m_kept; // the word from its first to its last character that is not punctuation
     bool m_startsWithCapital = false;
     bool m_innerCapital = false;
     bool m_sentenceStart = true;
-    std::vector<QString> m_foldedWords;
+    QString m_foldedWord; // the name being cut, its room reused
     std::vector<Token> m_tokens;
-    std::vector<QStringView> m_names;
 };
 
-void findNames(QStringView text, NameFinder& finder)
+// The same walk over simple text, a code unit at a time, its classes from the table (a carriage
+// return and line feed pair is white space either way).
+template <typename OnName> void findSimpleNames(QStringView text, NameFinder<OnName>& finder)
 {
+    const quint8* classes = simpleCharacterClasses();
+    const char16_t* units = text.utf16();
+    bool inWord = false;
+    quint8 lastClasses = 0;
+    qsizetype keptStart = -1;
+    qsizetype keptEnd = 0;
+    bool startsWithCapital = false;
+    bool innerCapital = false;
+    const auto endWord = [&] {
+        const QStringView kept = keptStart < 0 ? QStringView() : text.mid(keptStart, keptEnd - keptStart);
+        finder.addWord(kept, startsWithCapital, innerCapital, lastClasses & SentenceEndClass);
+        inWord = false;
+        keptStart = -1;
+        startsWithCapital = false;
+        innerCapital = false;
+    };
+    for (qsizetype index = 0; index < text.size(); ++index) {
+        const quint8 unitClasses = classes[units[index]];
+        if (unitClasses & WhiteSpaceClass) {
+            if (inWord)
+                endWord();
+            continue;
+        }
+        inWord = true;
+        lastClasses = unitClasses;
+        if (unitClasses & PunctuationClass)
+            continue;
+        const bool uppercase = unitClasses & UppercaseClass;
+        if (keptStart < 0) {
+            keptStart = index;
+            startsWithCapital = uppercase;
+        } else {
+            innerCapital = innerCapital || uppercase;
+        }
+        keptEnd = index + 1;
+    }
+    if (inWord)
+        endWord();
+}
+
+template <typename OnName> void findNames(QStringView text, OnName onName)
+{
+    NameFinder<OnName> finder(std::move(onName));
+    if (isSimpleText(text)) {
+        findSimpleNames(text, finder);
+        return;
+    }
     forEachCharacter(text, [&](QStringView character, char32_t codePoint) { finder.add(character, codePoint); });
     finder.endWord();
 }
@@ -144,6 +190,22 @@ MentionText::MentionText(QStringView text)
         if (UnicodeText::isAlphabetic(codePoint) || UnicodeText::isNumeric(codePoint))
             compact.append(character);
     });
+    m_runBits.assign(filterBits / 64, 0);
+    const auto* units = reinterpret_cast<const char16_t*>(compact.utf16());
+    for (qsizetype start = 0; start + filterRunLength <= compact.size(); ++start) {
+        const size_t bit = runHash(units + start);
+        m_runBits[bit / 64] |= quint64(1) << (bit % 64);
+    }
+}
+
+bool MentionText::compactContains(QStringView part) const
+{
+    if (part.size() >= filterRunLength) {
+        const size_t bit = runHash(part.utf16());
+        if (!(m_runBits[bit / 64] >> (bit % 64) & 1))
+            return false;
+    }
+    return contains(compact, part);
 }
 
 bool isMentioned(std::span<const Token> wordTokens, const MentionText& text, const TokenSetIndex& textTokens)
@@ -153,7 +215,7 @@ bool isMentioned(std::span<const Token> wordTokens, const MentionText& text, con
     auto foundInText = [&](const Token& token) { return textTokens.contains(token) || textTokens.hasNearMiss(token); };
     if (wordTokens.size() == 1) {
         const Token& token = wordTokens.front();
-        if (token.length >= shortestCompactMention && contains(text.compact, token.text))
+        if (token.length >= shortestCompactMention && text.compactContains(token.text))
             return true;
         return foundInText(token);
     }
@@ -173,13 +235,17 @@ double aboutScore(std::span<const Token> memoryTokens, QStringView memoryText, c
 {
     if (memoryTokens.empty())
         return 0;
-    NameFinder finder;
-    findNames(memoryText, finder);
-    const std::vector<QStringView>& names = finder.names();
+    // Which of the memory's tokens are names.
+    QVarLengthArray<bool, 32> names(qsizetype(memoryTokens.size()), false);
+    findNames(memoryText, [&](QStringView name) {
+        for (size_t index = 0; index < memoryTokens.size(); ++index)
+            names[qsizetype(index)] = names[qsizetype(index)] || memoryTokens[index].text == name;
+    });
     double total = 0;
     double matched = 0;
-    for (const Token& token : memoryTokens) {
-        const bool isName = std::find(names.begin(), names.end(), token.text) != names.end();
+    for (size_t index = 0; index < memoryTokens.size(); ++index) {
+        const Token& token = memoryTokens[index];
+        const bool isName = names[qsizetype(index)];
         const double weight = weightOf(token) * (isName ? nameWeightFactor : 1.0);
         total += weight;
         if (textTokens.contains(token) || textTokens.hasPrefixRelative(token)
@@ -238,11 +304,8 @@ bool isMentioned(const QString& word, const QString& text, const QSet<QString>& 
 
 QSet<QString> nameTokens(const QString& text)
 {
-    MemoryText::NameFinder finder;
-    MemoryText::findNames(text, finder);
     QSet<QString> names;
-    for (const QStringView name : finder.names())
-        names.insert(name.toString());
+    MemoryText::findNames(text, [&](QStringView name) { names.insert(name.toString()); });
     return names;
 }
 

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <span>
+#include <vector>
 
 namespace scrivlet {
 
@@ -51,8 +52,16 @@ struct MentionText
 {
     explicit MentionText(QStringView text);
 
+    // Whether `compact` holds `part`.
+    bool compactContains(QStringView part) const;
+
     QString folded;
     QString compact;
+
+private:
+    // One bit for the hash of every run of a few code units in `compact`: a part whose first such
+    // run has no bit set is not there, which settles most searches without reading the text.
+    std::vector<quint64> m_runBits;
 };
 
 // `wordTokens` are all the tokens of the word memory, stop words kept.

@@ -19,21 +19,112 @@ constexpr std::array<const char16_t*, 73> stopWordList {u"a", u"an", u"and", u"a
     u"us", u"was", u"we", u"were", u"what", u"when", u"which", u"who", u"will", u"with", u"would", u"you", u"your",
     u"am", u"im", u"just", u"also", u"very", u"use", u"using", u"always", u"never", u"please"};
 
-bool isLetter(char32_t codePoint)
-{
-    if (codePoint < 0x80)
-        return (codePoint >= U'a' && codePoint <= U'z') || (codePoint >= U'A' && codePoint <= U'Z');
-    return UnicodeText::isAlphabetic(codePoint);
-}
-
-bool isNumber(char32_t codePoint)
-{
-    if (codePoint < 0x80)
-        return codePoint >= U'0' && codePoint <= U'9';
-    return UnicodeText::isNumeric(codePoint);
-}
-
 constexpr qsizetype longestStopWord = 6;
+
+// A token of at least 2 characters, or of one number character, is kept; with a dictionary its view
+// is the dictionary's own copy, so that the folded text may go once it is cut.
+// `hash` is the text's StringViewHash when there is a dictionary.
+void keepHashed(QStringView text, size_t hash, qsizetype length, bool hasNumber, std::vector<Token>& output,
+    TokenDictionary* dictionary)
+{
+    if (length < 2 && !(length == 1 && hasNumber))
+        return;
+    if (dictionary) {
+        const int id = dictionary->idOf(text, hash);
+        output.push_back({dictionary->text(id), length, hasNumber, dictionary->isStopWord(id), id});
+    } else {
+        output.push_back({text, length, hasNumber, isStopWord(text)});
+    }
+}
+
+void keep(QStringView text, qsizetype length, bool hasNumber, std::vector<Token>& output, TokenDictionary* dictionary)
+{
+    keepHashed(text, dictionary ? StringViewHash {}(text) : 0, length, hasNumber, output, dictionary);
+}
+
+// Simple text folds one code unit at a time (ASCII by lower-casing), and when the folding is simple
+// text again its code units are characters of their own: the folding, the cut and the hashing
+// of the tokens are one walk. `folded` is sized once for the longest folding, so that the views
+// of tokens kept without a dictionary stay valid.
+void appendSimpleTextTokens(QStringView text, QString& folded, std::vector<Token>& output, TokenDictionary* dictionary)
+{
+    folded.resize(text.size() * longestSimpleFolding());
+    char16_t* const foldedUnits = reinterpret_cast<char16_t*>(folded.data());
+    const QStringView foldedText(foldedUnits, folded.size());
+    const char16_t* const units = text.utf16();
+    const quint8* const classes = simpleCharacterClasses();
+    qsizetype length = 0;
+    qsizetype start = -1;
+    qsizetype keptEnd = 0;
+    bool hasNumber = false;
+    quint64 hash = 0;
+    quint64 keptHash = 0;
+    const auto keepToken = [&] {
+        keepHashed(
+            foldedText.mid(start, keptEnd - start), size_t(keptHash), keptEnd - start, hasNumber, output, dictionary);
+        start = -1;
+        hasNumber = false;
+    };
+    const auto add = [&](char16_t unit) {
+        const qsizetype index = length++;
+        foldedUnits[index] = unit;
+        const quint8 classOfUnit = classes[unit];
+        if (classOfUnit & (LetterClass | NumberClass)) {
+            if (start < 0) {
+                start = index;
+                hash = StringViewHash::basis;
+            }
+            hash = StringViewHash::step(hash, unit);
+            keptHash = hash;
+            keptEnd = index + 1;
+            hasNumber = hasNumber || (classOfUnit & NumberClass);
+        } else if (start >= 0) {
+            if (classOfUnit & JoinerClass)
+                hash = StringViewHash::step(hash, unit);
+            else
+                keepToken();
+        }
+    };
+    for (qsizetype index = 0; index < text.size(); ++index) {
+        const char16_t unit = units[index];
+        if (unit < 0x80) {
+            add(unit >= u'A' && unit <= u'Z' ? char16_t(unit + (u'a' - u'A')) : unit);
+            continue;
+        }
+        for (const QChar foldedUnit : foldedSimpleCharacter(unit))
+            add(foldedUnit.unicode());
+    }
+    if (start >= 0)
+        keepToken();
+    folded.truncate(length);
+}
+
+// The tokenizer's walk over simple text, where every code unit is a character of its own (a
+// carriage return and line feed pair, one character, ends a token either way).
+void appendSimpleTokens(QStringView folded, std::vector<Token>& output, TokenDictionary* dictionary)
+{
+    const quint8* classes = simpleCharacterClasses();
+    const char16_t* units = folded.utf16();
+    const qsizetype size = folded.size();
+    qsizetype start = -1;
+    qsizetype keptEnd = 0;
+    bool hasNumber = false;
+    for (qsizetype index = 0; index < size; ++index) {
+        const quint8 classOfUnit = classes[units[index]];
+        if (classOfUnit & (LetterClass | NumberClass)) {
+            if (start < 0)
+                start = index;
+            keptEnd = index + 1;
+            hasNumber = hasNumber || (classOfUnit & NumberClass);
+        } else if (start >= 0 && !(classOfUnit & JoinerClass)) {
+            keep(folded.mid(start, keptEnd - start), keptEnd - start, hasNumber, output, dictionary);
+            start = -1;
+            hasNumber = false;
+        }
+    }
+    if (start >= 0)
+        keep(folded.mid(start, keptEnd - start), keptEnd - start, hasNumber, output, dictionary);
+}
 
 // The tokenizer's state while it walks a folded text.
 class TokenBuilder
@@ -67,15 +158,8 @@ public:
     // A token never starts with a joiner (an empty token ends at one), so only its end is trimmed.
     void end()
     {
-        if (m_start >= 0 && (m_keptLength >= 2 || (m_keptLength == 1 && m_hasNumber))) {
-            const QStringView text = m_folded.mid(m_start, m_keptEnd - m_start);
-            if (m_dictionary) {
-                const int id = m_dictionary->idOf(text);
-                m_output.push_back({text, m_keptLength, m_hasNumber, m_dictionary->isStopWord(id), id});
-            } else {
-                m_output.push_back({text, m_keptLength, m_hasNumber, isStopWord(text)});
-            }
-        }
+        if (m_start >= 0)
+            keep(m_folded.mid(m_start, m_keptEnd - m_start), m_keptLength, m_hasNumber, m_output, m_dictionary);
         m_start = -1;
         m_length = 0;
         m_keptLength = 0;
@@ -116,15 +200,28 @@ Token tokenFrom(QStringView text)
 
 void appendTokens(QStringView folded, std::vector<Token>& output, TokenDictionary* dictionary)
 {
+    if (isSimpleText(folded)) {
+        appendSimpleTokens(folded, output, dictionary);
+        return;
+    }
     TokenBuilder builder(folded, output, dictionary);
     forEachCharacter(folded, [&](QStringView character, char32_t codePoint) { builder.add(character, codePoint); });
     builder.end();
 }
 
-TokenizedText::TokenizedText(QStringView text, TokenDictionary* dictionary)
-    : m_folded(foldForTokens(text))
+void appendTokensOf(QStringView text, QString& folded, std::vector<Token>& output, TokenDictionary* dictionary)
 {
-    appendTokens(m_folded, m_tokens, dictionary);
+    if (foldsToSimpleText(text)) {
+        appendSimpleTextTokens(text, folded, output, dictionary);
+        return;
+    }
+    foldForTokens(text, folded);
+    appendTokens(folded, output, dictionary);
+}
+
+TokenizedText::TokenizedText(QStringView text, TokenDictionary* dictionary)
+{
+    appendTokensOf(text, m_folded, m_tokens, dictionary);
 }
 
 std::vector<Token> TokenizedText::distinctSearchTokens() const

@@ -14,11 +14,14 @@ class TokenDictionary;
 // which ranking calls for every token of every memory.
 struct StringViewHash
 {
+    static constexpr quint64 basis = 14695981039346656037ULL;
+    static constexpr quint64 step(quint64 hash, char16_t unit) { return (hash ^ unit) * 1099511628211ULL; }
+
     size_t operator()(QStringView text) const noexcept
     {
-        quint64 hash = 14695981039346656037ULL;
+        quint64 hash = basis;
         for (const QChar character : text)
-            hash = (hash ^ character.unicode()) * 1099511628211ULL;
+            hash = step(hash, character.unicode());
         return size_t(hash);
     }
 };
@@ -44,8 +47,14 @@ bool isStopWord(QStringView token);
 Token tokenFrom(QStringView text);
 
 // Cuts a text already folded for tokens into its tokens, appended to `output` as views into
-// `folded`; with a dictionary every token also gets its number there.
+// `folded`; with a dictionary every token also gets its number there, and views the dictionary's
+// copy instead.
 void appendTokens(QStringView folded, std::vector<Token>& output, TokenDictionary* dictionary = nullptr);
+
+// Folds `text` for tokens into `folded`, whose room is reused from one text to the next, and cuts
+// it as appendTokens does.
+void appendTokensOf(
+    QStringView text, QString& folded, std::vector<Token>& output, TokenDictionary* dictionary = nullptr);
 
 // A text folded for tokens and cut into them, stop words kept and marked. The tokens are views into
 // the object's own folded copy: it can be moved but not copied. With a dictionary every token also

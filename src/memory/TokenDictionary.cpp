@@ -2,9 +2,14 @@
 
 #include "memory/MemoryTokens.h"
 
-#include <cstring>
+#include <algorithm>
 
 namespace scrivlet::MemoryText {
+namespace {
+
+constexpr qsizetype blockSize = 16384;
+
+} // namespace
 
 TokenDictionary::TokenDictionary()
     : m_slots(1024, -1)
@@ -12,23 +17,39 @@ TokenDictionary::TokenDictionary()
 
 int TokenDictionary::idOf(QStringView token)
 {
-    const size_t hash = StringViewHash {}(token);
+    return idOf(token, StringViewHash {}(token));
+}
+
+int TokenDictionary::idOf(QStringView token, size_t hash)
+{
     const size_t mask = m_slots.size() - 1;
+    const char16_t* const units = token.utf16();
     for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
         const int index = m_slots[slot];
-        if (index < 0) {
-            const int id = int(m_entries.size());
-            m_entries.push_back({token, hash, MemoryText::isStopWord(token)});
-            m_slots[slot] = id;
-            if (m_entries.size() * 2 > m_slots.size())
-                grow();
-            return id;
-        }
+        if (index < 0)
+            return added(token, hash, slot);
         const Entry& entry = m_entries[size_t(index)];
-        if (entry.hash == hash && entry.text.size() == token.size()
-            && std::memcmp(entry.text.data(), token.data(), size_t(token.size()) * sizeof(QChar)) == 0)
+        if (entry.hash != hash || entry.text.size() != token.size())
+            continue;
+        // Tokens are a few code units long: a plain loop beats a call to memcmp.
+        const char16_t* const known = entry.text.utf16();
+        qsizetype position = 0;
+        while (position < token.size() && known[position] == units[position])
+            ++position;
+        if (position == token.size())
             return index;
     }
+}
+
+// Out of line, so that finding a known token, by far the most common, stays short.
+Q_NEVER_INLINE int TokenDictionary::added(QStringView token, size_t hash, size_t slot)
+{
+    const int id = int(m_entries.size());
+    m_entries.push_back({copied(token), hash, MemoryText::isStopWord(token)});
+    m_slots[slot] = id;
+    if (m_entries.size() * 2 > m_slots.size())
+        grow();
+    return id;
 }
 
 void TokenDictionary::grow()
@@ -41,6 +62,21 @@ void TokenDictionary::grow()
             slot = (slot + 1) & mask;
         m_slots[slot] = int(index);
     }
+}
+
+QStringView TokenDictionary::copied(QStringView token)
+{
+    if (token.size() > m_blockRoom) {
+        const qsizetype size = std::max(blockSize, token.size());
+        m_blocks.push_back(std::make_unique_for_overwrite<char16_t[]>(size_t(size)));
+        m_blockFree = m_blocks.back().get();
+        m_blockRoom = size;
+    }
+    char16_t* const copy = m_blockFree;
+    std::copy(token.utf16(), token.utf16() + token.size(), copy);
+    m_blockFree += token.size();
+    m_blockRoom -= token.size();
+    return QStringView(copy, token.size());
 }
 
 } // namespace scrivlet::MemoryText

@@ -41,6 +41,9 @@ private slots:
         QTest::newRow("duplicates kept") << "tea Tea TEA" << false << QStringList {"tea", "tea", "tea"};
         QTest::newRow("symbols separate") << "cost$5 a+b" << true << QStringList {"cost", "5"};
         QTest::newRow("combining accent folded") << "Cafe\u0301 Straße" << true << QStringList {"cafe", "strasse"};
+        // Each ß folds to two letters: the plain text after them must still be folded whole.
+        QTest::newRow("text longer once folded") << QString(40, u'ß') + u' ' + QString(40, u'B') << true
+                                                 << QStringList {QString(80, u's'), QString(40, u'b')};
     }
 
     void tokens()
