@@ -11,10 +11,12 @@
 #include "fix/DesktopFixFeedback.h"
 #include "fix/DesktopFixPanels.h"
 #include "fix/FixCoordinator.h"
+#include "fix/FloatingPanel.h"
 #include "fix/TextBridge.h"
 #include "memory/HistoryStore.h"
 #include "model/ActionStore.h"
 #include "model/Preferences.h"
+#include "palette/PaletteController.h"
 #include "platform/Desktop.h"
 #include "platform/EventSounds.h"
 #include "platform/SleepInhibitor.h"
@@ -57,9 +59,14 @@ private:
     DesktopFixFeedback m_desktop;
 };
 
+void xdotool(const QStringList& arguments)
+{
+    QProcess::execute(QStringLiteral("xdotool"), arguments);
+}
+
 void pressShortcut()
 {
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+g")});
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+g")});
 }
 
 } // namespace
@@ -172,6 +179,75 @@ private slots:
         QCOMPARE(Desktop::system().clipboard.text(), std::optional(QStringLiteral("the user’s own text")));
         QVERIFY(!m_coordinator->session());
         QTRY_VERIFY(!m_state->isWorking());
+    }
+
+    void previewModeReplacesOnReturn()
+    {
+        m_state->prefs().setReplaceMode(ReplaceMode::Preview);
+        m_state->prefs().setDefaultEngine(EngineChoice::local(m_localModelID));
+        const QString sentence = QStringLiteral("Fix teh text");
+        QVERIFY(m_qt.setWithFocus(QStringLiteral("line"), sentence, 4, 7));
+        pressShortcut();
+
+        // The preview opens over the target, shows the reply as it streams, and waits.
+        QTRY_VERIFY_WITH_TIMEOUT(m_panels->isPreviewVisible(), generousTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_coordinator->session() && m_coordinator->session()->phase() == FixSession::Phase::done(),
+            generousTimeout);
+        const std::shared_ptr<FixSession> session = m_coordinator->session();
+        QVERIFY(!session->streamed().isEmpty());
+        QCOMPARE(m_qt.text(QStringLiteral("line")), std::optional(sentence));
+
+        // Return in the preview writes the result and gives the keyboard back to the target.
+        QTRY_VERIFY_WITH_TIMEOUT(m_panels->previewPanel()->isActiveWindow(), generousTimeout);
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QTRY_COMPARE_WITH_TIMEOUT(m_qt.text(QStringLiteral("line")),
+            std::optional(QStringLiteral("Fix ") + session->result() + QStringLiteral(" text")), generousTimeout);
+        QVERIFY(!m_panels->isPreviewVisible());
+        QVERIFY(m_qt.waitUntilInFront(generousTimeout));
+        QTRY_VERIFY(m_state->history().records().first().replaced);
+        m_state->prefs().setReplaceMode(ReplaceMode::Instant);
+    }
+
+    void thePaletteRunsAnActionAndARequestOnTheSelection()
+    {
+        m_state->prefs().setDefaultEngine(EngineChoice::local(m_localModelID));
+        const QString sentence = QStringLiteral("Fix teh text");
+        struct Pick
+        {
+            QString typed;
+            QStringList keys; // pressed after typing, before Return
+            QString actionID;
+            QString actionName;
+        };
+        const QList<Pick> picks {
+            {QStringLiteral("shorter"), {}, QStringLiteral("shorter"), QStringLiteral("Make it shorter")},
+            // The request row is the last one: up from the first wraps to it.
+            {QStringLiteral("sound like a pirate"), {QStringLiteral("Up")}, QStringLiteral("fix"),
+                QStringLiteral("“sound like a pirate”")},
+        };
+        for (const Pick& pick : picks) {
+            QVERIFY(m_qt.setWithFocus(QStringLiteral("line"), sentence, 4, 7));
+            const qsizetype recordsBefore = m_state->history().records().size();
+            xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")});
+            QTRY_VERIFY_WITH_TIMEOUT(m_panels->isPaletteVisible(), generousTimeout);
+            QTRY_VERIFY_WITH_TIMEOUT(m_panels->paletteController()->panel()->isActiveWindow(), generousTimeout);
+            xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), pick.typed});
+            for (const QString& key : pick.keys)
+                xdotool({QStringLiteral("key"), key});
+            xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+
+            QTRY_VERIFY_WITH_TIMEOUT(m_state->history().records().size() == recordsBefore + 1
+                    && m_state->history().records().first().replaced,
+                generousTimeout);
+            const FixRecord record = m_state->history().records().first();
+            QCOMPARE(record.actionID, pick.actionID);
+            QCOMPARE(record.actionName, pick.actionName);
+            QCOMPARE(record.original, QStringLiteral("teh"));
+            QTRY_COMPARE_WITH_TIMEOUT(m_qt.text(QStringLiteral("line")),
+                std::optional(QStringLiteral("Fix ") + record.result + QStringLiteral(" text")), generousTimeout);
+            QVERIFY(!m_panels->isPaletteVisible());
+        }
     }
 
     void aPasswordFieldIsRefusedAndLeftAlone()
