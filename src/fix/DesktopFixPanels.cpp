@@ -3,6 +3,7 @@
 #include "app/EngineDescription.h"
 #include "fix/FixSession.h"
 #include "fix/FloatingPanel.h"
+#include "fix/Toast.h"
 #include "palette/PaletteController.h"
 #include "palette/PreviewCommands.h"
 #include "palette/PreviewView.h"
@@ -66,6 +67,8 @@ void DesktopFixPanels::hidePalette()
 void DesktopFixPanels::showPalette(
     const std::optional<TextCapture>& capture, bool suggestsPrompt, PaletteChoiceHandler onChoose)
 {
+    // A toast left from the last fix would sit over the query field.
+    Toast::hide();
     if (!m_palette)
         m_palette = new PaletteController(m_actions, m_preferences, m_defaultEngine);
     m_palette->show(capture, suggestsPrompt, std::move(onChoose));

@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStandardPaths>
 
 namespace scrivlet::SymbolImage {
 
@@ -158,6 +159,28 @@ void paintDrawn(QPainter& painter, const QRectF& box, const QString& symbol, con
 
 } // namespace
 
+// A window manager without a desktop environment leaves Qt on the bare "hicolor" theme, where no
+// symbolic icon lives, and the offscreen platform searches only the program's own resources; the
+// desktop's installed themes, Adwaita last, fill both gaps.
+static void useInstalledIconThemes()
+{
+    static const bool done = [] {
+        QStringList paths = QIcon::themeSearchPaths();
+        const QStringList installed = QStandardPaths::locateAll(
+            QStandardPaths::GenericDataLocation, QStringLiteral("icons"), QStandardPaths::LocateDirectory);
+        for (const QString& folder : installed) {
+            if (!paths.contains(folder))
+                paths.append(folder);
+        }
+        QIcon::setThemeSearchPaths(paths);
+        const QString fallback = QIcon::fallbackThemeName();
+        if (fallback.isEmpty() || fallback == u"hicolor")
+            QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
 QString iconName(const QString& symbol)
 {
     return iconNames().value(symbol);
@@ -167,6 +190,7 @@ void paint(QPainter& painter, const QRectF& rect, const QString& symbol, const Q
 {
     if (symbol.isEmpty())
         return;
+    useInstalledIconThemes();
     const QString name = iconName(symbol);
     const QIcon icon = name.isEmpty() ? QIcon() : QIcon::fromTheme(name);
     painter.save();
