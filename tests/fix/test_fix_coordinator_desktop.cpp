@@ -17,6 +17,7 @@
 #include "model/ActionStore.h"
 #include "model/Preferences.h"
 #include "palette/PaletteController.h"
+#include "palette/PaletteView.h"
 #include "platform/Desktop.h"
 #include "platform/EventSounds.h"
 #include "platform/SleepInhibitor.h"
@@ -26,6 +27,7 @@
 #include "support/TestModels.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -232,7 +234,11 @@ private slots:
             xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")});
             QTRY_VERIFY_WITH_TIMEOUT(m_panels->isPaletteVisible(), generousTimeout);
             QTRY_VERIFY_WITH_TIMEOUT(m_panels->paletteController()->panel()->isActiveWindow(), generousTimeout);
+            // The query field takes the focus a moment after the palette opens; typing starts then.
+            PaletteController& palette = *m_panels->paletteController();
+            QTRY_VERIFY_WITH_TIMEOUT(palette.view() && palette.view()->queryField()->hasFocus(), generousTimeout);
             xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), pick.typed});
+            QTRY_COMPARE_WITH_TIMEOUT(palette.view()->query(), pick.typed, generousTimeout);
             for (const QString& key : pick.keys)
                 xdotool({QStringLiteral("key"), key});
             xdotool({QStringLiteral("key"), QStringLiteral("Return")});
