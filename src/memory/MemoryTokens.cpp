@@ -99,6 +99,48 @@ void appendSimpleTextTokens(QStringView text, QString& folded, std::vector<Token
     folded.truncate(length);
 }
 
+// ASCII text, by far the most common, folds by lower-casing alone, one code unit for one: the
+// walk skips to the start of a token, then runs to its end, folding and hashing only the units of
+// tokens. `folded` only grows, and only the units of tokens are written.
+void appendAsciiTokens(QStringView text, QString& folded, std::vector<Token>& output, TokenDictionary* dictionary)
+{
+    if (folded.size() < text.size())
+        folded.resize(text.size());
+    char16_t* const foldedUnits = reinterpret_cast<char16_t*>(folded.data());
+    const char16_t* const units = text.utf16();
+    const qsizetype size = text.size();
+    const quint8* const classes = simpleCharacterClasses();
+    constexpr quint8 tokenClasses = LetterClass | NumberClass;
+    qsizetype index = 0;
+    while (true) {
+        while (index < size && !(classes[units[index]] & tokenClasses))
+            ++index;
+        if (index == size)
+            return;
+        const qsizetype start = index;
+        quint64 hash = StringViewHash::basis;
+        quint64 keptHash = hash;
+        qsizetype keptEnd = start;
+        quint8 seenClasses = 0;
+        for (; index < size; ++index) {
+            const char16_t unit = units[index];
+            const char16_t lowered = char16_t(unit - u'A') < 26 ? char16_t(unit + (u'a' - u'A')) : unit;
+            const quint8 classOfUnit = classes[lowered];
+            if (!(classOfUnit & (tokenClasses | JoinerClass)))
+                break;
+            foldedUnits[index] = lowered;
+            hash = StringViewHash::step(hash, lowered);
+            if (classOfUnit & tokenClasses) {
+                keptHash = hash;
+                keptEnd = index + 1;
+                seenClasses |= classOfUnit;
+            }
+        }
+        keepHashed(QStringView(foldedUnits + start, keptEnd - start), size_t(keptHash), keptEnd - start,
+            seenClasses & NumberClass, output, dictionary);
+    }
+}
+
 // The tokenizer's walk over simple text, where every code unit is a character of its own (a
 // carriage return and line feed pair, one character, ends a token either way).
 void appendSimpleTokens(QStringView folded, std::vector<Token>& output, TokenDictionary* dictionary)
@@ -211,6 +253,10 @@ void appendTokens(QStringView folded, std::vector<Token>& output, TokenDictionar
 
 void appendTokensOf(QStringView text, QString& folded, std::vector<Token>& output, TokenDictionary* dictionary)
 {
+    if (isAscii(text)) {
+        appendAsciiTokens(text, folded, output, dictionary);
+        return;
+    }
     if (foldsToSimpleText(text)) {
         appendSimpleTextTokens(text, folded, output, dictionary);
         return;
