@@ -167,6 +167,26 @@ double tokenCosine(std::span<const Token> memoryTokens, const MemoryText::TokenS
     return double(shared) / std::sqrt(double(memoryTokens.size()) * double(textTokens.size()));
 }
 
+// The median semanticBoosts measures against: the value at index count / 2 of the sorted values. Only
+// that one place is needed, not the whole order.
+std::optional<double> medianForBoosts(const QHash<QUuid, double>& similarities)
+{
+    if (similarities.size() < fewestSimilaritiesForBoosts)
+        return std::nullopt;
+    std::vector<double> values(similarities.cbegin(), similarities.cend());
+    const auto middle = values.begin() + qsizetype(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// The boost of one similarity, 0 for none; the ranking works it out for the memories it scores
+// instead of building the whole map.
+double boostFrom(double similarity, double median)
+{
+    const double above = similarity - median - 0.1;
+    return above > 0 ? std::min(2.5 * above, 0.5) : 0.0;
+}
+
 // What the scoring of every candidate of one ranking shares.
 struct Request
 {
@@ -175,11 +195,19 @@ struct Request
     bool semantic;
     const MemoryText::TokenSetIndex& textTokens;
     const CandidateSet& candidates;
-    const QHash<QUuid, double>& boosts;
+    const QHash<QUuid, double>& similarities;
+    // Of the similarities, when there are enough of them for boosts.
+    std::optional<double> boostMedian;
     // Made for the first word memory that needs it.
     std::optional<MemoryText::MentionText> mentionText = std::nullopt;
 
-    double boostOf(const MemoryItem& memory) const { return boosts.value(memory.id, 0.0); }
+    double boostOf(const MemoryItem& memory) const
+    {
+        if (!boostMedian)
+            return 0.0;
+        const auto similarity = similarities.constFind(memory.id);
+        return similarity == similarities.constEnd() ? 0.0 : boostFrom(*similarity, *boostMedian);
+    }
 
     const MemoryText::MentionText& mention()
     {
@@ -277,8 +305,8 @@ QList<Match> rank(const QList<MemoryItem>& memories, const QString& text, const 
     candidates.finish();
     const TokenizedText draft(text, &candidates.dictionary());
     const MemoryText::TokenSetIndex textTokens(searchTokensOf(draft));
-    const QHash<QUuid, double> boosts = semantic ? semanticBoosts(similarities) : QHash<QUuid, double>();
-    Request request {text, app, semantic, textTokens, candidates, boosts};
+    const std::optional<double> boostMedian = semantic ? medianForBoosts(similarities) : std::nullopt;
+    Request request {text, app, semantic, textTokens, candidates, similarities, boostMedian};
 
     std::vector<Scored> matches;
     for (const Candidate& candidate : candidates.candidates()) {
@@ -304,16 +332,13 @@ QHash<QString, double> idf(const QList<MemoryItem>& memories)
 
 QHash<QUuid, double> semanticBoosts(const QHash<QUuid, double>& similarities)
 {
-    if (similarities.size() < fewestSimilaritiesForBoosts)
+    const std::optional<double> median = medianForBoosts(similarities);
+    if (!median)
         return {};
-    QList<double> values = similarities.values();
-    std::sort(values.begin(), values.end());
-    const double median = values[values.size() / 2];
     QHash<QUuid, double> boosts;
     for (auto entry = similarities.begin(); entry != similarities.end(); ++entry) {
-        const double above = entry.value() - median - 0.1;
-        if (above > 0)
-            boosts.insert(entry.key(), std::min(2.5 * above, 0.5));
+        if (const double boost = boostFrom(entry.value(), *median); boost > 0)
+            boosts.insert(entry.key(), boost);
     }
     return boosts;
 }
