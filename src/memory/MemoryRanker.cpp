@@ -39,8 +39,8 @@ constexpr qsizetype fewestSimilaritiesForBoosts = 5;
 struct Candidate
 {
     const MemoryItem* item;
-    std::span<const Token> tokens; // all of them, stop words kept
-    std::span<const Token> searchTokens; // distinct, stop words left out
+    std::span<const Token> tokens; // all of them, stop words kept; a word's only
+    std::span<const Token> searchTokens; // distinct, stop words left out; about and learned only
 };
 
 // The memories of one ranking, their tokens numbered in one dictionary, with the weight of each.
@@ -54,29 +54,40 @@ public:
     // hand it back to the system, and the next ranking faulted it all in again.
     explicit CandidateSet(const QList<MemoryItem>& memories)
     {
-        qsizetype codeUnits = 0;
-        for (const MemoryItem& memory : memories)
-            codeUnits += memory.text.size();
-        const size_t expectedTokens = size_t(codeUnits / 4 + memories.size());
+        qsizetype wordCodeUnits = 0;
+        qsizetype searchCodeUnits = 0;
+        for (const MemoryItem& memory : memories) {
+            if (keepsAllTokens(memory))
+                wordCodeUnits += memory.text.size() + 4;
+            else if (keepsSearchTokens(memory))
+                searchCodeUnits += memory.text.size() + 4;
+        }
         m_candidates.reserve(size_t(memories.size()));
         m_ranges.reserve(size_t(memories.size()));
-        m_tokens.reserve(expectedTokens);
-        m_searchTokens.reserve(expectedTokens / 2);
+        m_tokens.reserve(size_t(wordCodeUnits / 4));
+        m_searchTokens.reserve(size_t(searchCodeUnits / 8));
     }
 
+    // Every memory's tokens count towards the weights, but only those scoring reads are kept: all
+    // of a word's, the distinct search tokens of a memory about the writer or a learned one, and
+    // none of a style rule's or a pinned memory's.
     void add(const MemoryItem& memory)
     {
         const int index = int(m_candidates.size());
-        const size_t begin = m_tokens.size();
-        MemoryText::appendTokensOf(memory.text, m_folded, m_tokens, &m_dictionary);
+        m_memoryTokens.clear();
+        MemoryText::appendTokensOf(memory.text, m_folded, m_memoryTokens, &m_dictionary);
         m_lastCandidate.resize(size_t(m_dictionary.size()), -1);
         m_documentFrequency.resize(size_t(m_dictionary.size()), 0);
+        const size_t begin = m_tokens.size();
+        if (keepsAllTokens(memory))
+            m_tokens.insert(m_tokens.end(), m_memoryTokens.begin(), m_memoryTokens.end());
+        const bool keepsSearch = keepsSearchTokens(memory);
         const size_t searchBegin = m_searchTokens.size();
-        for (size_t position = begin; position < m_tokens.size(); ++position) {
-            const Token& token = m_tokens[position];
+        for (const Token& token : m_memoryTokens) {
             if (token.isStopWord || std::exchange(m_lastCandidate[size_t(token.id)], index) == index)
                 continue;
-            m_searchTokens.push_back(token);
+            if (keepsSearch)
+                m_searchTokens.push_back(token);
             ++m_documentFrequency[size_t(token.id)];
         }
         m_candidates.push_back({&memory, {}, {}});
@@ -122,6 +133,12 @@ public:
     }
 
 private:
+    static bool keepsAllTokens(const MemoryItem& memory) { return !memory.isPinned && memory.kind == MemoryKind::Word; }
+    static bool keepsSearchTokens(const MemoryItem& memory)
+    {
+        return !memory.isPinned && (memory.kind == MemoryKind::About || memory.kind == MemoryKind::Learned);
+    }
+
     struct Ranges
     {
         size_t begin, end, searchBegin, searchEnd;
@@ -131,6 +148,7 @@ private:
     QString m_folded; // the text being cut, its room reused for every memory
     std::vector<Candidate> m_candidates;
     std::vector<Ranges> m_ranges;
+    std::vector<Token> m_memoryTokens; // the memory being added, its room reused
     std::vector<Token> m_tokens;
     std::vector<Token> m_searchTokens;
     std::vector<int> m_lastCandidate;
