@@ -171,6 +171,9 @@ template <typename OnName> void findSimpleNames(QStringView text, NameFinder<OnN
 
 template <typename OnName> void findNames(QStringView text, OnName onName)
 {
+    // Every name holds an uppercase character; most texts without one are told at a glance.
+    if (!mayHoldUppercase(text))
+        return;
     NameFinder<OnName> finder(std::move(onName));
     if (isSimpleText(text)) {
         findSimpleNames(text, finder);
