@@ -119,23 +119,32 @@ void appendAsciiTokens(QStringView text, QString& folded, std::vector<Token>& ou
             return;
         const qsizetype start = index;
         quint64 hash = StringViewHash::basis;
-        quint64 keptHash = hash;
-        qsizetype keptEnd = start;
         quint8 seenClasses = 0;
-        for (; index < size; ++index) {
-            const char16_t unit = units[index];
-            const char16_t lowered = char16_t(unit - u'A') < 26 ? char16_t(unit + (u'a' - u'A')) : unit;
-            const quint8 classOfUnit = classes[lowered];
-            if (!(classOfUnit & (tokenClasses | JoinerClass)))
-                break;
-            foldedUnits[index] = lowered;
-            hash = StringViewHash::step(hash, lowered);
-            if (classOfUnit & tokenClasses) {
-                keptHash = hash;
-                keptEnd = index + 1;
+        while (true) {
+            for (; index < size; ++index) {
+                const char16_t unit = units[index];
+                const quint8 classOfUnit = classes[unit];
+                if (!(classOfUnit & tokenClasses))
+                    break;
+                const char16_t lowered = char16_t(unit - u'A') < 26 ? char16_t(unit + (u'a' - u'A')) : unit;
+                foldedUnits[index] = lowered;
+                hash = StringViewHash::step(hash, lowered);
                 seenClasses |= classOfUnit;
             }
+            // Joiners stay in the token only when a letter or number follows them.
+            qsizetype joinersEnd = index;
+            quint64 joinedHash = hash;
+            for (; joinersEnd < size && (classes[units[joinersEnd]] & JoinerClass); ++joinersEnd) {
+                foldedUnits[joinersEnd] = units[joinersEnd];
+                joinedHash = StringViewHash::step(joinedHash, units[joinersEnd]);
+            }
+            if (joinersEnd == index || joinersEnd == size || !(classes[units[joinersEnd]] & tokenClasses))
+                break;
+            index = joinersEnd;
+            hash = joinedHash;
         }
+        const qsizetype keptEnd = index;
+        const quint64 keptHash = hash;
         keepHashed(QStringView(foldedUnits + start, keptEnd - start), size_t(keptHash), keptEnd - start,
             seenClasses & NumberClass, output, dictionary);
     }
