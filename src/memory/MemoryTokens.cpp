@@ -44,11 +44,12 @@ void keep(QStringView text, qsizetype length, bool hasNumber, std::vector<Token>
 
 // Simple text folds one code unit at a time (ASCII by lower-casing), and when the folding is simple
 // text again its code units are characters of their own: the folding, the cut and the hashing
-// of the tokens are one walk. `folded` is sized once for the longest folding, so that the views
-// of tokens kept without a dictionary stay valid.
+// of the tokens are one walk. `folded` is grown, if need be, once for the longest folding, so
+// that the views of tokens kept without a dictionary stay valid; it is not cut back after.
 void appendSimpleTextTokens(QStringView text, QString& folded, std::vector<Token>& output, TokenDictionary* dictionary)
 {
-    folded.resize(text.size() * longestSimpleFolding());
+    if (const qsizetype room = text.size() * longestSimpleFolding(); folded.size() < room)
+        folded.resize(room);
     char16_t* const foldedUnits = reinterpret_cast<char16_t*>(folded.data());
     const QStringView foldedText(foldedUnits, folded.size());
     const char16_t* const units = text.utf16();
@@ -96,7 +97,6 @@ void appendSimpleTextTokens(QStringView text, QString& folded, std::vector<Token
     }
     if (start >= 0)
         keepToken();
-    folded.truncate(length);
 }
 
 // ASCII text, by far the most common, folds by lower-casing alone, one code unit for one: the
