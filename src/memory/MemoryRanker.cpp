@@ -218,6 +218,7 @@ struct Request
     std::optional<double> boostMedian;
     // Made for the first word memory that needs it.
     std::optional<MemoryText::MentionText> mentionText = std::nullopt;
+    MemoryText::NameSearchRoom nameSearchRoom = {};
 
     double boostOf(const MemoryItem& memory) const
     {
@@ -251,7 +252,8 @@ std::optional<Scored> scored(const Candidate& candidate, Request& request)
     switch (memory.kind) {
     case MemoryKind::About: {
         const auto weightOf = [&](const Token& token) { return request.candidates.weightOf(token); };
-        const double about = MemoryText::aboutScore(candidate.searchTokens, memory.text, request.textTokens, weightOf);
+        const double about = MemoryText::aboutScore(
+            candidate.searchTokens, memory.text, request.textTokens, weightOf, &request.nameSearchRoom);
         const double score = request.semantic ? about + request.boostOf(memory) : about;
         if (score < lowestScore)
             return std::nullopt;
