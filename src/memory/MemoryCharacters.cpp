@@ -187,6 +187,15 @@ bool isSimpleText(QStringView text)
     return std::all_of(text.begin(), text.end(), [](QChar character) { return character.unicode() < simpleTextEnd; });
 }
 
+bool mayHoldUppercase(QStringView text)
+{
+    const quint8* const classes = simpleCharacterClasses();
+    return std::any_of(text.begin(), text.end(), [&](QChar character) {
+        const char16_t unit = character.unicode();
+        return unit >= simpleTextEnd || (classes[unit] & UppercaseClass);
+    });
+}
+
 QString foldForTokens(QStringView text)
 {
     if (isSimpleText(text))

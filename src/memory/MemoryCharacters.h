@@ -34,6 +34,9 @@ enum SimpleCharacterClass : quint8 {
 };
 // Indexed by code unit, below U+0300.
 const quint8* simpleCharacterClasses();
+// Whether `text` may hold an uppercase character: simple text is asked unit by unit, and any other
+// text may.
+bool mayHoldUppercase(QStringView text);
 
 // Calls visit(character, firstCodePoint) for every user-perceived character of `text`, in order;
 // `character` is a view into `text`.

@@ -39,8 +39,8 @@ constexpr qsizetype fewestSimilaritiesForBoosts = 5;
 struct Candidate
 {
     const MemoryItem* item;
-    std::span<const Token> tokens; // all of them, stop words kept
-    std::span<const Token> searchTokens; // distinct, stop words left out
+    std::span<const Token> tokens; // all of them, stop words kept; a word's only
+    std::span<const Token> searchTokens; // distinct, stop words left out; about and learned only
 };
 
 // The memories of one ranking, their tokens numbered in one dictionary, with the weight of each.
@@ -54,29 +54,40 @@ public:
     // hand it back to the system, and the next ranking faulted it all in again.
     explicit CandidateSet(const QList<MemoryItem>& memories)
     {
-        qsizetype codeUnits = 0;
-        for (const MemoryItem& memory : memories)
-            codeUnits += memory.text.size();
-        const size_t expectedTokens = size_t(codeUnits / 4 + memories.size());
+        qsizetype wordCodeUnits = 0;
+        qsizetype searchCodeUnits = 0;
+        for (const MemoryItem& memory : memories) {
+            if (keepsAllTokens(memory))
+                wordCodeUnits += memory.text.size() + 4;
+            else if (keepsSearchTokens(memory))
+                searchCodeUnits += memory.text.size() + 4;
+        }
         m_candidates.reserve(size_t(memories.size()));
         m_ranges.reserve(size_t(memories.size()));
-        m_tokens.reserve(expectedTokens);
-        m_searchTokens.reserve(expectedTokens / 2);
+        m_tokens.reserve(size_t(wordCodeUnits / 4));
+        m_searchTokens.reserve(size_t(searchCodeUnits / 8));
     }
 
+    // Every memory's tokens count towards the weights, but only those scoring reads are kept: all
+    // of a word's, the distinct search tokens of a memory about the writer or a learned one, and
+    // none of a style rule's or a pinned memory's.
     void add(const MemoryItem& memory)
     {
         const int index = int(m_candidates.size());
-        const size_t begin = m_tokens.size();
-        MemoryText::appendTokensOf(memory.text, m_folded, m_tokens, &m_dictionary);
+        m_memoryTokens.clear();
+        MemoryText::appendTokensOf(memory.text, m_folded, m_memoryTokens, &m_dictionary);
         m_lastCandidate.resize(size_t(m_dictionary.size()), -1);
         m_documentFrequency.resize(size_t(m_dictionary.size()), 0);
+        const size_t begin = m_tokens.size();
+        if (keepsAllTokens(memory))
+            m_tokens.insert(m_tokens.end(), m_memoryTokens.begin(), m_memoryTokens.end());
+        const bool keepsSearch = keepsSearchTokens(memory);
         const size_t searchBegin = m_searchTokens.size();
-        for (size_t position = begin; position < m_tokens.size(); ++position) {
-            const Token& token = m_tokens[position];
+        for (const Token& token : m_memoryTokens) {
             if (token.isStopWord || std::exchange(m_lastCandidate[size_t(token.id)], index) == index)
                 continue;
-            m_searchTokens.push_back(token);
+            if (keepsSearch)
+                m_searchTokens.push_back(token);
             ++m_documentFrequency[size_t(token.id)];
         }
         m_candidates.push_back({&memory, {}, {}});
@@ -122,6 +133,12 @@ public:
     }
 
 private:
+    static bool keepsAllTokens(const MemoryItem& memory) { return !memory.isPinned && memory.kind == MemoryKind::Word; }
+    static bool keepsSearchTokens(const MemoryItem& memory)
+    {
+        return !memory.isPinned && (memory.kind == MemoryKind::About || memory.kind == MemoryKind::Learned);
+    }
+
     struct Ranges
     {
         size_t begin, end, searchBegin, searchEnd;
@@ -131,6 +148,7 @@ private:
     QString m_folded; // the text being cut, its room reused for every memory
     std::vector<Candidate> m_candidates;
     std::vector<Ranges> m_ranges;
+    std::vector<Token> m_memoryTokens; // the memory being added, its room reused
     std::vector<Token> m_tokens;
     std::vector<Token> m_searchTokens;
     std::vector<int> m_lastCandidate;
@@ -167,6 +185,26 @@ double tokenCosine(std::span<const Token> memoryTokens, const MemoryText::TokenS
     return double(shared) / std::sqrt(double(memoryTokens.size()) * double(textTokens.size()));
 }
 
+// The median semanticBoosts measures against: the value at index count / 2 of the sorted values. Only
+// that one place is needed, not the whole order.
+std::optional<double> medianForBoosts(const QHash<QUuid, double>& similarities)
+{
+    if (similarities.size() < fewestSimilaritiesForBoosts)
+        return std::nullopt;
+    std::vector<double> values(similarities.cbegin(), similarities.cend());
+    const auto middle = values.begin() + qsizetype(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// The boost of one similarity, 0 for none; the ranking works it out for the memories it scores
+// instead of building the whole map.
+double boostFrom(double similarity, double median)
+{
+    const double above = similarity - median - 0.1;
+    return above > 0 ? std::min(2.5 * above, 0.5) : 0.0;
+}
+
 // What the scoring of every candidate of one ranking shares.
 struct Request
 {
@@ -175,11 +213,20 @@ struct Request
     bool semantic;
     const MemoryText::TokenSetIndex& textTokens;
     const CandidateSet& candidates;
-    const QHash<QUuid, double>& boosts;
+    const QHash<QUuid, double>& similarities;
+    // Of the similarities, when there are enough of them for boosts.
+    std::optional<double> boostMedian;
     // Made for the first word memory that needs it.
     std::optional<MemoryText::MentionText> mentionText = std::nullopt;
+    MemoryText::NameSearchRoom nameSearchRoom = {};
 
-    double boostOf(const MemoryItem& memory) const { return boosts.value(memory.id, 0.0); }
+    double boostOf(const MemoryItem& memory) const
+    {
+        if (!boostMedian)
+            return 0.0;
+        const auto similarity = similarities.constFind(memory.id);
+        return similarity == similarities.constEnd() ? 0.0 : boostFrom(*similarity, *boostMedian);
+    }
 
     const MemoryText::MentionText& mention()
     {
@@ -205,7 +252,8 @@ std::optional<Scored> scored(const Candidate& candidate, Request& request)
     switch (memory.kind) {
     case MemoryKind::About: {
         const auto weightOf = [&](const Token& token) { return request.candidates.weightOf(token); };
-        const double about = MemoryText::aboutScore(candidate.searchTokens, memory.text, request.textTokens, weightOf);
+        const double about = MemoryText::aboutScore(
+            candidate.searchTokens, memory.text, request.textTokens, weightOf, &request.nameSearchRoom);
         const double score = request.semantic ? about + request.boostOf(memory) : about;
         if (score < lowestScore)
             return std::nullopt;
@@ -277,8 +325,8 @@ QList<Match> rank(const QList<MemoryItem>& memories, const QString& text, const 
     candidates.finish();
     const TokenizedText draft(text, &candidates.dictionary());
     const MemoryText::TokenSetIndex textTokens(searchTokensOf(draft));
-    const QHash<QUuid, double> boosts = semantic ? semanticBoosts(similarities) : QHash<QUuid, double>();
-    Request request {text, app, semantic, textTokens, candidates, boosts};
+    const std::optional<double> boostMedian = semantic ? medianForBoosts(similarities) : std::nullopt;
+    Request request {text, app, semantic, textTokens, candidates, similarities, boostMedian};
 
     std::vector<Scored> matches;
     for (const Candidate& candidate : candidates.candidates()) {
@@ -304,16 +352,13 @@ QHash<QString, double> idf(const QList<MemoryItem>& memories)
 
 QHash<QUuid, double> semanticBoosts(const QHash<QUuid, double>& similarities)
 {
-    if (similarities.size() < fewestSimilaritiesForBoosts)
+    const std::optional<double> median = medianForBoosts(similarities);
+    if (!median)
         return {};
-    QList<double> values = similarities.values();
-    std::sort(values.begin(), values.end());
-    const double median = values[values.size() / 2];
     QHash<QUuid, double> boosts;
     for (auto entry = similarities.begin(); entry != similarities.end(); ++entry) {
-        const double above = entry.value() - median - 0.1;
-        if (above > 0)
-            boosts.insert(entry.key(), std::min(2.5 * above, 0.5));
+        if (const double boost = boostFrom(entry.value(), *median); boost > 0)
+            boosts.insert(entry.key(), boost);
     }
     return boosts;
 }

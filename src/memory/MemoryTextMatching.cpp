@@ -63,8 +63,9 @@ bool endsSentence(QStringView character)
 template <typename OnName> class NameFinder
 {
 public:
-    explicit NameFinder(OnName onName)
+    NameFinder(OnName onName, NameSearchRoom& room)
         : m_onName(std::move(onName))
+        , m_room(room)
     { }
 
     void add(QStringView character, char32_t codePoint)
@@ -108,21 +109,20 @@ public:
 private:
     void addTokensOf(QStringView word)
     {
-        m_tokens.clear();
-        appendTokensOf(word, m_foldedWord, m_tokens);
-        for (const Token& token : m_tokens)
+        m_room.tokens.clear();
+        appendTokensOf(word, m_room.foldedWord, m_room.tokens);
+        for (const Token& token : m_room.tokens)
             m_onName(token.text);
     }
 
     OnName m_onName;
+    NameSearchRoom& m_room;
 
     QStringView m_lastCharacter; // empty between words
     QStringView m_kept; // the word from its first to its last character that is not punctuation
     bool m_startsWithCapital = false;
     bool m_innerCapital = false;
     bool m_sentenceStart = true;
-    QString m_foldedWord; // the name being cut, its room reused
-    std::vector<Token> m_tokens;
 };
 
 // The same walk over simple text, a code unit at a time, its classes from the table (a carriage
@@ -169,9 +169,12 @@ template <typename OnName> void findSimpleNames(QStringView text, NameFinder<OnN
         endWord();
 }
 
-template <typename OnName> void findNames(QStringView text, OnName onName)
+template <typename OnName> void findNames(QStringView text, NameSearchRoom& room, OnName onName)
 {
-    NameFinder<OnName> finder(std::move(onName));
+    // Every name holds an uppercase character; most texts without one are told at a glance.
+    if (!mayHoldUppercase(text))
+        return;
+    NameFinder<OnName> finder(std::move(onName), room);
     if (isSimpleText(text)) {
         findSimpleNames(text, finder);
         return;
@@ -231,13 +234,14 @@ bool isMentioned(std::span<const Token> wordTokens, const MentionText& text, con
 }
 
 double aboutScore(std::span<const Token> memoryTokens, QStringView memoryText, const TokenSetIndex& textTokens,
-    const std::function<double(const Token&)>& weightOf)
+    const std::function<double(const Token&)>& weightOf, NameSearchRoom* room)
 {
     if (memoryTokens.empty())
         return 0;
     // Which of the memory's tokens are names.
     QVarLengthArray<bool, 32> names(qsizetype(memoryTokens.size()), false);
-    findNames(memoryText, [&](QStringView name) {
+    NameSearchRoom ownRoom;
+    findNames(memoryText, room ? *room : ownRoom, [&](QStringView name) {
         for (size_t index = 0; index < memoryTokens.size(); ++index)
             names[qsizetype(index)] = names[qsizetype(index)] || memoryTokens[index].text == name;
     });
@@ -305,7 +309,8 @@ bool isMentioned(const QString& word, const QString& text, const QSet<QString>& 
 QSet<QString> nameTokens(const QString& text)
 {
     QSet<QString> names;
-    MemoryText::findNames(text, [&](QStringView name) { names.insert(name.toString()); });
+    MemoryText::NameSearchRoom room;
+    MemoryText::findNames(text, room, [&](QStringView name) { names.insert(name.toString()); });
     return names;
 }
 

@@ -66,10 +66,17 @@ private:
 
 // `wordTokens` are all the tokens of the word memory, stop words kept.
 bool isMentioned(std::span<const Token> wordTokens, const MentionText& text, const TokenSetIndex& textTokens);
+// Room the search for names reuses from one memory to the next.
+struct NameSearchRoom
+{
+    QString foldedWord;
+    std::vector<Token> tokens;
+};
+
 // `memoryTokens` are the memory's distinct tokens without stop words; a token `weightOf` does not
-// know weighs 1.
+// know weighs 1. With `room` the search for names reuses it instead of room of its own.
 double aboutScore(std::span<const Token> memoryTokens, QStringView memoryText, const TokenSetIndex& textTokens,
-    const std::function<double(const Token&)>& weightOf);
+    const std::function<double(const Token&)>& weightOf, NameSearchRoom* room = nullptr);
 
 } // namespace MemoryText
 } // namespace scrivlet

@@ -44,11 +44,12 @@ void keep(QStringView text, qsizetype length, bool hasNumber, std::vector<Token>
 
 // Simple text folds one code unit at a time (ASCII by lower-casing), and when the folding is simple
 // text again its code units are characters of their own: the folding, the cut and the hashing
-// of the tokens are one walk. `folded` is sized once for the longest folding, so that the views
-// of tokens kept without a dictionary stay valid.
+// of the tokens are one walk. `folded` is grown, if need be, once for the longest folding, so
+// that the views of tokens kept without a dictionary stay valid; it is not cut back after.
 void appendSimpleTextTokens(QStringView text, QString& folded, std::vector<Token>& output, TokenDictionary* dictionary)
 {
-    folded.resize(text.size() * longestSimpleFolding());
+    if (const qsizetype room = text.size() * longestSimpleFolding(); folded.size() < room)
+        folded.resize(room);
     char16_t* const foldedUnits = reinterpret_cast<char16_t*>(folded.data());
     const QStringView foldedText(foldedUnits, folded.size());
     const char16_t* const units = text.utf16();
@@ -96,7 +97,57 @@ void appendSimpleTextTokens(QStringView text, QString& folded, std::vector<Token
     }
     if (start >= 0)
         keepToken();
-    folded.truncate(length);
+}
+
+// ASCII text, by far the most common, folds by lower-casing alone, one code unit for one: the
+// walk skips to the start of a token, then runs to its end, folding and hashing only the units of
+// tokens. `folded` only grows, and only the units of tokens are written.
+void appendAsciiTokens(QStringView text, QString& folded, std::vector<Token>& output, TokenDictionary* dictionary)
+{
+    if (folded.size() < text.size())
+        folded.resize(text.size());
+    char16_t* const foldedUnits = reinterpret_cast<char16_t*>(folded.data());
+    const char16_t* const units = text.utf16();
+    const qsizetype size = text.size();
+    const quint8* const classes = simpleCharacterClasses();
+    constexpr quint8 tokenClasses = LetterClass | NumberClass;
+    qsizetype index = 0;
+    while (true) {
+        while (index < size && !(classes[units[index]] & tokenClasses))
+            ++index;
+        if (index == size)
+            return;
+        const qsizetype start = index;
+        quint64 hash = StringViewHash::basis;
+        quint8 seenClasses = 0;
+        while (true) {
+            for (; index < size; ++index) {
+                const char16_t unit = units[index];
+                const quint8 classOfUnit = classes[unit];
+                if (!(classOfUnit & tokenClasses))
+                    break;
+                const char16_t lowered = char16_t(unit - u'A') < 26 ? char16_t(unit + (u'a' - u'A')) : unit;
+                foldedUnits[index] = lowered;
+                hash = StringViewHash::step(hash, lowered);
+                seenClasses |= classOfUnit;
+            }
+            // Joiners stay in the token only when a letter or number follows them.
+            qsizetype joinersEnd = index;
+            quint64 joinedHash = hash;
+            for (; joinersEnd < size && (classes[units[joinersEnd]] & JoinerClass); ++joinersEnd) {
+                foldedUnits[joinersEnd] = units[joinersEnd];
+                joinedHash = StringViewHash::step(joinedHash, units[joinersEnd]);
+            }
+            if (joinersEnd == index || joinersEnd == size || !(classes[units[joinersEnd]] & tokenClasses))
+                break;
+            index = joinersEnd;
+            hash = joinedHash;
+        }
+        const qsizetype keptEnd = index;
+        const quint64 keptHash = hash;
+        keepHashed(QStringView(foldedUnits + start, keptEnd - start), size_t(keptHash), keptEnd - start,
+            seenClasses & NumberClass, output, dictionary);
+    }
 }
 
 // The tokenizer's walk over simple text, where every code unit is a character of its own (a
@@ -211,6 +262,10 @@ void appendTokens(QStringView folded, std::vector<Token>& output, TokenDictionar
 
 void appendTokensOf(QStringView text, QString& folded, std::vector<Token>& output, TokenDictionary* dictionary)
 {
+    if (isAscii(text)) {
+        appendAsciiTokens(text, folded, output, dictionary);
+        return;
+    }
     if (foldsToSimpleText(text)) {
         appendSimpleTextTokens(text, folded, output, dictionary);
         return;

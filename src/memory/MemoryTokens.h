@@ -52,7 +52,8 @@ Token tokenFrom(QStringView text);
 void appendTokens(QStringView folded, std::vector<Token>& output, TokenDictionary* dictionary = nullptr);
 
 // Folds `text` for tokens into `folded`, whose room is reused from one text to the next, and cuts
-// it as appendTokens does.
+// it as appendTokens does. Only the stretches of `folded` the tokens view are sure to hold the
+// folding.
 void appendTokensOf(
     QStringView text, QString& folded, std::vector<Token>& output, TokenDictionary* dictionary = nullptr);
 

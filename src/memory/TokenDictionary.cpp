@@ -3,11 +3,32 @@
 #include "memory/MemoryTokens.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace scrivlet::MemoryText {
 namespace {
 
 constexpr qsizetype blockSize = 16384;
+
+// Tokens are a few code units long: four units at a time and a plain loop for the rest beat a call
+// to memcmp.
+bool sameUnits(const char16_t* first, const char16_t* second, qsizetype size)
+{
+    qsizetype position = 0;
+    for (; position + 4 <= size; position += 4) {
+        quint64 firstFour;
+        quint64 secondFour;
+        std::memcpy(&firstFour, first + position, sizeof firstFour);
+        std::memcpy(&secondFour, second + position, sizeof secondFour);
+        if (firstFour != secondFour)
+            return false;
+    }
+    for (; position < size; ++position) {
+        if (first[position] != second[position])
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -31,12 +52,7 @@ int TokenDictionary::idOf(QStringView token, size_t hash)
         const Entry& entry = m_entries[size_t(index)];
         if (entry.hash != hash || entry.text.size() != token.size())
             continue;
-        // Tokens are a few code units long: a plain loop beats a call to memcmp.
-        const char16_t* const known = entry.text.utf16();
-        qsizetype position = 0;
-        while (position < token.size() && known[position] == units[position])
-            ++position;
-        if (position == token.size())
+        if (sameUnits(entry.text.utf16(), units, token.size()))
             return index;
     }
 }

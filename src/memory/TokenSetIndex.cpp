@@ -38,13 +38,14 @@ QStringView leading(const Token& token, qsizetype count)
     return token.isSimple() ? token.text.left(count) : leadingCharacters(token.text, count);
 }
 
-// Without a hardware instruction std::popcount is a library call; this is a handful of operations.
-int bitCount(quint64 bits)
+// Whether `bits` has at most `count` bits set: clearing the lowest set bit `count` times leaves
+// none. For the two or four bits the near-miss filter allows this is cheaper than counting them all
+// (without a hardware instruction std::popcount is a library call).
+template <int count> bool hasAtMostBits(quint64 bits)
 {
-    bits = bits - ((bits >> 1) & 0x5555555555555555ULL);
-    bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
-    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-    return int((bits * 0x0101010101010101ULL) >> 56);
+    for (int cleared = 0; cleared < count; ++cleared)
+        bits &= bits - 1;
+    return bits == 0;
 }
 
 // The answer kept for token number `id`, found first when there is none yet.
@@ -147,8 +148,9 @@ bool TokenSetIndex::findNearMiss(const Token& token) const
         if (std::abs(token.length - length) > limit)
             continue;
         for (size_t index = m_nearMissStart[size_t(length)]; index < m_nearMissStart[size_t(length) + 1]; ++index) {
-            if (bitCount(signature ^ m_nearMissSignatures[index]) <= 2 * limit
-                && isNearMiss(token, m_nearMissTokens[index]))
+            const quint64 difference = signature ^ m_nearMissSignatures[index];
+            const bool close = limit == 1 ? hasAtMostBits<2>(difference) : hasAtMostBits<4>(difference);
+            if (close && isNearMiss(token, m_nearMissTokens[index]))
                 return true;
         }
     }
