@@ -8,6 +8,7 @@
 // Needs an X desktop with the accessibility bus: bench/fix_coordinator.sh runs
 // it inside one. Each repetition is one fix; read the medians.
 #include "../tests/platform/TextTargetApp.h"
+#include "DesktopFixBenchmark.h"
 #include "app/AppState.h"
 #include "core/UserDefaults.h"
 #include "engines/ProviderStore.h"
@@ -21,6 +22,7 @@
 #include "platform/Desktop.h"
 #include "platform/EventSounds.h"
 #include "platform/SleepInhibitor.h"
+#include "support/AppStateFiles.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -33,10 +35,9 @@
 #include <cstdio>
 
 using namespace scrivlet;
+using scrivlet::bench::waitUntil;
 
 namespace {
-
-constexpr int repetitions = 25;
 
 // Answers every request with the corrected word, at once.
 class InstantEngine : public TextEngine
@@ -67,20 +68,6 @@ struct Harness
 };
 
 Harness* harness = nullptr;
-
-bool waitUntil(const std::function<bool()>& done, int timeoutMilliseconds = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QTimer tick;
-    tick.start(1);
-    while (!done()) {
-        if (timer.elapsed() > timeoutMilliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
 
 void runFixes(benchmark::State& benchmarkState, TextTargetApp& target, bool waitForFocus)
 {
@@ -130,18 +117,8 @@ void BM_PressToReplacedThroughClipboard(benchmark::State& state)
     runFixes(state, *hiddenTarget, false);
 }
 
-BENCHMARK(BM_PressToReplacedThroughAccessibility)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(repetitions)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PressToReplacedThroughClipboard)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(repetitions)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PressToReplacedThroughAccessibility)->Apply(bench::oneFixPerRepetition);
+BENCHMARK(BM_PressToReplacedThroughClipboard)->Apply(bench::oneFixPerRepetition);
 
 } // namespace
 
@@ -168,12 +145,8 @@ int main(int argc, char* argv[])
     hiddenTarget = &offBus;
 
     Harness made;
-    AppStateLocations locations;
-    locations.keyFilePath = made.folder.filePath(QStringLiteral("provider-keys"));
-    locations.historyFilePath = made.folder.filePath(QStringLiteral("recent-fixes.json"));
-    locations.modelsDirectory = made.folder.filePath(QStringLiteral("Models"));
-    locations.memoryFilePath = made.folder.filePath(QStringLiteral("memory.json"));
-    made.state = std::make_unique<AppState>(made.defaults, locations, systemClock(), desktop.accessibility);
+    made.state = std::make_unique<AppState>(
+        made.defaults, testing::appStateLocationsIn(QDir(made.folder.path())), systemClock(), desktop.accessibility);
     AppState& state = *made.state;
     state.providers().setKey(QStringLiteral("sk-bench"), QStringLiteral("openai"));
     state.prefs().setDefaultEngine(EngineChoice::provider(QStringLiteral("openai"), QString()));

@@ -7,6 +7,7 @@
 // Needs an X desktop with the accessibility bus: bench/fix_latency.sh runs it inside one. Each
 // repetition is one fix; read the medians.
 #include "../tests/platform/TextTargetApp.h"
+#include "DesktopFixBenchmark.h"
 #include "fix/HotKeyCenter.h"
 #include "fix/TextBridge.h"
 #include "platform/Desktop.h"
@@ -28,32 +29,15 @@
 #include <cstdio>
 
 using namespace scrivlet;
+using scrivlet::bench::waitUntil;
 
 namespace {
 
 constexpr std::uint32_t keyK = 0x28;
 constexpr std::uint32_t controlAlt = MacKeyCodes::controlMask | MacKeyCodes::optionMask;
-constexpr int repetitions = 25;
-
 TextTargetApp* target = nullptr;
 TextTargetApp* clipboardOwner = nullptr;
 const QString usersText = QStringLiteral("the user’s clipboard");
-
-// Runs the event loop until `done`, checking it after every event and every millisecond, without
-// spinning.
-bool waitUntil(const std::function<bool()>& done, int timeoutMilliseconds = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QTimer tick;
-    tick.start(1);
-    while (!done()) {
-        if (timer.elapsed() > timeoutMilliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
 
 // The user's hands, through xdotool (XTEST), as the tests type.
 void xdotool(const QStringList& arguments)
@@ -194,18 +178,8 @@ void BM_ReleaseToReplacedThroughClipboard(benchmark::State& state)
     HotKeyCenter::shared().unregisterAll();
 }
 
-BENCHMARK(BM_PressToReplacedThroughAccessibility)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(repetitions)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReleaseToReplacedThroughClipboard)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(repetitions)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PressToReplacedThroughAccessibility)->Apply(bench::oneFixPerRepetition);
+BENCHMARK(BM_ReleaseToReplacedThroughClipboard)->Apply(bench::oneFixPerRepetition);
 
 } // namespace
 

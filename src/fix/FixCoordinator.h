@@ -126,7 +126,10 @@ private:
     void refuseCapture(const CaptureError& error, bool quietWhenNothingSelected);
 
     QCoro::Task<> generate(std::shared_ptr<FixSession> session, CancelToken token);
-    QCoro::Task<std::optional<StreamFailure>> streamReply(std::shared_ptr<FixSession> session, CancelToken token);
+    // The request, with the session's memories chosen in broad or narrow mode, streamed into the
+    // session; none when the reply came to its end.
+    QCoro::Task<std::optional<StreamFailure>> streamReply(
+        std::shared_ptr<FixSession> session, bool broadMemory, CancelToken token);
     void failRun(const std::shared_ptr<FixSession>& session, const StreamFailure& failure);
     void finishRun(std::uint64_t activity, const std::shared_ptr<FixSession>& session);
     void recordFix(FixSession& session);

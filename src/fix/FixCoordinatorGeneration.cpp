@@ -70,7 +70,7 @@ QCoro::Task<> FixCoordinator::generate(std::shared_ptr<FixSession> session, Canc
         session->setMemories(memories);
     }
 
-    std::optional<StreamFailure> failure = co_await streamReply(session, token);
+    std::optional<StreamFailure> failure = co_await streamReply(session, broad, token);
     if (!self)
         co_return;
 
@@ -120,7 +120,7 @@ QCoro::Task<> FixCoordinator::generate(std::shared_ptr<FixSession> session, Canc
 }
 
 QCoro::Task<std::optional<StreamFailure>> FixCoordinator::streamReply(
-    std::shared_ptr<FixSession> session, CancelToken token)
+    std::shared_ptr<FixSession> session, bool broadMemory, CancelToken token)
 {
     const TextCapture& capture = session->capture();
     PromptInputs inputs;
@@ -129,8 +129,7 @@ QCoro::Task<std::optional<StreamFailure>> FixCoordinator::streamReply(
     if (capture.source != TextCapture::Source::OwnApp)
         inputs.appName = capture.appName;
     inputs.text = capture.text;
-    inputs.memory = memoryContext(
-        session->memories(), isBroadMemoryScope(session->action().id, session->customInstructions().has_value()));
+    inputs.memory = memoryContext(session->memories(), broadMemory);
     inputs.keepLanguage = m_services.state.prefs().keepLanguage();
     const GenerationRequest request = makeGenerationRequest(inputs);
 

@@ -5,6 +5,7 @@
 #include "platform/fake/FakeAccessibility.h"
 #include "platform/fake/FakeApplicationDirectory.h"
 #include "platform/fake/FakeClock.h"
+#include "support/AppStateFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -35,11 +36,7 @@ struct AppStateFixture
     AppState& open()
     {
         state.reset();
-        AppStateLocations locations;
-        locations.keyFilePath = file(QStringLiteral("provider-keys"));
-        locations.historyFilePath = file(QStringLiteral("recent-fixes.json"));
-        locations.modelsDirectory = file(QStringLiteral("Models"));
-        locations.memoryFilePath = file(QStringLiteral("memory.json"));
+        AppStateLocations locations = testing::appStateLocationsIn(QDir(folder.path()));
         locations.applications = &applications;
         state = std::make_unique<AppState>(*defaults, locations, clock, accessibility);
         return *state;

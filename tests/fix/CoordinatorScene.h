@@ -26,6 +26,7 @@
 #include "platform/fake/FakeEventSounds.h"
 #include "platform/fake/FakeSleepInhibitor.h"
 #include "settings/ShortcutRecorder.h"
+#include "support/AppStateFiles.h"
 #include "support/SettingsFiles.h"
 
 #include <QTemporaryDir>
@@ -185,11 +186,7 @@ struct CoordinatorScene : Scene
 
     AppStateLocations locations()
     {
-        AppStateLocations made;
-        made.keyFilePath = folder.filePath(QStringLiteral("provider-keys"));
-        made.historyFilePath = folder.filePath(QStringLiteral("recent-fixes.json"));
-        made.modelsDirectory = folder.filePath(QStringLiteral("Models"));
-        made.memoryFilePath = folder.filePath(QStringLiteral("memory.json"));
+        AppStateLocations made = appStateLocationsIn(QDir(folder.path()));
         made.applications = &applications;
         return made;
     }

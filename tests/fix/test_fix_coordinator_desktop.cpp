@@ -22,6 +22,7 @@
 #include "platform/EventSounds.h"
 #include "platform/SleepInhibitor.h"
 #include "platform/TextTargetApp.h"
+#include "support/AppStateFiles.h"
 #include "support/LlamaServerProcess.h"
 #include "support/SettingsFiles.h"
 #include "support/TestModels.h"
@@ -103,12 +104,8 @@ private slots:
         QVERIFY(m_gtk.start(QStringLiteral(SCRIVLET_SYSTEM_PYTHON), {QStringLiteral(SCRIVLET_GTK_TEXT_TARGET)}));
 
         m_defaults = std::make_unique<UserDefaults>(m_settingsFiles.freshPath());
-        AppStateLocations locations;
-        locations.keyFilePath = m_folder.filePath(QStringLiteral("provider-keys"));
-        locations.historyFilePath = m_folder.filePath(QStringLiteral("recent-fixes.json"));
-        locations.modelsDirectory = m_folder.filePath(QStringLiteral("Models"));
-        locations.memoryFilePath = m_folder.filePath(QStringLiteral("memory.json"));
-        m_state = std::make_unique<AppState>(*m_defaults, locations, systemClock(), accessibility);
+        m_state = std::make_unique<AppState>(
+            *m_defaults, scrivlet::testing::appStateLocationsIn(QDir(m_folder.path())), systemClock(), accessibility);
         m_state->prefs().setReplaceMode(ReplaceMode::Instant);
         m_state->prefs().setUseMemory(false);
 
