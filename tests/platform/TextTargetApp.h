@@ -16,6 +16,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -166,7 +167,12 @@ public:
     std::optional<QJsonObject> waitFor(
         const std::function<bool(const QJsonObject&)>& matches, int timeoutMilliseconds = 10000)
     {
+        // The event loop sleeps until something happens (the target's output among it), so this
+        // process answers the target at once meanwhile; a blocking read would hold up the
+        // target's clipboard requests to us and every round trip timed through it.
         QDeadlineTimer deadline(timeoutMilliseconds);
+        QTimer wake;
+        wake.start(20);
         while (true) {
             while (m_process.canReadLine()) {
                 const QJsonObject message = QJsonDocument::fromJson(m_process.readLine()).object();
@@ -175,8 +181,7 @@ public:
             }
             if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
                 return std::nullopt;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            m_process.waitForReadyRead(1);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
     }
 
