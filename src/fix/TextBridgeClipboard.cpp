@@ -11,9 +11,10 @@ namespace scrivlet {
 namespace {
 
 constexpr std::chrono::milliseconds modifierReleaseLimit = 800ms;
-// The keys' release is polled (the grab that would report it ends with the shortcut's own key,
-// and modifiers let go after that are only seen in the key map). Each check is one cheap request
-// to the display server, and every millisecond here is one the user waits after letting go.
+// Whether keys are still down is read from the key map (the grab that would report releases ends
+// with the shortcut's own key, and modifiers let go after that never reach us as key events). The
+// map is read again on every release and, failing that, at this interval: every millisecond here
+// is one the user waits after letting go.
 constexpr std::chrono::milliseconds modifierCheckInterval = 2ms;
 // An app gets half a second to answer Ctrl+C.
 constexpr std::chrono::milliseconds copyLimit = 500ms;
@@ -25,10 +26,29 @@ QCoro::Task<> TextBridge::waitForModifierRelease(CancelToken token)
     QList<NativeKey> keys;
     if (const std::optional<NativeKey> shortcutKey = m_desktop.shortcuts.lastPressedKey())
         keys.append(*shortcutKey);
+    Keyboard& keyboard = m_desktop.keyboard;
+    if (!keyboard.isAnyHeld(keys))
+        co_return;
+    // A release wakes the wait at once; the checks stay for keyboards that cannot tell, and for a
+    // release that came before the watch began.
+    struct ReleaseWatch
+    {
+        Keyboard& keyboard;
+        explicit ReleaseWatch(Keyboard& watched)
+            : keyboard(watched)
+        {
+            keyboard.watchReleases(true);
+        }
+        ~ReleaseWatch() { keyboard.watchReleases(false); }
+    } watch(keyboard);
     const QDeadlineTimer deadline(modifierReleaseLimit);
-    while (!deadline.hasExpired() && m_desktop.keyboard.isAnyHeld(keys)) {
+    while (!deadline.hasExpired() && keyboard.isAnyHeld(keys)) {
+        const CancelToken wake = token.child();
+        QObject listener;
+        QObject::connect(&keyboard, &Keyboard::keyReleased, &listener, [wake] { wake.cancel(); });
+        co_await pause(modifierCheckInterval, wake);
         // Past a cancellation every pause returns at once: stop rather than spin to the deadline.
-        if (co_await pause(modifierCheckInterval, token) == PauseOutcome::Cancelled)
+        if (token.isCancelled())
             break;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QObject>
 
 #include <cstdint>
 
@@ -25,22 +26,33 @@ constexpr KeyModifiers operator|(KeyModifier first, KeyModifier second)
 // Synthetic strokes go to whichever window has the keyboard. While a global shortcut's key is
 // still held, its grab is active and sends every key back to us, so callers wait until
 // `isAnyHeld` is false before posting (see GlobalShortcuts::lastPressedKey).
-class Keyboard
+class Keyboard : public QObject
 {
+    Q_OBJECT
+
 public:
-    virtual ~Keyboard() = default;
+    using QObject::QObject;
 
     // Whether Shift, Control, Alt or Super, or any of `keys`, is down on any keyboard. Lock keys
     // (Caps Lock, Num Lock, Scroll Lock) do not count.
     virtual bool isAnyHeld(const QList<NativeKey>& keys) = 0;
 
     // The key that types `letter` (lower case) in the current layout with no modifier held, or
-    // `fallback` when no key does. Looked up again on every call, so a layout switch is followed.
+    // `fallback` when no key does. A layout switch is followed once the event loop has seen the
+    // display server announce it.
     virtual NativeKey keyForLetter(char32_t letter, NativeKey fallback) = 0;
 
     // Presses the held modifiers in KeyModifier order, then `key`, then releases `key` and the
     // modifiers in reverse order, back to back. Strokes that cannot be made are skipped.
     virtual void postKey(NativeKey key, KeyModifiers modifiers) = 0;
+
+    // While on, `keyReleased` tells of keys let go on any keyboard, so that a wait for a release
+    // can end at once rather than at its next check. Off otherwise: nobody needs to hear of the
+    // user's typing. Calls nest; a keyboard that cannot tell never emits.
+    virtual void watchReleases(bool on) = 0;
+
+signals:
+    void keyReleased();
 };
 
 // The keys at the US positions of C, V and A (X key codes under evdev): the fallbacks when no key

@@ -438,7 +438,11 @@ private slots:
         scene.copies = QStringLiteral("copied");
         std::optional<std::optional<QString>> copied;
         copyInto(copied, scene.bridge);
+        // Releases are listened for during the wait only.
+        if (heldChecks < 0)
+            QTRY_COMPARE(scene.fake.keyboard.releaseWatchers(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(copied.has_value(), generousTimeout);
+        QCOMPARE(scene.fake.keyboard.releaseWatchers(), 0);
         // Ctrl+C goes out once the keys are up, or at the deadline regardless.
         QCOMPARE(*copied, std::optional(QStringLiteral("copied")));
         QCOMPARE(scene.fake.keyboard.lastQueriedKeys(), QList<NativeKey> {shortcutKey});

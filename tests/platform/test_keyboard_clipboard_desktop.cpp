@@ -97,6 +97,23 @@ private slots:
         QVERIFY(!keyboard.isAnyHeld({k}));
     }
 
+    void releasesAreHeardOnlyWhileWatched()
+    {
+        Keyboard& keyboard = m_desktop.keyboard;
+        QSignalSpy released(&keyboard, &Keyboard::keyReleased);
+        keyboard.watchReleases(true);
+        xdotool({QStringLiteral("keydown"), QStringLiteral("shift")});
+        xdotool({QStringLiteral("keyup"), QStringLiteral("shift")});
+        QTRY_VERIFY(!released.isEmpty());
+        keyboard.watchReleases(false);
+        // The user's typing outside a wait is nobody's business.
+        QTest::qWait(100);
+        released.clear();
+        xdotool({QStringLiteral("key"), QStringLiteral("shift")});
+        QTest::qWait(300);
+        QVERIFY(released.isEmpty());
+    }
+
     void copyAndPasteRoundTrip_data()
     {
         QTest::addColumn<QStringList>("layout");
@@ -115,9 +132,10 @@ private slots:
         setLayout(layout);
         Keyboard& keyboard = m_desktop.keyboard;
         Clipboard& clipboard = m_desktop.clipboard;
+        // The keyboard follows the switch once the server's announcement of it has come in.
+        QTRY_COMPARE(keyboard.keyForLetter('c', UsKeyPositions::c) != UsKeyPositions::c, cMoves);
         const NativeKey c = keyboard.keyForLetter('c', UsKeyPositions::c);
         const NativeKey v = keyboard.keyForLetter('v', UsKeyPositions::v);
-        QCOMPARE(c != UsKeyPositions::c, cMoves);
 
         giveTargetTheClipboard(userClipboard());
         const ClipboardSnapshot saved = clipboard.snapshot();

@@ -13,6 +13,8 @@ namespace scrivlet {
 // held; posted strokes are recorded and can be given effects (a Ctrl+C that fills the clipboard).
 class FakeKeyboard final : public Keyboard
 {
+    Q_OBJECT
+
 public:
     struct PostedKey
     {
@@ -24,6 +26,9 @@ public:
     bool isAnyHeld(const QList<NativeKey>& keys) override;
     NativeKey keyForLetter(char32_t letter, NativeKey fallback) override;
     void postKey(NativeKey key, KeyModifiers modifiers) override;
+    void watchReleases(bool on) override { m_releaseWatchers += on ? 1 : -1; }
+    // How many waits are listening for releases now.
+    int releaseWatchers() const { return m_releaseWatchers; }
 
     // The next `checks` calls of isAnyHeld answer true (a negative count: every call).
     void holdFor(int checks) { m_heldChecks = checks; }
@@ -38,6 +43,7 @@ public:
     std::function<void(const PostedKey&)> onPost;
 
 private:
+    int m_releaseWatchers = 0;
     int m_heldChecks = 0;
     int m_heldQueries = 0;
     QList<NativeKey> m_lastQueriedKeys;

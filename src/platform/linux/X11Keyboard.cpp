@@ -3,6 +3,9 @@
 #include "platform/linux/XKeyboardMapping.h"
 #include "platform/linux/XcbConnection.h"
 
+#include <QSocketNotifier>
+
+#include <xcb/xinput.h>
 #include <xcb/xtest.h>
 
 #include <array>
@@ -39,14 +42,91 @@ void fakeKey(xcb_connection_t* x, std::uint8_t type, NativeKey key)
 
 } // namespace
 
+class X11Keyboard::ReleaseWatch
+{
+public:
+    explicit ReleaseWatch(X11Keyboard* keyboard)
+    {
+        m_connection = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(m_connection))
+            return;
+        const xcb_query_extension_reply_t* input = xcb_get_extension_data(m_connection, &xcb_input_id);
+        if (!input || !input->present)
+            return;
+        xcb_input_xi_query_version_reply_t* version
+            = xcb_input_xi_query_version_reply(m_connection, xcb_input_xi_query_version(m_connection, 2, 2), nullptr);
+        // Raw events reach root listeners during grabs from version 2.1 on.
+        const bool recent = version && (version->major_version > 2 || version->minor_version >= 1);
+        std::free(version);
+        if (!recent)
+            return;
+        m_inputOpcode = input->major_opcode;
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        m_notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, keyboard, [this, keyboard] {
+            bool released = false;
+            while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+                const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+                released = released
+                    || ((event->response_type & 0x7f) == XCB_GE_GENERIC && generic->extension == m_inputOpcode
+                        && generic->event_type == XCB_INPUT_RAW_KEY_RELEASE);
+                std::free(event);
+            }
+            if (released)
+                emit keyboard->keyReleased();
+        });
+    }
+
+    ~ReleaseWatch()
+    {
+        m_notifier.reset();
+        xcb_disconnect(m_connection);
+    }
+
+    void select(bool on)
+    {
+        if (!m_notifier)
+            return;
+        struct
+        {
+            xcb_input_event_mask_t head;
+            std::uint32_t bits;
+        } mask {{XCB_INPUT_DEVICE_ALL_MASTER, 1}, on ? std::uint32_t(XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE) : 0u};
+        xcb_input_xi_select_events(m_connection, m_root, 1, &mask.head);
+        xcb_flush(m_connection);
+    }
+
+private:
+    xcb_connection_t* m_connection = nullptr;
+    std::uint8_t m_inputOpcode = 0;
+    xcb_window_t m_root = XCB_WINDOW_NONE;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+};
+
+X11Keyboard::X11Keyboard() = default;
+X11Keyboard::~X11Keyboard() = default;
+
+void X11Keyboard::watchReleases(bool on)
+{
+    m_releaseWatchers += on ? 1 : -1;
+    if (on && m_releaseWatchers != 1)
+        return;
+    if (!on && m_releaseWatchers != 0)
+        return;
+    if (!XcbConnection::connection())
+        return;
+    if (!m_releaseWatch)
+        m_releaseWatch = std::make_unique<ReleaseWatch>(this);
+    m_releaseWatch->select(on);
+}
+
 bool X11Keyboard::isAnyHeld(const QList<NativeKey>& keys)
 {
     xcb_connection_t* x = XcbConnection::connection();
     if (!x)
         return false;
-    const auto keymapCookie = xcb_query_keymap(x);
-    const XKeyboardMapping mapping = XKeyboardMapping::current(false);
-    xcb_query_keymap_reply_t* keymap = xcb_query_keymap_reply(x, keymapCookie, nullptr);
+    const XKeyboardMapping& mapping = XKeyboardMapping::cached();
+    xcb_query_keymap_reply_t* keymap = xcb_query_keymap_reply(x, xcb_query_keymap(x), nullptr);
     if (!keymap)
         return false;
     bool held = false;
@@ -65,7 +145,7 @@ NativeKey X11Keyboard::keyForLetter(char32_t letter, NativeKey fallback)
     // Latin-1 letters have keysyms equal to their code points.
     if (letter > 0xff)
         return fallback;
-    return XKeyboardMapping::current().keyFor(std::uint32_t(letter)).value_or(fallback);
+    return XKeyboardMapping::cached().keyFor(std::uint32_t(letter)).value_or(fallback);
 }
 
 void X11Keyboard::postKey(NativeKey key, KeyModifiers modifiers)
@@ -73,7 +153,7 @@ void X11Keyboard::postKey(NativeKey key, KeyModifiers modifiers)
     xcb_connection_t* x = XcbConnection::connection();
     if (!x || key == 0 || key > 255)
         return;
-    const XKeyboardMapping mapping = XKeyboardMapping::current();
+    const XKeyboardMapping& mapping = XKeyboardMapping::cached();
     QList<NativeKey> held;
     for (const ModifierKey& modifierKey : modifierKeys) {
         if (!(modifiers & std::uint8_t(modifierKey.modifier)))

@@ -2,10 +2,57 @@
 
 #include "platform/linux/XcbConnection.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+
 #include <cstdlib>
 
 namespace scrivlet {
 namespace {
+
+// Forgets the cached mapping whenever the server announces that it changed: the core
+// MappingNotify, and the XKB extension's new-keyboard and map notifications (clients that use
+// XKB, as Qt does, may get only those).
+class MappingChangeWatch final : public QAbstractNativeEventFilter
+{
+public:
+    std::optional<XKeyboardMapping> mapping;
+
+    MappingChangeWatch()
+    {
+        if (xcb_connection_t* x = XcbConnection::connection()) {
+            const char name[] = "XKEYBOARD";
+            if (xcb_query_extension_reply_t* xkb
+                = xcb_query_extension_reply(x, xcb_query_extension(x, sizeof name - 1, name), nullptr)) {
+                if (xkb->present)
+                    m_xkbEventType = xkb->first_event;
+                std::free(xkb);
+            }
+        }
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        const std::uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_MAPPING_NOTIFY) {
+            if (reinterpret_cast<const xcb_mapping_notify_event_t*>(event)->request != XCB_MAPPING_POINTER)
+                mapping.reset();
+        } else if (m_xkbEventType && type == m_xkbEventType) {
+            // The second byte is the XKB event's own type: 0 new keyboard, 1 map change.
+            const std::uint8_t xkbType = event->pad0;
+            if (xkbType == 0 || xkbType == 1)
+                mapping.reset();
+        }
+        return false;
+    }
+
+private:
+    std::uint8_t m_xkbEventType = 0;
+};
 
 std::uint32_t lowerCaseLatin(std::uint32_t keysym)
 {
@@ -41,6 +88,17 @@ XKeyboardMapping XKeyboardMapping::current(bool keySymbols)
         std::free(modifiers);
     }
     return mapping;
+}
+
+const XKeyboardMapping& XKeyboardMapping::cached()
+{
+    static const XKeyboardMapping none;
+    if (!QCoreApplication::instance() || !XcbConnection::connection())
+        return none;
+    static MappingChangeWatch watch;
+    if (!watch.mapping)
+        watch.mapping = current();
+    return *watch.mapping;
 }
 
 std::uint32_t XKeyboardMapping::symbolAt(NativeKey key, int column) const

@@ -10,14 +10,17 @@
 
 namespace scrivlet {
 
-// The X server's current key map: which key types which keysym, and which keys act as which
-// modifier. Read fresh whenever it matters, so a layout switch (setxkbmap) is always followed.
+// The X server's key map: which key types which keysym, and which keys act as which modifier.
 class XKeyboardMapping
 {
 public:
-    // The server's mapping now; an empty mapping without an X connection. Without `keySymbols`
-    // only the modifier map is read (the keysym table is the larger part).
+    // The server's mapping now, read in one round trip; an empty mapping without an X connection.
+    // Without `keySymbols` only the modifier map is read (the keysym table is the larger part).
     static XKeyboardMapping current(bool keySymbols = true);
+    // The mapping as last read, read again once the server has announced a change (a layout
+    // switch, a new keyboard) and the event loop has seen it. Synthetic strokes are timed to the
+    // user's key release, and a round trip for the map would sit between the two.
+    static const XKeyboardMapping& cached();
 
     // The key that types `keysym` in the first group (plain or shifted), else in any group.
     // Letters match in either case.
