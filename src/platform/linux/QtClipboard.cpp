@@ -1,11 +1,16 @@
 #include "platform/linux/QtClipboard.h"
 
+#include "platform/linux/X11ClipboardOffer.h"
+#include "platform/linux/X11SelectionReader.h"
 #include "platform/linux/XcbConnection.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPointer>
+
+#include <cstdlib>
+#include <cstring>
 
 namespace scrivlet {
 namespace {
@@ -62,16 +67,12 @@ private:
     QPointer<Clipboard> m_clipboard;
 };
 
+// As long as Qt waits for a clipboard owner.
+constexpr std::chrono::milliseconds readLimit {5000};
+
 QClipboard* systemClipboard()
 {
     return QGuiApplication::clipboard();
-}
-
-// Waits until the X server has handled the change of owner, so that whatever we do next (a
-// synthetic Ctrl+V, a word to another program) finds the new contents.
-void takeOwnershipNow()
-{
-    XcbConnection::sync();
 }
 
 } // namespace
@@ -82,9 +83,53 @@ QtClipboard::QtClipboard(QObject* parent)
     connect(systemClipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {
         if (mode != QClipboard::Clipboard)
             return;
+        // Our own offer was counted when it was made; Qt hears of it later, as of any program's.
+        if (m_offerAnnounced) {
+            m_offerAnnounced = false;
+            return;
+        }
         ++m_changeCount;
         emit changed();
     });
+    if (XcbConnection::connection()) {
+        m_xfixesEventType = XcbConnection::firstEventOf("XFIXES");
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+}
+
+QtClipboard::~QtClipboard()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+bool QtClipboard::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    // Qt announces a change of owner while it handles the XFixes event that tells of it, so a
+    // mark set here holds for that event alone.
+    m_offerAnnounced = false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if (!m_offer || !m_xfixesEventType || (event->response_type & 0x7f) != m_xfixesEventType)
+        return false;
+    // An XFixes selection notification: the new owner at byte 8, the selection at byte 12.
+    const auto* bytes = reinterpret_cast<const char*>(event);
+    xcb_window_t owner = 0;
+    xcb_atom_t selection = 0;
+    std::memcpy(&owner, bytes + 8, sizeof owner);
+    std::memcpy(&selection, bytes + 12, sizeof selection);
+    if (selection != XcbConnection::atom("CLIPBOARD"))
+        return false;
+    // Qt sets its clock by these notices, and this one comes after our last change.
+    m_ownChangeUnnoticed = false;
+    if (owner == m_offer->window()) {
+        m_offerAnnounced = true;
+    } else if (owner == XCB_WINDOW_NONE && m_expectedEmptyingNotices > 0) {
+        --m_expectedEmptyingNotices;
+        m_offerAnnounced = true;
+    }
+    return false;
 }
 
 QList<ClipboardFormat> QtClipboard::transientMarkers()
@@ -120,34 +165,111 @@ void QtClipboard::restore(const ClipboardSnapshot& snapshot)
     auto* contents = new QMimeData;
     for (const ClipboardFormat& format : snapshot.formats)
         contents->setData(format.mimeType, format.data);
+    write(contents, snapshot.formats);
+}
+
+void QtClipboard::write(QMimeData* contents, const QList<ClipboardFormat>& formats)
+{
+    m_offerAnnounced = false;
+    // Qt reads the owner back after setting it, a round trip: when this returns the server has
+    // handled it, so that whatever we do next (a synthetic Ctrl+V, a word to another program)
+    // finds the new contents. Qt's own clipboard keeps what the user copied in our windows, and
+    // hands it to a clipboard manager when we quit.
     systemClipboard()->setMimeData(contents, QClipboard::Clipboard);
-    takeOwnershipNow();
+    // The server refuses Qt's write when our offer changed the clipboard later than Qt's clock
+    // says it is: Qt sets that clock by the events it has handled, the notice of our change among
+    // them, and may not have handled that yet. The offer carries the contents then.
+    if (m_offer && m_ownChangeUnnoticed && m_offer->ownsOrNobodyDoes() && m_offer->offerFormats(formats)) {
+        m_ownChangeUnnoticed = true;
+        countOwnChange();
+    }
+}
+
+void QtClipboard::countOwnChange()
+{
+    ++m_changeCount;
+    emit changed();
+}
+
+X11ClipboardOffer* QtClipboard::offer()
+{
+    if (!XcbConnection::connection())
+        return nullptr;
+    if (!m_offer) {
+        m_offer = new X11ClipboardOffer(this);
+        connect(m_offer, &X11ClipboardOffer::textFetched, this, &Clipboard::transientTextFetched);
+        // Our own reads of the clipboard are no paste.
+        m_offer->ignoreRequestsFrom(XcbConnection::connection());
+        if (m_reader)
+            m_offer->ignoreRequestsFrom(m_reader->connection());
+    }
+    return m_offer;
 }
 
 std::optional<QString> QtClipboard::text()
 {
+    // Another program's text straight in UTF-8, the format every toolkit offers; Qt's own reader
+    // asks the owner for its list of formats first, and the text of a copy is waited for.
+    if (XcbConnection::connection() && !systemClipboard()->ownsClipboard()) {
+        X11SelectionReader& reader = selectionReader();
+        const X11SelectionReader::Reply reply = reader.read("CLIPBOARD", "UTF8_STRING", readLimit);
+        if (reply.status == X11SelectionReader::Reply::Status::Failed)
+            return std::nullopt;
+        if (reply.status == X11SelectionReader::Reply::Status::Delivered && reply.type == reader.atom("UTF8_STRING")) {
+            QByteArray data = reply.data;
+            // Some owners end their text with the C string's terminator.
+            if (data.endsWith('\0'))
+                data.chop(1);
+            return QString::fromUtf8(data);
+        }
+    }
     const QMimeData* contents = systemClipboard()->mimeData(QClipboard::Clipboard);
     if (!contents || !contents->hasText())
         return std::nullopt;
     return contents->text();
 }
 
+X11SelectionReader& QtClipboard::selectionReader()
+{
+    if (!m_reader) {
+        m_reader = std::make_unique<X11SelectionReader>();
+        if (m_offer)
+            m_offer->ignoreRequestsFrom(m_reader->connection());
+    }
+    return *m_reader;
+}
+
 void QtClipboard::setText(const QString& text)
 {
-    systemClipboard()->setText(text, QClipboard::Clipboard);
-    takeOwnershipNow();
+    auto* contents = new QMimeData;
+    contents->setText(text);
+    write(contents, {{QStringLiteral("text/plain"), text.toUtf8()}});
 }
 
 void QtClipboard::setTransientText(const QString& text)
 {
+    m_offerAnnounced = false;
+    if (X11ClipboardOffer* textOffer = offer(); textOffer && textOffer->offerText(text, transientMarkers())) {
+        m_ownChangeUnnoticed = true;
+        countOwnChange();
+        return;
+    }
     systemClipboard()->setMimeData(new TransientMimeData(text, this), QClipboard::Clipboard);
-    takeOwnershipNow();
 }
 
 void QtClipboard::clear()
 {
+    m_offerAnnounced = false;
+    // Qt gives up what it owns itself (and counts that through its signal) ...
     systemClipboard()->clear(QClipboard::Clipboard);
-    takeOwnershipNow();
+    XcbConnection::sync();
+    // ... but the clipboard may be held by our own offer, or by anyone, and must be empty all
+    // the same.
+    if (X11ClipboardOffer* emptier = offer(); emptier && emptier->empty()) {
+        m_ownChangeUnnoticed = true;
+        ++m_expectedEmptyingNotices;
+        countOwnChange();
+    }
 }
 
 } // namespace scrivlet

@@ -19,16 +19,8 @@ public:
     std::optional<XKeyboardMapping> mapping;
 
     MappingChangeWatch()
+        : m_xkbEventType(XcbConnection::firstEventOf("XKEYBOARD"))
     {
-        if (xcb_connection_t* x = XcbConnection::connection()) {
-            const char name[] = "XKEYBOARD";
-            if (xcb_query_extension_reply_t* xkb
-                = xcb_query_extension_reply(x, xcb_query_extension(x, sizeof name - 1, name), nullptr)) {
-                if (xkb->present)
-                    m_xkbEventType = xkb->first_event;
-                std::free(xkb);
-            }
-        }
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
 
@@ -51,7 +43,7 @@ public:
     }
 
 private:
-    std::uint8_t m_xkbEventType = 0;
+    std::uint8_t m_xkbEventType;
 };
 
 std::uint32_t lowerCaseLatin(std::uint32_t keysym)

@@ -71,6 +71,18 @@ std::optional<std::uint32_t> takeCardinal(PropertyRequest request)
     return value;
 }
 
+std::uint8_t firstEventOf(const char* name)
+{
+    xcb_connection_t* x = connection();
+    if (!x)
+        return 0;
+    xcb_query_extension_reply_t* reply
+        = xcb_query_extension_reply(x, xcb_query_extension(x, std::uint16_t(std::strlen(name)), name), nullptr);
+    const std::uint8_t first = reply && reply->present ? reply->first_event : 0;
+    std::free(reply);
+    return first;
+}
+
 void sync()
 {
     xcb_connection_t* x = connection();

@@ -34,4 +34,8 @@ std::optional<std::uint32_t> takeCardinal(PropertyRequest request);
 // Sends nothing itself; waits until the server has handled every request sent so far.
 void sync();
 
+// The number of the first event of the extension called `name` (the events it sends count up
+// from it), or 0 when the server lacks it.
+std::uint8_t firstEventOf(const char* name);
+
 } // namespace scrivlet::XcbConnection

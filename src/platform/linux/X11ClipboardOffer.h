@@ -1,0 +1,84 @@
+#pragma once
+
+#include "platform/ClipboardSnapshot.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace scrivlet {
+
+// Puts data on the clipboard (the CLIPBOARD selection) from an X connection and a thread of its
+// own. The thread answers a paste at once, whatever the main thread is doing, and each format is
+// named once, up front: Qt's own clipboard looks the names of its formats up again for every
+// request, and every format offered costs a pasting Qt app a round trip to name it, so the text
+// the fix pipeline pastes is offered in few formats.
+//
+// Ownership is taken at the server's current time, which may be later than the time Qt stamps its
+// own clipboard writes with: a Qt write right after an offer can be refused by the server (the
+// caller checks `ownsOrNobodyDoes`).
+class X11ClipboardOffer final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit X11ClipboardOffer(QObject* parent = nullptr);
+    ~X11ClipboardOffer() override;
+
+    // Offers `text` as UTF8_STRING, "text/plain;charset=utf-8", TEXT and STRING (Latin-1), plus
+    // `extraFormats` as they are. Fetches of the text are told by `textFetched`.
+    bool offerText(const QString& text, const QList<ClipboardFormat>& extraFormats);
+    // Offers every format of a snapshot: "text/plain" (UTF-8) in the text formats above, the
+    // others under their own names. An empty list offers nothing: the clipboard is empty.
+    bool offerFormats(const QList<ClipboardFormat>& formats);
+    // Each offer has taken effect on the display server when it returns. It fails without a
+    // display, or for data too large to send in one piece.
+
+    // Leaves the clipboard without an owner, unless it has none already; whether it did.
+    bool empty();
+    // Whether the server names this offer as the clipboard's owner, or no owner, now (a round
+    // trip): whether a write just made elsewhere has been refused.
+    bool ownsOrNobodyDoes();
+    // The window that owns the clipboard while an offer holds it.
+    xcb_window_t window() const { return m_window; }
+
+    // Requests from windows of `client` (a connection of this process) are our own reads, not a
+    // paste: `textFetched` stays quiet for them.
+    void ignoreRequestsFrom(xcb_connection_t* client);
+
+signals:
+    // Another program fetched the offered text (emitted on the object's thread, after the data
+    // went out).
+    void textFetched();
+
+private:
+    struct Offered;
+
+    bool connect();
+    xcb_window_t owner();
+    std::shared_ptr<Offered> textFormats(const QString& text);
+    bool take(std::shared_ptr<Offered> offered, const QList<ClipboardFormat>& namedFormats);
+    void serve();
+    void answer(const xcb_selection_request_event_t& request);
+
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_window = XCB_WINDOW_NONE;
+    std::uint32_t m_maximumBytes = 0;
+    std::thread m_thread;
+    std::atomic<bool> m_stopping = false;
+
+    std::mutex m_mutex;
+    std::shared_ptr<const Offered> m_offered; // none once another owner took the clipboard
+    // The resource id base and mask of each of our own clients: every window a client makes has
+    // an id inside its range.
+    QList<std::pair<std::uint32_t, std::uint32_t>> m_ownClients;
+};
+
+} // namespace scrivlet

@@ -1,0 +1,174 @@
+#include "platform/linux/X11SelectionReader.h"
+
+#include <poll.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace scrivlet {
+namespace {
+
+struct FreeReply
+{
+    void operator()(void* reply) const { std::free(reply); }
+};
+template <typename T> using ReplyPointer = std::unique_ptr<T, FreeReply>;
+
+// The property on our window that owners write their answer into.
+constexpr char answerProperty[] = "SCRIVLET_SELECTION";
+
+} // namespace
+
+X11SelectionReader::X11SelectionReader() = default;
+
+X11SelectionReader::~X11SelectionReader()
+{
+    if (m_connection)
+        xcb_disconnect(m_connection);
+}
+
+bool X11SelectionReader::connect()
+{
+    if (m_connection && !xcb_connection_has_error(m_connection))
+        return true;
+    if (m_connection)
+        xcb_disconnect(m_connection);
+    m_atoms.clear();
+    m_connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(m_connection)) {
+        xcb_disconnect(m_connection);
+        m_connection = nullptr;
+        return false;
+    }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+    m_window = xcb_generate_id(m_connection);
+    // Property changes are how a large answer arrives, piece by piece.
+    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0,
+        XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+    xcb_flush(m_connection);
+    return true;
+}
+
+xcb_atom_t X11SelectionReader::atom(const char* name)
+{
+    const QByteArray key(name);
+    if (const auto known = m_atoms.constFind(key); known != m_atoms.constEnd())
+        return *known;
+    if (!connect())
+        return XCB_ATOM_NONE;
+    ReplyPointer<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        m_connection, xcb_intern_atom(m_connection, 0, std::uint16_t(key.size()), key.constData()), nullptr));
+    if (!reply)
+        return XCB_ATOM_NONE;
+    m_atoms.insert(key, reply->atom);
+    return reply->atom;
+}
+
+template <typename Matches>
+xcb_generic_event_t* X11SelectionReader::waitForEvent(Matches matches, std::chrono::steady_clock::time_point deadline)
+{
+    while (true) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            if (matches(event))
+                return event;
+            std::free(event);
+        }
+        if (xcb_connection_has_error(m_connection))
+            return nullptr;
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return nullptr;
+        pollfd descriptor {xcb_get_file_descriptor(m_connection), POLLIN, 0};
+        ::poll(&descriptor, 1, int(left.count()) + 1);
+    }
+}
+
+bool X11SelectionReader::takeProperty(xcb_atom_t property, QByteArray& data, xcb_atom_t& type)
+{
+    data.clear();
+    // In 32-bit units. A large value comes in several reads; the server deletes it with the read
+    // that reaches its end, which is also what tells an owner sending piece by piece to go on.
+    constexpr std::uint32_t chunk = 1 << 22;
+    std::uint32_t offset = 0;
+    while (true) {
+        ReplyPointer<xcb_get_property_reply_t> reply(xcb_get_property_reply(m_connection,
+            xcb_get_property(m_connection, 1, m_window, property, XCB_GET_PROPERTY_TYPE_ANY, offset, chunk), nullptr));
+        if (!reply || reply->type == XCB_ATOM_NONE)
+            return false;
+        type = reply->type;
+        const int length = xcb_get_property_value_length(reply.get());
+        data.append(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
+        if (reply->bytes_after == 0)
+            break;
+        offset += std::uint32_t(length) / 4;
+    }
+    return true;
+}
+
+X11SelectionReader::Reply X11SelectionReader::read(
+    const char* selection, const char* format, std::chrono::milliseconds limit)
+{
+    Reply reply;
+    if (!connect())
+        return reply;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const xcb_atom_t selectionAtom = atom(selection);
+    const xcb_atom_t formatAtom = atom(format);
+    const xcb_atom_t property = atom(answerProperty);
+    const xcb_atom_t incremental = atom("INCR");
+
+    // Whatever a late owner left from an earlier read must not pass for this answer.
+    while (xcb_generic_event_t* stale = xcb_poll_for_event(m_connection))
+        std::free(stale);
+    xcb_delete_property(m_connection, m_window, property);
+    xcb_convert_selection(m_connection, m_window, selectionAtom, formatAtom, property, XCB_CURRENT_TIME);
+    xcb_flush(m_connection);
+
+    ReplyPointer<xcb_generic_event_t> notified(waitForEvent(
+        [&](const xcb_generic_event_t* event) {
+            const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event);
+            return (event->response_type & 0x7f) == XCB_SELECTION_NOTIFY && notify->requestor == m_window
+                && notify->selection == selectionAtom;
+        },
+        deadline));
+    if (!notified)
+        return reply;
+    if (reinterpret_cast<const xcb_selection_notify_event_t*>(notified.get())->property == XCB_ATOM_NONE) {
+        reply.status = Reply::Status::Refused;
+        return reply;
+    }
+    QByteArray data;
+    xcb_atom_t type = XCB_ATOM_NONE;
+    if (!takeProperty(property, data, type))
+        return reply;
+
+    if (type == incremental) {
+        // A large answer: the owner writes it piece by piece, each after we deleted the last, and
+        // an empty piece ends it.
+        QByteArray whole;
+        while (true) {
+            ReplyPointer<xcb_generic_event_t> piece(waitForEvent(
+                [&](const xcb_generic_event_t* event) {
+                    const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+                    return (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && change->window == m_window
+                        && change->atom == property && change->state == XCB_PROPERTY_NEW_VALUE;
+                },
+                deadline));
+            if (!piece || !takeProperty(property, data, type))
+                return reply;
+            if (data.isEmpty())
+                break;
+            whole.append(data);
+        }
+        data = whole;
+    }
+    reply.status = Reply::Status::Delivered;
+    reply.data = data;
+    reply.type = type;
+    return reply;
+}
+
+} // namespace scrivlet

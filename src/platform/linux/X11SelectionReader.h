@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+
+namespace scrivlet {
+
+// Reads another program's selection in one format, on an X connection of its own: one request
+// to the owner, where Qt's reader first asks for the list of formats and then for the data. The
+// text of a synthetic copy is read this way, a round trip sooner.
+//
+// Blocks until the owner answers, within a time limit. Never for a selection this process owns:
+// the answer would have to come from this very thread.
+class X11SelectionReader
+{
+public:
+    struct Reply
+    {
+        enum class Status {
+            Delivered,
+            // The owner does not offer the format, or nobody owns the selection.
+            Refused,
+            // No answer in time, or no display.
+            Failed,
+        };
+        Status status = Status::Failed;
+        QByteArray data;
+        // The format the owner actually sent (owners may answer in a related one).
+        xcb_atom_t type = XCB_ATOM_NONE;
+    };
+
+    X11SelectionReader();
+    ~X11SelectionReader();
+    X11SelectionReader(const X11SelectionReader&) = delete;
+    X11SelectionReader& operator=(const X11SelectionReader&) = delete;
+
+    Reply read(const char* selection, const char* format, std::chrono::milliseconds limit);
+
+    // The reader's own connection (made here if need be), or none without a display.
+    xcb_connection_t* connection() { return connect() ? m_connection : nullptr; }
+
+    // The atom of `name` on this reader's connection (atoms are the same on every connection).
+    xcb_atom_t atom(const char* name);
+
+private:
+    bool connect();
+    // Waits for the next event that `matches`, dropping others; null when the time is up.
+    template <typename Matches>
+    xcb_generic_event_t* waitForEvent(Matches matches, std::chrono::steady_clock::time_point deadline);
+    // Takes the property's whole value (deleting it); false when it is gone.
+    bool takeProperty(xcb_atom_t property, QByteArray& data, xcb_atom_t& type);
+
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_window = XCB_WINDOW_NONE;
+    QHash<QByteArray, xcb_atom_t> m_atoms;
+};
+
+} // namespace scrivlet
