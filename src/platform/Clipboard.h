@@ -32,7 +32,7 @@ public:
     virtual void setText(const QString& text) = 0;
     // Replaces the contents with text that only this program's paste should use: marked transient
     // and secret so clipboard managers leave it out of their history, and watched, so that
-    // `transientTextFetched` tells when another program takes it.
+    // `transientTextFetched` tells when the app pasting it takes it.
     virtual void setTransientText(const QString& text) = 0;
     virtual void clear() = 0;
 
@@ -43,8 +43,9 @@ public:
 signals:
     // After the contents changed (`changeCount` has grown).
     void changed();
-    // Another program fetched the text set by `setTransientText` (once per fetch, emitted after
-    // the data went out, never from within the transfer).
+    // The app with the keyboard focus fetched the text set by `setTransientText`: the paste
+    // target, not a clipboard manager that reads every new clipboard (once per fetch, emitted
+    // after the data went out, never from within the transfer).
     void transientTextFetched();
 };
 

@@ -223,8 +223,9 @@ private slots:
         QTest::qWait(50);
         QVERIFY(fetched.isEmpty());
 
+        // A program without the keyboard focus (a clipboard manager, here xclip) reads it, but
+        // that is no paste either.
         QCOMPARE(readWithXclip(QStringLiteral("UTF8_STRING")), text.toUtf8());
-        QTRY_COMPARE(fetched.count(), 1);
         QCOMPARE(readWithXclip(QStringLiteral("text/plain;charset=utf-8")), text.toUtf8());
         const QByteArrayList targets = readWithXclip(QStringLiteral("TARGETS")).split('\n');
         for (const ClipboardFormat& marker : QtClipboard::transientMarkers())
@@ -233,6 +234,15 @@ private slots:
 
         clipboard.setTransientText(QStringLiteral("café"));
         QCOMPARE(readWithXclip(QStringLiteral("STRING")), QByteArrayLiteral("caf\xe9"));
+        QTest::qWait(50);
+        QVERIFY(fetched.isEmpty());
+
+        // The app in front does paste.
+        QVERIFY(m_target.set(QStringLiteral("line"), QStringLiteral("paste here: "), 12, 12));
+        m_desktop.keyboard.postKey(
+            m_desktop.keyboard.keyForLetter('v', UsKeyPositions::v), std::uint8_t(KeyModifier::Control));
+        QVERIFY(m_target.waitForText(QStringLiteral("line"), QStringLiteral("paste here: café")));
+        QTRY_VERIFY(!fetched.isEmpty());
     }
 
     void changesAreCountedOnce()

@@ -216,6 +216,21 @@ void X11ClipboardOffer::ignoreRequestsFrom(xcb_connection_t* client)
     m_ownClients.append({setup->resource_id_base, setup->resource_id_mask});
 }
 
+bool X11ClipboardOffer::isFocusedClient(xcb_window_t window)
+{
+    xcb_get_input_focus_reply_t* focus
+        = xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
+    const xcb_window_t focused = focus ? focus->focus : XCB_WINDOW_NONE;
+    std::free(focus);
+    // No window, or the one under the pointer: nothing to tell a paste by.
+    if (focused == XCB_WINDOW_NONE || focused == XCB_INPUT_FOCUS_POINTER_ROOT)
+        return true;
+    // Windows made by one client share the bits outside the resource id mask, whatever window of
+    // its own (a hidden one, often) it reads the clipboard with.
+    const std::uint32_t mask = xcb_get_setup(m_connection)->resource_id_mask;
+    return (window & ~mask) == (focused & ~mask);
+}
+
 void X11ClipboardOffer::serve()
 {
     while (xcb_generic_event_t* event = xcb_wait_for_event(m_connection)) {
@@ -272,7 +287,7 @@ void X11ClipboardOffer::answer(const xcb_selection_request_event_t& request)
     notify->property = answered ? property : XCB_ATOM_NONE;
     xcb_send_event(m_connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, event);
     xcb_flush(m_connection);
-    if (fetchedText && !fromUs)
+    if (fetchedText && !fromUs && isFocusedClient(request.requestor))
         QMetaObject::invokeMethod(
             this, [this] { emit textFetched(); }, Qt::QueuedConnection);
 }

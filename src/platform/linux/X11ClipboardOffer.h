@@ -54,8 +54,8 @@ public:
     void ignoreRequestsFrom(xcb_connection_t* client);
 
 signals:
-    // Another program fetched the offered text (emitted on the object's thread, after the data
-    // went out).
+    // The program with the keyboard focus fetched the offered text: a paste, not a clipboard
+    // manager keeping a copy (emitted on the object's thread, after the data went out).
     void textFetched();
 
 private:
@@ -67,6 +67,8 @@ private:
     bool take(std::shared_ptr<Offered> offered, const QList<ClipboardFormat>& namedFormats);
     void serve();
     void answer(const xcb_selection_request_event_t& request);
+    // Whether `window` belongs to the client whose window has the keyboard focus.
+    bool isFocusedClient(xcb_window_t window);
 
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_window = XCB_WINDOW_NONE;
