@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
@@ -124,13 +125,15 @@ public:
         return false;
     }
 
-    // Makes the target the clipboard's owner, offering `formats` (MIME type to data).
-    bool setClipboard(const QMap<QString, QByteArray>& formats)
+    // Makes the target the clipboard's owner, offering `formats` (MIME type to data). The first
+    // request for each of the `slow` formats is answered only after Qt has given up waiting.
+    bool setClipboard(const QMap<QString, QByteArray>& formats, const QStringList& slow = {})
     {
         QJsonObject encoded;
         for (auto format = formats.begin(); format != formats.end(); ++format)
             encoded.insert(format.key(), QString::fromLatin1(format.value().toBase64()));
-        return command({{"command", "clipboard-set"}, {"formats", encoded}}).has_value();
+        return command({{"command", "clipboard-set"}, {"formats", encoded}, {"slow", QJsonArray::fromStringList(slow)}})
+            .has_value();
     }
 
     // A small image as PNG data, for a clipboard that holds more than text.

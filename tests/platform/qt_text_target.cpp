@@ -3,12 +3,13 @@
 //
 //   in:  {"command": "set", "field": "line", "text": "…", "start": 0, "end": 5}   (code points)
 //        {"command": "text", "field": "editor"}
-//        {"command": "clipboard-set", "formats": {"text/plain": "<base64>", …}}
+//        {"command": "clipboard-set", "formats": {"text/plain": "<base64>", …}, "slow": ["image/png"]}
 //        {"command": "clipboard-get"}
 //   out: {"event": "ready", "pid": …}, {"event": "changed", "field": …, "text": …},
 //        {"reply": <command>, …}
 #include <QApplication>
 #include <QClipboard>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QSocketNotifier>
 #include <QTextStream>
+#include <QThread>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -39,6 +41,27 @@ int utf16Index(const QString& text, int codePoints)
         index += text.at(index).isHighSurrogate() ? 2 : 1;
     return index;
 }
+
+// Clipboard contents whose `slow` formats keep the first program that asks for them waiting
+// longer than Qt waits for an owner.
+class SlowMimeData final : public QMimeData
+{
+public:
+    explicit SlowMimeData(QStringList slow)
+        : m_slow(std::move(slow))
+    { }
+
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override
+    {
+        if (m_slow.removeOne(mimeType))
+            QThread::sleep(6);
+        return QMimeData::retrieveData(mimeType, type);
+    }
+
+private:
+    mutable QStringList m_slow;
+};
 
 class Target : public QWidget
 {
@@ -121,7 +144,10 @@ private:
             reply.insert("field", field);
             reply.insert("text", textOf(field));
         } else if (name == u"clipboard-set") {
-            auto* contents = new QMimeData;
+            QStringList slow;
+            for (const QJsonValue& format : command.value("slow").toArray())
+                slow.append(format.toString());
+            auto* contents = new SlowMimeData(slow);
             const QJsonObject formats = command.value("formats").toObject();
             for (auto format = formats.begin(); format != formats.end(); ++format)
                 contents->setData(format.key(), QByteArray::fromBase64(format.value().toString().toLatin1()));

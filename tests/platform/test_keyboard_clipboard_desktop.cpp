@@ -320,6 +320,18 @@ private slots:
         QTRY_VERIFY(targetSees({}));
     }
 
+    void formatGivenLateIsTakenAside()
+    {
+        // The owner keeps the first request for the image waiting past Qt's patience.
+        const std::uint64_t before = m_desktop.clipboard.changeCount();
+        QVERIFY(m_target.setClipboard(userClipboard(), {QStringLiteral("image/png")}));
+        QTRY_VERIFY(m_desktop.clipboard.changeCount() != before);
+        const ClipboardSnapshot saved = m_desktop.clipboard.snapshot();
+        QCOMPARE(saved.formats.size(), 3);
+        for (const ClipboardFormat& format : saved.formats)
+            QCOMPARE(format.data, userClipboard().value(format.mimeType));
+    }
+
     void changesByOthersAreCounted()
     {
         Clipboard& clipboard = m_desktop.clipboard;

@@ -149,9 +149,20 @@ ClipboardSnapshot QtClipboard::snapshot()
     const QMimeData* contents = systemClipboard()->mimeData(QClipboard::Clipboard);
     if (!contents)
         return snapshot;
+    const bool foreign = XcbConnection::connection() && !systemClipboard()->ownsClipboard();
     for (const QString& mimeType : contents->formats()) {
-        if (isDataFormat(mimeType))
-            snapshot.formats.append({mimeType, contents->data(mimeType)});
+        if (!isDataFormat(mimeType))
+            continue;
+        QByteArray data = contents->data(mimeType);
+        // Qt hands over nothing both for an empty format and for one the owner did not give in
+        // time; the user's image would be put back empty. Such a format is asked for once more.
+        if (data.isEmpty() && foreign) {
+            const X11SelectionReader::Reply again = selectionReader().read(
+                "CLIPBOARD", mimeType == u"text/plain" ? "UTF8_STRING" : qPrintable(mimeType), readLimit);
+            if (again.status == X11SelectionReader::Reply::Status::Delivered)
+                data = again.data;
+        }
+        snapshot.formats.append({mimeType, data});
     }
     return snapshot;
 }
