@@ -42,14 +42,22 @@ int utf16Index(const QString& text, int codePoints)
     return index;
 }
 
-// Clipboard contents whose `slow` formats keep the first program that asks for them waiting
-// longer than Qt waits for an owner.
+// Clipboard contents whose `slow` formats (TARGETS among them: the list of formats) keep the first
+// program that asks for them waiting longer than Qt waits for an owner.
 class SlowMimeData final : public QMimeData
 {
 public:
     explicit SlowMimeData(QStringList slow)
         : m_slow(std::move(slow))
     { }
+
+    // Owners list their formats when asked for TARGETS.
+    QStringList formats() const override
+    {
+        if (m_slow.removeOne(QStringLiteral("TARGETS")))
+            QThread::sleep(6);
+        return QMimeData::formats();
+    }
 
 protected:
     QVariant retrieveData(const QString& mimeType, QMetaType type) const override

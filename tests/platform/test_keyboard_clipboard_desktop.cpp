@@ -320,11 +320,19 @@ private slots:
         QTRY_VERIFY(targetSees({}));
     }
 
-    void formatGivenLateIsTakenAside()
+    void formatsGivenLateAreTakenAside_data()
     {
-        // The owner keeps the first request for the image waiting past Qt's patience.
+        QTest::addColumn<QString>("slow");
+        QTest::newRow("the image") << QStringLiteral("image/png");
+        QTest::newRow("the list of formats") << QStringLiteral("TARGETS");
+    }
+
+    void formatsGivenLateAreTakenAside()
+    {
+        // The owner keeps the first request waiting past Qt's patience.
+        QFETCH(QString, slow);
         const std::uint64_t before = m_desktop.clipboard.changeCount();
-        QVERIFY(m_target.setClipboard(userClipboard(), {QStringLiteral("image/png")}));
+        QVERIFY(m_target.setClipboard(userClipboard(), {slow}));
         QTRY_VERIFY(m_desktop.clipboard.changeCount() != before);
         const ClipboardSnapshot saved = m_desktop.clipboard.snapshot();
         QCOMPARE(saved.formats.size(), 3);

@@ -149,20 +149,60 @@ ClipboardSnapshot QtClipboard::snapshot()
     const QMimeData* contents = systemClipboard()->mimeData(QClipboard::Clipboard);
     if (!contents)
         return snapshot;
+    // Qt hands over nothing both for an empty format and for one the owner did not give in time,
+    // and no formats at all when the owner did not list them in time: the user's clipboard would
+    // be put back empty. Those are asked for once more, straight from the owner.
     const bool foreign = XcbConnection::connection() && !systemClipboard()->ownsClipboard();
     for (const QString& mimeType : contents->formats()) {
         if (!isDataFormat(mimeType))
             continue;
         QByteArray data = contents->data(mimeType);
-        // Qt hands over nothing both for an empty format and for one the owner did not give in
-        // time; the user's image would be put back empty. Such a format is asked for once more.
-        if (data.isEmpty() && foreign) {
-            const X11SelectionReader::Reply again = selectionReader().read(
-                "CLIPBOARD", mimeType == u"text/plain" ? "UTF8_STRING" : qPrintable(mimeType), readLimit);
-            if (again.status == X11SelectionReader::Reply::Status::Delivered)
-                data = again.data;
-        }
+        if (data.isEmpty() && foreign)
+            data = readFromOwner(mimeType).value_or(QByteArray());
         snapshot.formats.append({mimeType, data});
+    }
+    if (snapshot.isEmpty() && foreign)
+        return snapshotFromOwner();
+    return snapshot;
+}
+
+std::optional<QByteArray> QtClipboard::readFromOwner(const QString& mimeType)
+{
+    const QByteArray target = mimeType == u"text/plain" ? QByteArrayLiteral("UTF8_STRING") : mimeType.toUtf8();
+    const X11SelectionReader::Reply reply = selectionReader().read("CLIPBOARD", target.constData(), readLimit);
+    if (reply.status != X11SelectionReader::Reply::Status::Delivered)
+        return std::nullopt;
+    return reply.data;
+}
+
+ClipboardSnapshot QtClipboard::snapshotFromOwner()
+{
+    ClipboardSnapshot snapshot;
+    X11SelectionReader& reader = selectionReader();
+    const X11SelectionReader::Reply listed = reader.read("CLIPBOARD", "TARGETS", readLimit);
+    if (listed.status != X11SelectionReader::Reply::Status::Delivered)
+        return snapshot;
+    QList<xcb_atom_t> targets(listed.data.size() / qsizetype(sizeof(xcb_atom_t)));
+    std::memcpy(targets.data(), listed.data.constData(), std::size_t(targets.size()) * sizeof(xcb_atom_t));
+    // The text types are one format to Qt, "text/plain", read as UTF-8 as Qt reads it.
+    static const QStringList textTargets {QStringLiteral("UTF8_STRING"), QStringLiteral("STRING"),
+        QStringLiteral("TEXT"), QStringLiteral("COMPOUND_TEXT"), QStringLiteral("text/plain"),
+        QStringLiteral("text/plain;charset=utf-8")};
+    bool hasText = false;
+    for (const QByteArray& name : reader.atomNames(targets)) {
+        const QString mimeType = QString::fromUtf8(name);
+        if (mimeType.isEmpty() || !isDataFormat(mimeType))
+            continue;
+        if (textTargets.contains(mimeType)) {
+            hasText = true;
+            continue;
+        }
+        if (const std::optional<QByteArray> data = readFromOwner(mimeType))
+            snapshot.formats.append({mimeType, *data});
+    }
+    if (hasText) {
+        if (const std::optional<QByteArray> text = readFromOwner(QStringLiteral("text/plain")))
+            snapshot.formats.prepend({QStringLiteral("text/plain"), *text});
     }
     return snapshot;
 }

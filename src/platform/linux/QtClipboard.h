@@ -40,6 +40,10 @@ public:
 private:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
     X11SelectionReader& selectionReader();
+    // One format read straight from another program that owns the clipboard.
+    std::optional<QByteArray> readFromOwner(const QString& mimeType);
+    // Every format of another program's clipboard, listed and read straight from it.
+    ClipboardSnapshot snapshotFromOwner();
     // Our offer of clipboard contents, made on first use; none without a display.
     X11ClipboardOffer* offer();
     void write(QMimeData* contents, const QList<ClipboardFormat>& formats);

@@ -66,6 +66,22 @@ xcb_atom_t X11SelectionReader::atom(const char* name)
     return reply->atom;
 }
 
+QList<QByteArray> X11SelectionReader::atomNames(const QList<xcb_atom_t>& atoms)
+{
+    QList<QByteArray> names;
+    if (!connect())
+        return names;
+    QList<xcb_get_atom_name_cookie_t> cookies;
+    for (xcb_atom_t atom : atoms)
+        cookies.append(xcb_get_atom_name(m_connection, atom));
+    for (const xcb_get_atom_name_cookie_t& cookie : cookies) {
+        ReplyPointer<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(m_connection, cookie, nullptr));
+        names.append(reply ? QByteArray(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()))
+                           : QByteArray());
+    }
+    return names;
+}
+
 template <typename Matches>
 xcb_generic_event_t* X11SelectionReader::waitForEvent(Matches matches, std::chrono::steady_clock::time_point deadline)
 {

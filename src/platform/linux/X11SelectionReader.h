@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 
 #include <xcb/xcb.h>
 
@@ -45,6 +46,8 @@ public:
 
     // The atom of `name` on this reader's connection (atoms are the same on every connection).
     xcb_atom_t atom(const char* name);
+    // The names of `atoms`, asked for together; an empty name for an atom the server lacks.
+    QList<QByteArray> atomNames(const QList<xcb_atom_t>& atoms);
 
 private:
     bool connect();
