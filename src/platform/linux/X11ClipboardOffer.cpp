@@ -194,7 +194,7 @@ xcb_window_t X11ClipboardOffer::owner()
 {
     xcb_get_selection_owner_reply_t* reply
         = xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, atoms.clipboard), nullptr);
-    const xcb_window_t owner = reply ? reply->owner : XCB_WINDOW_NONE;
+    const xcb_window_t owner = reply ? reply->owner : xcb_window_t(XCB_WINDOW_NONE);
     std::free(reply);
     return owner;
 }
@@ -220,7 +220,7 @@ bool X11ClipboardOffer::isFocusedClient(xcb_window_t window)
 {
     xcb_get_input_focus_reply_t* focus
         = xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
-    const xcb_window_t focused = focus ? focus->focus : XCB_WINDOW_NONE;
+    const xcb_window_t focused = focus ? focus->focus : xcb_window_t(XCB_WINDOW_NONE);
     std::free(focus);
     // No window, or the one under the pointer: nothing to tell a paste by.
     if (focused == XCB_WINDOW_NONE || focused == XCB_INPUT_FOCUS_POINTER_ROOT)
@@ -284,7 +284,7 @@ void X11ClipboardOffer::answer(const xcb_selection_request_event_t& request)
     notify->requestor = request.requestor;
     notify->selection = request.selection;
     notify->target = request.target;
-    notify->property = answered ? property : XCB_ATOM_NONE;
+    notify->property = answered ? property : xcb_atom_t(XCB_ATOM_NONE);
     xcb_send_event(m_connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, event);
     xcb_flush(m_connection);
     if (fetchedText && !fromUs && isFocusedClient(request.requestor))
