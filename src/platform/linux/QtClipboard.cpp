@@ -266,7 +266,8 @@ std::optional<QString> QtClipboard::text()
         const X11SelectionReader::Reply reply = reader.read("CLIPBOARD", "UTF8_STRING", readLimit);
         if (reply.status == X11SelectionReader::Reply::Status::Failed)
             return std::nullopt;
-        if (reply.status == X11SelectionReader::Reply::Status::Delivered && reply.type == reader.atom("UTF8_STRING")) {
+        if (reply.status == X11SelectionReader::Reply::Status::Delivered
+            && reply.type == XcbConnection::atom("UTF8_STRING")) {
             QByteArray data = reply.data;
             // Some owners end their text with the C string's terminator.
             if (data.endsWith('\0'))

@@ -1,6 +1,6 @@
 #include "platform/linux/X11ClipboardOffer.h"
 
-#include <QHash>
+#include "platform/linux/XcbConnection.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -32,31 +32,6 @@ struct Atoms
     xcb_atom_t plainTextUtf8 = XCB_ATOM_NONE;
 };
 Atoms atoms;
-
-// Interns several atoms in one round trip, each name once per process.
-QList<xcb_atom_t> intern(xcb_connection_t* connection, const QList<QString>& names)
-{
-    static QHash<QString, xcb_atom_t> known;
-    QList<QString> unknown;
-    QList<xcb_intern_atom_cookie_t> cookies;
-    for (const QString& name : names) {
-        if (known.contains(name) || unknown.contains(name))
-            continue;
-        const QByteArray bytes = name.toUtf8();
-        unknown.append(name);
-        cookies.append(xcb_intern_atom(connection, 0, std::uint16_t(bytes.size()), bytes.constData()));
-    }
-    for (qsizetype index = 0; index < cookies.size(); ++index) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookies[index], nullptr);
-        if (reply)
-            known.insert(unknown[index], reply->atom);
-        std::free(reply);
-    }
-    QList<xcb_atom_t> interned;
-    for (const QString& name : names)
-        interned.append(known.value(name, XCB_ATOM_NONE));
-    return interned;
-}
 
 } // namespace
 
@@ -91,10 +66,9 @@ bool X11ClipboardOffer::connect()
     m_connection = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(m_connection))
         return false;
-    const QList<xcb_atom_t> interned = intern(m_connection,
-        {QStringLiteral("CLIPBOARD"), QStringLiteral("TARGETS"), QStringLiteral("UTF8_STRING"), QStringLiteral("TEXT"),
-            QStringLiteral("text/plain;charset=utf-8")});
-    atoms = {interned[0], interned[1], interned[2], interned[3], interned[4]};
+    // Looked up here, on the main thread; the serving thread only reads them.
+    atoms = {XcbConnection::atom("CLIPBOARD"), XcbConnection::atom("TARGETS"), XcbConnection::atom("UTF8_STRING"),
+        XcbConnection::atom("TEXT"), XcbConnection::atom("text/plain;charset=utf-8")};
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
     m_window = xcb_generate_id(m_connection);
     xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0,
@@ -146,13 +120,9 @@ bool X11ClipboardOffer::offerFormats(const QList<ClipboardFormat>& formats)
 
 bool X11ClipboardOffer::take(std::shared_ptr<Offered> offered, const QList<ClipboardFormat>& namedFormats)
 {
-    QList<QString> names;
-    for (const ClipboardFormat& format : namedFormats)
-        names.append(format.mimeType);
-    const QList<xcb_atom_t> interned = intern(m_connection, names);
-    for (qsizetype index = 0; index < namedFormats.size(); ++index) {
-        if (interned[index] != XCB_ATOM_NONE)
-            offered->formats.append({interned[index], interned[index], namedFormats[index].data, false});
+    for (const ClipboardFormat& format : namedFormats) {
+        if (const xcb_atom_t atom = XcbConnection::atom(format.mimeType.toUtf8().constData()); atom != XCB_ATOM_NONE)
+            offered->formats.append({atom, atom, format.data, false});
     }
     offered->targets.append(atoms.targets);
     for (const Offered::Format& format : std::as_const(offered->formats)) {

@@ -1,5 +1,7 @@
 #include "platform/linux/X11SelectionReader.h"
 
+#include "platform/linux/XcbConnection.h"
+
 #include <poll.h>
 
 #include <cstdlib>
@@ -34,7 +36,6 @@ bool X11SelectionReader::connect()
         return true;
     if (m_connection)
         xcb_disconnect(m_connection);
-    m_atoms.clear();
     m_connection = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(m_connection)) {
         xcb_disconnect(m_connection);
@@ -49,21 +50,6 @@ bool X11SelectionReader::connect()
         XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
     xcb_flush(m_connection);
     return true;
-}
-
-xcb_atom_t X11SelectionReader::atom(const char* name)
-{
-    const QByteArray key(name);
-    if (const auto known = m_atoms.constFind(key); known != m_atoms.constEnd())
-        return *known;
-    if (!connect())
-        return XCB_ATOM_NONE;
-    ReplyPointer<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        m_connection, xcb_intern_atom(m_connection, 0, std::uint16_t(key.size()), key.constData()), nullptr));
-    if (!reply)
-        return XCB_ATOM_NONE;
-    m_atoms.insert(key, reply->atom);
-    return reply->atom;
 }
 
 QList<QByteArray> X11SelectionReader::atomNames(const QList<xcb_atom_t>& atoms)
@@ -131,10 +117,10 @@ X11SelectionReader::Reply X11SelectionReader::read(
     if (!connect())
         return reply;
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    const xcb_atom_t selectionAtom = atom(selection);
-    const xcb_atom_t formatAtom = atom(format);
-    const xcb_atom_t property = atom(answerProperty);
-    const xcb_atom_t incremental = atom("INCR");
+    const xcb_atom_t selectionAtom = XcbConnection::atom(selection);
+    const xcb_atom_t formatAtom = XcbConnection::atom(format);
+    const xcb_atom_t property = XcbConnection::atom(answerProperty);
+    const xcb_atom_t incremental = XcbConnection::atom("INCR");
 
     // Whatever a late owner left from an earlier read must not pass for this answer.
     while (xcb_generic_event_t* stale = xcb_poll_for_event(m_connection))

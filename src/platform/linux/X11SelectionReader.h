@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
 #include <QList>
 
 #include <xcb/xcb.h>
@@ -44,8 +43,6 @@ public:
     // The reader's own connection (made here if need be), or none without a display.
     xcb_connection_t* connection() { return connect() ? m_connection : nullptr; }
 
-    // The atom of `name` on this reader's connection (atoms are the same on every connection).
-    xcb_atom_t atom(const char* name);
     // The names of `atoms`, asked for together; an empty name for an atom the server lacks.
     QList<QByteArray> atomNames(const QList<xcb_atom_t>& atoms);
 
@@ -59,7 +56,6 @@ private:
 
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_window = XCB_WINDOW_NONE;
-    QHash<QByteArray, xcb_atom_t> m_atoms;
 };
 
 } // namespace scrivlet
