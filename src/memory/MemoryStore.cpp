@@ -275,8 +275,8 @@ void MemoryStore::update(const MemoryItem& item)
 
 void MemoryStore::editText(const QUuid& id, const QString& text)
 {
-    const auto stored
-        = std::find_if(m_items.cbegin(), m_items.cend(), [&](const MemoryItem& candidate) { return candidate.id == id; });
+    const auto stored = std::find_if(
+        m_items.cbegin(), m_items.cend(), [&](const MemoryItem& candidate) { return candidate.id == id; });
     if (stored == m_items.cend())
         return;
     MemoryItem edited = *stored;

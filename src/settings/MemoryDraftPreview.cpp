@@ -35,7 +35,8 @@ void MemoryDraftPreview::setText(const QString& text)
 QCoro::Task<> MemoryDraftPreview::lookUp(QString text, CancelToken token)
 {
     // A cancelled wait is no failure: the text changed, and the next lookup has taken over.
-    if (co_await pause(quietSpell, token) == PauseOutcome::Cancelled)
+    const PauseOutcome waited = co_await pause(quietSpell, token);
+    if (waited == PauseOutcome::Cancelled)
         co_return;
     QList<MemoryRanker::Match> matches = co_await m_lookup(text);
     // The text may have changed, or the pane closed, while the memories were ranked. The token, a

@@ -1,8 +1,8 @@
 #include "settings/PrivacyTexts.h"
 
-#include "app/AppState.h"
 #include "model/Preferences.h"
 #include "settings/CountText.h"
+#include "shell/AppState.h"
 
 namespace scrivlet::PrivacyTexts {
 
@@ -14,7 +14,7 @@ EngineNode engineNode(const AppState& state)
     const EngineDescription description = state.describe(*choice);
     switch (description.kind) {
     case EngineDescription::Kind::Local:
-    case EngineDescription::Kind::Apple:
+    case EngineDescription::Kind::OnDevice:
         return {QStringLiteral("cpu"), description.shortName, QStringLiteral("on this computer")};
     case EngineDescription::Kind::Cloud:
     case EngineDescription::Kind::SelfHosted:

@@ -1,8 +1,8 @@
 #include "settings/ProviderKeyRemoval.h"
 
-#include "app/AppState.h"
 #include "engines/ProviderStore.h"
 #include "model/Preferences.h"
+#include "shell/AppState.h"
 
 namespace scrivlet {
 

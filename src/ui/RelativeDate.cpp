@@ -78,8 +78,9 @@ QString relativeDateText(const QDateTime& date, const QDateTime& now)
     const UnitWords& words = unitWords[size_t(difference.unit)];
     if (difference.count == 1 && words.last)
         return QString::fromLatin1(past ? words.last : words.next);
-    const QString amount = QStringLiteral("%1 %2").arg(difference.count).arg(
-        QString::fromLatin1(difference.count == 1 ? words.singular : words.plural));
+    const QString amount = QStringLiteral("%1 %2")
+                               .arg(difference.count)
+                               .arg(QString::fromLatin1(difference.count == 1 ? words.singular : words.plural));
     return past ? amount + QStringLiteral(" ago") : QStringLiteral("in ") + amount;
 }
 

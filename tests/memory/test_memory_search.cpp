@@ -54,11 +54,10 @@ private slots:
         QTest::newRow("neighbours swapped")
             << "desgin" << QStringList {"I studied design in Zürich", "Ship the design review on Mondays"};
         QTest::newRow("accents and case folded") << "ZURICH" << QStringList {"I studied design in Zürich"};
-        QTest::newRow("accented query finds plain text") << "cafe ilvane"
-                                                         << QStringList {"Café Ilvane is my favourite place"};
+        QTest::newRow("accented query finds plain text")
+            << "cafe ilvane" << QStringList {"Café Ilvane is my favourite place"};
         // "e" is no token (one letter), so only the texts that hold the letter match.
-        QTest::newRow("one letter is a substring search")
-            << "z" << QStringList {"I studied design in Zürich"};
+        QTest::newRow("one letter is a substring search") << "z" << QStringList {"I studied design in Zürich"};
         // The whole query inside a text scores 1000, above the two tokens the older text matches.
         QTest::newRow("whole query first")
             << "design review" << QStringList {"Ship the design review on Mondays", "I studied design in Zürich"};
@@ -67,9 +66,9 @@ private slots:
             << "ship terraform"
             << QStringList {"We ship on GPT5 next month", "The team uses Kubernetes and Terraform",
                    "Ship the design review on Mondays"};
-        QTest::newRow("stop words count")
-            << "the kubernetes"
-            << QStringList {"The team uses Kubernetes and Terraform", "Kubernetes", "Ship the design review on Mondays"};
+        QTest::newRow("stop words count") << "the kubernetes"
+                                          << QStringList {"The team uses Kubernetes and Terraform", "Kubernetes",
+                                                 "Ship the design review on Mondays"};
         QTest::newRow("nothing") << "spreadsheet" << QStringList {};
     }
 
@@ -85,17 +84,28 @@ private slots:
         QTest::addColumn<QString>("query");
         QTest::addColumn<QString>("memory");
         QTest::addColumn<bool>("matches");
-        QTest::newRow("equal") << "go" << "go" << true;
-        QTest::newRow("memory token longer") << "kube" << "kubernetes" << true;
-        QTest::newRow("short tokens need a prefix") << "cat" << "cut" << false;
-        QTest::newRow("query runs on by 3") << "designers" << "design" << true;
-        QTest::newRow("query runs on by 4") << "designerly" << "design" << false;
-        QTest::newRow("one slip in six letters") << "desgin" << "design" << true;
-        QTest::newRow("two slips in six letters") << "dseing" << "design" << false;
-        QTest::newRow("two slips past six letters") << "kubrenets" << "kubernetes" << true;
-        QTest::newRow("lengths four apart") << "kubern" << "kubxrnetes" << false;
-        QTest::newRow("a number in the memory token") << "gpt4" << "gpt5" << false;
-        QTest::newRow("a number slip") << "model3" << "modle3" << false;
+        QTest::newRow("equal") << "go"
+                               << "go" << true;
+        QTest::newRow("memory token longer") << "kube"
+                                             << "kubernetes" << true;
+        QTest::newRow("short tokens need a prefix") << "cat"
+                                                    << "cut" << false;
+        QTest::newRow("query runs on by 3") << "designers"
+                                            << "design" << true;
+        QTest::newRow("query runs on by 4") << "designerly"
+                                            << "design" << false;
+        QTest::newRow("one slip in six letters") << "desgin"
+                                                 << "design" << true;
+        QTest::newRow("two slips in six letters") << "dseing"
+                                                  << "design" << false;
+        QTest::newRow("two slips past six letters") << "kubrenets"
+                                                    << "kubernetes" << true;
+        QTest::newRow("lengths four apart") << "kubern"
+                                            << "kubxrnetes" << false;
+        QTest::newRow("a number in the memory token") << "gpt4"
+                                                      << "gpt5" << false;
+        QTest::newRow("a number slip") << "model3"
+                                       << "modle3" << false;
     }
 
     void tokenRule()

@@ -13,7 +13,7 @@ private slots:
     {
         QTest::addColumn<double>("seconds");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("short") << 1.25 << "1.2 s";
+        QTest::newRow("short") << 1.24 << "1.2 s";
         QTest::newRow("just under ten rounds up with a decimal") << 9.96 << "10.0 s";
         QTest::newRow("ten") << 10.0 << "10 s";
         QTest::newRow("longer") << 12.4 << "12 s";

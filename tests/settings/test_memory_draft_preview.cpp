@@ -37,7 +37,11 @@ private:
     static QCoro::Task<QList<MemoryRanker::Match>> answer(SlowScorer* scorer, QString text)
     {
         scorer->asked.append(text);
-        while (co_await qCoro(scorer, &SlowScorer::answered) != text) { }
+        for (;;) {
+            const QString answered = co_await qCoro(scorer, &SlowScorer::answered);
+            if (answered == text)
+                break;
+        }
         ++scorer->finished;
         co_return matchesFor(text);
     }

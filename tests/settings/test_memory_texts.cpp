@@ -52,8 +52,8 @@ private slots:
             << memory(MemoryKind::About, true, 1) << "Pinned: goes with every request · Used once · 3 days ago";
         QTest::newRow("pinned, used three times")
             << memory(MemoryKind::Style, true, 3) << "Pinned: goes with every request · Used 3× · 3 days ago";
-        QTest::newRow("learned in an app")
-            << memory(MemoryKind::Learned, false, 0, QStringLiteral("Mail")) << "Learned in Mail · Not used yet · 3 days ago";
+        QTest::newRow("learned in an app") << memory(MemoryKind::Learned, false, 0, QStringLiteral("Mail"))
+                                           << "Learned in Mail · Not used yet · 3 days ago";
         QTest::newRow("about in an app says nothing of it")
             << memory(MemoryKind::About, false, 0, QStringLiteral("Mail")) << "Not used yet · 3 days ago";
         MemoryItem yesterday = memory(MemoryKind::About, false, 0);
@@ -102,8 +102,8 @@ private slots:
             running(QStringLiteral("org.kde.kate"), QStringLiteral("Kate")), running(QStringLiteral("x"), QString()),
             running(QStringLiteral("mail"), QStringLiteral("mail"))};
         // Running apps sorted ignoring case; "mail" differs from "Mail" and stays.
-        QCOMPARE(MemoryTexts::scopeAppNames(records, memories, apps, QStringLiteral("Scrivlet"),
-                     QStringLiteral("com.vellumark.Scrivlet")),
+        QCOMPARE(MemoryTexts::scopeAppNames(
+                     records, memories, apps, QStringLiteral("Scrivlet"), QStringLiteral("com.vellumark.Scrivlet")),
             QStringList({"Mail", "Slack", "Notes", "Firefox", "gedit", "Kate", "mail"}));
     }
 

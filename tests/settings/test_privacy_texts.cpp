@@ -1,4 +1,4 @@
-#include "app/AppStateFixture.h"
+#include "support/AppStateFixture.h"
 
 #include "engines/LocalModelStore.h"
 #include "engines/ProviderStore.h"
@@ -101,8 +101,9 @@ private slots:
                 state, QStringLiteral("http://127.0.0.1:9/v1"), QStringLiteral("mine"));
         QVERIFY(!state.providers().setKey(QStringLiteral("sk-test"), QStringLiteral("openai")));
         QVERIFY(!state.providers().setKey(QStringLiteral("sk-ant-test"), QStringLiteral("anthropic")));
-        const EngineChoice before = providerDefault ? EngineChoice::provider(QStringLiteral("openai"), QStringLiteral("gpt-4.1"))
-                                                    : EngineChoice::local(llamaID);
+        const EngineChoice before = providerDefault
+            ? EngineChoice::provider(QStringLiteral("openai"), QStringLiteral("gpt-4.1"))
+            : EngineChoice::local(llamaID);
         state.prefs().setDefaultEngine(before);
 
         removeAllProviderKeys(state);

@@ -153,7 +153,8 @@ private slots:
     {
         AppStateFixture fixture;
         AppState& state = fixture.open();
-        const QString id = AppStateFixture::addCustomProvider(state, QStringLiteral("http://localhost:8080/v1"), QStringLiteral("mine"));
+        const QString id = AppStateFixture::addCustomProvider(
+            state, QStringLiteral("http://localhost:8080/v1"), QStringLiteral("mine"));
         const EngineDescription description = state.describe(EngineChoice::provider(id, QString()));
         QCOMPARE(description.kind, EngineDescription::Kind::SelfHosted);
         QCOMPARE(description.place, QStringLiteral("Your Custom API server"));

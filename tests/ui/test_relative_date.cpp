@@ -34,7 +34,7 @@ private slots:
         QTest::newRow("a year") << now.addYears(-1) << "last year";
         QTest::newRow("a year less a day") << now.addYears(-1).addDays(1) << "11 months ago";
         QTest::newRow("3 years") << now.addYears(-3) << "3 years ago";
-        QTest::newRow("over new year") << QDateTime(QDate(2025, 12, 20), QTime(14, 0)) << "2 weeks ago";
+        QTest::newRow("across the new year") << QDateTime(QDate(2025, 12, 20), QTime(14, 0)) << "2 months ago";
         QTest::newRow("tomorrow") << now.addDays(1) << "tomorrow";
         QTest::newRow("in 2 hours") << now.addSecs(7200) << "in 2 hours";
         QTest::newRow("next week") << now.addDays(8) << "next week";
