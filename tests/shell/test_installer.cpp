@@ -418,7 +418,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
         QCOMPARE(scene.otherCopies.asked, 1);
         if (isScrivlet) {
-            QVERIFY(other.waitForFinished(5000));
+            if (other.state() != QProcess::NotRunning)
+                QVERIFY(other.waitForFinished(5000));
             QCOMPARE(other.exitStatus(), QProcess::CrashExit);
         } else {
             QTest::qWait(100);
