@@ -1,15 +1,24 @@
 #include "app/AppState.h"
 #include "app/FixPipelineWiring.h"
+#include "app/LinkRouting.h"
+#include "app/StatusMenu.h"
+#include "app/WindowManager.h"
 #include "core/BuildSettings.h"
+#include "engines/ProviderStore.h"
 #include "fix/FixCoordinator.h"
 #include "fix/HotKeyCenter.h"
+#include "memory/MemoryStore.h"
+#include "model/Preferences.h"
+#include "platform/Clock.h"
 #include "platform/Desktop.h"
+#include "platform/TerminationSignals.h"
+#include "platform/TrayHost.h"
+#include "shell/SchemeHandlerEntry.h"
+#include "shell/SingleInstance.h"
+#include "ui/Theme.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QIcon>
-#include <QMenu>
-#include <QSystemTrayIcon>
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +41,8 @@ bool hasDisplay()
 
 int main(int argc, char* argv[])
 {
+    using namespace scrivlet;
+
     if (!hasDisplay()) {
         std::fprintf(stderr,
             "scrivlet: no display found (DISPLAY is not set); "
@@ -41,31 +52,72 @@ int main(int argc, char* argv[])
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Scrivlet"));
-    QApplication::setApplicationVersion(QString::fromLatin1(scrivlet::build::version));
-    QApplication::setDesktopFileName(QString::fromLatin1(scrivlet::build::bundleId));
+    QApplication::setApplicationVersion(QString::fromLatin1(build::version));
+    QApplication::setDesktopFileName(QString::fromLatin1(build::bundleId));
     // A tray utility: closing a settings window must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/scrivlet.svg")));
 
-    const QIcon icon(QStringLiteral(":/icons/scrivlet.svg"));
-    QApplication::setWindowIcon(icon);
+    // One copy per user: a later start hands its links (or "come forward") to the running copy
+    // and ends.
+    const InstanceRequest start
+        = InstanceRequest::forStart(QApplication::arguments().mid(1), qEnvironmentVariable("DESKTOP_STARTUP_ID"));
+    SingleInstance instance;
+    const auto role = instance.start(start);
+    if (!role) {
+        std::fprintf(stderr, "scrivlet: %s\n", qPrintable(role.error().message));
+        return 1;
+    }
+    if (*role == SingleInstance::Role::HandedOver)
+        return 0;
+    // "scrivlet:" links open this copy.
+    if (const auto failed = registerSchemeHandler(QApplication::applicationFilePath()))
+        std::fprintf(stderr, "scrivlet: %s\n", qPrintable(failed->message));
 
-    // Focus tracking on the accessibility bus starts with the desktop's services,
-    // so ask for them before the first shortcut can fire.
-    scrivlet::Desktop::system();
-    scrivlet::AppState& state = scrivlet::AppState::shared();
-    scrivlet::FixCoordinator& coordinator = scrivlet::FixCoordinator::shared();
-    scrivlet::wireFixPipeline(state, coordinator, scrivlet::HotKeyCenter::shared());
-    QObject::connect(
-        &application, &QApplication::aboutToQuit, [] { scrivlet::HotKeyCenter::shared().unregisterAll(); });
+    // Focus tracking on the accessibility bus starts with the desktop's services, so ask for them
+    // before the first shortcut can fire.
+    Desktop& desktop = Desktop::system();
+    AppState& state = AppState::shared();
+    Theme::shared().follow(state.prefs());
+    WindowManager& windows = WindowManager::shared();
+    const auto quit = [&windows] {
+        windows.setTerminating();
+        QApplication::quit();
+    };
+    windows.setOnQuit(quit);
 
-    QMenu menu;
-    QAction* quit = menu.addAction(QStringLiteral("Quit Scrivlet"));
-    QObject::connect(quit, &QAction::triggered, &application, &QApplication::quit);
-
-    QSystemTrayIcon tray(icon);
-    tray.setToolTip(QStringLiteral("Scrivlet"));
-    tray.setContextMenu(&menu);
+    FixCoordinator& coordinator = FixCoordinator::shared();
+    StatusMenu tray({state, coordinator, windows, desktop.workspace, systemClock(), quit, {}, {}, {},
+        [] { return isStatusNotifierTray(); }});
     tray.show();
+
+    wireFixPipeline(state, coordinator, HotKeyCenter::shared());
+    QObject::connect(&application, &QApplication::aboutToQuit, [&windows] {
+        windows.setTerminating();
+        HotKeyCenter::shared().unregisterAll();
+    });
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, [&windows] { windows.setTerminating(); });
+    handleTerminationSignals(&application, quit);
+
+    const Preferences& prefs = state.prefs();
+    if (!prefs.hasCompletedOnboarding())
+        windows.showOnboarding();
+    if (prefs.loadModelAtLaunch())
+        state.preloadModel();
+    if (prefs.useMemory())
+        state.memory().prepareSemantics();
+    state.providers().refreshLocalServers();
+
+    // Later starts' requests; and this start's own links, routed the same way.
+    QObject::connect(&instance, &SingleInstance::requestReceived, [&](const InstanceRequest& request) {
+        if (request.quit)
+            quit();
+        else if (request.reopen && !windows.hasVisibleWindow())
+            windows.showSettings();
+        else
+            openLinks(request.urls, windows, state.actions(), coordinator);
+    });
+    openLinks(start.urls, windows, state.actions(), coordinator);
 
     return application.exec();
 }

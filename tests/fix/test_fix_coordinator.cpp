@@ -41,6 +41,7 @@ private slots:
     void theRecordAndCountsOfARun();
     void onlyPlainFixRunsAreLearned();
     void previewModeWaitsForReplace();
+    void aFixStartedByALinkWaitsInThePreviewEvenInInstantMode();
     void aSecondReplaceWhileWritingDoesNothing();
     void previewFollowUpsRunOnTheSameCapture();
     void recoveriesOpenTheirPlace();
@@ -456,6 +457,29 @@ void TestFixCoordinator::previewModeWaitsForReplace()
     QVERIFY(!scene.coordinator.session());
 }
 
+void TestFixCoordinator::aFixStartedByALinkWaitsInThePreviewEvenInInstantMode()
+{
+    CoordinatorScene scene;
+    QCOMPARE(scene.state.prefs().replaceMode(), ReplaceMode::Instant);
+    scene.coordinator.runFromLink(scene.action(QStringLiteral("fix")));
+    QVERIFY(scene.settle());
+
+    QCOMPARE(scene.panels.previewSessions.size(), 1);
+    const std::shared_ptr<FixSession> session = scene.panels.previewSessions.first();
+    QCOMPARE(session->phase(), FixSession::Phase::done());
+    QCOMPARE(scene.field->text, std::optional(QStringLiteral("Fix teh text")));
+    QVERIFY(scene.feedback.toasts.isEmpty());
+
+    // Escape: nothing was written.
+    scene.panels.previewCommands->closePreview(true);
+    QVERIFY(scene.settle());
+    QCOMPARE(scene.field->text, std::optional(QStringLiteral("Fix teh text")));
+
+    // A shortcut press still follows the instant mode.
+    QVERIFY(scene.runAndSettle(scene.action(QStringLiteral("fix"))));
+    QCOMPARE(scene.field->text, std::optional(fixed));
+}
+
 void TestFixCoordinator::aSecondReplaceWhileWritingDoesNothing()
 {
     CoordinatorScene scene;
@@ -610,7 +634,8 @@ void TestFixCoordinator::thePaletteOpensOnTheSelectionAndRunsTheChoice()
     scene.coordinator.togglePalette();
     QVERIFY(!scene.panels.paletteVisible);
 
-    scene.panels.paletteHandler(PaletteChoice::makeCustom(QStringLiteral("make it formal")), scene.panels.paletteCapture);
+    scene.panels.paletteHandler(
+        PaletteChoice::makeCustom(QStringLiteral("make it formal")), scene.panels.paletteCapture);
     QVERIFY(scene.settle());
     QCOMPARE(scene.script.requests.size(), 1);
     QCOMPARE(scene.state.history().records().first().actionName, QStringLiteral("“make it formal”"));
@@ -652,14 +677,16 @@ void TestFixCoordinator::thePaletteOpensEmptyInASwitchedOffApp()
 void TestFixCoordinator::rememberingFromThePaletteConfirmsTheKind()
 {
     CoordinatorScene scene;
-    scene.coordinator.handlePaletteChoice(PaletteChoice::makeRemember(QStringLiteral("I live in Lisbon")), std::nullopt);
+    scene.coordinator.handlePaletteChoice(
+        PaletteChoice::makeRemember(QStringLiteral("I live in Lisbon")), std::nullopt);
     QCOMPARE(scene.state.memory().items().size(), 1);
     const MemoryKind kind = scene.state.memory().items().first().kind;
     QCOMPARE(title(scene.feedback.lastToast()), QStringLiteral("Remembered"));
     QCOMPARE(scene.feedback.lastToast()->detail, memoryKindLabel(kind) + QStringLiteral(" · Settings › Memory"));
 
     // The same text again comes back as the stored item, and is confirmed again.
-    scene.coordinator.handlePaletteChoice(PaletteChoice::makeRemember(QStringLiteral("i live in lisbon.")), std::nullopt);
+    scene.coordinator.handlePaletteChoice(
+        PaletteChoice::makeRemember(QStringLiteral("i live in lisbon.")), std::nullopt);
     QCOMPARE(scene.state.memory().items().size(), 1);
     QCOMPARE(scene.feedback.toasts.size(), 2);
 
