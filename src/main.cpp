@@ -1,4 +1,5 @@
-#include "app/AppState.h"
+#include "app/DesktopFixCoordinator.h"
+#include "shell/AppState.h"
 #include "app/FixPipelineWiring.h"
 #include "app/LinkRouting.h"
 #include "app/StatusMenu.h"
@@ -53,7 +54,7 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Scrivlet"));
     QApplication::setApplicationVersion(QString::fromLatin1(build::version));
-    QApplication::setDesktopFileName(QString::fromLatin1(build::bundleId));
+    QApplication::setDesktopFileName(QString::fromLatin1(build::desktopEntryId));
     // A tray utility: closing a settings window must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/scrivlet.svg")));
@@ -86,7 +87,7 @@ int main(int argc, char* argv[])
     };
     windows.setOnQuit(quit);
 
-    FixCoordinator& coordinator = FixCoordinator::shared();
+    FixCoordinator& coordinator = desktopFixCoordinator();
     StatusMenu tray({state, coordinator, windows, desktop.workspace, systemClock(), quit, {}, {}, {},
         [] { return isStatusNotifierTray(); }});
     tray.show();

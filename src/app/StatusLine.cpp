@@ -1,7 +1,7 @@
 #include "app/StatusLine.h"
 
-#include "app/AppState.h"
-#include "app/PermissionMonitor.h"
+#include "shell/AppState.h"
+#include "shell/PermissionMonitor.h"
 #include "engines/LocalModelStore.h"
 #include "model/Preferences.h"
 

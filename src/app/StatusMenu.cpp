@@ -1,8 +1,8 @@
 #include "app/StatusMenu.h"
 
-#include "app/AppState.h"
+#include "shell/AppState.h"
 #include "app/MenuHeader.h"
-#include "app/PermissionMonitor.h"
+#include "shell/PermissionMonitor.h"
 #include "app/StatusLine.h"
 #include "app/WindowManager.h"
 #include "engines/ProviderStore.h"

@@ -1,7 +1,7 @@
 #include "app/StatusMenuModel.h"
 
-#include "app/AppState.h"
-#include "app/PermissionMonitor.h"
+#include "shell/AppState.h"
+#include "shell/PermissionMonitor.h"
 #include "engines/ProviderStore.h"
 #include "model/ActionStore.h"
 #include "model/AppRulesStore.h"
@@ -194,7 +194,7 @@ StatusMenuState StatusMenuState::from(AppState& state, const std::optional<Runni
     for (const EngineChoice& choice : state.availableEngines()) {
         const EngineDescription description = state.describe(choice);
         const bool local
-            = description.kind == EngineDescription::Kind::Local || description.kind == EngineDescription::Kind::Apple;
+            = description.kind == EngineDescription::Kind::Local || description.kind == EngineDescription::Kind::OnDevice;
         const bool hasLogo = choice.isProvider() && state.providers().definition(choice.providerID())
             && state.providers().definition(choice.providerID())->logo;
         menu.engines.append({choice, description.shortName + QStringLiteral("  —  ") + description.place, local,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/SettingsPane.h"
+#include "shell/SettingsPane.h"
 #include "model/EngineChoice.h"
 #include "model/KeyCombo.h"
 #include "model/WritingAction.h"

@@ -1,6 +1,6 @@
 #include "app/WindowManager.h"
 
-#include "app/AppState.h"
+#include "shell/AppState.h"
 #include "core/UserDefaults.h"
 #include "model/Preferences.h"
 #include "ui/Themed.h"

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "app/SettingsNavigation.h"
-#include "app/SettingsPane.h"
+#include "shell/WindowOpener.h"
 
 #include <QHash>
 #include <QObject>
@@ -40,7 +39,7 @@ struct ManagedWindowSpec
 //
 // The windows' content comes from one factory per window id, registered by the program at start;
 // a window without one shows its title.
-class WindowManager : public QObject
+class WindowManager : public QObject, public WindowOpener
 {
     Q_OBJECT
 
@@ -64,18 +63,18 @@ public:
     void setContentFactory(const QString& id, ContentFactory factory);
 
     // The settings window's place; shared with its views.
-    SettingsNavigation& navigation() { return m_navigation; }
+    SettingsNavigation& navigation() override { return m_navigation; }
 
     // Switches to `pane` when one is given, then shows the settings window.
-    void showSettings(std::optional<SettingsPane> pane = std::nullopt);
-    void showHistory();
-    void showSupport();
-    void showOnboarding();
-    void showAbout();
+    void showSettings(std::optional<SettingsPane> pane = std::nullopt) override;
+    void showHistory() override;
+    void showSupport() override;
+    void showOnboarding() override;
+    void showAbout() override;
     // Shows the window `id` (one of the five; anything else does nothing).
     void show(const QString& id);
     // Closes the window `id` when it is open.
-    void closeWindow(const QString& id);
+    void closeWindow(const QString& id) override;
 
     // The open window `id`, or none.
     QWidget* window(const QString& id) const;

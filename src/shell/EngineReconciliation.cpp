@@ -1,6 +1,6 @@
 #include "shell/EngineReconciliation.h"
 
-#include "app/AppState.h"
+#include "shell/AppState.h"
 #include "engines/LocalModelStore.h"
 #include "model/ActionStore.h"
 #include "model/Preferences.h"

@@ -1,6 +1,6 @@
 #include "shell/SchemeHandlerEntry.h"
 
-#include "app/LoginItem.h"
+#include "shell/LoginItem.h"
 #include "core/BuildSettings.h"
 
 #include <QDir>
@@ -21,7 +21,7 @@ QByteArray schemeHandlerEntry(const QString& executable)
                           "Categories=Utility;TextTools;\n"
                           "MimeType=x-scheme-handler/scrivlet;\n"
                           "StartupNotify=true\n")
-        .arg(quotedExecArgument(executable), QString::fromLatin1(build::bundleId))
+        .arg(quotedExecArgument(executable), QString::fromLatin1(build::desktopEntryId))
         .toUtf8();
 }
 
@@ -31,7 +31,7 @@ std::optional<FileWriteError> registerSchemeHandler(const QString& executable, Q
         applicationsFolder
             = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/applications");
     const QString path
-        = QDir(applicationsFolder).filePath(QString::fromLatin1(build::bundleId) + QStringLiteral(".desktop"));
+        = QDir(applicationsFolder).filePath(QString::fromLatin1(build::desktopEntryId) + QStringLiteral(".desktop"));
     const QByteArray entry = schemeHandlerEntry(executable);
     QFile existing(path);
     if (existing.open(QIODevice::ReadOnly) && existing.readAll() == entry)

@@ -49,7 +49,7 @@ QString SingleInstance::defaultSocketPath()
     // Qt makes sure the runtime folder belongs to the user and is 0700 (and falls back to a
     // private folder under /tmp when XDG_RUNTIME_DIR is not set).
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return QDir(folder).filePath(QString::fromLatin1(build::bundleId) + QStringLiteral(".instance"));
+    return QDir(folder).filePath(QString::fromLatin1(build::desktopEntryId) + QStringLiteral(".instance"));
 }
 
 SingleInstance::SingleInstance(QString socketPath, QObject* parent)

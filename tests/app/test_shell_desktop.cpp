@@ -1,6 +1,6 @@
 // The program itself on a real desktop: its icon in the tray host, the menu a click opens, a fix
 // chosen there, links handed over by a second start, one copy however it is started.
-#include "app/AppState.h"
+#include "shell/AppState.h"
 #include "core/UserDefaults.h"
 #include "engines/LocalModelStore.h"
 #include "model/Preferences.h"

@@ -1,4 +1,4 @@
-#include "app/SettingsPane.h"
+#include "shell/SettingsPane.h"
 #include "app/WindowManager.h"
 #include "core/UserDefaults.h"
 #include "model/Preferences.h"
