@@ -1,12 +1,12 @@
 #include "app/MenuHeader.h"
 
-#include "shell/AppState.h"
-#include "shell/PermissionMonitor.h"
 #include "app/StatusLine.h"
 #include "engines/LocalModelStore.h"
 #include "memory/StatsStore.h"
 #include "model/Preferences.h"
 #include "platform/Clock.h"
+#include "shell/AppState.h"
+#include "shell/PermissionMonitor.h"
 #include "ui/Fonts.h"
 #include "ui/Logo.h"
 #include "ui/SemanticColors.h"
@@ -138,7 +138,7 @@ MenuHeader::MenuHeader(AppState& state, const Clock& clock, QWidget* parent)
     m_fixesChip = chip(m_fixes, m_fixesLabel);
     m_typosChip = chip(m_typos, m_typosLabel);
     column->addLayout(chips);
-    setFixedWidth(width);
+    setFixedWidth(menuWidth);
 
     // Live while the menu is open.
     connect(&state.permissions(), &PermissionMonitor::trustedChanged, this, &MenuHeader::refresh);
@@ -159,7 +159,7 @@ QString MenuHeader::statusText() const
 
 QSize MenuHeader::sizeHint() const
 {
-    return {width, QWidget::sizeHint().height()};
+    return {menuWidth, QWidget::sizeHint().height()};
 }
 
 void MenuHeader::refresh()

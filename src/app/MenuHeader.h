@@ -19,7 +19,7 @@ class MenuHeader : public QWidget
     Q_OBJECT
 
 public:
-    static constexpr int width = 290;
+    static constexpr int menuWidth = 290;
 
     MenuHeader(AppState& state, const Clock& clock, QWidget* parent = nullptr);
 

@@ -1,9 +1,9 @@
 #include "app/StatusLine.h"
 
-#include "shell/AppState.h"
-#include "shell/PermissionMonitor.h"
 #include "engines/LocalModelStore.h"
 #include "model/Preferences.h"
+#include "shell/AppState.h"
+#include "shell/PermissionMonitor.h"
 
 namespace scrivlet {
 

@@ -1,8 +1,6 @@
 #include "app/StatusMenu.h"
 
-#include "shell/AppState.h"
 #include "app/MenuHeader.h"
-#include "shell/PermissionMonitor.h"
 #include "app/StatusLine.h"
 #include "app/WindowManager.h"
 #include "engines/ProviderStore.h"
@@ -14,6 +12,8 @@
 #include "platform/Clock.h"
 #include "platform/DesktopAppearance.h"
 #include "platform/Workspace.h"
+#include "shell/AppState.h"
+#include "shell/PermissionMonitor.h"
 #include "ui/SymbolImage.h"
 #include "ui/Theme.h"
 #include "ui/Tiles.h"

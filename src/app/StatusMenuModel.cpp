@@ -1,12 +1,12 @@
 #include "app/StatusMenuModel.h"
 
-#include "shell/AppState.h"
-#include "shell/PermissionMonitor.h"
 #include "engines/ProviderStore.h"
 #include "model/ActionStore.h"
 #include "model/AppRulesStore.h"
 #include "model/Preferences.h"
 #include "platform/RunningApplication.h"
+#include "shell/AppState.h"
+#include "shell/PermissionMonitor.h"
 
 namespace scrivlet {
 
@@ -193,8 +193,8 @@ StatusMenuState StatusMenuState::from(AppState& state, const std::optional<Runni
                                          : QStringLiteral("Model");
     for (const EngineChoice& choice : state.availableEngines()) {
         const EngineDescription description = state.describe(choice);
-        const bool local
-            = description.kind == EngineDescription::Kind::Local || description.kind == EngineDescription::Kind::OnDevice;
+        const bool local = description.kind == EngineDescription::Kind::Local
+            || description.kind == EngineDescription::Kind::OnDevice;
         const bool hasLogo = choice.isProvider() && state.providers().definition(choice.providerID())
             && state.providers().definition(choice.providerID())->logo;
         menu.engines.append({choice, description.shortName + QStringLiteral("  —  ") + description.place, local,

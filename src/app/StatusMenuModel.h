@@ -1,9 +1,9 @@
 #pragma once
 
-#include "shell/SettingsPane.h"
 #include "model/EngineChoice.h"
 #include "model/KeyCombo.h"
 #include "model/WritingAction.h"
+#include "shell/SettingsPane.h"
 
 #include <QDateTime>
 #include <QKeySequence>

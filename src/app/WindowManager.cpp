@@ -1,8 +1,8 @@
 #include "app/WindowManager.h"
 
-#include "shell/AppState.h"
 #include "core/UserDefaults.h"
 #include "model/Preferences.h"
+#include "shell/AppState.h"
 #include "ui/Themed.h"
 
 #include <QCloseEvent>

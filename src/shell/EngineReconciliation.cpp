@@ -1,9 +1,9 @@
 #include "shell/EngineReconciliation.h"
 
-#include "shell/AppState.h"
 #include "engines/LocalModelStore.h"
 #include "model/ActionStore.h"
 #include "model/Preferences.h"
+#include "shell/AppState.h"
 
 namespace scrivlet {
 

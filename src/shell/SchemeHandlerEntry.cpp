@@ -1,7 +1,7 @@
 #include "shell/SchemeHandlerEntry.h"
 
-#include "shell/LoginItem.h"
 #include "core/BuildSettings.h"
+#include "shell/LoginItem.h"
 
 #include <QDir>
 #include <QFile>

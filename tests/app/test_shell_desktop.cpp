@@ -1,12 +1,12 @@
 // The program itself on a real desktop: its icon in the tray host, the menu a click opens, a fix
 // chosen there, links handed over by a second start, one copy however it is started.
-#include "shell/AppState.h"
 #include "core/UserDefaults.h"
 #include "engines/LocalModelStore.h"
 #include "model/Preferences.h"
 #include "platform/Clock.h"
 #include "platform/TextTargetApp.h"
 #include "platform/fake/FakeAccessibility.h"
+#include "shell/AppState.h"
 #include "support/TestModels.h"
 
 #include <QDir>
@@ -18,7 +18,6 @@
 #include <csignal>
 
 using namespace scrivlet;
-using namespace scrivlet::test;
 
 namespace {
 

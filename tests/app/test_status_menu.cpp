@@ -11,7 +11,7 @@
 #include <QWidgetAction>
 
 using namespace scrivlet;
-using namespace scrivlet::test;
+using namespace scrivlet::testing;
 
 namespace {
 
@@ -176,7 +176,7 @@ private slots:
         scene.fake.accessibility.setEnabledQuietly(false);
         scene.state.permissions().refresh();
         QTRY_COMPARE(header.statusText(), QStringLiteral("Needs Accessibility access"));
-        QCOMPARE(header.width(), MenuHeader::width);
+        QCOMPARE(header.width(), MenuHeader::menuWidth);
     }
 
     void screenshots()

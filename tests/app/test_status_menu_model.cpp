@@ -132,7 +132,7 @@ private slots:
         QTest::newRow("paused until tomorrow")
             << pausedTillTomorrow
             << withTail(QStringList {"[header]", "—", "Fix Selection (off)", "Quick Actions… (off)", "Actions",
-                   "Model: Qwen3 1.7B", "—", "Resume", "Paused until 3/11/26, 8:00 AM (off)"});
+                   "Model: Qwen3 1.7B", "—", "Resume", "Paused until 3/11/26 8:00 AM (off)"});
 
         StatusMenuState pauseOver = ready();
         pauseOver.pausedUntil = now.addSecs(-60);

@@ -1,4 +1,4 @@
-#include "../app/AppStateFixture.h"
+#include "support/AppStateFixture.h"
 
 #include "engines/LlamaRuntime.h"
 #include "engines/LocalModelStore.h"

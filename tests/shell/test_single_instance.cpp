@@ -1,6 +1,8 @@
 #include "shell/SingleInstance.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,9 +25,13 @@ QFuture<Expected<qint64, SingleInstanceError>> sendFromAnotherThread(QString pat
     return QtConcurrent::run([path, request] { return SingleInstance::send(path, request, 3s); });
 }
 
+// Keeps this thread's event loop running (the copy that answers lives here) until the other
+// thread is done.
 template <typename T> T waitFor(const QFuture<T>& future)
 {
-    QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 10000);
+    QDeadlineTimer deadline(10000);
+    while (!future.isFinished() && !deadline.hasExpired())
+        QTest::qWait(5);
     return future.result();
 }
 
@@ -98,7 +104,7 @@ private slots:
             = InstanceRequest::forStart({QStringLiteral("scrivlet://history")}, QStringLiteral("startup-7"));
         const auto pid = waitFor(sendFromAnotherThread(path, request));
         QCOMPARE(pid, QCoreApplication::applicationPid());
-        QVERIFY(received.wait());
+        QTRY_COMPARE(received.count(), 1);
         QCOMPARE(received.first().first().value<InstanceRequest>(), request);
     }
 
@@ -112,7 +118,7 @@ private slots:
 
         const auto pid = waitFor(QtConcurrent::run([path] { return SingleInstance::askRunningCopyToQuit(path); }));
         QCOMPARE(pid, std::optional<qint64>(QCoreApplication::applicationPid()));
-        QVERIFY(received.wait());
+        QTRY_COMPARE(received.count(), 1);
         QVERIFY(received.first().first().value<InstanceRequest>().quit);
     }
 
