@@ -1,7 +1,9 @@
 #include "app/DesktopFixCoordinator.h"
 #include "shell/AppState.h"
 #include "app/FixPipelineWiring.h"
+#include "app/InstallerLaunch.h"
 #include "app/LinkRouting.h"
+#include "app/MessageBoxAlerts.h"
 #include "app/StatusMenu.h"
 #include "app/WindowManager.h"
 #include "core/BuildSettings.h"
@@ -14,8 +16,10 @@
 #include "platform/Desktop.h"
 #include "platform/TerminationSignals.h"
 #include "platform/TrayHost.h"
+#include "shell/RunningCopy.h"
 #include "shell/SchemeHandlerEntry.h"
 #include "shell/SingleInstance.h"
+#include "shell/UpdateChecker.h"
 #include "ui/Theme.h"
 
 #include <QApplication>
@@ -58,6 +62,13 @@ int main(int argc, char* argv[])
     // A tray utility: closing a settings window must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/scrivlet.svg")));
+    static MessageBoxAlerts alerts;
+    AlertPresenter::setStandard(&alerts);
+
+    // A copy started from a disk image offers to move itself into ~/Applications first.
+    RunningCopy runningCopy;
+    if (runInstallerAtLaunch(runningCopy))
+        return 0;
 
     // One copy per user: a later start hands its links (or "come forward") to the running copy
     // and ends.
@@ -88,8 +99,10 @@ int main(int argc, char* argv[])
     windows.setOnQuit(quit);
 
     FixCoordinator& coordinator = desktopFixCoordinator();
-    StatusMenu tray({state, coordinator, windows, desktop.workspace, systemClock(), quit, {}, {}, {},
-        [] { return isStatusNotifierTray(); }});
+    UpdateChecker& updates = state.updates();
+    StatusMenu tray({state, coordinator, windows, desktop.workspace, systemClock(), quit,
+        [&updates] { return updates.available(); }, [&updates](const AppRelease& release) { updates.showUpdateAlert(release); },
+        [&updates] { updates.checkNow(); }, [] { return isStatusNotifierTray(); }});
     tray.show();
 
     wireFixPipeline(state, coordinator, HotKeyCenter::shared());
@@ -107,6 +120,7 @@ int main(int argc, char* argv[])
         state.preloadModel();
     if (prefs.useMemory())
         state.memory().prepareSemantics();
+    updates.checkIfDue(state.prefs());
     state.providers().refreshLocalServers();
 
     // Later starts' requests; and this start's own links, routed the same way.

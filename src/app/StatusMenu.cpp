@@ -127,9 +127,9 @@ void StatusMenu::rebuild()
     std::optional<RunningApplication> front;
     if (!m_services.workspace.isOwnWindowInFront())
         front = m_services.workspace.frontApplication();
-    const std::optional<QString> update
-        = m_services.availableUpdate ? m_services.availableUpdate() : std::optional<QString>();
-    const QList<MenuRow> rows = statusMenuRows(StatusMenuState::from(state, front, m_services.clock.now(), update));
+    m_updateAtBuild = m_services.availableUpdate ? m_services.availableUpdate() : std::nullopt;
+    const std::optional<QString> version = m_updateAtBuild ? std::optional(m_updateAtBuild->version) : std::nullopt;
+    const QList<MenuRow> rows = statusMenuRows(StatusMenuState::from(state, front, m_services.clock.now(), version));
 
     for (QAction* action : m_menu->actions()) {
         m_menu->removeAction(action);
@@ -246,8 +246,8 @@ void StatusMenu::run(const MenuCommand& command)
         windows.showHistory();
         break;
     case Kind::ShowUpdate:
-        if (m_services.showUpdate)
-            m_services.showUpdate();
+        if (m_services.showUpdate && m_updateAtBuild)
+            m_services.showUpdate(*m_updateAtBuild);
         break;
     case Kind::CheckForUpdates:
         if (m_services.checkForUpdates)

@@ -2,6 +2,7 @@
 
 #include "app/StatusMenuModel.h"
 #include "app/TrayIcons.h"
+#include "shell/AppRelease.h"
 
 #include <QMenu>
 #include <QObject>
@@ -37,9 +38,9 @@ public:
         const Clock& clock;
         // Ends the program.
         std::function<void()> quit;
-        // The version of a known update; none when none is known.
-        std::function<std::optional<QString>()> availableUpdate;
-        std::function<void()> showUpdate;
+        // A known newer release; none when none is known.
+        std::function<std::optional<AppRelease>()> availableUpdate;
+        std::function<void(const AppRelease&)> showUpdate;
         std::function<void()> checkForUpdates;
         // Whether the tray drops widgets from menus (a D-Bus tray): the header becomes two rows.
         std::function<bool()> dropsMenuWidgets;
@@ -79,6 +80,8 @@ private:
     bool m_blinkFrame = false;
     TrayIcons::Frame m_frame = TrayIcons::Frame::Normal;
     QString m_stateText;
+    // The release the update row was built with.
+    std::optional<AppRelease> m_updateAtBuild;
 };
 
 } // namespace scrivlet

@@ -39,8 +39,11 @@ struct MenuScene : CoordinatorScene
 
     WindowManager windows {defaults, &state.prefs()};
     int quits = 0;
+    std::optional<AppRelease> update;
+    QList<AppRelease> updatesShown;
     StatusMenu menu {StatusMenu::Services {state, coordinator, windows, fake.workspace, clock, [this] { ++quits; },
-        [] { return std::optional<QString>(); }, {}, {}, [] { return false; }}};
+        [this] { return update; }, [this](const AppRelease& release) { updatesShown.append(release); }, {},
+        [] { return false; }}};
 };
 
 // Screenshots go to $SCRIVLET_SCREENSHOTS when it is set.
@@ -152,6 +155,20 @@ private slots:
         scene.state.setWorking(false);
         QCOMPARE(scene.menu.stateText(), QStringLiteral("Ready"));
         QCOMPARE(scene.menu.frame(), TrayIcons::Frame::Normal);
+    }
+
+    void theUpdateRowShowsTheReleaseItWasBuiltWith()
+    {
+        MenuScene scene;
+        scene.update = AppRelease {QStringLiteral("2.1.0"), QUrl(QStringLiteral("https://example.com/2.1.0"))};
+        scene.menu.rebuild();
+        QAction* row = findAction(scene.menu.menu(), QStringLiteral("Update Available: 2.1.0…"));
+        QVERIFY(row);
+        QVERIFY(!findAction(scene.menu.menu(), QStringLiteral("Check for Updates…")));
+        scene.update = AppRelease {QStringLiteral("2.2.0"), QUrl(QStringLiteral("https://example.com/2.2.0"))};
+        row->trigger();
+        QTRY_COMPARE(scene.updatesShown.size(), 1);
+        QCOMPARE(scene.updatesShown.first().version, QStringLiteral("2.1.0"));
     }
 
     void theWindowItemsOpenTheirWindows()
