@@ -1,5 +1,4 @@
 #include "app/DesktopFixCoordinator.h"
-#include "shell/AppState.h"
 #include "app/FixPipelineWiring.h"
 #include "app/InstallerLaunch.h"
 #include "app/LinkRouting.h"
@@ -16,6 +15,7 @@
 #include "platform/Desktop.h"
 #include "platform/TerminationSignals.h"
 #include "platform/TrayHost.h"
+#include "shell/AppState.h"
 #include "shell/RunningCopy.h"
 #include "shell/SchemeHandlerEntry.h"
 #include "shell/SingleInstance.h"
@@ -101,8 +101,9 @@ int main(int argc, char* argv[])
     FixCoordinator& coordinator = desktopFixCoordinator();
     UpdateChecker& updates = state.updates();
     StatusMenu tray({state, coordinator, windows, desktop.workspace, systemClock(), quit,
-        [&updates] { return updates.available(); }, [&updates](const AppRelease& release) { updates.showUpdateAlert(release); },
-        [&updates] { updates.checkNow(); }, [] { return isStatusNotifierTray(); }});
+        [&updates] { return updates.available(); },
+        [&updates](const AppRelease& release) { updates.showUpdateAlert(release); }, [&updates] { updates.checkNow(); },
+        [] { return isStatusNotifierTray(); }});
     tray.show();
 
     wireFixPipeline(state, coordinator, HotKeyCenter::shared());
