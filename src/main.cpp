@@ -1,6 +1,7 @@
 #include "app/DesktopFixCoordinator.h"
 #include "app/FixPipelineWiring.h"
 #include "app/InstallerLaunch.h"
+#include "app/InstanceSocketCopies.h"
 #include "app/LinkRouting.h"
 #include "app/MessageBoxAlerts.h"
 #include "app/StatusMenu.h"
@@ -16,7 +17,6 @@
 #include "platform/TerminationSignals.h"
 #include "platform/TrayHost.h"
 #include "shell/AppState.h"
-#include "shell/RunningCopy.h"
 #include "shell/SchemeHandlerEntry.h"
 #include "shell/SingleInstance.h"
 #include "shell/UpdateChecker.h"
@@ -65,9 +65,9 @@ int main(int argc, char* argv[])
     static MessageBoxAlerts alerts;
     AlertPresenter::setStandard(&alerts);
 
-    // A copy started from a disk image offers to move itself into ~/Applications first.
-    RunningCopy runningCopy;
-    if (runInstallerAtLaunch(runningCopy))
+    // Before anything else: a copy that moves itself into ~/Applications quits here.
+    static InstanceSocketCopies otherCopies;
+    if (runInstallerAtLaunch(otherCopies))
         return 0;
 
     // One copy per user: a later start hands its links (or "come forward") to the running copy
