@@ -1,7 +1,7 @@
 #include "settings/ConnectionTest.h"
 
 #include "core/UnicodeText.h"
-#include "fix/FixSession.h"
+#include "shell/FixSession.h"
 #include "model/LanguageName.h"
 #include "model/PromptAssembly.h"
 #include "model/ReplyCleanup.h"

@@ -1,9 +1,9 @@
 #include "settings/ModelRow.h"
 
-#include "palette/PanelButton.h"
-#include "palette/Spinner.h"
-#include "palette/SymbolButton.h"
-#include "palette/ThemedLabel.h"
+#include "ui/AccentButton.h"
+#include "ui/Spinner.h"
+#include "ui/SymbolButton.h"
+#include "ui/ThemedLabel.h"
 #include "settings/DownloadProgressText.h"
 #include "settings/LinearProgress.h"
 #include "ui/Fonts.h"
@@ -111,12 +111,12 @@ ModelRow::ModelRow(const ModelRowState& state, QWidget* parent)
     connect(m_resume, &QAbstractButton::clicked, this, &ModelRow::download);
     connect(m_cancel, &QAbstractButton::clicked, this, &ModelRow::cancel);
 
-    m_tryAgain = new PanelButton(QStringLiteral("Try Again"), false, this);
+    m_tryAgain = new AccentButton(QStringLiteral("Try Again"), false, this);
     m_tryAgain->setAccessibleName(QStringLiteral("Try Again"));
     connect(m_tryAgain, &QAbstractButton::clicked, this, &ModelRow::download);
     row->addWidget(m_tryAgain, 0, Qt::AlignVCenter);
 
-    m_get = new PanelButton(QStringLiteral("Get"), false, this);
+    m_get = new AccentButton(QStringLiteral("Get"), false, this);
     m_get->setLeadingSymbol(QStringLiteral("arrow.down.circle"), 12, 14);
     connect(m_get, &QAbstractButton::clicked, this, &ModelRow::download);
     row->addWidget(m_get, 0, Qt::AlignVCenter);

@@ -10,7 +10,7 @@ class QLabel;
 namespace scrivlet {
 
 class LinearProgress;
-class PanelButton;
+class AccentButton;
 class Pill;
 class Spinner;
 class SymbolButton;
@@ -47,8 +47,8 @@ public:
     QLabel* progressLabel() const { return m_progressText; }
     LinearProgress* progressBar() const { return m_progress; }
     QLabel* failureLabel() const { return m_failure; }
-    PanelButton* getButton() const { return m_get; }
-    PanelButton* tryAgainButton() const { return m_tryAgain; }
+    AccentButton* getButton() const { return m_get; }
+    AccentButton* tryAgainButton() const { return m_tryAgain; }
     SymbolButton* pauseButton() const { return m_pause; }
     SymbolButton* resumeButton() const { return m_resume; }
     SymbolButton* cancelButton() const { return m_cancel; }
@@ -84,8 +84,8 @@ private:
     SymbolButton* m_pause = nullptr;
     SymbolButton* m_resume = nullptr;
     SymbolButton* m_cancel = nullptr;
-    PanelButton* m_tryAgain = nullptr;
-    PanelButton* m_get = nullptr;
+    AccentButton* m_tryAgain = nullptr;
+    AccentButton* m_get = nullptr;
     QWidget* m_checking = nullptr;
     Pill* m_inUse = nullptr;
     Pill* m_downloaded = nullptr;

@@ -1,6 +1,6 @@
 #include "settings/ProviderDetailState.h"
 
-#include "app/AppState.h"
+#include "shell/AppState.h"
 #include "engines/ProviderStore.h"
 #include "model/ActionStore.h"
 #include "model/Preferences.h"
