@@ -50,6 +50,11 @@ private:
 
 } // namespace
 
+std::unique_ptr<CloudReplyReader> makeMessagesReader()
+{
+    return std::make_unique<MessagesReader>();
+}
+
 AnthropicEngine::AnthropicEngine(QString baseUrl, QString apiKey, QString model)
     : m_baseUrl(std::move(baseUrl))
     , m_apiKey(std::move(apiKey))
@@ -58,7 +63,7 @@ AnthropicEngine::AnthropicEngine(QString baseUrl, QString apiKey, QString model)
 
 TextStream AnthropicEngine::stream(GenerationRequest request, CancelToken token)
 {
-    return streamCloudReply(makeRequest(request), std::make_unique<MessagesReader>(),
+    return streamCloudReply(makeRequest(request), makeMessagesReader(),
         CloudPeer {anthropicProvider, QString::fromUtf16(anthropicServiceHost), false}, std::move(token));
 }
 

@@ -46,6 +46,9 @@ struct AnthropicEvent
 // EngineError::http (529 when the service is overloaded, else 500).
 Expected<AnthropicEvent, EngineError> parseAnthropicEvent(QByteArrayView data);
 
+// The reader of a messages event stream.
+std::unique_ptr<CloudReplyReader> makeMessagesReader();
+
 // True for the Claude models that take an effort setting rather than a temperature: Opus, Sonnet
 // and Haiku from version 4.7 on, and any later naming the older patterns do not cover.
 bool usesEffortConfig(const QString& model);

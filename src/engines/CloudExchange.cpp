@@ -117,6 +117,12 @@ TextStream streamCloudReply(Expected<CloudRequest, EngineError> request, std::un
                 break;
             }
         }
+        if (!complete && lines.isOverlong()) {
+            co_yield StreamItem(StreamFailure(EngineError::generationFailed(
+                QStringLiteral("%1 sent a reply that isn’t a stream of events, so it was stopped.")
+                    .arg(peer.provider))));
+            co_return;
+        }
     }
     if (const std::optional<EngineError> error = reader->endOfReply())
         co_yield StreamItem(StreamFailure(*error));

@@ -50,6 +50,11 @@ private:
 
 } // namespace
 
+std::unique_ptr<CloudReplyReader> makeChatCompletionReader(const QString& provider)
+{
+    return std::make_unique<ChatCompletionReader>(provider);
+}
+
 OpenAICompatibleEngine::OpenAICompatibleEngine(QString providerName, QString baseUrl, std::optional<QString> apiKey,
     QString model, QMap<QString, QString> extraHeaders, bool isLocalServer, bool sendsTemperature)
     : m_providerName(std::move(providerName))
@@ -63,7 +68,7 @@ OpenAICompatibleEngine::OpenAICompatibleEngine(QString providerName, QString bas
 
 TextStream OpenAICompatibleEngine::stream(GenerationRequest request, CancelToken token)
 {
-    return streamCloudReply(makeRequest(request), std::make_unique<ChatCompletionReader>(m_providerName),
+    return streamCloudReply(makeRequest(request), makeChatCompletionReader(m_providerName),
         CloudPeer {m_providerName, hostForErrors(m_baseUrl), m_isLocalServer}, std::move(token));
 }
 

@@ -57,11 +57,13 @@ public:
     // and outer spaces and punctuation; or none when the text is empty once clipped.
     std::optional<MemoryItem> add(const QString& text, MemoryKind kind, const std::optional<QString>& app, bool pinned);
     void update(const MemoryItem& item);
-    void remove(const QUuid& id);
+    // A removal or a clearing that could not be written comes back: the removed memories would
+    // return at the next start.
+    std::optional<FileWriteError> remove(const QUuid& id);
     void togglePin(const QUuid& id);
     // No kind: everything.
-    void clear(std::optional<MemoryKind> kind);
-    void save();
+    std::optional<FileWriteError> clear(std::optional<MemoryKind> kind);
+    std::optional<FileWriteError> save();
 
     // Where an unreadable memory file was moved by the first save, or empty.
     QString setAsidePath() const { return m_file.setAsidePath(); }

@@ -1,4 +1,5 @@
 #include "engines/OpenAICompatibleEngine.h"
+#include "model/SSEParser.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/StreamRecording.h"
 
@@ -239,6 +240,27 @@ private slots:
         QTRY_VERIFY(recording.done);
         QCOMPARE(
             recording.failure, StreamFailure(EngineError::http(502, QString::fromUtf8(body.left(300)), "Acme AI")));
+    }
+
+    // A body that never ends its line is no event stream: the reader stops rather than keep it.
+    void aReplyLineWithoutEndIsStopped()
+    {
+        LoopbackHttpServer server;
+        LoopbackResponse response;
+        response.headers = {{"Content-Type", "text/event-stream"}};
+        response.framing = LoopbackResponse::Framing::UntilClose;
+        const QByteArray piece(1 << 20, 'x');
+        for (qsizetype sent = 0; sent <= SSELineSplitter::longestLine; sent += piece.size())
+            response.body.append({piece});
+        response.ending = LoopbackResponse::Ending::Hang;
+        server.respondWith(response);
+        OpenAICompatibleEngine engine = engineFor(server.baseUrl());
+        StreamRecording recording;
+        record(recording, engine, sampleRequest());
+        QTRY_VERIFY_WITH_TIMEOUT(recording.done, 60'000);
+        QCOMPARE(recording.failure,
+            StreamFailure(EngineError::generationFailed(
+                QStringLiteral("Acme AI sent a reply that isn’t a stream of events, so it was stopped."))));
     }
 
     void connectivityFailuresBecomeUnreachable()

@@ -284,6 +284,42 @@ private slots:
         QCOMPARE(fixture.defaults->keys().filter(".unreadable-").size(), 2);
     }
 
+    // A data value whose base64 is broken is kept aside as it was stored.
+    void undecodableSettingsAreKeptAsideAsStored()
+    {
+        Fixture fixture(freshFolder());
+        fixture.defaults.reset();
+        QFile file(fixture.defaultsPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"providers.configs.v1": {"type": "data", "value": "{not base64}"}})");
+        file.close();
+        fixture.defaults = std::make_unique<UserDefaults>(fixture.defaultsPath);
+        fixture.open();
+        QVERIFY(fixture.store->configs().isEmpty());
+
+        fixture.store->update({.id = "groq", .model = "llama-3.1-8b-instant"});
+        fixture.defaults->flush();
+        const nlohmann::json stored = nlohmann::json::parse(contentsOf(fixture.defaultsPath).toStdString());
+        QStringList aside;
+        for (const auto& [key, entry] : stored.items()) {
+            if (QString::fromStdString(key).startsWith(configsKey + ".unreadable-"))
+                aside.append(QString::fromStdString(entry["value"].get<std::string>()));
+        }
+        QCOMPARE(aside, QStringList {"{not base64}"});
+    }
+
+    // A key in the key file that the saved-key list lacks is one whose list write was cut off (the
+    // key file is written first): it counts as saved.
+    void aKeyTheListLacksIsListedAgain()
+    {
+        Fixture fixture(freshFolder());
+        QCOMPARE(fixture.store->setKey("sk-1", "openai"), std::nullopt);
+        fixture.defaults->remove(savedKeysKey);
+        fixture.open();
+        QCOMPARE(fixture.store->savedKeys(), QSet<QString> {"openai"});
+        QVERIFY(fixture.store->isReady("openai"));
+    }
+
     void anUnchangedConfigurationIsNotStoredAgain()
     {
         Fixture fixture(freshFolder());
@@ -331,8 +367,11 @@ private slots:
     void aFailedKeyWriteChangesNothing()
     {
         Fixture fixture(freshFolder());
-        // A folder where the key file should be: the file can never be replaced.
-        QDir().mkpath(fixture.keyFilePath);
+        // A file where the key file's folder should be: the key file can never be written.
+        QFile notAFolder(fixture.keyFilePath);
+        QVERIFY(notAFolder.open(QIODevice::WriteOnly));
+        notAFolder.close();
+        fixture.keyFilePath += "/provider-keys";
         fixture.open();
         ProviderStore& store = *fixture.store;
         QSignalSpy keyChanges(&store, &ProviderStore::savedKeysChanged);
