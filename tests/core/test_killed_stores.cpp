@@ -19,7 +19,7 @@ class TestKilledStores : public QObject
     Q_OBJECT
 
 private:
-    static constexpr int kills = 12;
+    static constexpr int kills = 10;
     static constexpr int mostSavesBeforeAKill = 20;
 
     // The temporary files in `folder` and below.

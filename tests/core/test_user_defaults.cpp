@@ -116,6 +116,7 @@ private slots:
         const mode_t previous = ::umask(0);
         UserDefaults defaults(freshPath());
         defaults.setBool("x", true);
+        defaults.flush();
         ::umask(previous);
         struct stat status
         {
@@ -215,9 +216,9 @@ private slots:
 
         QTRY_VERIFY(QFile::exists(path));
         const nlohmann::json stored = storedFile(path);
-        QCOMPARE(stored["stats.day"]["value"], "2026-3-7");
-        QCOMPARE(stored["stats.fixesToday"]["value"], 4);
-        QCOMPARE(stored["stats.totalFixes"]["value"], 40);
+        QVERIFY(stored["stats.day"]["value"] == "2026-3-7");
+        QVERIFY(stored["stats.fixesToday"]["value"] == 4);
+        QVERIFY(stored["stats.totalFixes"]["value"] == 40);
 
         defaults.setInteger("stats.totalFixes", 41);
         QCOMPARE(UserDefaults(path).integer("stats.totalFixes"), std::optional<qint64>(41));
@@ -234,7 +235,7 @@ private slots:
             QCoreApplication::exit(0);
         });
         QCOMPARE(QCoreApplication::exec(), 0);
-        QCOMPARE(storedFile(path)["late"]["value"], true);
+        QVERIFY(storedFile(path)["late"]["value"] == true);
     }
 
     void aStaleTemporaryFileIsRemovedWhenTheStoreOpens()
@@ -267,8 +268,8 @@ private slots:
         defaults.copyValue("missing", "missing.copy");
         QVERIFY(!defaults.contains("missing.copy"));
         defaults.flush();
-        QCOMPARE(storedFile(path)["actions.v1.unreadable"]["value"], "not*base64!");
-        QCOMPARE(storedFile(path)["actions.v1.unreadable"]["type"], "data");
+        QVERIFY(storedFile(path)["actions.v1.unreadable"]["value"] == "not*base64!");
+        QVERIFY(storedFile(path)["actions.v1.unreadable"]["type"] == "data");
     }
 };
 

@@ -252,76 +252,72 @@ private slots:
         climbing.isCustom = true;
         const QByteArray climbingModels
             = QByteArray::fromStdString(OrderedJson::array({climbing.toJson()}).dump()).toBase64();
-        QTest::newRow("models: not JSON")
-            << "models.custom.v1" << QByteArray(R"({"type": "data", "value": ")" + QByteArray("[{").toBase64() + ""
+        const auto dataEntry = [](const QByteArray& base64) {
+            return QByteArray(R"({"type": "data", "value": ")") + base64 + QByteArray(R"("})");
+        };
+        QTest::newRow("models: not JSON") << "models.custom.v1" << dataEntry(QByteArray("[{").toBase64());
+        QTest::newRow("models: broken base64") << "models.custom.v1" << dataEntry("{not base64}");
+        QTest::newRow("models: an id that is a path") << "models.custom.v1" << dataEntry(climbingModels);
+        QTest::newRow("models: not a data value")
+            << "models.custom.v1" << QByteArray(R"({"type": "bool", "value": true})");
+        QTest::newRow("paths: a list") << "models.customPaths.v1"
+                                       << QByteArray(R"({"type": "stringList", "value": ["/home/me/a.gguf"]})");
     }
-    ");
-        QTest::newRow("models: broken base64")
-        << "models.custom.v1" << QByteArray(R"({"type": "data", "value": "{not base64}"})");
-        QTest::newRow("models: an id that is a path")
-            << "models.custom.v1" << QByteArray(R"({"type": "data", "value": ")" + climbingModels + ""
-} ");
-    QTest::newRow("models: not a data value")
-    << "models.custom.v1" << QByteArray(R"({"type": "bool", "value": true})");
-QTest::newRow("paths: a list") << "models.customPaths.v1"
-                               << QByteArray(R"({"type": "stringList", "value": ["/home/me/a.gguf"]})");
-}
 
-// A stored value that does not read leaves no added models (or no paths) and is kept aside as
-// it was stored before the next save replaces it.
-void unreadableStoredModelsAreKeptAside()
-{
-    QFETCH(QString, key);
-    QFETCH(QByteArray, entry);
-    m_defaults.reset();
-    const QString defaultsPath = m_folder->filePath(QStringLiteral("defaults.json"));
-    QFile file(defaultsPath);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("{\"" + key.toUtf8() + "\": " + entry + "}");
-    file.close();
-    m_defaults = std::make_unique<UserDefaults>(defaultsPath);
+    // A stored value that does not read leaves no added models (or no paths) and is kept aside as
+    // it was stored before the next save replaces it.
+    void unreadableStoredModelsAreKeptAside()
+    {
+        QFETCH(QString, key);
+        QFETCH(QByteArray, entry);
+        m_defaults.reset();
+        const QString defaultsPath = m_folder->filePath(QStringLiteral("defaults.json"));
+        QFile file(defaultsPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\"" + key.toUtf8() + "\": " + entry + "}");
+        file.close();
+        m_defaults = std::make_unique<UserDefaults>(defaultsPath);
 
-    const auto store = makeStore();
-    QVERIFY(store->customModels().isEmpty());
-    QVERIFY(writeFile(userFile(QStringLiteral("mine.gguf"))));
-    QVERIFY(store->addCustomModel(userFile(QStringLiteral("mine.gguf"))));
-    m_defaults->flush();
+        const auto store = makeStore();
+        QVERIFY(store->customModels().isEmpty());
+        QVERIFY(writeFile(userFile(QStringLiteral("mine.gguf"))));
+        QVERIFY(store->addCustomModel(userFile(QStringLiteral("mine.gguf"))));
+        m_defaults->flush();
 
-    const QByteArray written = test::contentsOf(defaultsPath);
-    const nlohmann::json stored = nlohmann::json::parse(written.cbegin(), written.cend());
-    const nlohmann::json planted = nlohmann::json::parse(entry.cbegin(), entry.cend());
-    QStringList aside;
-    for (const auto& [name, value] : stored.items()) {
-        if (QString::fromStdString(name).startsWith(key + QStringLiteral(".unreadable-")) && value == planted)
-            aside.append(QString::fromStdString(name));
+        const QByteArray written = test::contentsOf(defaultsPath);
+        const nlohmann::json stored = nlohmann::json::parse(written.cbegin(), written.cend());
+        const nlohmann::json planted = nlohmann::json::parse(entry.cbegin(), entry.cend());
+        QStringList aside;
+        for (const auto& [name, value] : stored.items()) {
+            if (QString::fromStdString(name).startsWith(key + QStringLiteral(".unreadable-")) && value == planted)
+                aside.append(QString::fromStdString(name));
+        }
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(makeStore()->customModels().size(), 1);
     }
-    QCOMPARE(aside.size(), 1);
-    QCOMPARE(makeStore()->customModels().size(), 1);
-}
 
-void deletingTheLoadedModelUnloadsItFirst()
-{
-    runOnProcessors();
-    LocalModelInfo row = LocalModelInfo::catalog().first();
-    QVERIFY(QDir().mkpath(modelsFolder()));
-    const QString file = modelsFolder() + QLatin1Char('/') + row.fileName;
-    QVERIFY(QFile::copy(sharedTestModel(), file));
-    const auto store = makeStore({row});
-    QSignalSpy loadedChanges(store.get(), &LocalModelStore::loadedPathChanged);
+    void deletingTheLoadedModelUnloadsItFirst()
+    {
+        runOnProcessors();
+        LocalModelInfo row = LocalModelInfo::catalog().first();
+        QVERIFY(QDir().mkpath(modelsFolder()));
+        const QString file = modelsFolder() + QLatin1Char('/') + row.fileName;
+        QVERIFY(QFile::copy(sharedTestModel(), file));
+        const auto store = makeStore({row});
+        QSignalSpy loadedChanges(store.get(), &LocalModelStore::loadedPathChanged);
 
-    bool loaded = false;
-    preloadThenMark(loaded, *m_runtime, file);
-    QTRY_VERIFY(loaded);
-    QTRY_COMPARE(store->loadedPath(), file);
+        bool loaded = false;
+        preloadThenMark(loaded, *m_runtime, file);
+        QTRY_VERIFY(loaded);
+        QTRY_COMPARE(store->loadedPath(), file);
 
-    deleteModel(*store, row.id);
-    QCOMPARE(m_runtime->loadedPath(), std::nullopt);
-    QTRY_COMPARE(store->loadedPath(), std::nullopt);
-    QVERIFY(!QFile::exists(file));
-    QCOMPARE(store->state(row.id), LocalModelStore::State::notDownloaded());
-}
-}
-;
+        deleteModel(*store, row.id);
+        QCOMPARE(m_runtime->loadedPath(), std::nullopt);
+        QTRY_COMPARE(store->loadedPath(), std::nullopt);
+        QVERIFY(!QFile::exists(file));
+        QCOMPARE(store->state(row.id), LocalModelStore::State::notDownloaded());
+    }
+};
 
 QTEST_GUILESS_MAIN(TestLocalModelStore)
 #include "test_local_model_store.moc"

@@ -288,6 +288,7 @@ private slots:
     void undecodableSettingsAreKeptAsideAsStored()
     {
         Fixture fixture(freshFolder());
+        fixture.store.reset();
         fixture.defaults.reset();
         QFile file(fixture.defaultsPath);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -344,6 +345,8 @@ private slots:
         QCOMPARE(store.keys().value("openai"), std::optional<QString>("sk-proj-Secret42"));
         QCOMPARE(SecretStore(fixture.keyFilePath).values(), (QMap<QString, QString> {{"openai", "sk-proj-Secret42"}}));
         QCOMPARE(fixture.defaults->stringList(savedKeysKey), std::optional(QStringList {"openai"}));
+        fixture.defaults->flush();
+        QVERIFY(contentsOf(fixture.defaultsPath).contains(savedKeysKey.toUtf8()));
         QVERIFY(!contentsOf(fixture.defaultsPath).contains("Secret42"));
         QVERIFY(!contentsOf(fixture.keyFilePath).contains("Secret42"));
         // Saving the same provider again still tells the observers.
@@ -447,7 +450,11 @@ private slots:
     void aLegacyKeyThatCannotBeWrittenStaysForTheNextRun()
     {
         Fixture fixture(freshFolder());
-        QDir().mkpath(fixture.keyFilePath);
+        // A file where the key file's folder should be: the key file can never be written.
+        QFile notAFolder(fixture.keyFilePath);
+        QVERIFY(notAFolder.open(QIODevice::WriteOnly));
+        notAFolder.close();
+        fixture.keyFilePath += "/provider-keys";
         fixture.defaults->setStringList(savedKeysKey, {"openai"});
         fixture.legacyItems = {{"openai", "sk-legacy"}};
         fixture.open();

@@ -194,7 +194,7 @@ private slots:
     void planted()
     {
         QFETCH(Planted, planted);
-        const QString planted_path = m_folder.filePath(QStringLiteral("planted-%1.json").arg(QTest::currentDataTag()));
+        const QString planted_path = m_folder.filePath(QStringLiteral("planted-%1.json").arg(int(planted)));
         QVERIFY(test::plant(planted, planted_path));
 
         HistoryStore store(planted_path, m_clock);
