@@ -166,6 +166,8 @@ std::optional<QString> ProviderStore::providerStatusLabel(const QString& provide
 
 void ProviderStore::update(const ProviderConfig& config)
 {
+    if (!definition(config.id))
+        return;
     const auto stored = m_configs.constFind(config.id);
     if (stored != m_configs.cend() && *stored == config)
         return;
@@ -199,13 +201,34 @@ void ProviderStore::removeCustomProvider(const QString& providerID)
     removeKey(providerID);
 }
 
+void ProviderStore::setReachable(const QString& providerID, bool reachable)
+{
+    const std::optional<ProviderDefinition> known = definition(providerID);
+    if (!known || !known->isLocalServer)
+        return;
+    QSet<QString> servers = m_reachableServers;
+    if (reachable)
+        servers.insert(providerID);
+    else
+        servers.remove(providerID);
+    if (assignIfChanged(m_reachableServers, servers))
+        emit reachableServersChanged();
+}
+
 std::optional<SecretStoreError> ProviderStore::setKey(const QString& key, const QString& providerID)
 {
     const QString trimmed = key.trimmed();
-    if (trimmed.isEmpty()) {
-        removeKey(providerID);
-        return std::nullopt;
-    }
+    if (trimmed.isEmpty())
+        return removeKey(providerID);
+    // Trimming takes only the ends: a key pasted across two lines keeps its break, and would make
+    // every request fail.
+    const bool malformed = std::any_of(trimmed.cbegin(), trimmed.cend(), [](QChar character) {
+        return character.category() == QChar::Other_Control || character == QChar::LineSeparator
+            || character == QChar::ParagraphSeparator;
+    });
+    if (malformed)
+        return SecretStoreError {SecretStoreError::Kind::Malformed,
+            QStringLiteral("This key has a line break or a tab in it. Paste it again as one line.")};
     QMap<QString, QString> values = m_keys.values();
     values.insert(providerID, trimmed);
     // The key file first, then the list (see the constructor).
@@ -218,7 +241,7 @@ std::optional<SecretStoreError> ProviderStore::setKey(const QString& key, const 
     return std::nullopt;
 }
 
-void ProviderStore::removeKey(const QString& providerID)
+std::optional<SecretStoreError> ProviderStore::removeKey(const QString& providerID)
 {
     const bool wasSaved = m_savedKeys.remove(providerID);
     emit savedKeysChanged();
@@ -228,13 +251,21 @@ void ProviderStore::removeKey(const QString& providerID)
     m_defaults.flush();
     QMap<QString, QString> values = m_keys.values();
     if (values.remove(providerID) > 0) {
+        // A file that cannot be rewritten still holds the key: it stays saved, and the caller
+        // says so.
+        if (auto error = m_keys.save(values)) {
+            if (wasSaved) {
+                m_savedKeys.insert(providerID);
+                emit savedKeysChanged();
+                saveSavedKeys();
+            }
+            return error;
+        }
         m_keys.setValues(values);
-        // The key is gone from memory either way; a file that cannot be rewritten still holds it
-        // until the next successful save.
-        m_keys.save(values);
     }
     if (wasSaved && m_legacyKeychain)
         m_legacyKeychain->deleteItem(providerID);
+    return std::nullopt;
 }
 
 void ProviderStore::removeAllKeys()

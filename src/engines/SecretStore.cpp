@@ -132,7 +132,9 @@ std::optional<SecretStoreError> SecretStore::save(const QMap<QString, QString>& 
     if (auto error = keepUnreadableFileAside())
         return error;
     if (values.isEmpty()) {
-        QFile::remove(m_filePath);
+        QFile file(m_filePath);
+        if (!file.remove() && QFileInfo::exists(m_filePath))
+            return failure(SecretStoreError::Kind::Write, file.errorString());
         return std::nullopt;
     }
 

@@ -12,7 +12,9 @@ namespace scrivlet {
 // Why the key file could not be written. The message is for the user and never holds a key.
 struct SecretStoreError
 {
-    enum class Kind { Encoding, Encryption, Write };
+    // `Malformed`: the key itself cannot go into a request (a line break or another control
+    // character inside it); nothing was written.
+    enum class Kind { Encoding, Encryption, Write, Malformed };
     Kind kind;
     QString message;
 
@@ -47,8 +49,8 @@ public:
     // From `values()`; the file is not read again.
     std::optional<QString> value(const QString& providerID) const;
 
-    // Writes `values` to the file, or deletes the file when `values` is empty. A failed write
-    // leaves the old file as it was. Does not change `values()`. A file that did not open is kept
+    // Writes `values` to the file, or deletes the file when `values` is empty. A failed write or
+    // deletion leaves the old file as it was. Does not change `values()`. A file that did not open is kept
     // aside first (see above); when that fails nothing is written.
     std::optional<SecretStoreError> save(const QMap<QString, QString>& values);
 

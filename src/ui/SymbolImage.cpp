@@ -29,8 +29,6 @@ const QHash<QString, QString>& iconNames()
         {QStringLiteral("record.circle"), QStringLiteral("media-record-symbolic")},
         {QStringLiteral("largecircle.fill.circle"), QStringLiteral("media-record-symbolic")},
         {QStringLiteral("moon.zzz"), QStringLiteral("weather-clear-night-symbolic")},
-        {QStringLiteral("cpu"), QStringLiteral("computer-symbolic")},
-        {QStringLiteral("cpu.fill"), QStringLiteral("computer-symbolic")},
         {QStringLiteral("server.rack"), QStringLiteral("network-server-symbolic")},
         {QStringLiteral("cloud"), QStringLiteral("weather-overcast-symbolic")},
         {QStringLiteral("cloud.fill"), QStringLiteral("weather-overcast-symbolic")},
@@ -87,6 +85,13 @@ const QHash<QString, QString>& iconNames()
         {QStringLiteral("arrow.up.right.square"), QStringLiteral("send-to-symbolic")},
         {QStringLiteral("lifepreserver.fill"), QStringLiteral("help-faq-symbolic")},
         {QStringLiteral("chevron.left.forwardslash.chevron.right"), QStringLiteral("utilities-terminal-symbolic")},
+        {QStringLiteral("plus"), QStringLiteral("list-add-symbolic")},
+        {QStringLiteral("trash"), QStringLiteral("user-trash-symbolic")},
+        {QStringLiteral("internaldrive"), QStringLiteral("drive-harddisk-symbolic")},
+        {QStringLiteral("link"), QStringLiteral("insert-link-symbolic")},
+        {QStringLiteral("magnifyingglass"), QStringLiteral("system-search-symbolic")},
+        {QStringLiteral("bolt.horizontal"), QStringLiteral("network-transmit-receive-symbolic")},
+        {QStringLiteral("checkmark"), QStringLiteral("object-select-symbolic")},
     };
     return names;
 }
@@ -118,6 +123,30 @@ void paintDrawn(QPainter& painter, const QRectF& box, const QString& symbol, con
         return;
     }
 
+    if (symbol == QLatin1String("cpu") || symbol == QLatin1String("cpu.fill")) {
+        // A chip: a rounded square with three pins on each side (icon themes have no processor).
+        const QRectF chip(rect.left() + side * 0.22, rect.top() + side * 0.22, side * 0.56, side * 0.56);
+        painter.setPen(QPen(color, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(filled ? QBrush(color) : Qt::NoBrush);
+        painter.drawRoundedRect(chip, side * 0.08, side * 0.08);
+        for (const double along : {0.36, 0.5, 0.64}) {
+            const double at = side * along;
+            painter.drawLine(QPointF(rect.left() + at, rect.top() + side * 0.06),
+                QPointF(rect.left() + at, rect.top() + side * 0.22));
+            painter.drawLine(QPointF(rect.left() + at, rect.bottom() - side * 0.22),
+                QPointF(rect.left() + at, rect.bottom() - side * 0.06));
+            painter.drawLine(QPointF(rect.left() + side * 0.06, rect.top() + at),
+                QPointF(rect.left() + side * 0.22, rect.top() + at));
+            painter.drawLine(QPointF(rect.right() - side * 0.22, rect.top() + at),
+                QPointF(rect.right() - side * 0.06, rect.top() + at));
+        }
+        const QRectF core = chip.adjusted(side * 0.14, side * 0.14, -side * 0.14, -side * 0.14);
+        painter.setPen(QPen(mark, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(core);
+        return;
+    }
+
     if (symbol.startsWith(QLatin1String("doc."))) {
         // Two sheets, the front one over the back one.
         const QRectF back(rect.left() + side * 0.3, rect.top() + side * 0.06, side * 0.56, side * 0.68);
@@ -127,6 +156,14 @@ void paintDrawn(QPainter& painter, const QRectF& box, const QString& symbol, con
         painter.drawRoundedRect(back, side * 0.1, side * 0.1);
         painter.setBrush(filled ? QBrush(color) : QBrush(Qt::transparent));
         painter.drawRoundedRect(front, side * 0.1, side * 0.1);
+        return;
+    }
+
+    if (symbol == QLatin1String("circle")) {
+        // The empty radio mark: the outline alone.
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(inner);
         return;
     }
 
