@@ -3,6 +3,7 @@
 #include "platform/Accessibility.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace scrivlet {
 
@@ -26,6 +27,10 @@ public:
     {
         return applications.value(application.processId);
     }
+    bool focusLeft(const RunningApplication& application) override
+    {
+        return focusLeftIn.contains(application.processId);
+    }
 
     // Switches the bus and announces it, as the real bus does.
     void setEnabled(bool enabled);
@@ -36,6 +41,8 @@ public:
 
     AccessibleElementPointer focused;
     QHash<std::int64_t, AccessibleElementPointer> applications;
+    // The processes whose focus left them (emit focusChanged() when it comes back).
+    QSet<std::int64_t> focusLeftIn;
 
 private:
     bool m_enabled = true;
