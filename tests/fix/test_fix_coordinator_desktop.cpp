@@ -201,6 +201,7 @@ private slots:
         // Read and written over the accessibility bus: the clipboard is never touched, not even
         // for a moment by the target's copy (GTK's window loses the focus to the grab while the
         // shortcut is down).
+        m_state->prefs().setInsertMethod(InsertMethod::Accessibility);
         QSignalSpy clipboardChanges(&Desktop::system().clipboard, &Clipboard::changed);
         pressShortcut();
 
@@ -214,6 +215,7 @@ private slots:
             std::optional(QStringLiteral("Fix ") + record.result + QStringLiteral(" text")), generousTimeout);
         QCOMPARE(Desktop::system().clipboard.text(), std::optional(QStringLiteral("the user’s own text")));
         QCOMPARE(clipboardChanges.count(), 0);
+        m_state->prefs().setInsertMethod(InsertMethod::Paste);
         QVERIFY(!m_coordinator->session());
         QTRY_VERIFY(!m_state->isWorking());
     }
@@ -228,8 +230,10 @@ private slots:
         m_state->prefs().setEmptySelection(EmptySelectionBehavior::WholeField);
         const QString text = QStringLiteral("first line\nsecond line");
         QVERIFY(target(toolkit).setWithFocus(QStringLiteral("editor"), text, 3, 3));
+        m_state->prefs().setInsertMethod(InsertMethod::Accessibility);
         QSignalSpy clipboardChanges(&Desktop::system().clipboard, &Clipboard::changed);
         const std::optional<FixRecord> record = fixWithTheShortcut();
+        m_state->prefs().setInsertMethod(InsertMethod::Paste);
         QVERIFY(record);
         QCOMPARE(record->original, text);
         QTRY_COMPARE_WITH_TIMEOUT(
