@@ -3,6 +3,8 @@
 #include "platform/Accessibility.h"
 
 #include <QHash>
+#include <QList>
+#include <QPointer>
 #include <QSet>
 
 namespace scrivlet {
@@ -17,6 +19,9 @@ public:
     using Accessibility::Accessibility;
 
     bool isEnabled() override { return m_enabled; }
+    // Answers on the next turn of the event loop, or when answerHeldAsks() runs while
+    // holdAnswers is set.
+    void askEnabled(QObject* context, std::function<void(bool)> answer) override;
     void enable() override
     {
         ++enableRequests;
@@ -38,6 +43,11 @@ public:
     void setEnabledQuietly(bool enabled) { m_enabled = enabled; }
     // How often enable() was asked for.
     int enableRequests = 0;
+    // How often askEnabled() was called.
+    int enabledAsks = 0;
+    // Keeps the answers to askEnabled() back until answerHeldAsks().
+    bool holdAnswers = false;
+    void answerHeldAsks();
 
     AccessibleElementPointer focused;
     QHash<std::int64_t, AccessibleElementPointer> applications;
@@ -46,6 +56,7 @@ public:
 
 private:
     bool m_enabled = true;
+    QList<std::pair<QPointer<QObject>, std::function<void(bool)>>> m_heldAsks;
 };
 
 } // namespace scrivlet
