@@ -20,7 +20,7 @@ packages=(
   libxcb-xinput-dev libcld2-dev libcanberra-dev libicu-dev libbenchmark-dev
   # a desktop for tests
   xvfb xauth dbus libglib2.0-bin xdotool xclip openbox trayer x11-utils x11-xkb-utils
-  python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0
+  python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0 python3-tk
   # what the scripts call: process lists, the integrity check, the benchmarks' HTTP client
   procps openssl curl
   # fetching llama.cpp

@@ -37,6 +37,7 @@ public:
             m_stoppedAtLimit = true;
             return {};
         case AnthropicEvent::Kind::Stop:
+            m_saidItEnded = true;
             return {.stop = true};
         case AnthropicEvent::Kind::Ignore:
             return {};
@@ -64,7 +65,7 @@ AnthropicEngine::AnthropicEngine(QString baseUrl, QString apiKey, QString model)
 TextStream AnthropicEngine::stream(GenerationRequest request, CancelToken token)
 {
     return streamCloudReply(makeRequest(request), makeMessagesReader(),
-        CloudPeer {anthropicProvider, QString::fromUtf16(anthropicServiceHost), false}, std::move(token));
+        CloudPeer {anthropicProvider, hostForErrors(m_baseUrl), false}, std::move(token));
 }
 
 Expected<CloudRequest, EngineError> AnthropicEngine::makeRequest(const GenerationRequest& request) const

@@ -5,9 +5,6 @@
 
 namespace scrivlet {
 
-// The host of the Anthropic messages service; an unreachable error names it whatever base URL is set.
-inline constexpr char16_t anthropicServiceHost[] = u"api.anthropic.com";
-
 // A streamed reply from the Anthropic messages service. The provider store builds one per run, only
 // when a key is saved.
 class AnthropicEngine : public TextEngine
