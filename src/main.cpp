@@ -1,9 +1,16 @@
 #include "app/AppState.h"
 #include "app/FixPipelineWiring.h"
+#include "app/WindowManager.h"
 #include "core/BuildSettings.h"
 #include "fix/FixCoordinator.h"
 #include "fix/HotKeyCenter.h"
+#include "platform/ApplicationDirectory.h"
 #include "platform/Desktop.h"
+#include "settings/AppChooser.h"
+#include "settings/SettingsContext.h"
+#include "settings/SettingsWindow.h"
+#include "settings/ShortcutRecording.h"
+#include "ui/ConfirmationDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -55,6 +62,20 @@ int main(int argc, char* argv[])
     scrivlet::AppState& state = scrivlet::AppState::shared();
     scrivlet::FixCoordinator& coordinator = scrivlet::FixCoordinator::shared();
     scrivlet::wireFixPipeline(state, coordinator, scrivlet::HotKeyCenter::shared());
+    scrivlet::WindowManager& windows = scrivlet::WindowManager::shared();
+    static scrivlet::SettingsContext settings {
+        .state = state,
+        .navigation = windows.navigation(),
+        .coordinator = coordinator,
+        .shortcuts = scrivlet::Desktop::system().shortcuts,
+        .applications = scrivlet::ApplicationDirectory::standard(),
+        .confirmations = scrivlet::ConfirmationDialog::standard(),
+        .appChooser = scrivlet::AppChooser::standard(scrivlet::ApplicationDirectory::standard()),
+        .recording = scrivlet::ShortcutRecording::shared(),
+        .beep = [] { QApplication::beep(); },
+    };
+    windows.setContentFactory(QStringLiteral("settings"), [] { return new scrivlet::SettingsWindow(settings); });
+
     QObject::connect(
         &application, &QApplication::aboutToQuit, [] { scrivlet::HotKeyCenter::shared().unregisterAll(); });
 

@@ -25,10 +25,26 @@ WindowManager::~WindowManager()
     delete m_settingsWindow;
 }
 
+void WindowManager::setContentFactory(const QString& windowID, ContentFactory factory)
+{
+    m_contentFactories.insert(windowID, std::move(factory));
+}
+
 void WindowManager::showSettings(std::optional<SettingsPane> pane)
 {
     if (pane)
         m_navigation.setPane(*pane);
+    const ContentFactory settings = m_contentFactories.value(QStringLiteral("settings"));
+    if (!m_settingsWindow && settings) {
+        auto* window = new Themed(settings());
+        window->setObjectName(QStringLiteral("settings"));
+        window->setWindowTitle(QStringLiteral("Scrivlet Settings"));
+        // Closing discards the view (and its search); the pane is kept in the navigation.
+        window->setAttribute(Qt::WA_DeleteOnClose, true);
+        window->setMinimumSize(900, 540);
+        window->resize(980, 680);
+        m_settingsWindow = window;
+    }
     if (!m_settingsWindow) {
         // The settings panes are not built yet: the window says which pane was asked for and that
         // its settings are coming.

@@ -3,9 +3,11 @@
 #include "app/SettingsNavigation.h"
 #include "app/SettingsPane.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -33,6 +35,11 @@ public:
     // after that).
     void showSettings(std::optional<SettingsPane> pane = std::nullopt);
 
+    // Makes the content of the window `windowID` ("settings"); the composition root registers one
+    // per window. A window with a factory is made anew each time it opens after being closed.
+    using ContentFactory = std::function<QWidget*()>;
+    void setContentFactory(const QString& windowID, ContentFactory factory);
+
     // The settings window while it exists (tests look at it).
     QWidget* settingsWindow() const { return m_settingsWindow; }
 
@@ -40,6 +47,7 @@ private:
     void showPaneName();
 
     SettingsNavigation m_navigation;
+    QHash<QString, ContentFactory> m_contentFactories;
     QPointer<QWidget> m_settingsWindow;
     QPointer<QLabel> m_paneLabel;
 };

@@ -86,6 +86,11 @@ const QHash<QString, QString>& iconNames()
         {QStringLiteral("arrow.up.arrow.down"), QStringLiteral("view-sort-ascending-symbolic")},
         {QStringLiteral("arrow.up.right.square"), QStringLiteral("send-to-symbolic")},
         {QStringLiteral("lifepreserver.fill"), QStringLiteral("help-faq-symbolic")},
+        {QStringLiteral("lifepreserver"), QStringLiteral("help-faq-symbolic")},
+        {QStringLiteral("magnifyingglass"), QStringLiteral("system-search-symbolic")},
+        {QStringLiteral("plus"), QStringLiteral("list-add-symbolic")},
+        {QStringLiteral("questionmark"), QStringLiteral("dialog-question-symbolic")},
+        {QStringLiteral("accessibility"), QStringLiteral("preferences-desktop-accessibility-symbolic")},
         {QStringLiteral("chevron.left.forwardslash.chevron.right"), QStringLiteral("utilities-terminal-symbolic")},
     };
     return names;

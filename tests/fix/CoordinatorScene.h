@@ -26,6 +26,7 @@
 #include "platform/fake/FakeEventSounds.h"
 #include "platform/fake/FakeSleepInhibitor.h"
 #include "settings/ShortcutRecorder.h"
+#include "settings/ShortcutRecording.h"
 #include "support/AppStateFiles.h"
 #include "support/SettingsFiles.h"
 

@@ -580,10 +580,10 @@ void TestFixCoordinator::shortcutsFollowActionsPauseAndRecorders()
     scene.coordinator.registerShortcuts();
     QCOMPARE(scene.fake.shortcuts.liveGrabs().size(), registered - 1);
 
-    ShortcutRecorder::startRecording();
+    ShortcutRecording::shared().start();
     scene.coordinator.registerShortcuts();
     QVERIFY(scene.fake.shortcuts.liveGrabs().isEmpty());
-    ShortcutRecorder::stopRecording();
+    ShortcutRecording::shared().stop();
     scene.coordinator.registerShortcuts();
     QCOMPARE(scene.fake.shortcuts.liveGrabs().size(), registered - 1);
 
@@ -610,7 +610,8 @@ void TestFixCoordinator::thePaletteOpensOnTheSelectionAndRunsTheChoice()
     scene.coordinator.togglePalette();
     QVERIFY(!scene.panels.paletteVisible);
 
-    scene.panels.paletteHandler(PaletteChoice::makeCustom(QStringLiteral("make it formal")), scene.panels.paletteCapture);
+    scene.panels.paletteHandler(
+        PaletteChoice::makeCustom(QStringLiteral("make it formal")), scene.panels.paletteCapture);
     QVERIFY(scene.settle());
     QCOMPARE(scene.script.requests.size(), 1);
     QCOMPARE(scene.state.history().records().first().actionName, QStringLiteral("“make it formal”"));
@@ -652,14 +653,16 @@ void TestFixCoordinator::thePaletteOpensEmptyInASwitchedOffApp()
 void TestFixCoordinator::rememberingFromThePaletteConfirmsTheKind()
 {
     CoordinatorScene scene;
-    scene.coordinator.handlePaletteChoice(PaletteChoice::makeRemember(QStringLiteral("I live in Lisbon")), std::nullopt);
+    scene.coordinator.handlePaletteChoice(
+        PaletteChoice::makeRemember(QStringLiteral("I live in Lisbon")), std::nullopt);
     QCOMPARE(scene.state.memory().items().size(), 1);
     const MemoryKind kind = scene.state.memory().items().first().kind;
     QCOMPARE(title(scene.feedback.lastToast()), QStringLiteral("Remembered"));
     QCOMPARE(scene.feedback.lastToast()->detail, memoryKindLabel(kind) + QStringLiteral(" · Settings › Memory"));
 
     // The same text again comes back as the stored item, and is confirmed again.
-    scene.coordinator.handlePaletteChoice(PaletteChoice::makeRemember(QStringLiteral("i live in lisbon.")), std::nullopt);
+    scene.coordinator.handlePaletteChoice(
+        PaletteChoice::makeRemember(QStringLiteral("i live in lisbon.")), std::nullopt);
     QCOMPARE(scene.state.memory().items().size(), 1);
     QCOMPARE(scene.feedback.toasts.size(), 2);
 

@@ -1,0 +1,126 @@
+#pragma once
+
+// The settings window's surroundings, made up: an application state on temporary files, the fix
+// coordinator over a fake desktop (its global shortcuts scripted, nothing grabbed for real), a
+// navigation of its own, a recorders' count of its own, scripted confirmations, a beep that only
+// counts, a login item that only records, and the window's context over all of them.
+#include "app/AppState.h"
+#include "app/SettingsNavigation.h"
+#include "core/UserDefaults.h"
+#include "fix/CoordinatorScene.h"
+#include "fix/FixCoordinator.h"
+#include "fix/HotKeyCenter.h"
+#include "settings/AppChooser.h"
+#include "settings/SettingsContext.h"
+#include "settings/ShortcutRecording.h"
+#include "support/AppStateFiles.h"
+#include "support/ScriptedConfirmations.h"
+#include "support/SettingsFiles.h"
+#include "ui/Themed.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace scrivlet::testing {
+
+// An app chooser that answers at once: the user picks the offered apps whose ids `picks` names
+// (nothing is added while `cancels`).
+struct ScriptedAppChooser final : AppChooser
+{
+    void choose(QWidget*, const QList<InstalledApplication>& applications, Chosen onChosen) override
+    {
+        offered = applications;
+        if (cancels)
+            return;
+        QList<InstalledApplication> chosen;
+        for (const InstalledApplication& application : applications) {
+            if (picks.contains(application.desktopEntryId))
+                chosen.append(application);
+        }
+        onChosen(chosen);
+    }
+
+    QStringList picks;
+    bool cancels = false;
+    QList<InstalledApplication> offered;
+};
+
+// A login item that answers from a script.
+struct ScriptedLoginItem
+{
+    bool enabled = false;
+    // The next change fails with this (and changes nothing).
+    std::optional<LoginItemError> failure;
+    QList<bool> requests;
+
+    LoginItemAccess access()
+    {
+        return LoginItemAccess {
+            .isEnabled = [this] { return enabled; },
+            .setEnabled = [this](bool wanted) -> std::optional<LoginItemError> {
+                requests.append(wanted);
+                if (failure)
+                    return failure;
+                enabled = wanted;
+                return std::nullopt;
+            },
+        };
+    }
+};
+
+struct SettingsScene
+{
+    SettingsFiles settingsFiles;
+    QTemporaryDir folder;
+    UserDefaults defaults {settingsFiles.freshPath()};
+    FakeClock clock {QDateTime(QDate(2026, 3, 10), QTime(14, 0))};
+    FakeDesktop fake;
+    FakeApplicationDirectory applications;
+    AppState state {defaults, locations(), clock, fake.accessibility};
+    TextBridge bridge {fake.desktop()};
+    HotKeyCenter hotKeys {fake.shortcuts};
+    RecordingFeedback feedback;
+    RecordingPanels panels;
+    FakeEventSounds sounds;
+    FakeSleepInhibitor sleepInhibitor;
+    FixCoordinator coordinator {
+        FixCoordinator::Services {state, bridge, fake.workspace, fake.clipboard, hotKeys, feedback, panels, sounds,
+            sleepInhibitor, [this](const EngineChoice& choice) { return state.makeEngine(choice); }}};
+    SettingsNavigation navigation;
+    ShortcutRecording recording;
+    ScriptedConfirmations confirmations;
+    ScriptedAppChooser appChooser;
+    ScriptedLoginItem loginItem;
+    int beeps = 0;
+    SettingsContext context {
+        .state = state,
+        .navigation = navigation,
+        .coordinator = coordinator,
+        .shortcuts = fake.shortcuts,
+        .applications = applications,
+        .confirmations = confirmations,
+        .appChooser = appChooser,
+        .recording = recording,
+        .beep = [this] { ++beeps; },
+        .loginItem = loginItem.access(),
+    };
+
+    AppStateLocations locations()
+    {
+        AppStateLocations made = appStateLocationsIn(QDir(folder.path()));
+        made.applications = &applications;
+        return made;
+    }
+
+    // `view` in a themed window of the settings window's size, shown; the window owns the view.
+    static std::unique_ptr<Themed> window(QWidget* view, QSize size = QSize(980, 680))
+    {
+        auto themed = std::make_unique<Themed>(view);
+        themed->resize(size);
+        themed->show();
+        return themed;
+    }
+};
+
+} // namespace scrivlet::testing
