@@ -1,15 +1,14 @@
-#include "app/AppState.h"
+#include "app/DesktopFixCoordinator.h"
 #include "app/FixPipelineWiring.h"
 #include "app/WindowManager.h"
 #include "core/BuildSettings.h"
-#include "fix/FixCoordinator.h"
 #include "fix/HotKeyCenter.h"
 #include "platform/ApplicationDirectory.h"
 #include "platform/Desktop.h"
 #include "settings/AppChooser.h"
 #include "settings/SettingsContext.h"
 #include "settings/SettingsWindow.h"
-#include "settings/ShortcutRecording.h"
+#include "shell/AppState.h"
 #include "ui/ConfirmationDialog.h"
 
 #include <QAction>
@@ -49,7 +48,7 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Scrivlet"));
     QApplication::setApplicationVersion(QString::fromLatin1(scrivlet::build::version));
-    QApplication::setDesktopFileName(QString::fromLatin1(scrivlet::build::bundleId));
+    QApplication::setDesktopFileName(QString::fromLatin1(scrivlet::build::desktopEntryId));
     // A tray utility: closing a settings window must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -60,18 +59,18 @@ int main(int argc, char* argv[])
     // so ask for them before the first shortcut can fire.
     scrivlet::Desktop::system();
     scrivlet::AppState& state = scrivlet::AppState::shared();
-    scrivlet::FixCoordinator& coordinator = scrivlet::FixCoordinator::shared();
+    scrivlet::FixCoordinator& coordinator = scrivlet::desktopFixCoordinator();
     scrivlet::wireFixPipeline(state, coordinator, scrivlet::HotKeyCenter::shared());
     scrivlet::WindowManager& windows = scrivlet::WindowManager::shared();
     static scrivlet::SettingsContext settings {
         .state = state,
         .navigation = windows.navigation(),
+        .windows = windows,
         .coordinator = coordinator,
         .shortcuts = scrivlet::Desktop::system().shortcuts,
         .applications = scrivlet::ApplicationDirectory::standard(),
         .confirmations = scrivlet::ConfirmationDialog::standard(),
         .appChooser = scrivlet::AppChooser::standard(scrivlet::ApplicationDirectory::standard()),
-        .recording = scrivlet::ShortcutRecording::shared(),
         .beep = [] { QApplication::beep(); },
     };
     windows.setContentFactory(QStringLiteral("settings"), [] { return new scrivlet::SettingsWindow(settings); });

@@ -1,23 +1,22 @@
 #pragma once
 
-#include "app/SettingsNavigation.h"
-#include "app/SettingsPane.h"
+#include "shell/WindowOpener.h"
 
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 
 #include <functional>
 #include <optional>
 
 class QLabel;
-class QWidget;
 
 namespace scrivlet {
 
 // Opens the program's windows on demand, at most one of each, and brings an open one forward
 // instead of making a second. Main thread only.
-class WindowManager : public QObject
+class WindowManager : public QObject, public WindowOpener
 {
     Q_OBJECT
 
@@ -29,11 +28,11 @@ public:
     ~WindowManager() override;
 
     // The settings window's place; shared with its views.
-    SettingsNavigation& navigation() { return m_navigation; }
+    SettingsNavigation& navigation() override { return m_navigation; }
 
     // Switches to `pane` when one is given, then shows the settings window (made once, raised
     // after that).
-    void showSettings(std::optional<SettingsPane> pane = std::nullopt);
+    void showSettings(std::optional<SettingsPane> pane = std::nullopt) override;
 
     // Makes the content of the window `windowID` ("settings"); the composition root registers one
     // per window. A window with a factory is made anew each time it opens after being closed.

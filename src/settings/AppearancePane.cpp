@@ -1,12 +1,12 @@
 #include "settings/AppearancePane.h"
 
-#include "app/AppState.h"
 #include "model/Preferences.h"
 #include "settings/AppearanceOptions.h"
 #include "settings/PaneLayout.h"
 #include "settings/SettingsContext.h"
 #include "settings/ThemeGrid.h"
 #include "settings/ThemePreview.h"
+#include "shell/AppState.h"
 #include "ui/PaneHeader.h"
 #include "ui/SectionLabel.h"
 

@@ -1,14 +1,12 @@
 #include "settings/AppsPane.h"
 
-#include "app/AppState.h"
 #include "core/BuildSettings.h"
 #include "palette/ElidedTitle.h"
-#include "palette/PanelButton.h"
-#include "palette/SymbolButton.h"
-#include "palette/ThemedLabel.h"
 #include "settings/AppChooser.h"
 #include "settings/PaneLayout.h"
 #include "settings/SettingsContext.h"
+#include "shell/AppState.h"
+#include "ui/AccentButton.h"
 #include "ui/AccessibilityHidden.h"
 #include "ui/Card.h"
 #include "ui/CardRow.h"
@@ -19,8 +17,10 @@
 #include "ui/SegmentedControl.h"
 #include "ui/SemanticColors.h"
 #include "ui/Switch.h"
+#include "ui/SymbolButton.h"
 #include "ui/SymbolImage.h"
 #include "ui/ThemePalette.h"
+#include "ui/ThemedLabel.h"
 #include "ui/Tiles.h"
 
 #include <QGraphicsOpacityEffect>
@@ -101,7 +101,7 @@ AppsPane::AppsPane(SettingsContext& context, QWidget* parent)
     m_search->setFramed(true);
     connect(m_search, &SearchField::textEdited, this, &AppsPane::showRows);
     tools->addWidget(m_search, 1);
-    auto* add = new PanelButton(QStringLiteral("Add app…"), false);
+    auto* add = new AccentButton(QStringLiteral("Add app…"), false);
     add->setLeadingSymbol(QStringLiteral("plus"), 11, 12);
     add->setAccessibleName(QStringLiteral("Add app…"));
     connect(add, &QAbstractButton::clicked, this, &AppsPane::addApps);

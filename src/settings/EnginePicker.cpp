@@ -1,6 +1,6 @@
 #include "settings/EnginePicker.h"
 
-#include "app/AppState.h"
+#include "shell/AppState.h"
 
 namespace scrivlet {
 

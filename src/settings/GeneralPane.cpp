@@ -1,12 +1,12 @@
 #include "settings/GeneralPane.h"
 
-#include "app/AppState.h"
-#include "app/PermissionMonitor.h"
 #include "model/Preferences.h"
-#include "palette/PanelButton.h"
 #include "settings/EnginePicker.h"
 #include "settings/PaneLayout.h"
 #include "settings/SettingsContext.h"
+#include "shell/AppState.h"
+#include "shell/PermissionMonitor.h"
+#include "ui/AccentButton.h"
 #include "ui/Card.h"
 #include "ui/CardRow.h"
 #include "ui/PaneHeader.h"
@@ -321,7 +321,7 @@ void GeneralPane::refreshPermission()
     if (trusted) {
         m_permissionControl = new Pill(QStringLiteral("Allowed"), PillStyle::Green, true);
     } else {
-        auto* allow = new PanelButton(QStringLiteral("Allow…"), true);
+        auto* allow = new AccentButton(QStringLiteral("Allow…"), true);
         allow->setAccessibleName(QStringLiteral("Allow…"));
         connect(allow, &QAbstractButton::clicked, this, [this] {
             PermissionMonitor& monitor = m_context.state.permissions();

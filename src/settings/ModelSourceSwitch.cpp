@@ -1,6 +1,6 @@
 #include "settings/ModelSourceSwitch.h"
 
-#include "app/SettingsNavigation.h"
+#include "shell/SettingsNavigation.h"
 
 namespace scrivlet {
 

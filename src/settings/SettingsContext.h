@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/LoginItem.h"
+#include "shell/LoginItem.h"
 
 #include <functional>
 #include <optional>
@@ -14,7 +14,7 @@ class ConfirmationDialog;
 class FixCoordinator;
 class GlobalShortcuts;
 class SettingsNavigation;
-class ShortcutRecording;
+class WindowOpener;
 
 // The login item as the General pane reaches it: whether Scrivlet starts at login, and the change
 // (none on success, else why not).
@@ -26,20 +26,21 @@ struct LoginItemAccess
 };
 
 // Everything a settings pane reaches besides its own widgets: the application state with its
-// stores, the window's navigation, the fix coordinator's shortcut failures, the desktop's global
-// shortcuts (for trial grabs) and applications, the confirmation dialogs and the app chooser (the
-// seams of the window's dialogs), the recorders' count,
+// stores (and the recorders' count), the window's navigation, the program's windows, the fix
+// coordinator's shortcut failures, the desktop's global shortcuts (for trial grabs) and
+// applications, the confirmation dialogs and the app chooser (the seams of the window's dialogs),
 // the beep and the login item. The window and every pane share one context for the window's life.
 struct SettingsContext
 {
     AppState& state;
+    // The settings window's navigation (the same as windows.navigation()).
     SettingsNavigation& navigation;
+    WindowOpener& windows;
     FixCoordinator& coordinator;
     GlobalShortcuts& shortcuts;
     ApplicationDirectory& applications;
     ConfirmationDialog& confirmations;
     AppChooser& appChooser;
-    ShortcutRecording& recording;
     std::function<void()> beep;
     LoginItemAccess loginItem;
 };

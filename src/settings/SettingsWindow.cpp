@@ -1,16 +1,16 @@
 #include "settings/SettingsWindow.h"
 
-#include "app/SettingsNavigation.h"
 #include "core/BuildSettings.h"
-#include "palette/ThemedLabel.h"
 #include "settings/SettingsContext.h"
 #include "settings/SettingsPaneFactory.h"
 #include "settings/SettingsSearch.h"
+#include "shell/SettingsNavigation.h"
 #include "ui/Fonts.h"
 #include "ui/Logo.h"
 #include "ui/SearchField.h"
 #include "ui/Theme.h"
 #include "ui/ThemePalette.h"
+#include "ui/ThemedLabel.h"
 #include "ui/Tiles.h"
 
 #include <QAbstractButton>

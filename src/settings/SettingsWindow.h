@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/SettingsPane.h"
+#include "shell/SettingsPane.h"
 
 #include <QHash>
 #include <QPointer>

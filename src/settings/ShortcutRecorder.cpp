@@ -1,12 +1,12 @@
 #include "settings/ShortcutRecorder.h"
 
-#include "palette/SymbolButton.h"
 #include "platform/KeyPress.h"
-#include "settings/ShortcutRecording.h"
+#include "shell/ShortcutRecording.h"
 #include "ui/Fonts.h"
 #include "ui/Keycaps.h"
 #include "ui/PlainText.h"
 #include "ui/SemanticColors.h"
+#include "ui/SymbolButton.h"
 #include "ui/SymbolImage.h"
 #include "ui/Theme.h"
 #include "ui/ThemePalette.h"
@@ -139,14 +139,6 @@ private:
 };
 
 } // namespace
-
-std::function<void()> ShortcutRecorder::onRecordingStarted;
-std::function<void()> ShortcutRecorder::onRecordingEnded;
-
-int ShortcutRecorder::activeCount()
-{
-    return ShortcutRecording::shared().activeCount();
-}
 
 ShortcutRecorder::ShortcutRecorder(
     ShortcutRecording& recording, QString placeholder, Validator validate, QWidget* parent)

@@ -57,12 +57,6 @@ public:
     QAbstractButton* removeButton() const { return m_remove; }
     QLabel* messageLabel() const { return m_messageLabel; }
 
-    // The recorders recording now, program-wide, and the two hooks the launch sets to take the
-    // global shortcuts down and put them back.
-    static int activeCount();
-    static std::function<void()> onRecordingStarted;
-    static std::function<void()> onRecordingEnded;
-
     // The words screen readers get for the main button in each state.
     static QString accessibleLabel(bool recording, const std::optional<KeyCombo>& combo);
 

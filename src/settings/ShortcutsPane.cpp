@@ -1,16 +1,16 @@
 #include "settings/ShortcutsPane.h"
 
-#include "app/AppState.h"
-#include "app/SettingsNavigation.h"
 #include "fix/FixCoordinator.h"
 #include "model/ActionStore.h"
 #include "model/Preferences.h"
-#include "palette/PanelButton.h"
-#include "palette/ThemedLabel.h"
 #include "settings/PaneLayout.h"
 #include "settings/SettingsContext.h"
 #include "settings/ShortcutRecorder.h"
 #include "settings/ShortcutValidation.h"
+#include "shell/AppState.h"
+#include "shell/SettingsNavigation.h"
+#include "shell/WindowOpener.h"
+#include "ui/AccentButton.h"
 #include "ui/Card.h"
 #include "ui/CardRow.h"
 #include "ui/Fonts.h"
@@ -22,6 +22,7 @@
 #include "ui/SemanticColors.h"
 #include "ui/Switch.h"
 #include "ui/ThemePalette.h"
+#include "ui/ThemedLabel.h"
 #include "ui/Tiles.h"
 
 #include <QGraphicsOpacityEffect>
@@ -71,13 +72,13 @@ ShortcutsPane::ShortcutsPane(SettingsContext& context, QWidget* parent)
 {
     QVBoxLayout* layout = makePaneLayout(this);
 
-    auto* newAction = new PanelButton(QStringLiteral("New action"), false);
+    auto* newAction = new AccentButton(QStringLiteral("New action"), false);
     newAction->setLeadingSymbol(QStringLiteral("plus"), 11, 12);
     newAction->setAccessibleName(QStringLiteral("New action"));
     connect(newAction, &QAbstractButton::clicked, this, [this] {
         const WritingAction added = m_context.state.actions().addNew();
         m_context.navigation.setActionID(added.id);
-        m_context.navigation.setPane(SettingsPane::Actions);
+        m_context.windows.showSettings(SettingsPane::Actions);
     });
     layout->addWidget(new PaneHeader(QStringLiteral("Shortcuts"),
         QStringLiteral("Every action can have its own keys. Click one, then press new keys."), newAction));
@@ -96,7 +97,7 @@ ShortcutsPane::ShortcutsPane(SettingsContext& context, QWidget* parent)
         systemFont(11.5), muted);
     note->setWordWrap(true);
     footer->addWidget(note, 1);
-    auto* reset = new PanelButton(QStringLiteral("Reset to Defaults"), false);
+    auto* reset = new AccentButton(QStringLiteral("Reset to Defaults"), false);
     reset->setAccessibleName(QStringLiteral("Reset to Defaults"));
     connect(reset, &QAbstractButton::clicked, this, &ShortcutsPane::resetShortcuts);
     footer->addWidget(reset, 0, Qt::AlignVCenter);
@@ -167,9 +168,10 @@ QWidget* ShortcutsPane::actionRow(const WritingAction& action)
         column->addWidget(failureLabel(failure->message()));
 
     const QString id = action.id;
-    auto* recorder = new ShortcutRecorder(m_context.recording, placeholder, [this, id](const KeyCombo& combo) {
-        return validateShortcut(combo, id, m_context.state.actions(), m_context.state.prefs(), m_context.shortcuts);
-    });
+    auto* recorder = new ShortcutRecorder(
+        m_context.state.shortcutRecording(), placeholder, [this, id](const KeyCombo& combo) {
+            return validateShortcut(combo, id, m_context.state.actions(), m_context.state.prefs(), m_context.shortcuts);
+        });
     recorder->setCombo(action.shortcut);
     recorder->setBeep(m_context.beep);
     recorder->setAccessibleName(action.displayName());
@@ -193,10 +195,11 @@ QWidget* ShortcutsPane::paletteRow()
         hint->setWordWrap(true);
         column->addWidget(hint);
     }
-    auto* recorder = new ShortcutRecorder(m_context.recording, placeholder, [this](const KeyCombo& combo) {
-        return validateShortcut(
-            combo, paletteOwner, m_context.state.actions(), m_context.state.prefs(), m_context.shortcuts);
-    });
+    auto* recorder
+        = new ShortcutRecorder(m_context.state.shortcutRecording(), placeholder, [this](const KeyCombo& combo) {
+              return validateShortcut(
+                  combo, paletteOwner, m_context.state.actions(), m_context.state.prefs(), m_context.shortcuts);
+          });
     recorder->setCombo(m_context.state.prefs().paletteShortcut());
     recorder->setBeep(m_context.beep);
     recorder->setAccessibleName(QStringLiteral("Quick actions palette"));

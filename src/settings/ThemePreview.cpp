@@ -2,14 +2,14 @@
 
 #include "engines/ProviderCatalog.h"
 #include "model/TextDiff.h"
-#include "palette/PanelButton.h"
-#include "palette/ThemedLabel.h"
+#include "ui/AccentButton.h"
 #include "ui/DiffText.h"
 #include "ui/Fonts.h"
 #include "ui/Logo.h"
 #include "ui/Pill.h"
 #include "ui/Switch.h"
 #include "ui/ThemePalette.h"
+#include "ui/ThemedLabel.h"
 #include "ui/Tiles.h"
 
 #include <QHBoxLayout>
@@ -94,9 +94,9 @@ ThemePreview::ThemePreview(QWidget* parent)
     footer->addWidget(m_sound);
     footer->addWidget(soundLabel);
     footer->addStretch(1);
-    auto* copy = new PanelButton(QStringLiteral("Copy"), false);
+    auto* copy = new AccentButton(QStringLiteral("Copy"), false);
     copy->setAccessibleName(QStringLiteral("Copy"));
-    auto* replace = new PanelButton(QStringLiteral("Replace"), true);
+    auto* replace = new AccentButton(QStringLiteral("Replace"), true);
     replace->setTrailingSymbol(QStringLiteral("return"));
     replace->setAccessibleName(QStringLiteral("Replace"));
     footer->addWidget(copy);

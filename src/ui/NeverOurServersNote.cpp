@@ -1,10 +1,10 @@
 #include "ui/NeverOurServersNote.h"
 
-#include "palette/ThemedLabel.h"
 #include "ui/AccessibilityHidden.h"
 #include "ui/Fonts.h"
 #include "ui/SemanticColors.h"
 #include "ui/SymbolImage.h"
+#include "ui/ThemedLabel.h"
 #include "ui/Tiles.h"
 
 #include <QHBoxLayout>

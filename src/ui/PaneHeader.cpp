@@ -1,8 +1,8 @@
 #include "ui/PaneHeader.h"
 
-#include "palette/ThemedLabel.h"
 #include "ui/Fonts.h"
 #include "ui/ThemePalette.h"
+#include "ui/ThemedLabel.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

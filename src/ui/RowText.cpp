@@ -1,9 +1,9 @@
 #include "ui/RowText.h"
 
-#include "palette/ThemedLabel.h"
 #include "ui/Fonts.h"
 #include "ui/Theme.h"
 #include "ui/ThemePalette.h"
+#include "ui/ThemedLabel.h"
 
 #include <QVBoxLayout>
 

@@ -1,8 +1,8 @@
 #include "ui/SearchField.h"
 
-#include "palette/SymbolButton.h"
 #include "ui/AccessibilityHidden.h"
 #include "ui/Fonts.h"
+#include "ui/SymbolButton.h"
 #include "ui/SymbolImage.h"
 #include "ui/ThemePalette.h"
 #include "ui/Tiles.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "palette/ThemedLabel.h"
+#include "ui/ThemedLabel.h"
 
 namespace scrivlet {
 

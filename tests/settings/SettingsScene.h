@@ -2,17 +2,19 @@
 
 // The settings window's surroundings, made up: an application state on temporary files, the fix
 // coordinator over a fake desktop (its global shortcuts scripted, nothing grabbed for real), a
-// navigation of its own, a recorders' count of its own, scripted confirmations, a beep that only
-// counts, a login item that only records, and the window's context over all of them.
-#include "app/AppState.h"
-#include "app/SettingsNavigation.h"
+// navigation of its own (the other windows only recorded), scripted confirmations and app
+// choices, a beep that only counts, a login item that only records, and the window's context over
+// all of them.
 #include "core/UserDefaults.h"
 #include "fix/CoordinatorScene.h"
 #include "fix/FixCoordinator.h"
 #include "fix/HotKeyCenter.h"
 #include "settings/AppChooser.h"
 #include "settings/SettingsContext.h"
-#include "settings/ShortcutRecording.h"
+#include "shell/AppState.h"
+#include "shell/SettingsNavigation.h"
+#include "shell/ShortcutRecording.h"
+#include "shell/WindowOpener.h"
 #include "support/AppStateFiles.h"
 #include "support/ScriptedConfirmations.h"
 #include "support/SettingsFiles.h"
@@ -44,6 +46,22 @@ struct ScriptedAppChooser final : AppChooser
     QStringList picks;
     bool cancels = false;
     QList<InstalledApplication> offered;
+};
+
+// The program's windows, recorded: the settings window's navigation is real, the rest is only
+// written down.
+struct RecordingWindows final : WindowOpener
+{
+    SettingsNavigation& navigation() override { return settings; }
+    void showSettings(std::optional<SettingsPane> pane) override
+    {
+        settingsShown.append(pane);
+        if (pane)
+            settings.setPane(*pane);
+    }
+
+    SettingsNavigation settings;
+    QList<std::optional<SettingsPane>> settingsShown;
 };
 
 // A login item that answers from a script.
@@ -87,8 +105,9 @@ struct SettingsScene
     FixCoordinator coordinator {
         FixCoordinator::Services {state, bridge, fake.workspace, fake.clipboard, hotKeys, feedback, panels, sounds,
             sleepInhibitor, [this](const EngineChoice& choice) { return state.makeEngine(choice); }}};
-    SettingsNavigation navigation;
-    ShortcutRecording recording;
+    RecordingWindows windows;
+    SettingsNavigation& navigation = windows.navigation();
+    ShortcutRecording& recording = state.shortcutRecording();
     ScriptedConfirmations confirmations;
     ScriptedAppChooser appChooser;
     ScriptedLoginItem loginItem;
@@ -96,12 +115,12 @@ struct SettingsScene
     SettingsContext context {
         .state = state,
         .navigation = navigation,
+        .windows = windows,
         .coordinator = coordinator,
         .shortcuts = fake.shortcuts,
         .applications = applications,
         .confirmations = confirmations,
         .appChooser = appChooser,
-        .recording = recording,
         .beep = [this] { ++beeps; },
         .loginItem = loginItem.access(),
     };

@@ -55,12 +55,12 @@ struct DesktopScene : SettingsScene
     SettingsContext real {
         .state = state,
         .navigation = navigation,
+        .windows = windows,
         .coordinator = coordinator,
         .shortcuts = desktop,
         .applications = applications,
         .confirmations = confirmations,
         .appChooser = appChooser,
-        .recording = recording,
         .beep = [this] { ++beeps; },
         .loginItem = loginItem.access(),
     };
