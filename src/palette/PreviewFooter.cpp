@@ -45,6 +45,8 @@ PreviewFooter::PreviewFooter(QWidget* parent)
 
     m_tryAgain = new AccentButton(QString(), false);
     m_tryAgain->setObjectName(QStringLiteral("tryAgain"));
+    // The panel keeps the keyboard: its keys work whatever was clicked.
+    m_tryAgain->setFocusPolicy(Qt::NoFocus);
     m_tryAgain->setLeadingSymbol(QStringLiteral("arrow.clockwise"), 12, 16);
     m_tryAgain->setToolTip(plainToolTip(QStringLiteral("Try again (Ctrl+R)")));
     m_tryAgain->setAccessibleName(QStringLiteral("Try again"));
@@ -84,6 +86,7 @@ QString PreviewFooter::statusText() const
 AccentButton* PreviewFooter::addPhaseButton(const QString& text, bool prominent)
 {
     auto* button = new AccentButton(text, prominent);
+    button->setFocusPolicy(Qt::NoFocus);
     m_row->addWidget(button);
     m_phaseButtons.append(button);
     if (prominent)

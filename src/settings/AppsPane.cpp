@@ -44,10 +44,10 @@ QString captionText(AppMode mode)
                                       : QStringLiteral("Scrivlet works everywhere except the apps you switch off.");
 }
 
-bool isDefaultRule(const QString& bundleID)
+bool isDefaultRule(const QString& desktopEntryId)
 {
     for (const AppRulesStore::Rule& rule : AppRulesStore::defaultRules()) {
-        if (rule.bundleID == bundleID)
+        if (rule.desktopEntryId == desktopEntryId)
             return true;
     }
     return false;
@@ -148,7 +148,7 @@ QList<AppRulesStore::Row> AppsPane::filtered(const QList<AppRulesStore::Row>& ro
         return rows;
     QList<AppRulesStore::Row> matching;
     for (const AppRulesStore::Row& row : rows) {
-        if (row.name.toLower().contains(query) || row.bundleID.toLower().contains(query))
+        if (row.name.toLower().contains(query) || row.desktopEntryId.toLower().contains(query))
             matching.append(row);
     }
     return matching;
@@ -204,7 +204,7 @@ void AppsPane::showRows()
 QWidget* AppsPane::rowView(const AppRulesStore::Row& row, bool divider)
 {
     auto* view = new CardRow(divider);
-    auto* icon = new AppIcon(row.bundleID, 26, m_context.applications);
+    auto* icon = new AppIcon(row.desktopEntryId, 26, m_context.applications);
     if (!row.allowed) {
         auto* faded = new QGraphicsOpacityEffect(icon);
         faded->setOpacity(0.5);
@@ -232,7 +232,7 @@ QWidget* AppsPane::rowView(const AppRulesStore::Row& row, bool divider)
     texts->addWidget(new ThemedLabel(row.note, systemFont(11.5), muted));
     view->content()->addLayout(texts, 1);
 
-    if (m_context.state.apps().rules().contains(row.bundleID) && !isDefaultRule(row.bundleID)) {
+    if (m_context.state.apps().rules().contains(row.desktopEntryId) && !isDefaultRule(row.desktopEntryId)) {
         auto* forgetButton = new SymbolButton(QStringLiteral("arrow.uturn.backward"), 13, QSize(20, 20), muted);
         forgetButton->setToolTip(plainToolTip(QStringLiteral("Forget this app’s setting")));
         forgetButton->setAccessibleName(QStringLiteral("Forget setting for ") + row.name);
@@ -250,21 +250,21 @@ QWidget* AppsPane::rowView(const AppRulesStore::Row& row, bool divider)
 void AppsPane::setAllowed(const AppRulesStore::Row& row, bool allowed)
 {
     AppRulesStore& apps = m_context.state.apps();
-    apps.setRule(AppRulesStore::Rule {row.bundleID, row.name, allowed});
+    apps.setRule(AppRulesStore::Rule {row.desktopEntryId, row.name, allowed});
     apps.save();
     scheduleRebuild();
 }
 
 void AppsPane::forget(const AppRulesStore::Row& row)
 {
-    m_context.state.apps().removeRule(row.bundleID);
+    m_context.state.apps().removeRule(row.desktopEntryId);
     scheduleRebuild();
 }
 
 void AppsPane::addApps()
 {
     QList<InstalledApplication> offered;
-    const QString own = QString::fromLatin1(build::bundleId);
+    const QString own = QString::fromLatin1(build::desktopEntryId);
     for (const InstalledApplication& application : m_context.applications.installedApplications()) {
         if (application.desktopEntryId != own)
             offered.append(application);

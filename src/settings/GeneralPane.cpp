@@ -280,7 +280,7 @@ void GeneralPane::refreshModel()
         m_modelTile = new EngineTile(description, 28);
         m_modelText->setTitle(description.name);
         const bool onThisComputer
-            = description.kind == EngineDescription::Kind::Local || description.kind == EngineDescription::Kind::Apple;
+            = description.kind == EngineDescription::Kind::Local || description.kind == EngineDescription::Kind::OnDevice;
         m_modelText->setDetail(onThisComputer
                 ? QStringLiteral("Runs on this computer. Works offline.")
                 : QStringLiteral("Text goes straight to ") + description.destination + QStringLiteral("."));

@@ -315,12 +315,12 @@ void SettingsWindow::showPane()
     auto* column = new QVBoxLayout();
     column->setSpacing(14);
     m_paneView = makeSettingsPane(m_shownPane, m_context);
-    // As wide as the area allows up to 760, at the leading edge.
+    // As wide as the area allows up to 760, at the leading edge; the rest of the width stays empty.
     m_paneView->setMaximumWidth(detailMaxWidth);
-    m_paneView->setSizePolicy(QSizePolicy::Expanding, m_paneView->sizePolicy().verticalPolicy());
-    column->addWidget(m_paneView, 0, Qt::AlignLeft | Qt::AlignTop);
+    column->addWidget(m_paneView);
     column->addStretch(1);
     outer->addLayout(column, 1);
+    outer->addStretch(0);
     // The old pane may be the one whose control asked for the change (the Models pane's switch),
     // still inside its click: it goes on a later turn.
     if (QWidget* old = m_detail->takeWidget())

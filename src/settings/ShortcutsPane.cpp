@@ -233,7 +233,7 @@ QWidget* ShortcutsPane::choicesCard()
     m_keepLanguage = new Switch(QStringLiteral("Keep the language I wrote in"));
     connect(m_keepLanguage, &QAbstractButton::clicked, this,
         [this](bool on) { m_context.state.prefs().setKeepLanguage(on); });
-    language->add(new RowText(QStringLiteral("Keep the language I wrote in")))->addStretch()->add(m_keepLanguage);
+    language->add(new RowText(QStringLiteral("Keep the language I wrote in")), 1)->add(m_keepLanguage);
     card->addRow(language);
     showChoices();
     return card;

@@ -21,6 +21,7 @@
 #include "ui/Themed.h"
 
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -132,10 +133,16 @@ struct SettingsScene
         return made;
     }
 
-    // `view` in a themed window of the settings window's size, shown; the window owns the view.
+    // `view` at the top of a themed window of the settings window's size, padded as the settings
+    // window pads its panes, shown; the window owns the view.
     static std::unique_ptr<Themed> window(QWidget* view, QSize size = QSize(980, 680))
     {
-        auto themed = std::make_unique<Themed>(view);
+        auto* page = new QWidget();
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(28, 28, 28, 28);
+        layout->addWidget(view);
+        layout->addStretch(1);
+        auto themed = std::make_unique<Themed>(page);
         themed->resize(size);
         themed->show();
         return themed;

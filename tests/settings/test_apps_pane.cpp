@@ -42,7 +42,7 @@ QStringList names(const QList<AppRulesStore::Row>& rows)
 template <typename Control> Control* named(QWidget& pane, const QString& name)
 {
     for (Control* control : pane.findChildren<Control*>()) {
-        if (control->accessibleName() == name && control->isVisibleTo(&pane))
+        if (control->accessibleName() == name && !control->isHidden())
             return control;
     }
     return nullptr;
@@ -134,7 +134,7 @@ private slots:
     {
         AppsScene scene;
         scene.state.apps().setMode(AppMode::OnlyThese);
-        scene.applications.install(QString::fromLatin1(build::bundleId), QStringLiteral("Scrivlet"));
+        scene.applications.install(QString::fromLatin1(build::desktopEntryId), QStringLiteral("Scrivlet"));
         scene.appChooser.picks = {QStringLiteral("org.mozilla.firefox"), QStringLiteral("org.gnome.Calculator")};
         AppsPane& pane = scene.open();
         QTest::mouseClick(pane.addButton(), Qt::LeftButton);

@@ -84,22 +84,26 @@ private slots:
         QVERIFY(!view->searchField()->clearButton()->isHidden());
         QCOMPARE(view->listedPanes(), allSettingsPanes());
 
-        // Nothing matches: the text as typed, the selection and the pane kept, no row lit.
+        // Each keystroke narrows: "api" leaves only Providers, which is selected.
         clearSearch(*view);
-        type(*view, QStringLiteral(" api  key "));
+        type(*view, QStringLiteral("api  "));
+        QCOMPARE(scene.navigation.pane(), Providers);
+
+        // Nothing matches: the text as typed, the selection and the pane kept, no row lit.
+        type(*view, QStringLiteral("key "));
         QVERIFY(view->listedPanes().isEmpty());
         QVERIFY(!view->noMatchLabel()->isHidden());
-        QCOMPARE(view->noMatchLabel()->text(), QStringLiteral("No settings match “ api  key ”."));
-        QCOMPARE(scene.navigation.pane(), General);
+        QCOMPARE(view->noMatchLabel()->text(), QStringLiteral("No settings match “api  key ”."));
+        QCOMPARE(scene.navigation.pane(), Providers);
         QCOMPARE(view->litPane(), std::nullopt);
-        QCOMPARE(headerTitle(view->paneView()), QStringLiteral("General"));
+        QCOMPARE(headerTitle(view->paneView()), QStringLiteral("Providers"));
 
         // The clear button lists everything again.
         view->searchField()->clearButton()->click();
         QCOMPARE(view->searchField()->text(), QString());
         QCOMPARE(view->listedPanes(), allSettingsPanes());
         QVERIFY(view->noMatchLabel()->isHidden());
-        QCOMPARE(view->litPane(), General);
+        QCOMPARE(view->litPane(), Providers);
     }
 
     void narrowingMovesTheSelectionAndClearingKeepsIt()

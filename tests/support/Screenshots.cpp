@@ -1,4 +1,4 @@
-#include "support/Screenshots.h"
+#include "Screenshots.h"
 
 #include "ui/Theme.h"
 

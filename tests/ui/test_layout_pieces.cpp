@@ -1,4 +1,5 @@
 #include "support/Screenshots.h"
+#include "ui/AccentButton.h"
 #include "ui/Card.h"
 #include "ui/CardRow.h"
 #include "ui/ConfirmationDialog.h"
@@ -16,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -166,6 +168,28 @@ private slots:
         QCOMPARE(edited.count(), 2);
     }
 
+    void accentButtonsDimOnlyTheirFillWhenPressed()
+    {
+        const ThemePalette palette = ThemePalettes::current();
+        AccentButton plain(QStringLiteral("Reset to Defaults"), false);
+        AccentButton prominent(QStringLiteral("Allow…"), true);
+        QCOMPARE(plain.focusPolicy(), Qt::TabFocus);
+        QCOMPARE(plain.accessibleName(), QStringLiteral("Reset to Defaults"));
+
+        // The plain button's border is the line colour; the prominent one has none.
+        const QImage plainImage = rendered(plain);
+        const int middle = plainImage.height() / 2;
+        QCOMPARE(QColor(plainImage.pixel(0, middle)), palette.line.resolved());
+        const QImage prominentImage = rendered(prominent);
+        QCOMPARE(QColor(prominentImage.pixel(0, middle)), palette.accent.resolved());
+
+        // Pressed: the fill changes, the border does not.
+        plain.setDown(true);
+        const QImage pressed = rendered(plain);
+        QCOMPARE(QColor(pressed.pixel(0, middle)), QColor(plainImage.pixel(0, middle)));
+        QVERIFY(pressed.pixel(4, 3) != plainImage.pixel(4, 3));
+    }
+
     void confirmationsQuoteTheName()
     {
         QCOMPARE(quotedName(QStringLiteral("Reply politely")), QStringLiteral("“Reply politely”"));
@@ -239,6 +263,14 @@ private slots:
         search->setText(QStringLiteral("dark"));
         layout->addWidget(search);
         layout->addWidget(new NeverOurServersNote());
+        auto* buttons = new QHBoxLayout();
+        buttons->addWidget(new AccentButton(QStringLiteral("Reset to Defaults"), false));
+        buttons->addWidget(new AccentButton(QStringLiteral("Allow…"), true));
+        auto* disabled = new AccentButton(QStringLiteral("Checking…"), false);
+        disabled->setEnabled(false);
+        buttons->addWidget(disabled);
+        buttons->addStretch(1);
+        layout->addLayout(buttons);
         Themed window(content);
         window.resize(560, 420);
         window.show();
