@@ -1,5 +1,6 @@
 #include "app/DesktopFixCoordinator.h"
 #include "app/FixPipelineWiring.h"
+#include "app/MessageBoxAlerts.h"
 #include "app/WindowManager.h"
 #include "core/BuildSettings.h"
 #include "fix/HotKeyCenter.h"
@@ -9,6 +10,7 @@
 #include "settings/SettingsContext.h"
 #include "settings/SettingsWindow.h"
 #include "shell/AppState.h"
+#include "shell/UpdateChecker.h"
 #include "ui/ConfirmationDialog.h"
 
 #include <QAction>
@@ -54,6 +56,8 @@ int main(int argc, char* argv[])
 
     const QIcon icon(QStringLiteral(":/icons/scrivlet.svg"));
     QApplication::setWindowIcon(icon);
+    static scrivlet::MessageBoxAlerts alerts;
+    scrivlet::AlertPresenter::setStandard(&alerts);
 
     // Focus tracking on the accessibility bus starts with the desktop's services,
     // so ask for them before the first shortcut can fire.
@@ -86,6 +90,8 @@ int main(int argc, char* argv[])
     tray.setToolTip(QStringLiteral("Scrivlet"));
     tray.setContextMenu(&menu);
     tray.show();
+
+    state.updates().checkIfDue(state.prefs());
 
     return application.exec();
 }
