@@ -7,6 +7,7 @@
 #include "app/WindowManager.h"
 #include "settings/SettingsWindow.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>

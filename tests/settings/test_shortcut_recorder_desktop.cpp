@@ -11,6 +11,7 @@
 #include "settings/ShortcutsPane.h"
 #include "support/OtherXClient.h"
 
+#include <QAbstractButton>
 #include <QProcess>
 #include <QTest>
 
