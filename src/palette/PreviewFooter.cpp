@@ -5,6 +5,7 @@
 #include "palette/PreviewTexts.h"
 #include "ui/AccentButton.h"
 #include "ui/Fonts.h"
+#include "ui/KeyboardReach.h"
 #include "ui/PlainText.h"
 #include "ui/ThemePalette.h"
 #include "ui/ThemedLabel.h"
@@ -44,9 +45,8 @@ PreviewFooter::PreviewFooter(QWidget* parent)
     m_row->addStretch(1);
 
     m_tryAgain = new AccentButton(QString(), false);
+    makeKeyboardReachable(m_tryAgain);
     m_tryAgain->setObjectName(QStringLiteral("tryAgain"));
-    // The panel keeps the keyboard: its keys work whatever was clicked.
-    m_tryAgain->setFocusPolicy(Qt::NoFocus);
     m_tryAgain->setLeadingSymbol(QStringLiteral("arrow.clockwise"), 12, 16);
     m_tryAgain->setToolTip(plainToolTip(QStringLiteral("Try again (Ctrl+R)")));
     m_tryAgain->setAccessibleName(QStringLiteral("Try again"));
@@ -86,7 +86,7 @@ QString PreviewFooter::statusText() const
 AccentButton* PreviewFooter::addPhaseButton(const QString& text, bool prominent)
 {
     auto* button = new AccentButton(text, prominent);
-    button->setFocusPolicy(Qt::NoFocus);
+    makeKeyboardReachable(button);
     m_row->addWidget(button);
     m_phaseButtons.append(button);
     if (prominent)

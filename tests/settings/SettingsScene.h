@@ -61,8 +61,17 @@ struct RecordingWindows final : WindowOpener
             settings.setPane(*pane);
     }
 
+    void showHistory() override { shown.append(QStringLiteral("history")); }
+    void showSupport() override { shown.append(QStringLiteral("support")); }
+    void showOnboarding() override { shown.append(QStringLiteral("onboarding")); }
+    void showAbout() override { shown.append(QStringLiteral("about")); }
+    void closeWindow(const QString& id) override { closed.append(id); }
+
     SettingsNavigation settings;
     QList<std::optional<SettingsPane>> settingsShown;
+    // The other windows shown and closed, by id.
+    QStringList shown;
+    QStringList closed;
 };
 
 // A login item that answers from a script.
