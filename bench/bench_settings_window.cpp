@@ -40,7 +40,7 @@ protected:
 struct Harness
 {
     testing::SettingsScene scene;
-    WindowManager windows;
+    WindowManager windows {scene.defaults, &scene.state.prefs()};
     SettingsWindow* view = nullptr;
 };
 
