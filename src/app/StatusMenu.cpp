@@ -161,8 +161,8 @@ void StatusMenu::addRows(QMenu& menu, const QList<MenuRow>& rows)
                     ->setEnabled(false);
             } else {
                 auto* header = new QWidgetAction(&menu);
+                // Left enabled: a disabled action greys its widget out.
                 header->setDefaultWidget(new MenuHeader(m_services.state, m_services.clock));
-                header->setEnabled(false);
                 menu.addAction(header);
             }
             break;

@@ -72,6 +72,11 @@ ProviderStore::ProviderStore(UserDefaults& defaults, std::optional<QString> keyF
         else
             m_unreadableKeys.insert(savedKeysKey);
     }
+    // The key file is written before the list when a key is saved and after it when one is
+    // removed, so a key in the file that the list lacks is one whose list write a crash cut off:
+    // listing it again gives the state of the change that completed (or was about to).
+    for (auto key = m_keys.values().cbegin(); key != m_keys.values().cend(); ++key)
+        m_savedKeys.insert(key.key());
 }
 
 ProviderStore::~ProviderStore() = default;
@@ -161,6 +166,8 @@ std::optional<QString> ProviderStore::providerStatusLabel(const QString& provide
 
 void ProviderStore::update(const ProviderConfig& config)
 {
+    if (!definition(config.id))
+        return;
     const auto stored = m_configs.constFind(config.id);
     if (stored != m_configs.cend() && *stored == config)
         return;
@@ -188,19 +195,43 @@ void ProviderStore::removeCustomProvider(const QString& providerID)
         emit customIDsChanged();
     if (m_configs.remove(providerID) > 0)
         emit configsChanged();
-    removeKey(providerID);
     save();
+    // The settings (the API, its configuration and its place in the key list) are written as one,
+    // before the key file.
+    removeKey(providerID);
+}
+
+void ProviderStore::setReachable(const QString& providerID, bool reachable)
+{
+    const std::optional<ProviderDefinition> known = definition(providerID);
+    if (!known || !known->isLocalServer)
+        return;
+    QSet<QString> servers = m_reachableServers;
+    if (reachable)
+        servers.insert(providerID);
+    else
+        servers.remove(providerID);
+    if (assignIfChanged(m_reachableServers, servers))
+        emit reachableServersChanged();
 }
 
 std::optional<SecretStoreError> ProviderStore::setKey(const QString& key, const QString& providerID)
 {
     const QString trimmed = key.trimmed();
-    if (trimmed.isEmpty()) {
-        removeKey(providerID);
-        return std::nullopt;
-    }
+    if (trimmed.isEmpty())
+        return removeKey(providerID);
+    // Trimming takes only the ends: a key pasted across two lines keeps its break, and would make
+    // every request fail.
+    const bool malformed = std::any_of(trimmed.cbegin(), trimmed.cend(), [](QChar character) {
+        return character.category() == QChar::Other_Control || character == QChar::LineSeparator
+            || character == QChar::ParagraphSeparator;
+    });
+    if (malformed)
+        return SecretStoreError {SecretStoreError::Kind::Malformed,
+            QStringLiteral("This key has a line break or a tab in it. Paste it again as one line.")};
     QMap<QString, QString> values = m_keys.values();
     values.insert(providerID, trimmed);
+    // The key file first, then the list (see the constructor).
     if (auto error = m_keys.save(values))
         return error;
     m_keys.setValues(std::move(values));
@@ -210,30 +241,43 @@ std::optional<SecretStoreError> ProviderStore::setKey(const QString& key, const 
     return std::nullopt;
 }
 
-void ProviderStore::removeKey(const QString& providerID)
+std::optional<SecretStoreError> ProviderStore::removeKey(const QString& providerID)
 {
+    const bool wasSaved = m_savedKeys.remove(providerID);
+    emit savedKeysChanged();
+    // The list first, on disk before the key file changes: a crash in between leaves the key in
+    // the file, which the next start lists again (the state before the removal).
+    saveSavedKeys();
+    m_defaults.flush();
     QMap<QString, QString> values = m_keys.values();
     if (values.remove(providerID) > 0) {
+        // A file that cannot be rewritten still holds the key: it stays saved, and the caller
+        // says so.
+        if (auto error = m_keys.save(values)) {
+            if (wasSaved) {
+                m_savedKeys.insert(providerID);
+                emit savedKeysChanged();
+                saveSavedKeys();
+            }
+            return error;
+        }
         m_keys.setValues(values);
-        // The key is gone from memory either way; a file that cannot be rewritten still holds it
-        // until the next successful save.
-        m_keys.save(values);
     }
-    if (m_savedKeys.contains(providerID) && m_legacyKeychain)
+    if (wasSaved && m_legacyKeychain)
         m_legacyKeychain->deleteItem(providerID);
-    m_savedKeys.remove(providerID);
-    emit savedKeysChanged();
-    saveSavedKeys();
+    return std::nullopt;
 }
 
 void ProviderStore::removeAllKeys()
 {
+    if (assignIfChanged(m_savedKeys, QSet<QString>()))
+        emit savedKeysChanged();
+    // As in removeKey: the list on disk before the key file goes.
+    saveSavedKeys();
+    m_defaults.flush();
     m_keys.removeAll();
     if (m_legacyKeychain)
         m_legacyKeychain->deleteAll();
-    if (assignIfChanged(m_savedKeys, QSet<QString>()))
-        emit savedKeysChanged();
-    saveSavedKeys();
 }
 
 std::optional<QString> ProviderStore::migrateLegacyKey(const QString& providerID)

@@ -90,6 +90,13 @@ const QHash<QString, QString>& iconNames()
         {QStringLiteral("questionmark"), QStringLiteral("dialog-question-symbolic")},
         {QStringLiteral("accessibility"), QStringLiteral("preferences-desktop-accessibility-symbolic")},
         {QStringLiteral("chevron.left.forwardslash.chevron.right"), QStringLiteral("utilities-terminal-symbolic")},
+        {QStringLiteral("plus"), QStringLiteral("list-add-symbolic")},
+        {QStringLiteral("trash"), QStringLiteral("user-trash-symbolic")},
+        {QStringLiteral("internaldrive"), QStringLiteral("drive-harddisk-symbolic")},
+        {QStringLiteral("link"), QStringLiteral("insert-link-symbolic")},
+        {QStringLiteral("magnifyingglass"), QStringLiteral("system-search-symbolic")},
+        {QStringLiteral("bolt.horizontal"), QStringLiteral("network-transmit-receive-symbolic")},
+        {QStringLiteral("checkmark"), QStringLiteral("object-select-symbolic")},
     };
     return names;
 }
@@ -154,6 +161,14 @@ void paintDrawn(QPainter& painter, const QRectF& box, const QString& symbol, con
         painter.drawRoundedRect(back, side * 0.1, side * 0.1);
         painter.setBrush(filled ? QBrush(color) : QBrush(Qt::transparent));
         painter.drawRoundedRect(front, side * 0.1, side * 0.1);
+        return;
+    }
+
+    if (symbol == QLatin1String("circle")) {
+        // The empty radio mark: the outline alone.
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(inner);
         return;
     }
 

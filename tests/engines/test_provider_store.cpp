@@ -284,6 +284,43 @@ private slots:
         QCOMPARE(fixture.defaults->keys().filter(".unreadable-").size(), 2);
     }
 
+    // A data value whose base64 is broken is kept aside as it was stored.
+    void undecodableSettingsAreKeptAsideAsStored()
+    {
+        Fixture fixture(freshFolder());
+        fixture.store.reset();
+        fixture.defaults.reset();
+        QFile file(fixture.defaultsPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"providers.configs.v1": {"type": "data", "value": "{not base64}"}})");
+        file.close();
+        fixture.defaults = std::make_unique<UserDefaults>(fixture.defaultsPath);
+        fixture.open();
+        QVERIFY(fixture.store->configs().isEmpty());
+
+        fixture.store->update({.id = "groq", .model = "llama-3.1-8b-instant"});
+        fixture.defaults->flush();
+        const nlohmann::json stored = nlohmann::json::parse(contentsOf(fixture.defaultsPath).toStdString());
+        QStringList aside;
+        for (const auto& [key, entry] : stored.items()) {
+            if (QString::fromStdString(key).startsWith(configsKey + ".unreadable-"))
+                aside.append(QString::fromStdString(entry["value"].get<std::string>()));
+        }
+        QCOMPARE(aside, QStringList {"{not base64}"});
+    }
+
+    // A key in the key file that the saved-key list lacks is one whose list write was cut off (the
+    // key file is written first): it counts as saved.
+    void aKeyTheListLacksIsListedAgain()
+    {
+        Fixture fixture(freshFolder());
+        QCOMPARE(fixture.store->setKey("sk-1", "openai"), std::nullopt);
+        fixture.defaults->remove(savedKeysKey);
+        fixture.open();
+        QCOMPARE(fixture.store->savedKeys(), QSet<QString> {"openai"});
+        QVERIFY(fixture.store->isReady("openai"));
+    }
+
     void anUnchangedConfigurationIsNotStoredAgain()
     {
         Fixture fixture(freshFolder());
@@ -308,6 +345,8 @@ private slots:
         QCOMPARE(store.keys().value("openai"), std::optional<QString>("sk-proj-Secret42"));
         QCOMPARE(SecretStore(fixture.keyFilePath).values(), (QMap<QString, QString> {{"openai", "sk-proj-Secret42"}}));
         QCOMPARE(fixture.defaults->stringList(savedKeysKey), std::optional(QStringList {"openai"}));
+        fixture.defaults->flush();
+        QVERIFY(contentsOf(fixture.defaultsPath).contains(savedKeysKey.toUtf8()));
         QVERIFY(!contentsOf(fixture.defaultsPath).contains("Secret42"));
         QVERIFY(!contentsOf(fixture.keyFilePath).contains("Secret42"));
         // Saving the same provider again still tells the observers.
@@ -331,8 +370,11 @@ private slots:
     void aFailedKeyWriteChangesNothing()
     {
         Fixture fixture(freshFolder());
-        // A folder where the key file should be: the file can never be replaced.
-        QDir().mkpath(fixture.keyFilePath);
+        // A file where the key file's folder should be: the key file can never be written.
+        QFile notAFolder(fixture.keyFilePath);
+        QVERIFY(notAFolder.open(QIODevice::WriteOnly));
+        notAFolder.close();
+        fixture.keyFilePath += "/provider-keys";
         fixture.open();
         ProviderStore& store = *fixture.store;
         QSignalSpy keyChanges(&store, &ProviderStore::savedKeysChanged);
@@ -343,6 +385,93 @@ private slots:
         QVERIFY(store.keys().values().isEmpty());
         QCOMPARE(keyChanges.count(), 0);
         QVERIFY(!fixture.defaults->contains(savedKeysKey));
+    }
+
+    void aKeyWithABreakInsideIsRefused_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("line feed") << "sk-proj-first\nsecond";
+        QTest::newRow("carriage return and line feed") << "sk-proj-first\r\nsecond";
+        QTest::newRow("tab") << "sk-proj\tSecret42";
+        QTest::newRow("line separator") << QStringLiteral("sk-proj\u2028Secret42");
+        QTest::newRow("nul") << QString("sk-proj") + QChar(0) + "Secret42";
+    }
+
+    void aKeyWithABreakInsideIsRefused()
+    {
+        QFETCH(QString, key);
+        Fixture fixture(freshFolder());
+        ProviderStore& store = *fixture.store;
+        QSignalSpy keyChanges(&store, &ProviderStore::savedKeysChanged);
+        const std::optional<SecretStoreError> error = store.setKey("  " + key + "\n", "openai");
+        QVERIFY(error.has_value());
+        QCOMPARE(error->kind, SecretStoreError::Kind::Malformed);
+        QCOMPARE(error->message, "This key has a line break or a tab in it. Paste it again as one line.");
+        QVERIFY(store.savedKeys().isEmpty());
+        QVERIFY(!QFile::exists(fixture.keyFilePath));
+        QCOMPARE(keyChanges.count(), 0);
+    }
+
+    void aKeyThatCannotBeRemovedFromTheFileStaysSaved()
+    {
+        Fixture fixture(freshFolder());
+        ProviderStore& store = *fixture.store;
+        QCOMPARE(store.setKey("sk-1", "openai"), std::nullopt);
+        QCOMPARE(store.setKey("gsk-1", "groq"), std::nullopt);
+        // A folder in the key file's place: it can be neither rewritten nor deleted.
+        QVERIFY(QFile::remove(fixture.keyFilePath));
+        QVERIFY(QDir().mkpath(fixture.keyFilePath + "/occupied"));
+
+        for (const QString& id : {QStringLiteral("openai"), QStringLiteral("groq")}) {
+            const std::optional<SecretStoreError> error = store.removeKey(id);
+            QVERIFY(error.has_value());
+            QCOMPARE(error->kind, SecretStoreError::Kind::Write);
+            QVERIFY(store.savedKeys().contains(id));
+            QVERIFY(store.keys().value(id).has_value());
+        }
+        QVERIFY(fixture.keychain->deletions.isEmpty());
+
+        // With one key left, removing it deletes the file: that can fail too.
+        QVERIFY(QDir(fixture.keyFilePath).removeRecursively());
+        QCOMPARE(store.removeKey("groq"), std::nullopt);
+        QVERIFY(QFile::remove(fixture.keyFilePath));
+        QVERIFY(QDir().mkpath(fixture.keyFilePath + "/occupied"));
+        QVERIFY(store.removeKey("openai").has_value());
+        QVERIFY(store.savedKeys().contains("openai"));
+    }
+
+    void effectsForARemovedAPIAreNotStored()
+    {
+        Fixture fixture(freshFolder());
+        ProviderStore& store = *fixture.store;
+        const QString id = store.addCustomProvider();
+        store.removeCustomProvider(id);
+        QSignalSpy configChanges(&store, &ProviderStore::configsChanged);
+        store.update({.id = id, .baseURL = "http://127.0.0.1:1/v1", .lastVerified = QDateTime::currentDateTimeUtc()});
+        store.update({.id = "no-such-provider", .model = "m"});
+        QVERIFY(!store.configs().contains(id));
+        QVERIFY(!store.configs().contains("no-such-provider"));
+        QCOMPARE(configChanges.count(), 0);
+    }
+
+    void oneLocalServerIsMarkedReachableOrNot()
+    {
+        Fixture fixture(freshFolder());
+        ProviderStore& store = *fixture.store;
+        QSignalSpy changes(&store, &ProviderStore::reachableServersChanged);
+        store.setReachable("ollama", true);
+        store.setReachable("ollama", true);
+        QCOMPARE(store.reachableServers(), QSet<QString> {"ollama"});
+        QCOMPARE(changes.count(), 1);
+        // Only local servers are counted.
+        store.setReachable("openai", true);
+        store.setReachable("no-such-provider", true);
+        QCOMPARE(store.reachableServers(), QSet<QString> {"ollama"});
+        store.setReachable("lmstudio", false);
+        QCOMPARE(changes.count(), 1);
+        store.setReachable("ollama", false);
+        QVERIFY(store.reachableServers().isEmpty());
+        QCOMPARE(changes.count(), 2);
     }
 
     void removingAKeyThatWasNeverStoredRewritesOnlyTheSavedKeyList()
@@ -408,7 +537,11 @@ private slots:
     void aLegacyKeyThatCannotBeWrittenStaysForTheNextRun()
     {
         Fixture fixture(freshFolder());
-        QDir().mkpath(fixture.keyFilePath);
+        // A file where the key file's folder should be: the key file can never be written.
+        QFile notAFolder(fixture.keyFilePath);
+        QVERIFY(notAFolder.open(QIODevice::WriteOnly));
+        notAFolder.close();
+        fixture.keyFilePath += "/provider-keys";
         fixture.defaults->setStringList(savedKeysKey, {"openai"});
         fixture.legacyItems = {{"openai", "sk-legacy"}};
         fixture.open();
