@@ -9,10 +9,9 @@
 // it inside one. Each repetition is one fix; read the medians.
 #include "../tests/platform/TextTargetApp.h"
 #include "DesktopFixBenchmark.h"
-#include "app/AppState.h"
+#include "app/DesktopFixPanels.h"
 #include "core/UserDefaults.h"
 #include "engines/ProviderStore.h"
-#include "fix/DesktopFixPanels.h"
 #include "fix/FixCoordinator.h"
 #include "fix/FixFeedback.h"
 #include "fix/TextBridge.h"
@@ -22,6 +21,7 @@
 #include "platform/Desktop.h"
 #include "platform/EventSounds.h"
 #include "platform/SleepInhibitor.h"
+#include "shell/AppState.h"
 #include "support/AppStateFiles.h"
 
 #include <QApplication>

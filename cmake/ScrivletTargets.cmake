@@ -21,10 +21,14 @@ function(scrivlet_library target)
     endif()
 endfunction()
 
-# scrivlet_layer(<name> LINK <libraries…>): the library scrivlet_<name> of the calling folder.
+# scrivlet_layer(<name> [EXCLUDE <subfolder>] LINK <libraries…>): the library scrivlet_<name> of the
+# calling folder, without the files of the subfolder named by EXCLUDE.
 function(scrivlet_layer name)
-    cmake_parse_arguments(LAYER "" "" "LINK" ${ARGN})
+    cmake_parse_arguments(LAYER "" "EXCLUDE" "LINK" ${ARGN})
     file(GLOB_RECURSE layer_sources CONFIGURE_DEPENDS
         "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
+    if(LAYER_EXCLUDE)
+        list(FILTER layer_sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${LAYER_EXCLUDE}/")
+    endif()
     scrivlet_library(scrivlet_${name} SOURCES ${layer_sources} LINK ${LAYER_LINK})
 endfunction()

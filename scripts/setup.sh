@@ -15,12 +15,14 @@ packages=(
   # build
   g++ cmake ninja-build make pkg-config clang-format git
   # libraries
-  qt6-base-dev qt6-base-private-dev qt6-svg-dev qcoro-qt6-dev nlohmann-json3-dev libssl-dev
+  qt6-base-dev qt6-svg-dev qcoro-qt6-dev nlohmann-json3-dev libssl-dev
   libatspi2.0-dev at-spi2-core libglib2.0-dev libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev
   libxcb-xinput-dev libcld2-dev libcanberra-dev libicu-dev libbenchmark-dev
   # a desktop for tests
   xvfb xauth dbus libglib2.0-bin xdotool xclip openbox trayer x11-utils x11-xkb-utils
   python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0
+  # what the scripts call: process lists, the integrity check, the benchmarks' HTTP client
+  procps openssl curl
   # fetching llama.cpp
   ca-certificates
 )

@@ -1,9 +1,9 @@
-#include "app/AppState.h"
+#include "app/DesktopFixCoordinator.h"
 #include "app/FixPipelineWiring.h"
 #include "core/BuildSettings.h"
-#include "fix/FixCoordinator.h"
 #include "fix/HotKeyCenter.h"
 #include "platform/Desktop.h"
+#include "shell/AppState.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,7 +42,7 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Scrivlet"));
     QApplication::setApplicationVersion(QString::fromLatin1(scrivlet::build::version));
-    QApplication::setDesktopFileName(QString::fromLatin1(scrivlet::build::bundleId));
+    QApplication::setDesktopFileName(QString::fromLatin1(scrivlet::build::desktopEntryId));
     // A tray utility: closing a settings window must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -53,7 +53,7 @@ int main(int argc, char* argv[])
     // so ask for them before the first shortcut can fire.
     scrivlet::Desktop::system();
     scrivlet::AppState& state = scrivlet::AppState::shared();
-    scrivlet::FixCoordinator& coordinator = scrivlet::FixCoordinator::shared();
+    scrivlet::FixCoordinator& coordinator = scrivlet::desktopFixCoordinator();
     scrivlet::wireFixPipeline(state, coordinator, scrivlet::HotKeyCenter::shared());
     QObject::connect(
         &application, &QApplication::aboutToQuit, [] { scrivlet::HotKeyCenter::shared().unregisterAll(); });

@@ -1,13 +1,12 @@
 #include "app/FixPipelineWiring.h"
 
-#include "app/AppState.h"
 #include "engines/LlamaRuntime.h"
 #include "fix/FixCoordinator.h"
 #include "fix/HotKeyCenter.h"
 #include "memory/HistoryStore.h"
 #include "model/ActionStore.h"
 #include "model/Preferences.h"
-#include "settings/ShortcutRecorder.h"
+#include "shell/AppState.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -42,8 +41,9 @@ void wireFixPipeline(AppState& state, FixCoordinator& coordinator, HotKeyCenter&
     };
     state.actions().onChange = registerShortcuts;
     state.setOnPauseChange(registerShortcuts);
-    ShortcutRecorder::onRecordingStarted = [&hotKeys] { hotKeys.unregisterAll(); };
-    ShortcutRecorder::onRecordingEnded = registerShortcuts;
+    QObject::connect(
+        &state.shortcutRecording(), &ShortcutRecording::started, &coordinator, [&hotKeys] { hotKeys.unregisterAll(); });
+    QObject::connect(&state.shortcutRecording(), &ShortcutRecording::ended, &coordinator, registerShortcuts);
 
     // Preferences announce a change before storing it, so the pass that reads the new values runs
     // on a later turn of the event loop; several changes in one turn make one pass.

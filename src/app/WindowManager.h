@@ -1,21 +1,20 @@
 #pragma once
 
-#include "app/SettingsNavigation.h"
-#include "app/SettingsPane.h"
+#include "shell/WindowOpener.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 
 #include <optional>
 
 class QLabel;
-class QWidget;
 
 namespace scrivlet {
 
 // Opens the program's windows on demand, at most one of each, and brings an open one forward
 // instead of making a second. Main thread only.
-class WindowManager : public QObject
+class WindowManager : public QObject, public WindowOpener
 {
     Q_OBJECT
 
@@ -27,11 +26,11 @@ public:
     ~WindowManager() override;
 
     // The settings window's place; shared with its views.
-    SettingsNavigation& navigation() { return m_navigation; }
+    SettingsNavigation& navigation() override { return m_navigation; }
 
     // Switches to `pane` when one is given, then shows the settings window (made once, raised
     // after that).
-    void showSettings(std::optional<SettingsPane> pane = std::nullopt);
+    void showSettings(std::optional<SettingsPane> pane = std::nullopt) override;
 
     // The settings window while it exists (tests look at it).
     QWidget* settingsWindow() const { return m_settingsWindow; }

@@ -51,7 +51,7 @@ bool titleNamesAIChat(const QString& title)
 
 } // namespace
 
-const QSet<QString>& aiChatBundleIDs()
+const QSet<QString>& aiChatDesktopEntryIds()
 {
     static const QSet<QString> ids {
         QStringLiteral("chatgpt"),
@@ -81,20 +81,20 @@ const QStringList& aiChatTitleWords()
     return words;
 }
 
-bool isAIChat(const std::optional<QString>& bundleID, const QString& windowTitle)
+bool isAIChat(const std::optional<QString>& desktopEntryId, const QString& windowTitle)
 {
-    if (bundleID && aiChatBundleIDs().contains(*bundleID))
+    if (desktopEntryId && aiChatDesktopEntryIds().contains(*desktopEntryId))
         return true;
     return !windowTitle.isEmpty() && titleNamesAIChat(windowTitle);
 }
 
 bool isAIChat(const TextCapture& capture, const std::function<QString(const TextCapture&)>& focusedWindowTitle)
 {
-    if (capture.bundleID && aiChatBundleIDs().contains(*capture.bundleID))
+    if (capture.desktopEntryId && aiChatDesktopEntryIds().contains(*capture.desktopEntryId))
         return true;
     if (capture.source == TextCapture::Source::OwnApp || !capture.app)
         return false;
-    return isAIChat(capture.bundleID, focusedWindowTitle(capture));
+    return isAIChat(capture.desktopEntryId, focusedWindowTitle(capture));
 }
 
 } // namespace scrivlet

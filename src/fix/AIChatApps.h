@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fix/TextCapture.h"
+#include "shell/TextCapture.h"
 
 #include <QSet>
 #include <QString>
@@ -16,7 +16,7 @@ namespace scrivlet {
 
 // The desktop-entry ids of the AI chat apps: ChatGPT, Claude, Perplexity, Cursor, Windsurf and
 // LM Studio as their Linux packages install them.
-const QSet<QString>& aiChatBundleIDs();
+const QSet<QString>& aiChatDesktopEntryIds();
 
 // The names of AI chat services, tried in this order against a window title.
 const QStringList& aiChatTitleWords();
@@ -28,7 +28,7 @@ const QStringList& aiChatTitleWords();
 // `windowTitle` is the caller's to find, and only needed when the app is not in the table: it is
 // empty when it cannot be read (a selection in our own window, no app in front, no accessibility
 // access, an app that does not answer in time).
-bool isAIChat(const std::optional<QString>& bundleID, const QString& windowTitle);
+bool isAIChat(const std::optional<QString>& desktopEntryId, const QString& windowTitle);
 
 // The same for a capture. A capture from one of the chat apps needs no title; one from our own
 // window, or with no app in front, is never a chat. Otherwise `focusedWindowTitle` is asked for

@@ -1,8 +1,5 @@
 #include "fix/FixCoordinator.h"
 
-#include "app/AppState.h"
-#include "app/PermissionMonitor.h"
-#include "app/SettingsPane.h"
 #include "core/Pause.h"
 #include "fix/FixFeedback.h"
 #include "fix/FixPanels.h"
@@ -11,7 +8,9 @@
 #include "model/AppRulesStore.h"
 #include "model/Preferences.h"
 #include "platform/Workspace.h"
-#include "settings/ShortcutRecorder.h"
+#include "shell/AppState.h"
+#include "shell/PermissionMonitor.h"
+#include "shell/SettingsPane.h"
 
 #include <QPointer>
 
@@ -51,7 +50,7 @@ void FixCoordinator::setShortcutFailures(const QMap<QString, HotKeyCenter::Regis
 
 void FixCoordinator::registerShortcuts()
 {
-    if (isPaused() || ShortcutRecorder::activeCount() > 0) {
+    if (isPaused() || m_services.state.shortcutRecording().activeCount() > 0) {
         m_services.hotKeys.unregisterAll();
         return;
     }
@@ -238,8 +237,8 @@ void FixCoordinator::closePreview(bool cancel)
 
 void FixCoordinator::returnFocusToTarget()
 {
-    // Our panels take the keyboard when they open, unlike the non-activating panels this design
-    // comes from, so closing one must give the keyboard back to the app the text came from.
+    // Our panels take the keyboard when they open, so closing one must give the keyboard back to
+    // the app the text came from.
     if (m_panelTarget && m_services.workspace.isOwnWindowInFront())
         m_services.workspace.activate(*m_panelTarget);
 }

@@ -3,14 +3,14 @@
 #include "core/CancelToken.h"
 #include "core/Expected.h"
 #include "fix/CaptureError.h"
-#include "fix/FixSession.h"
 #include "fix/HotKeyCenter.h"
-#include "fix/TextCapture.h"
 #include "model/EngineChoice.h"
 #include "model/EngineError.h"
 #include "model/TextEngine.h"
 #include "model/WritingAction.h"
 #include "palette/PreviewCommands.h"
+#include "shell/FixSession.h"
+#include "shell/TextCapture.h"
 
 #include <QCoro/QCoroTask>
 #include <QMap>
@@ -62,9 +62,6 @@ public:
 
     explicit FixCoordinator(Services services, QObject* parent = nullptr);
     ~FixCoordinator() override;
-
-    // The program's coordinator over the real desktop, made on first use.
-    static FixCoordinator& shared();
 
     // Failures of the last shortcut registration, by action id or "palette".
     const QMap<QString, HotKeyCenter::RegistrationError>& shortcutFailures() const { return m_shortcutFailures; }

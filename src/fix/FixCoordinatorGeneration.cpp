@@ -1,4 +1,3 @@
-#include "app/AppState.h"
 #include "fix/FixCoordinator.h"
 #include "fix/FixFeedback.h"
 #include "memory/MemoryContextFromItems.h"
@@ -9,6 +8,7 @@
 #include "model/TextDiff.h"
 #include "platform/EventSounds.h"
 #include "platform/SleepInhibitor.h"
+#include "shell/AppState.h"
 
 #include <QCoro/QCoroAsyncGenerator>
 #include <QElapsedTimer>
@@ -32,7 +32,7 @@ FixSession::Recovery FixCoordinator::recoveryFor(const StreamFailure& failure)
                                                             : FixSession::Recovery::Retry;
     case EngineError::Kind::ModelNotDownloaded:
     case EngineError::Kind::ModelLoadFailed:
-    case EngineError::Kind::AppleUnavailable:
+    case EngineError::Kind::OnDeviceUnavailable:
         return FixSession::Recovery::OpenModels;
     case EngineError::Kind::Unreachable:
     case EngineError::Kind::GenerationFailed:

@@ -1,4 +1,3 @@
-#include "app/AppState.h"
 #include "fix/AIChatApps.h"
 #include "fix/FixCoordinator.h"
 #include "fix/FixFeedback.h"
@@ -9,6 +8,7 @@
 #include "model/Preferences.h"
 #include "palette/PaletteChoice.h"
 #include "platform/Workspace.h"
+#include "shell/AppState.h"
 
 #include <QPointer>
 

@@ -1,5 +1,3 @@
-#include "app/AppState.h"
-#include "app/SettingsPane.h"
 #include "fix/FixCoordinator.h"
 #include "fix/FixFeedback.h"
 #include "fix/FixPanels.h"
@@ -11,6 +9,8 @@
 #include "model/Preferences.h"
 #include "platform/Clipboard.h"
 #include "platform/EventSounds.h"
+#include "shell/AppState.h"
+#include "shell/SettingsPane.h"
 
 #include <QPointer>
 
@@ -26,7 +26,7 @@ QString FixCoordinator::confirmationTitle(const FixSession& session)
         title = QStringLiteral("Done: ") + session.action().displayName().toLower();
     }
     const EngineDescription::Kind kind = session.engine().kind;
-    if (kind == EngineDescription::Kind::Local || kind == EngineDescription::Kind::Apple)
+    if (kind == EngineDescription::Kind::Local || kind == EngineDescription::Kind::OnDevice)
         title += QStringLiteral(" on this computer");
     return title;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "fix/ScreenGeometry.h"
-#include "fix/Toast.h"
+#include "ui/ScreenGeometry.h"
+#include "ui/Toast.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fix/TextCapture.h"
+#include "shell/TextCapture.h"
 
 #include <functional>
 #include <memory>

@@ -33,7 +33,7 @@ std::optional<QString> nonEmpty(const QString& text)
 
 } // namespace
 
-const QSet<QString>& TextBridge::chromiumBundleIDs()
+const QSet<QString>& TextBridge::chromiumDesktopEntryIds()
 {
     // Chrome's four channels, Chromium, and the browsers built on it; Ubuntu's name for Chromium
     // stands in for Arc, which has no Linux build.
@@ -74,7 +74,7 @@ QCoro::Task<Expected<TextCapture, CaptureError>> TextBridge::capture(bool allowW
     TextCapture found;
     found.app = front;
     found.appName = front && !front->name.isEmpty() ? front->name : unnamedApp;
-    found.bundleID = front ? nonEmpty(front->desktopEntryId) : std::nullopt;
+    found.desktopEntryId = front ? nonEmpty(front->desktopEntryId) : std::nullopt;
 
     AccessibleElementPointer element;
     bool waitForTree = false;
@@ -83,7 +83,7 @@ QCoro::Task<Expected<TextCapture, CaptureError>> TextBridge::capture(bool allowW
         // is the trust check above), so none is flipped here.
         const AccessibleElementPointer application = m_desktop.accessibility.applicationElement(*front);
         const AccessibleElementPointer focused = application ? application->focusedElement() : nullptr;
-        if (!focused && found.bundleID && chromiumBundleIDs().contains(*found.bundleID))
+        if (!focused && found.desktopEntryId && chromiumDesktopEntryIds().contains(*found.desktopEntryId))
             waitForTree = true;
         // An application that says its focus is itself has not said where it is.
         if (focused && focused->role() != AccessibleRole::Application)
@@ -131,8 +131,8 @@ TextCapture TextBridge::selectionCapture(
         capture.anchorRect = elementFrame(*element);
     if (!capture.anchorRect)
         capture.anchorRect = pointerBox();
-    capture.axRange = range;
-    capture.axValue = element->value();
+    capture.accessibleRange = range;
+    capture.accessibleValue = element->value();
     return capture;
 }
 
@@ -217,7 +217,7 @@ Expected<TextCapture, CaptureError> TextBridge::captureOwnApp(bool allowWholeFie
     capture.wholeField = nothingSelected;
     capture.app = own;
     capture.appName = ownAppName;
-    capture.bundleID = nonEmpty(own.desktopEntryId);
+    capture.desktopEntryId = nonEmpty(own.desktopEntryId);
     const QRect first = OwnText::firstRect(*view, range);
     if (!first.isEmpty())
         capture.anchorRect = toScreenRect(first);

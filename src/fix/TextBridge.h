@@ -3,8 +3,8 @@
 #include "core/CancelToken.h"
 #include "core/Expected.h"
 #include "fix/CaptureError.h"
-#include "fix/TextCapture.h"
 #include "platform/Desktop.h"
+#include "shell/TextCapture.h"
 
 #include <QCoroTask>
 #include <QSet>
@@ -31,7 +31,7 @@ public:
 
     // Chromium-family browsers (desktop-entry ids): they build their accessibility tree lazily, so
     // with no focus reported, the capture waits a moment for it.
-    static const QSet<QString>& chromiumBundleIDs();
+    static const QSet<QString>& chromiumDesktopEntryIds();
     // The roles that count as text inputs.
     static constexpr std::array textRoles {
         AccessibleRole::TextArea, AccessibleRole::TextField, AccessibleRole::ComboBox, AccessibleRole::SearchField};

@@ -54,12 +54,13 @@ QCoro::Task<std::optional<QString>> TextBridge::replace(
             postControlShortcut(U'a', UsKeyPositions::a);
             co_await pause(selectAllSettle, token);
         }
-    } else if (capture.source == TextCapture::Source::Accessibility && element && capture.axRange) {
+    } else if (capture.source == TextCapture::Source::Accessibility && element && capture.accessibleRange) {
         // The user only moved the caret since the capture: select the captured text again. Once
         // the text itself changed, the current selection is what gets replaced.
         const std::optional<TextRange> current = element->selectedRange();
-        if (current && *current != *capture.axRange && capture.axValue && element->value() == capture.axValue)
-            element->setSelectedRange(*capture.axRange);
+        if (current && *current != *capture.accessibleRange && capture.accessibleValue
+            && element->value() == capture.accessibleValue)
+            element->setSelectedRange(*capture.accessibleRange);
     }
 
     if (preferAX && element && capture.source == TextCapture::Source::Accessibility) {

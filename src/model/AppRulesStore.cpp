@@ -18,9 +18,8 @@ namespace {
 const QString modeKey = QString::fromLatin1(AppRulesStore::modeKey);
 const QString rulesKey = QString::fromLatin1(AppRulesStore::rulesKey);
 
-// The desktop's counterparts of the design's terminals and password apps, same number and roles:
-// two desktops' own terminals and a popular third one, two password managers, the desktop's
-// password manager and its keyring.
+// Apps switched off until the user says otherwise: two desktops' own terminals and a popular
+// third one, two password managers, the desktop's password manager and its keyring.
 const QList<AppRulesStore::Rule> defaultRuleTable {
     {"org.gnome.Terminal", "Terminal", false},
     {"org.kde.konsole", "Konsole", false},
@@ -62,14 +61,14 @@ QMap<QString, AppRulesStore::Rule> defaultRuleMap()
 {
     QMap<QString, AppRulesStore::Rule> rules;
     for (const AppRulesStore::Rule& rule : defaultRuleTable)
-        rules.insert(rule.bundleID, rule);
+        rules.insert(rule.desktopEntryId, rule);
     return rules;
 }
 
-bool isDefaultRule(const QString& bundleID)
+bool isDefaultRule(const QString& desktopEntryId)
 {
     return std::any_of(defaultRuleTable.begin(), defaultRuleTable.end(),
-        [&](const AppRulesStore::Rule& rule) { return rule.bundleID == bundleID; });
+        [&](const AppRulesStore::Rule& rule) { return rule.desktopEntryId == desktopEntryId; });
 }
 
 std::optional<QMap<QString, AppRulesStore::Rule>> decodeRules(const QByteArray& bytes)
@@ -97,9 +96,9 @@ const QList<AppRulesStore::Rule>& AppRulesStore::defaultRules()
     return defaultRuleTable;
 }
 
-bool AppRulesStore::isPasswordManager(const QString& bundleID)
+bool AppRulesStore::isPasswordManager(const QString& desktopEntryId)
 {
-    return passwordManagers.contains(bundleID);
+    return passwordManagers.contains(desktopEntryId);
 }
 
 const QList<AppRulesStore::SuggestedApp>& AppRulesStore::suggestedApps()
@@ -108,17 +107,17 @@ const QList<AppRulesStore::SuggestedApp>& AppRulesStore::suggestedApps()
 }
 
 AppRulesStore::AppRulesStore(
-    UserDefaults& defaults, ApplicationDirectory& directory, const QString& ownBundleID, QObject* parent)
+    UserDefaults& defaults, ApplicationDirectory& directory, const QString& ownDesktopEntryId, QObject* parent)
     : QObject(parent)
     , m_defaults(defaults)
     , m_directory(directory)
-    , m_ownBundleID(ownBundleID)
+    , m_ownDesktopEntryId(ownDesktopEntryId)
 {
     load();
 }
 
 AppRulesStore::AppRulesStore(UserDefaults& defaults, ApplicationDirectory& directory, QObject* parent)
-    : AppRulesStore(defaults, directory, QString::fromLatin1(build::bundleId), parent)
+    : AppRulesStore(defaults, directory, QString::fromLatin1(build::desktopEntryId), parent)
 { }
 
 void AppRulesStore::load()
@@ -154,16 +153,16 @@ void AppRulesStore::setRules(const QMap<QString, Rule>& rules)
 void AppRulesStore::setRule(const Rule& rule)
 {
     QMap<QString, Rule> rules = m_rules;
-    rules.insert(rule.bundleID, rule);
+    rules.insert(rule.desktopEntryId, rule);
     setRules(rules);
 }
 
-void AppRulesStore::removeRule(const QString& bundleID)
+void AppRulesStore::removeRule(const QString& desktopEntryId)
 {
-    if (!m_rules.contains(bundleID))
+    if (!m_rules.contains(desktopEntryId))
         return;
     QMap<QString, Rule> rules = m_rules;
-    rules.remove(bundleID);
+    rules.remove(desktopEntryId);
     setRules(rules);
     save();
 }
@@ -173,7 +172,7 @@ void AppRulesStore::save()
     OrderedJson object = OrderedJson::object();
     for (auto rule = m_rules.constBegin(); rule != m_rules.constEnd(); ++rule) {
         object[rule.key().toStdString()] = {
-            {"bundleID", rule->bundleID.toStdString()},
+            {"bundleID", rule->desktopEntryId.toStdString()},
             {"name", rule->name.toStdString()},
             {"allowed", rule->allowed},
         };
@@ -188,13 +187,13 @@ void AppRulesStore::save()
     m_defaults.setData(rulesKey, *bytes);
 }
 
-bool AppRulesStore::isAllowed(const QString& bundleID) const
+bool AppRulesStore::isAllowed(const QString& desktopEntryId) const
 {
-    if (bundleID.isEmpty())
+    if (desktopEntryId.isEmpty())
         return m_mode == AppMode::AllApps;
-    if (bundleID == m_ownBundleID)
+    if (desktopEntryId == m_ownDesktopEntryId)
         return true;
-    const auto rule = m_rules.constFind(bundleID);
+    const auto rule = m_rules.constFind(desktopEntryId);
     if (rule != m_rules.constEnd())
         return rule->allowed;
     return m_mode == AppMode::AllApps;
@@ -210,34 +209,35 @@ QList<AppRulesStore::Row> AppRulesStore::rows() const
     // The first source that names an app decides its name.
     QList<Row> rows;
     QSet<QString> listed;
-    const auto add = [&](const QString& bundleID, const QString& name) {
-        if (bundleID.isEmpty() || bundleID == m_ownBundleID || listed.contains(bundleID))
+    const auto add = [&](const QString& desktopEntryId, const QString& name) {
+        if (desktopEntryId.isEmpty() || desktopEntryId == m_ownDesktopEntryId || listed.contains(desktopEntryId))
             return;
-        listed.insert(bundleID);
-        const bool allowed = isAllowed(bundleID);
+        listed.insert(desktopEntryId);
+        const bool allowed = isAllowed(desktopEntryId);
         QString note;
-        if (isPasswordManager(bundleID))
+        if (isPasswordManager(desktopEntryId))
             note = allowed ? QStringLiteral("Allowed") : QStringLiteral("Off: password fields are always skipped");
         else if (allowed)
             note = QStringLiteral("Allowed");
-        else if (m_rules.contains(bundleID))
+        else if (m_rules.contains(desktopEntryId))
             note = QStringLiteral("Off: you turned it off");
         else
             note = QStringLiteral("Off: not on your list");
-        rows.append(Row {bundleID, name, allowed, note, runningIDs.contains(bundleID)});
+        rows.append(Row {desktopEntryId, name, allowed, note, runningIDs.contains(desktopEntryId)});
     };
 
     for (const Rule& rule : m_rules) {
-        const bool present = runningIDs.contains(rule.bundleID) || m_directory.installedApplication(rule.bundleID);
-        if (!isDefaultRule(rule.bundleID) || present)
-            add(rule.bundleID, rule.name);
+        const bool present
+            = runningIDs.contains(rule.desktopEntryId) || m_directory.installedApplication(rule.desktopEntryId);
+        if (!isDefaultRule(rule.desktopEntryId) || present)
+            add(rule.desktopEntryId, rule.name);
     }
     for (const RunningApplication& application : running)
         add(application.desktopEntryId, application.name.isEmpty() ? application.desktopEntryId : application.name);
     for (const SuggestedApp& suggested : suggestedAppTable) {
-        const QString bundleID = QString::fromLatin1(suggested.bundleID);
-        if (m_directory.installedApplication(bundleID))
-            add(bundleID, QString::fromLatin1(suggested.name));
+        const QString desktopEntryId = QString::fromLatin1(suggested.desktopEntryId);
+        if (m_directory.installedApplication(desktopEntryId))
+            add(desktopEntryId, QString::fromLatin1(suggested.name));
     }
 
     QCollator collator;
@@ -247,9 +247,9 @@ QList<AppRulesStore::Row> AppRulesStore::rows() const
     return rows;
 }
 
-std::optional<QIcon> AppRulesStore::appIcon(const QString& bundleID) const
+std::optional<QIcon> AppRulesStore::appIcon(const QString& desktopEntryId) const
 {
-    return m_directory.icon(bundleID);
+    return m_directory.icon(desktopEntryId);
 }
 
 } // namespace scrivlet

@@ -41,7 +41,7 @@ public:
 
     struct Rule
     {
-        QString bundleID;
+        QString desktopEntryId;
         // The app's name when the rule was made.
         QString name;
         bool allowed = false;
@@ -52,7 +52,7 @@ public:
     // One line of the Apps settings pane.
     struct Row
     {
-        QString bundleID;
+        QString desktopEntryId;
         QString name;
         bool allowed = false;
         QString note;
@@ -63,20 +63,20 @@ public:
 
     struct SuggestedApp
     {
-        const char* bundleID;
+        const char* desktopEntryId;
         const char* name;
     };
 
     // Terminals and password apps, switched off until the user says otherwise.
     static const QList<Rule>& defaultRules();
     // Apps whose row note says that password fields are skipped anyway.
-    static bool isPasswordManager(const QString& bundleID);
+    static bool isPasswordManager(const QString& desktopEntryId);
     // Apps offered as rows when they are installed, in this order.
     static const QList<SuggestedApp>& suggestedApps();
 
-    // `ownBundleID` is the program's own id, which is always allowed and never listed.
-    AppRulesStore(
-        UserDefaults& defaults, ApplicationDirectory& directory, const QString& ownBundleID, QObject* parent = nullptr);
+    // `ownDesktopEntryId` is the program's own id, which is always allowed and never listed.
+    AppRulesStore(UserDefaults& defaults, ApplicationDirectory& directory, const QString& ownDesktopEntryId,
+        QObject* parent = nullptr);
     // With the program's own id from the build settings.
     AppRulesStore(UserDefaults& defaults, ApplicationDirectory& directory, QObject* parent = nullptr);
 
@@ -89,18 +89,18 @@ public:
     void setRules(const QMap<QString, Rule>& rules);
     void setRule(const Rule& rule);
     // Removes the app's rule (a default rule too: the app then follows the mode) and saves.
-    void removeRule(const QString& bundleID);
+    void removeRule(const QString& desktopEntryId);
     void save();
 
     // An empty id is an app that could not be told: allowed exactly in every-app mode.
-    bool isAllowed(const QString& bundleID) const;
+    bool isAllowed(const QString& desktopEntryId) const;
 
     // Every app worth showing: the rules (a default rule only when its app is running or
     // installed), the running apps, the installed suggested apps; sorted by name, letter case aside.
     QList<Row> rows() const;
 
     // The icon of the installed app; none when it is not installed.
-    std::optional<QIcon> appIcon(const QString& bundleID) const;
+    std::optional<QIcon> appIcon(const QString& desktopEntryId) const;
 
 signals:
     void modeChanged();
@@ -111,7 +111,7 @@ private:
 
     UserDefaults& m_defaults;
     ApplicationDirectory& m_directory;
-    QString m_ownBundleID;
+    QString m_ownDesktopEntryId;
     AppMode m_mode = AppMode::AllApps;
     QMap<QString, Rule> m_rules;
     // The stored rules did not read and are still under the key, not yet kept aside.

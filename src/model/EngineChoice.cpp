@@ -16,9 +16,9 @@ EngineChoice EngineChoice::local(const QString& modelID)
     return EngineChoice(Kind::Local, modelID, {}, {});
 }
 
-EngineChoice EngineChoice::apple()
+EngineChoice EngineChoice::onDevice()
 {
-    return EngineChoice(Kind::Apple, {}, {}, {});
+    return EngineChoice(Kind::OnDevice, {}, {}, {});
 }
 
 EngineChoice EngineChoice::provider(const QString& providerID, const QString& model)
@@ -31,7 +31,7 @@ OrderedJson EngineChoice::toJson() const
     switch (m_kind) {
     case Kind::Local:
         return {{"local", {{"modelID", m_modelID.toStdString()}}}};
-    case Kind::Apple:
+    case Kind::OnDevice:
         return {{"apple", OrderedJson::object()}};
     case Kind::Provider:
         return {{"provider", {{"providerID", m_providerID.toStdString()}, {"model", m_model.toStdString()}}}};
@@ -49,7 +49,7 @@ EngineChoice EngineChoice::read(const OrderedJson& value)
         return local(StoredJsonObject(value.at("local"), "EngineChoice.local").string("modelID"));
     if (value.contains("apple")) {
         StoredJsonObject(value.at("apple"), "EngineChoice.apple"); // its contents do not matter
-        return apple();
+        return onDevice();
     }
     const StoredJsonObject payload(value.at("provider"), "EngineChoice.provider");
     return provider(payload.string("providerID"), payload.string("model"));

@@ -14,15 +14,15 @@ class EngineChoice
 {
 public:
     // Declaration order is the hash's case number.
-    enum class Kind { Local, Apple, Provider };
+    enum class Kind { Local, OnDevice, Provider };
 
     static EngineChoice local(const QString& modelID);
-    static EngineChoice apple();
+    static EngineChoice onDevice();
     static EngineChoice provider(const QString& providerID, const QString& model);
 
     Kind kind() const { return m_kind; }
     bool isLocal() const { return m_kind == Kind::Local; }
-    bool isApple() const { return m_kind == Kind::Apple; }
+    bool isOnDevice() const { return m_kind == Kind::OnDevice; }
     bool isProvider() const { return m_kind == Kind::Provider; }
     // Payloads; empty for a case that does not carry them.
     const QString& modelID() const { return m_modelID; }
@@ -43,7 +43,7 @@ public:
 private:
     EngineChoice(Kind kind, const QString& modelID, const QString& providerID, const QString& model);
 
-    Kind m_kind = Kind::Apple;
+    Kind m_kind = Kind::OnDevice;
     QString m_modelID;
     QString m_providerID;
     QString m_model;

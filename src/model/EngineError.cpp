@@ -42,9 +42,9 @@ EngineError EngineError::textTooLong(qint64 limitWords, const QString& model)
     return {.kind = Kind::TextTooLong, .name = model, .limitWords = limitWords};
 }
 
-EngineError EngineError::appleUnavailable(const QString& reason)
+EngineError EngineError::onDeviceUnavailable(const QString& reason)
 {
-    return {.kind = Kind::AppleUnavailable, .text = reason};
+    return {.kind = Kind::OnDeviceUnavailable, .text = reason};
 }
 
 EngineError EngineError::generationFailed(const QString& message)
@@ -90,7 +90,7 @@ QString EngineError::message() const
         // One pass of arg(): a "%2" inside the model name must stay as typed.
         return QStringLiteral("That’s a lot of text for %1. Select fewer than %2 words, or use a provider.")
             .arg(name, QString::number(limitWords));
-    case Kind::AppleUnavailable:
+    case Kind::OnDeviceUnavailable:
     case Kind::GenerationFailed:
         return text;
     case Kind::EmptyReply:

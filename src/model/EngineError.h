@@ -18,7 +18,7 @@ struct EngineError
         ModelNotDownloaded,
         ModelLoadFailed,
         TextTooLong,
-        AppleUnavailable,
+        OnDeviceUnavailable,
         GenerationFailed,
         EmptyReply,
         Truncated,
@@ -27,7 +27,7 @@ struct EngineError
     Kind kind = Kind::GenerationFailed;
     // provider name (missingKey, missingModel, http); model name (modelNotDownloaded,
     // modelLoadFailed, textTooLong); the address (badURL); host (unreachable); the whole message
-    // (appleUnavailable, generationFailed); the server's message (http).
+    // (onDeviceUnavailable, generationFailed); the server's message (http).
     QString provider;
     QString name;
     QString address;
@@ -45,7 +45,7 @@ struct EngineError
     static EngineError modelNotDownloaded(const QString& name);
     static EngineError modelLoadFailed(const QString& name);
     static EngineError textTooLong(qint64 limitWords, const QString& model);
-    static EngineError appleUnavailable(const QString& reason);
+    static EngineError onDeviceUnavailable(const QString& reason);
     static EngineError generationFailed(const QString& message);
     static EngineError emptyReply();
     static EngineError truncated();

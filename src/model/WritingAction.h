@@ -28,7 +28,7 @@ struct WritingAction
     QString id;
     QString name;
     QString detail;
-    // A symbol name of the design (SF Symbols); the views map it to a themed icon.
+    // A symbol name ("checkmark.circle.fill", as stored); the views map it to a themed icon.
     QString symbol;
     // RRGGBB, upper case, no "#".
     QString colorHex;

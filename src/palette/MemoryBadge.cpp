@@ -1,7 +1,7 @@
 #include "palette/MemoryBadge.h"
 
-#include "fix/FixSession.h"
 #include "palette/PreviewTexts.h"
+#include "shell/FixSession.h"
 #include "ui/Fonts.h"
 #include "ui/PlainText.h"
 #include "ui/SymbolImage.h"

@@ -1,9 +1,9 @@
 #include "palette/OwnWordsField.h"
 
 #include "palette/ColorOpacity.h"
-#include "palette/SymbolButton.h"
 #include "ui/Fonts.h"
 #include "ui/PlainText.h"
+#include "ui/SymbolButton.h"
 #include "ui/SymbolImage.h"
 #include "ui/Theme.h"
 #include "ui/ThemeColor.h"

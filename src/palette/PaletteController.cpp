@@ -1,9 +1,9 @@
 #include "palette/PaletteController.h"
 
-#include "fix/FloatingPanel.h"
 #include "model/ActionStore.h"
 #include "model/Preferences.h"
 #include "palette/PaletteView.h"
+#include "ui/FloatingPanel.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/EngineDescription.h"
-#include "fix/TextCapture.h"
+#include "engines/EngineDescription.h"
 #include "palette/PaletteChoice.h"
+#include "shell/TextCapture.h"
 
 #include <QObject>
 

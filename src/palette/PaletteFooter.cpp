@@ -105,7 +105,7 @@ PaletteFooter::PaletteFooter(const std::optional<EngineDescription>& engine, dou
     layout->addStretch(1);
     if (engine) {
         const bool onThisComputer
-            = engine->kind == EngineDescription::Kind::Local || engine->kind == EngineDescription::Kind::Apple;
+            = engine->kind == EngineDescription::Kind::Local || engine->kind == EngineDescription::Kind::OnDevice;
         m_pill = new Pill(engine->shortName + QStringLiteral(" · ") + engine->place,
             onThisComputer ? PillStyle::Green : PillStyle::Accent, true, std::nullopt, this);
         m_pill->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

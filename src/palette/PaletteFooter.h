@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/EngineDescription.h"
+#include "engines/EngineDescription.h"
 
 #include <QWidget>
 

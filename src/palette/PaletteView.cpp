@@ -1,6 +1,5 @@
 #include "palette/PaletteView.h"
 
-#include "fix/PanelChrome.h"
 #include "memory/MemoryKind.h"
 #include "memory/MemoryStore.h"
 #include "model/ActionStore.h"
@@ -10,6 +9,7 @@
 #include "palette/PaletteRows.h"
 #include "ui/Fonts.h"
 #include "ui/Keycaps.h"
+#include "ui/PanelChrome.h"
 #include "ui/Theme.h"
 #include "ui/ThemePalette.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/EngineDescription.h"
-#include "fix/TextCapture.h"
+#include "engines/EngineDescription.h"
 #include "model/KeyCombo.h"
 #include "palette/PaletteChoice.h"
+#include "shell/TextCapture.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "fix/FixSession.h"
 #include "model/WritingAction.h"
+#include "shell/FixSession.h"
 
 #include <QString>
 

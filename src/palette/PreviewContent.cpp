@@ -1,18 +1,18 @@
 #include "palette/PreviewContent.h"
 
-#include "fix/FixSession.h"
 #include "model/ReplyCleanup.h"
 #include "palette/MeasuredScroll.h"
 #include "palette/PreviewBodyHeight.h"
 #include "palette/PreviewTexts.h"
-#include "palette/Spinner.h"
 #include "palette/StreamingText.h"
-#include "palette/ThemedLabel.h"
+#include "shell/FixSession.h"
 #include "ui/DiffText.h"
 #include "ui/Fonts.h"
 #include "ui/SemanticColors.h"
+#include "ui/Spinner.h"
 #include "ui/SymbolImage.h"
 #include "ui/ThemePalette.h"
+#include "ui/ThemedLabel.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,12 +1,12 @@
 #include "palette/PreviewFollowUp.h"
 
-#include "fix/FixSession.h"
 #include "model/ActionStore.h"
 #include "palette/ColorOpacity.h"
 #include "palette/OwnWordsField.h"
 #include "palette/PreviewChip.h"
 #include "palette/PreviewCommands.h"
 #include "palette/PreviewTexts.h"
+#include "shell/FixSession.h"
 #include "ui/FlowLayout.h"
 #include "ui/PlainText.h"
 #include "ui/ThemePalette.h"

@@ -2,12 +2,12 @@
 
 #include "palette/ColorOpacity.h"
 #include "palette/MemoryBadge.h"
-#include "palette/PanelButton.h"
 #include "palette/PreviewTexts.h"
-#include "palette/ThemedLabel.h"
+#include "ui/AccentButton.h"
 #include "ui/Fonts.h"
 #include "ui/PlainText.h"
 #include "ui/ThemePalette.h"
+#include "ui/ThemedLabel.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -43,7 +43,7 @@ PreviewFooter::PreviewFooter(QWidget* parent)
     m_row->addWidget(m_status);
     m_row->addStretch(1);
 
-    m_tryAgain = new PanelButton(QString(), false);
+    m_tryAgain = new AccentButton(QString(), false);
     m_tryAgain->setObjectName(QStringLiteral("tryAgain"));
     m_tryAgain->setLeadingSymbol(QStringLiteral("arrow.clockwise"), 12, 16);
     m_tryAgain->setToolTip(plainToolTip(QStringLiteral("Try again (Ctrl+R)")));
@@ -81,9 +81,9 @@ QString PreviewFooter::statusText() const
     return m_status->text();
 }
 
-PanelButton* PreviewFooter::addPhaseButton(const QString& text, bool prominent)
+AccentButton* PreviewFooter::addPhaseButton(const QString& text, bool prominent)
 {
-    auto* button = new PanelButton(text, prominent);
+    auto* button = new AccentButton(text, prominent);
     m_row->addWidget(button);
     m_phaseButtons.append(button);
     if (prominent)
@@ -101,7 +101,7 @@ void PreviewFooter::rebuildButtons(const ButtonSet& set)
 
     switch (set.phase) {
     case FixSession::Phase::Kind::Working: {
-        PanelButton* stop = addPhaseButton(QStringLiteral("Stop"), false);
+        AccentButton* stop = addPhaseButton(QStringLiteral("Stop"), false);
         stop->setObjectName(QStringLiteral("stop"));
         connect(stop, &QAbstractButton::clicked, this, &PreviewFooter::stopPressed);
         break;
@@ -113,11 +113,11 @@ void PreviewFooter::rebuildButtons(const ButtonSet& set)
         m_copy->setToolTip(plainToolTip(QStringLiteral("Copy the result (Ctrl+C)")));
         connect(m_copy, &QAbstractButton::clicked, this, &PreviewFooter::copyPressed);
         if (set.unchanged) {
-            PanelButton* done = addPhaseButton(QStringLiteral("Done"), true);
+            AccentButton* done = addPhaseButton(QStringLiteral("Done"), true);
             done->setObjectName(QStringLiteral("done"));
             connect(done, &QAbstractButton::clicked, this, &PreviewFooter::donePressed);
         } else {
-            PanelButton* replace = addPhaseButton(QStringLiteral("Replace"), true);
+            AccentButton* replace = addPhaseButton(QStringLiteral("Replace"), true);
             replace->setObjectName(QStringLiteral("replace"));
             replace->setTrailingSymbol(QStringLiteral("return"));
             replace->setToolTip(plainToolTip(QStringLiteral("Replace your selection (Return)")));
@@ -129,13 +129,13 @@ void PreviewFooter::rebuildButtons(const ButtonSet& set)
         // A failure without a way out offers only Try again.
         if (set.recovery) {
             const FixSession::Recovery recovery = *set.recovery;
-            PanelButton* button = addPhaseButton(PreviewTexts::recoveryLabel(recovery), true);
+            AccentButton* button = addPhaseButton(PreviewTexts::recoveryLabel(recovery), true);
             button->setObjectName(QStringLiteral("recovery"));
             connect(button, &QAbstractButton::clicked, this, [this, recovery] { emit recoveryPressed(recovery); });
         }
         break;
     }
-    for (PanelButton* button : m_phaseButtons)
+    for (AccentButton* button : m_phaseButtons)
         button->show();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fix/FixSession.h"
+#include "shell/FixSession.h"
 
 #include <QWidget>
 
@@ -9,7 +9,7 @@ class QHBoxLayout;
 namespace scrivlet {
 
 class MemoryBadge;
-class PanelButton;
+class AccentButton;
 class ThemedLabel;
 
 // The preview's bottom row: the status text, the memory badge when memories went into the request,
@@ -27,13 +27,13 @@ public:
     void setStatusText(const QString& text);
     QString statusText() const;
 
-    PanelButton* tryAgainButton() const { return m_tryAgain; }
+    AccentButton* tryAgainButton() const { return m_tryAgain; }
     // Copy in the done phase; none otherwise.
-    PanelButton* copyButton() const { return m_copy; }
+    AccentButton* copyButton() const { return m_copy; }
     // The button Return presses: Replace, Done or the recovery; none while working.
-    PanelButton* prominentButton() const { return m_prominent; }
+    AccentButton* prominentButton() const { return m_prominent; }
     // The buttons after Try again, left to right.
-    QList<PanelButton*> phaseButtons() const { return m_phaseButtons; }
+    QList<AccentButton*> phaseButtons() const { return m_phaseButtons; }
     // None without memories.
     MemoryBadge* memoryBadge() const { return m_badge; }
 
@@ -58,15 +58,15 @@ private:
         bool operator==(const ButtonSet&) const = default;
     };
     void rebuildButtons(const ButtonSet& set);
-    PanelButton* addPhaseButton(const QString& text, bool prominent);
+    AccentButton* addPhaseButton(const QString& text, bool prominent);
 
     QHBoxLayout* m_row;
     ThemedLabel* m_status;
     MemoryBadge* m_badge = nullptr;
-    PanelButton* m_tryAgain;
-    PanelButton* m_copy = nullptr;
-    PanelButton* m_prominent = nullptr;
-    QList<PanelButton*> m_phaseButtons;
+    AccentButton* m_tryAgain;
+    AccentButton* m_copy = nullptr;
+    AccentButton* m_prominent = nullptr;
+    QList<AccentButton*> m_phaseButtons;
     std::optional<ButtonSet> m_buttonSet;
 };
 

@@ -1,14 +1,14 @@
 #include "palette/PreviewHeader.h"
 
-#include "fix/FixSession.h"
 #include "palette/ElidedTitle.h"
 #include "palette/PreviewTexts.h"
-#include "palette/SymbolButton.h"
+#include "shell/FixSession.h"
 #include "ui/Fonts.h"
 #include "ui/Logo.h"
 #include "ui/Pill.h"
 #include "ui/PlainText.h"
 #include "ui/SemanticColors.h"
+#include "ui/SymbolButton.h"
 #include "ui/ThemePalette.h"
 #include "ui/Tiles.h"
 

@@ -12,7 +12,7 @@ namespace {
 
 bool runsOnThisComputer(const EngineDescription& engine)
 {
-    return engine.kind == EngineDescription::Kind::Local || engine.kind == EngineDescription::Kind::Apple;
+    return engine.kind == EngineDescription::Kind::Local || engine.kind == EngineDescription::Kind::OnDevice;
 }
 
 QStringList memoryTexts(const FixSession& session)

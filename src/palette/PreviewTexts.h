@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fix/FixSession.h"
+#include "shell/FixSession.h"
 
 #include <QString>
 

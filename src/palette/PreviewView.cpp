@@ -1,9 +1,7 @@
 #include "palette/PreviewView.h"
 
-#include "fix/PanelChrome.h"
 #include "model/ActionStore.h"
 #include "palette/ColorOpacity.h"
-#include "palette/PanelButton.h"
 #include "palette/PreviewChip.h"
 #include "palette/PreviewCommands.h"
 #include "palette/PreviewContent.h"
@@ -12,6 +10,8 @@
 #include "palette/PreviewHeader.h"
 #include "palette/PreviewTexts.h"
 #include "platform/Clock.h"
+#include "ui/AccentButton.h"
+#include "ui/PanelChrome.h"
 #include "ui/ThemePalette.h"
 
 #include <QPainter>
@@ -110,7 +110,7 @@ PreviewView::PreviewView(std::shared_ptr<FixSession> session, PreviewCommands& c
 
     addShortcut(control(Qt::Key_R), [this] { m_footer->tryAgainButton()->click(); });
     m_copyShortcut = addShortcut(control(Qt::Key_C), [this] {
-        if (PanelButton* copy = m_footer->copyButton())
+        if (AccentButton* copy = m_footer->copyButton())
             copy->click();
     });
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
@@ -149,7 +149,7 @@ void PreviewView::later(std::function<void()> call)
 
 void PreviewView::pressProminent()
 {
-    if (PanelButton* prominent = m_footer->prominentButton())
+    if (AccentButton* prominent = m_footer->prominentButton())
         prominent->click();
 }
 

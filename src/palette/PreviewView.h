@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fix/FixSession.h"
+#include "shell/FixSession.h"
 
 #include <QDateTime>
 #include <QWidget>
@@ -15,7 +15,7 @@ namespace scrivlet {
 
 class ActionStore;
 class Clock;
-class PanelButton;
+class AccentButton;
 class PreviewCommands;
 class PreviewContent;
 class PreviewFollowUp;

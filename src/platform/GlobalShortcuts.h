@@ -19,7 +19,7 @@ struct ShortcutIdentifier
 };
 
 // System-wide key combinations: while one is registered, pressing it in any application reports
-// `pressed` on the main thread. Combinations come in the stored form (a design key code and a
+// `pressed` on the main thread. Combinations come in the stored form (a stored key code and a
 // modifier mask, see MacKeyCodes.h).
 class GlobalShortcuts : public QObject
 {

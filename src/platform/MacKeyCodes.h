@@ -5,8 +5,8 @@
 
 namespace scrivlet {
 
-// Shortcuts are stored as the design's own key codes (the positions of a US keyboard's keys, as
-// macOS numbers them) and modifier masks (⌘ 0x100, ⇧ 0x200, ⌥ 0x800, ⌃ 0x1000), so stored
+// Shortcuts are stored as fixed key codes (the positions of a US keyboard's keys, numbered as
+// Apple's keyboards number them) and modifier masks (⌘ 0x100, ⇧ 0x200, ⌥ 0x800, ⌃ 0x1000), so stored
 // settings stay the same on every platform. These fixed tables translate them to X11 and back.
 namespace MacKeyCodes {
 

@@ -4,7 +4,7 @@
 
 namespace scrivlet {
 
-// The system font at a size in the design's points. Those are device-independent pixels, while
+// The system font at a size in layout points. Those are device-independent pixels, while
 // Qt sizes fonts in typographic points of 1/72 inch at 96 such pixels per inch.
 QFont systemFont(double points, QFont::Weight weight = QFont::Normal);
 

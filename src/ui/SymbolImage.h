@@ -8,7 +8,7 @@ class QPainter;
 
 namespace scrivlet {
 
-// The design names its pictures by system symbol ("checkmark.circle.fill"). Here each becomes the
+// Pictures are named by symbol ("checkmark.circle.fill", the names actions store). Each becomes the
 // desktop icon theme's symbolic icon of the same meaning, drawn in one colour; where the theme has
 // none, a simple drawing of the symbol's shape stands in.
 namespace SymbolImage {

@@ -101,7 +101,7 @@ void paintEngineTile(QPainter& painter, const QRectF& rect, const EngineDescript
     case EngineDescription::Kind::Local:
         paintIconTile(painter, rect, QString::fromLatin1(localModelSymbol), description.colorHex);
         return;
-    case EngineDescription::Kind::Apple:
+    case EngineDescription::Kind::OnDevice:
         paintIconTile(painter, rect, QString::fromLatin1(onDeviceSymbol), QString::fromLatin1(onDeviceColorHex));
         return;
     case EngineDescription::Kind::Cloud:
@@ -194,11 +194,11 @@ EngineTile::EngineTile(EngineDescription description, double size, QWidget* pare
     setPainter([this](QPainter& painter, const QRectF& rect) { Tiles::paintEngineTile(painter, rect, m_description); });
 }
 
-AppIcon::AppIcon(QString bundleID, double size, ApplicationDirectory& directory, QWidget* parent)
+AppIcon::AppIcon(QString desktopEntryId, double size, ApplicationDirectory& directory, QWidget* parent)
     : Tile(
         size,
-        [bundleID = std::move(bundleID), &directory](QPainter& painter, const QRectF& rect) {
-            const std::optional<QIcon> icon = directory.icon(bundleID);
+        [desktopEntryId = std::move(desktopEntryId), &directory](QPainter& painter, const QRectF& rect) {
+            const std::optional<QIcon> icon = directory.icon(desktopEntryId);
             if (!icon) {
                 Tiles::paintIconTile(painter, rect, QStringLiteral("app.dashed"), QStringLiteral("8E99A5"));
                 return;

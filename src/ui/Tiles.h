@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/EngineDescription.h"
+#include "engines/EngineDescription.h"
 #include "engines/ProviderDefinition.h"
 
 #include <QPixmap>
@@ -120,7 +120,7 @@ class AppIcon : public Tile
     Q_OBJECT
 
 public:
-    AppIcon(QString bundleID, double size, ApplicationDirectory& directory, QWidget* parent = nullptr);
+    AppIcon(QString desktopEntryId, double size, ApplicationDirectory& directory, QWidget* parent = nullptr);
 };
 
 } // namespace scrivlet

@@ -1,5 +1,5 @@
-#include "app/SettingsPane.h"
 #include "app/WindowManager.h"
+#include "shell/SettingsPane.h"
 
 #include <QLabel>
 #include <QSignalSpy>

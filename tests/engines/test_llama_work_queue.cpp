@@ -44,18 +44,18 @@ private slots:
         std::atomic<bool> cancelled = false;
         const auto start = LlamaWorkQueue::Clock::now();
         std::atomic<LlamaWorkQueue::Clock::duration> waited {};
-        queue.asyncAfter(100ms, [&] {
+        // The queue runs jobs in the order of their times, so once the later job has run, the
+        // earlier one would have run before it had it not been cancelled.
+        const LlamaWorkQueue::Ticket ticket = queue.asyncAfter(1000ms, [&] { cancelled = true; });
+        queue.asyncAfter(1200ms, [&] {
             waited = LlamaWorkQueue::Clock::now() - start;
             kept = true;
         });
-        const LlamaWorkQueue::Ticket ticket = queue.asyncAfter(50ms, [&] { cancelled = true; });
         QVERIFY(ticket != 0);
         // Cancelled while the worker waits for it.
-        QTest::qWait(10);
         queue.cancel(ticket);
-        QTRY_VERIFY(kept);
-        QVERIFY(waited.load() >= 100ms);
-        QTest::qWait(100);
+        QTRY_VERIFY_WITH_TIMEOUT(kept, 10000);
+        QVERIFY(waited.load() >= 1200ms);
         QVERIFY(!cancelled);
     }
 
@@ -66,7 +66,7 @@ private slots:
             LlamaWorkQueue queue;
             queue.asyncAfter(50ms, [&] { ran = true; });
         }
-        QTest::qWait(100);
+        // The worker ended with the queue: nothing can run the job any more.
         QVERIFY(!ran);
     }
 };

@@ -5,9 +5,6 @@
 // provider as the default engine, an engine that answers from a script, and panels, toasts,
 // sounds and sleep inhibition that only record what they were asked.
 #include "TextBridgeScene.h"
-#include "app/AppState.h"
-#include "app/PermissionMonitor.h"
-#include "app/SettingsPane.h"
 #include "core/Pause.h"
 #include "core/UserDefaults.h"
 #include "engines/ProviderStore.h"
@@ -25,7 +22,9 @@
 #include "platform/fake/FakeClock.h"
 #include "platform/fake/FakeEventSounds.h"
 #include "platform/fake/FakeSleepInhibitor.h"
-#include "settings/ShortcutRecorder.h"
+#include "shell/AppState.h"
+#include "shell/PermissionMonitor.h"
+#include "shell/SettingsPane.h"
 #include "support/AppStateFiles.h"
 #include "support/SettingsFiles.h"
 

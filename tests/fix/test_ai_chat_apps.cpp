@@ -42,7 +42,7 @@ private slots:
 
     void theAppsOfTheTableNeedNoTitle()
     {
-        QCOMPARE(aiChatBundleIDs().size(), 6);
+        QCOMPARE(aiChatDesktopEntryIds().size(), 6);
         QVERIFY(isAIChat(QStringLiteral("cursor"), QString()));
         QVERIFY(isAIChat(QStringLiteral("claude-desktop"), QStringLiteral("Settings")));
         QVERIFY(!isAIChat(QStringLiteral("org.gnome.TextEditor"), QString()));
@@ -60,12 +60,12 @@ private slots:
         TextCapture browser;
         browser.source = TextCapture::Source::Accessibility;
         browser.app = RunningApplication {QStringLiteral("firefox"), QStringLiteral("Firefox"), 4242, 0x2a00007};
-        browser.bundleID = QStringLiteral("firefox");
+        browser.desktopEntryId = QStringLiteral("firefox");
         QVERIFY(isAIChat(browser, title));
         QCOMPARE(titleReads, 1);
 
         TextCapture chatApp = browser;
-        chatApp.bundleID = QStringLiteral("chatgpt");
+        chatApp.desktopEntryId = QStringLiteral("chatgpt");
         QVERIFY(isAIChat(chatApp, title));
         QCOMPARE(titleReads, 1);
 

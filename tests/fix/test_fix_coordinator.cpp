@@ -185,7 +185,7 @@ void TestFixCoordinator::failuresEndInTheirRecovery_data()
     QTest::newRow("not downloaded") << StreamFailure(EngineError::modelNotDownloaded("Qwen")) << Recovery::OpenModels;
     QTest::newRow("load failed") << StreamFailure(EngineError::modelLoadFailed("Qwen")) << Recovery::OpenModels;
     QTest::newRow("too long") << StreamFailure(EngineError::textTooLong(100, "Qwen")) << Recovery::OpenProviders;
-    QTest::newRow("on-device") << StreamFailure(EngineError::appleUnavailable("no")) << Recovery::OpenModels;
+    QTest::newRow("on-device") << StreamFailure(EngineError::onDeviceUnavailable("no")) << Recovery::OpenModels;
     QTest::newRow("generation") << StreamFailure(EngineError::generationFailed("boom")) << Recovery::Retry;
     QTest::newRow("empty") << StreamFailure(EngineError::emptyReply()) << Recovery::Retry;
     QTest::newRow("truncated") << StreamFailure(EngineError::truncated()) << Recovery::Retry;
@@ -317,9 +317,10 @@ void TestFixCoordinator::confirmationTitles_data()
     QTest::newRow("own words on fix") << "fix"
                                       << "make it loud"
                                       << "THE TEXT" << Kind::Cloud << "Done: fix spelling & grammar";
-    QTest::newRow("translate, on-device") << "translate"
-                                          << ""
-                                          << "El texto" << Kind::Apple << "Done: translate to spanish on this computer";
+    QTest::newRow("translate, on-device")
+        << "translate"
+        << ""
+        << "El texto" << Kind::OnDevice << "Done: translate to spanish on this computer";
 }
 
 void TestFixCoordinator::confirmationTitles()
@@ -338,7 +339,7 @@ void TestFixCoordinator::confirmationTitles()
     TextCapture capture;
     capture.text = QStringLiteral("Teh text");
     FixSession session(
-        capture, action, ownWords.isEmpty() ? std::nullopt : std::optional(ownWords), EngineChoice::apple(), engine);
+        capture, action, ownWords.isEmpty() ? std::nullopt : std::optional(ownWords), EngineChoice::onDevice(), engine);
     if (!reply.isEmpty())
         session.setDiff(TextDiff(capture.text, reply));
     QCOMPARE(FixCoordinator::confirmationTitle(session), title);
@@ -580,10 +581,10 @@ void TestFixCoordinator::shortcutsFollowActionsPauseAndRecorders()
     scene.coordinator.registerShortcuts();
     QCOMPARE(scene.fake.shortcuts.liveGrabs().size(), registered - 1);
 
-    ShortcutRecorder::startRecording();
+    scene.state.shortcutRecording().start();
     scene.coordinator.registerShortcuts();
     QVERIFY(scene.fake.shortcuts.liveGrabs().isEmpty());
-    ShortcutRecorder::stopRecording();
+    scene.state.shortcutRecording().stop();
     scene.coordinator.registerShortcuts();
     QCOMPARE(scene.fake.shortcuts.liveGrabs().size(), registered - 1);
 
@@ -610,7 +611,8 @@ void TestFixCoordinator::thePaletteOpensOnTheSelectionAndRunsTheChoice()
     scene.coordinator.togglePalette();
     QVERIFY(!scene.panels.paletteVisible);
 
-    scene.panels.paletteHandler(PaletteChoice::makeCustom(QStringLiteral("make it formal")), scene.panels.paletteCapture);
+    scene.panels.paletteHandler(
+        PaletteChoice::makeCustom(QStringLiteral("make it formal")), scene.panels.paletteCapture);
     QVERIFY(scene.settle());
     QCOMPARE(scene.script.requests.size(), 1);
     QCOMPARE(scene.state.history().records().first().actionName, QStringLiteral("“make it formal”"));
@@ -652,14 +654,16 @@ void TestFixCoordinator::thePaletteOpensEmptyInASwitchedOffApp()
 void TestFixCoordinator::rememberingFromThePaletteConfirmsTheKind()
 {
     CoordinatorScene scene;
-    scene.coordinator.handlePaletteChoice(PaletteChoice::makeRemember(QStringLiteral("I live in Lisbon")), std::nullopt);
+    scene.coordinator.handlePaletteChoice(
+        PaletteChoice::makeRemember(QStringLiteral("I live in Lisbon")), std::nullopt);
     QCOMPARE(scene.state.memory().items().size(), 1);
     const MemoryKind kind = scene.state.memory().items().first().kind;
     QCOMPARE(title(scene.feedback.lastToast()), QStringLiteral("Remembered"));
     QCOMPARE(scene.feedback.lastToast()->detail, memoryKindLabel(kind) + QStringLiteral(" · Settings › Memory"));
 
     // The same text again comes back as the stored item, and is confirmed again.
-    scene.coordinator.handlePaletteChoice(PaletteChoice::makeRemember(QStringLiteral("i live in lisbon.")), std::nullopt);
+    scene.coordinator.handlePaletteChoice(
+        PaletteChoice::makeRemember(QStringLiteral("i live in lisbon.")), std::nullopt);
     QCOMPARE(scene.state.memory().items().size(), 1);
     QCOMPARE(scene.feedback.toasts.size(), 2);
 

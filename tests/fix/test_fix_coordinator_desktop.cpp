@@ -4,14 +4,12 @@
 // this process on a generated model, or llama-server on loopback through a
 // provider), the history keeping the record and the user's clipboard left
 // alone.
-#include "app/AppState.h"
+#include "app/DesktopFixFeedback.h"
+#include "app/DesktopFixPanels.h"
 #include "core/UserDefaults.h"
 #include "engines/LocalModelStore.h"
 #include "engines/ProviderStore.h"
-#include "fix/DesktopFixFeedback.h"
-#include "fix/DesktopFixPanels.h"
 #include "fix/FixCoordinator.h"
-#include "fix/FloatingPanel.h"
 #include "fix/TextBridge.h"
 #include "memory/HistoryStore.h"
 #include "model/ActionStore.h"
@@ -22,10 +20,12 @@
 #include "platform/EventSounds.h"
 #include "platform/SleepInhibitor.h"
 #include "platform/TextTargetApp.h"
+#include "shell/AppState.h"
 #include "support/AppStateFiles.h"
 #include "support/LlamaServerProcess.h"
 #include "support/SettingsFiles.h"
 #include "support/TestModels.h"
+#include "ui/FloatingPanel.h"
 
 #include <QApplication>
 #include <QLineEdit>

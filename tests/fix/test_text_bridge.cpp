@@ -225,7 +225,7 @@ private slots:
         const std::optional<RunningApplication> front = scene.fake.workspace.front;
         QCOMPARE(capture.app, front);
         QCOMPARE(capture.appName, front ? front->name : QStringLiteral("this app"));
-        QCOMPARE(capture.bundleID, front ? std::optional(front->desktopEntryId) : std::nullopt);
+        QCOMPARE(capture.desktopEntryId, front ? std::optional(front->desktopEntryId) : std::nullopt);
 
         std::optional<ScreenRect> anchor;
         if (outcome.anchor == u"bounds")
@@ -236,9 +236,9 @@ private slots:
             anchor = ScreenRect {500, ScreenGeometry::primaryBottomInQt() - 300 - 4, 1, 8};
         QCOMPARE(capture.anchorRect, anchor);
 
-        const bool axSelection = outcome.source == TextCapture::Source::Accessibility && !outcome.wholeField;
-        QCOMPARE(capture.axRange, axSelection ? selectionBefore : std::nullopt);
-        QCOMPARE(capture.axValue, axSelection ? valueBefore : std::nullopt);
+        const bool accessibleSelection = outcome.source == TextCapture::Source::Accessibility && !outcome.wholeField;
+        QCOMPARE(capture.accessibleRange, accessibleSelection ? selectionBefore : std::nullopt);
+        QCOMPARE(capture.accessibleValue, accessibleSelection ? valueBefore : std::nullopt);
         QVERIFY(!capture.textView);
         QCOMPARE(capture.ownRange, std::nullopt);
     }
@@ -319,13 +319,13 @@ private slots:
         QCOMPARE(capture.text, outcome.text);
         QCOMPARE(capture.app, std::optional(scene.fake.workspace.own));
         QCOMPARE(capture.appName, QStringLiteral("Scrivlet"));
-        QCOMPARE(capture.bundleID, std::optional(scene.fake.workspace.own.desktopEntryId));
+        QCOMPARE(capture.desktopEntryId, std::optional(scene.fake.workspace.own.desktopEntryId));
         QCOMPARE(capture.element, nullptr);
         QCOMPARE(capture.textView.data(), focused);
         QCOMPARE(capture.ownRange, std::optional(TextRange {rangeStart, rangeLength}));
         QVERIFY(capture.anchorRect && capture.anchorRect->width > 0 && capture.anchorRect->height > 0);
-        QCOMPARE(capture.axRange, std::nullopt);
-        QCOMPARE(capture.axValue, std::nullopt);
+        QCOMPARE(capture.accessibleRange, std::nullopt);
+        QCOMPARE(capture.accessibleValue, std::nullopt);
     }
 
     void errorsCarryTheUsersMessage_data()

@@ -136,8 +136,8 @@ private slots:
         QVERIFY(!captured.wholeField);
         QVERIFY(captured.element);
         QCOMPARE(captured.app->processId, target(toolkit).processId());
-        QCOMPARE(captured.axRange, std::optional(TextRange {4, 3}));
-        QCOMPARE(captured.axValue, std::optional(sample));
+        QCOMPARE(captured.accessibleRange, std::optional(TextRange {4, 3}));
+        QCOMPARE(captured.accessibleValue, std::optional(sample));
         QVERIFY(captured.anchorRect);
     }
 

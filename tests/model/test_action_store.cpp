@@ -232,7 +232,7 @@ private slots:
     {
         Fixture fixture(freshPath());
         WritingAction formal = fixture.store->actions()[4];
-        formal.engine = EngineChoice::apple();
+        formal.engine = EngineChoice::onDevice();
         formal.isEnabled = false;
         fixture.store->update(formal);
 
@@ -241,7 +241,7 @@ private slots:
         QCOMPARE(copy.name, QStringLiteral("Make it formal copy"));
         QCOMPARE(copy.shortcut, std::nullopt);
         QVERIFY(!copy.isBuiltIn);
-        QCOMPARE(copy.engine, std::optional(EngineChoice::apple()));
+        QCOMPARE(copy.engine, std::optional(EngineChoice::onDevice()));
         QVERIFY(!copy.isEnabled);
         QCOMPARE(copy.instructions, formal.instructions);
         QVERIFY(QRegularExpression(QStringLiteral("^[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$"))

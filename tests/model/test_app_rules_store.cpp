@@ -18,18 +18,18 @@ const QString terminal = QStringLiteral("org.gnome.Terminal");
 const QString keyring = QStringLiteral("org.gnome.seahorse.Application");
 const QString kwallet = QStringLiteral("org.kde.kwalletmanager5"); // a password manager without a default rule
 
-QStringList bundleIDsOf(const QList<Row>& rows)
+QStringList desktopEntryIdsOf(const QList<Row>& rows)
 {
     QStringList ids;
     for (const Row& row : rows)
-        ids.append(row.bundleID);
+        ids.append(row.desktopEntryId);
     return ids;
 }
 
-std::optional<Row> rowOf(const QList<Row>& rows, const QString& bundleID)
+std::optional<Row> rowOf(const QList<Row>& rows, const QString& desktopEntryId)
 {
     for (const Row& row : rows) {
-        if (row.bundleID == bundleID)
+        if (row.desktopEntryId == desktopEntryId)
             return row;
     }
     return std::nullopt;
@@ -54,8 +54,8 @@ private slots:
         QCOMPARE(store.rules().size(), 7);
         for (const Rule& rule : AppRulesStore::defaultRules()) {
             QVERIFY(!rule.allowed);
-            QVERIFY(!store.isAllowed(rule.bundleID));
-            QCOMPARE(store.rules().value(rule.bundleID), rule);
+            QVERIFY(!store.isAllowed(rule.desktopEntryId));
+            QCOMPARE(store.rules().value(rule.desktopEntryId), rule);
         }
         QVERIFY(store.isAllowed("org.mozilla.Thunderbird"));
         QVERIFY(store.isAllowed(QString())); // front app unknown
@@ -65,7 +65,7 @@ private slots:
     void isAllowed_data()
     {
         QTest::addColumn<bool>("onlyThese");
-        QTest::addColumn<QString>("bundleID");
+        QTest::addColumn<QString>("desktopEntryId");
         QTest::addColumn<bool>("allowed");
         QTest::newRow("every app: unlisted") << false << "code" << true;
         QTest::newRow("every app: rule off") << false << terminal << false;
@@ -82,7 +82,7 @@ private slots:
     void isAllowed()
     {
         QFETCH(bool, onlyThese);
-        QFETCH(QString, bundleID);
+        QFETCH(QString, desktopEntryId);
         QFETCH(bool, allowed);
         UserDefaults defaults(m_files.freshPath());
         FakeApplicationDirectory directory;
@@ -90,7 +90,7 @@ private slots:
         store.setMode(onlyThese ? AppMode::OnlyThese : AppMode::AllApps);
         store.setRule({"org.kde.konsole", "Konsole", true});
         store.setRule({ownID, "Scrivlet", false});
-        QCOMPARE(store.isAllowed(bundleID), allowed);
+        QCOMPARE(store.isAllowed(desktopEntryId), allowed);
     }
 
     void modeIsWrittenOnEveryAssignmentAndReadStrictly()
@@ -233,7 +233,7 @@ private slots:
         directory.running = {{"org.kde.konsole", "Konsole (KDE)", 5}};
         const QList<Row> rows = store.rows();
         // Default rules of apps neither running nor installed stay hidden; the user's own rule shows.
-        QCOMPARE(bundleIDsOf(rows), (QStringList {"org.example.Uninstalled", "org.kde.konsole"}));
+        QCOMPARE(desktopEntryIdsOf(rows), (QStringList {"org.example.Uninstalled", "org.kde.konsole"}));
         QCOMPARE(rowOf(rows, "org.example.Uninstalled")->name, QStringLiteral("Gone App"));
         // A running app with a rule: one row, named by the rule.
         QCOMPARE(rowOf(rows, "org.kde.konsole"),
@@ -245,7 +245,7 @@ private slots:
         UserDefaults defaults(m_files.freshPath());
         FakeApplicationDirectory directory;
         directory.running = {{"b", "beta", 1}, {"a2", "Alpha", 2}, {"c", "Gamma", 3}, {"a1", "alpha", 4}};
-        const QStringList ids = bundleIDsOf(AppRulesStore(defaults, directory, ownID).rows());
+        const QStringList ids = desktopEntryIdsOf(AppRulesStore(defaults, directory, ownID).rows());
         QCOMPARE(ids.size(), 4);
         QCOMPARE(QSet<QString>(ids.begin(), ids.begin() + 2), (QSet<QString> {"a1", "a2"}));
         QCOMPARE(ids.mid(2), (QStringList {"b", "c"}));

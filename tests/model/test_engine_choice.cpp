@@ -13,7 +13,7 @@ private slots:
     {
         QCOMPARE(
             EngineChoice::local(QStringLiteral("qwen-1.5b")).toJson().dump(), R"({"local":{"modelID":"qwen-1.5b"}})");
-        QCOMPARE(EngineChoice::apple().toJson().dump(), R"({"apple":{}})");
+        QCOMPARE(EngineChoice::onDevice().toJson().dump(), R"({"apple":{}})");
         QCOMPARE(EngineChoice::provider(QStringLiteral("openai"), QString()).toJson().dump(),
             R"({"provider":{"providerID":"openai","model":""}})");
     }
@@ -23,8 +23,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<EngineChoice>("choice");
         QTest::newRow("local") << R"({"local":{"modelID":"m"}})" << EngineChoice::local("m");
-        QTest::newRow("apple with empty object") << R"({"apple":{}})" << EngineChoice::apple();
-        QTest::newRow("apple with contents") << R"({"apple":{"x":1}})" << EngineChoice::apple();
+        QTest::newRow("apple with empty object") << R"({"apple":{}})" << EngineChoice::onDevice();
+        QTest::newRow("apple with contents") << R"({"apple":{"x":1}})" << EngineChoice::onDevice();
         QTest::newRow("other members do not count")
             << R"({"local":{"modelID":"m","size":3},"note":true})" << EngineChoice::local("m");
         QTest::newRow("provider with empty model")

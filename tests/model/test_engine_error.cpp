@@ -47,7 +47,7 @@ private slots:
             << EngineError::textTooLong(1500, "Llama %2")
             << QStringLiteral("That’s a lot of text for Llama %2. Select fewer than 1500 words, or use a provider.");
         QTest::newRow("on-device unavailable")
-            << EngineError::appleUnavailable("Not on this computer.") << QStringLiteral("Not on this computer.");
+            << EngineError::onDeviceUnavailable("Not on this computer.") << QStringLiteral("Not on this computer.");
         QTest::newRow("generation failed")
             << EngineError::generationFailed("Decoding failed.") << QStringLiteral("Decoding failed.");
         QTest::newRow("empty reply") << EngineError::emptyReply()

@@ -1,5 +1,4 @@
 #include "core/UserDefaults.h"
-#include "fix/FloatingPanel.h"
 #include "model/ActionStore.h"
 #include "model/Preferences.h"
 #include "palette/PaletteController.h"
@@ -8,6 +7,7 @@
 #include "palette/PaletteRow.h"
 #include "palette/PaletteView.h"
 #include "platform/fake/FakeDesktopAppearance.h"
+#include "ui/FloatingPanel.h"
 #include "ui/Keycaps.h"
 #include "ui/Pill.h"
 #include "ui/Theme.h"

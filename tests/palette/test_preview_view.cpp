@@ -1,10 +1,8 @@
 #include "core/UserDefaults.h"
-#include "fix/FloatingPanel.h"
 #include "model/ActionStore.h"
 #include "palette/MeasuredScroll.h"
 #include "palette/MemoryBadge.h"
 #include "palette/OwnWordsField.h"
-#include "palette/PanelButton.h"
 #include "palette/PreviewChip.h"
 #include "palette/PreviewContent.h"
 #include "palette/PreviewFollowUp.h"
@@ -12,13 +10,15 @@
 #include "palette/PreviewHeader.h"
 #include "palette/PreviewView.h"
 #include "palette/StreamingText.h"
-#include "palette/SymbolButton.h"
 #include "platform/fake/FakeClock.h"
 #include "platform/fake/FakeDesktopAppearance.h"
 #include "support/PreviewFixtures.h"
 #include "support/SettingsFiles.h"
+#include "ui/AccentButton.h"
 #include "ui/DiffText.h"
+#include "ui/FloatingPanel.h"
 #include "ui/Pill.h"
+#include "ui/SymbolButton.h"
 #include "ui/Theme.h"
 
 #include <QAccessible>
@@ -47,10 +47,10 @@ QString shownToolTip(const QWidget* widget)
     return document.toPlainText();
 }
 
-QStringList texts(const QList<PanelButton*>& buttons)
+QStringList texts(const QList<AccentButton*>& buttons)
 {
     QStringList result;
-    for (const PanelButton* button : buttons)
+    for (const AccentButton* button : buttons)
         result << button->text();
     return result;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppStateLocations.h"
+#include "shell/AppStateLocations.h"
 
 #include <QDir>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "fix/FixSession.h"
 #include "palette/PreviewCommands.h"
+#include "shell/FixSession.h"
 
 #include <QStringList>
 

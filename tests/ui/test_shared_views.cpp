@@ -173,7 +173,7 @@ private slots:
     void onDeviceEngineTileIsAlwaysGray()
     {
         EngineDescription description;
-        description.kind = EngineDescription::Kind::Apple;
+        description.kind = EngineDescription::Kind::OnDevice;
         description.colorHex = QStringLiteral("FF0000");
         EngineTile tile(description, 40);
         const QImage image = rendered(tile);

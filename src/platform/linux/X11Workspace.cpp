@@ -71,7 +71,7 @@ RunningApplication X11Workspace::ownApplication()
     RunningApplication application;
     application.processId = QCoreApplication::applicationPid();
     application.name = QGuiApplication::applicationDisplayName();
-    application.desktopEntryId = QString::fromUtf8(build::bundleId);
+    application.desktopEntryId = QString::fromUtf8(build::desktopEntryId);
     return application;
 }
 

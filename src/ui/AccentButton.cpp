@@ -1,0 +1,125 @@
+#include "ui/AccentButton.h"
+
+#include "ui/Fonts.h"
+#include "ui/SemanticColors.h"
+#include "ui/SymbolImage.h"
+#include "ui/ThemePalette.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace scrivlet {
+
+namespace {
+
+constexpr double horizontalPadding = 12;
+constexpr double verticalPadding = 6;
+constexpr double cornerRadius = 7;
+constexpr double symbolSpacing = 5;
+constexpr double trailingSide = 12;
+
+QFont labelFont()
+{
+    return systemFont(12.5, QFont::DemiBold);
+}
+
+// The return key's arrow has no icon in the freedesktop set; the key's own glyph reads the same.
+void paintTrailing(QPainter& painter, const QRectF& rect, const QString& symbol, const QColor& color)
+{
+    if (symbol == QLatin1String("return")) {
+        painter.setPen(color);
+        painter.setFont(labelFont());
+        painter.drawText(rect, Qt::AlignCenter, QStringLiteral("↩"));
+        return;
+    }
+    SymbolImage::paint(painter, rect, symbol, color);
+}
+
+} // namespace
+
+AccentButton::AccentButton(const QString& text, bool prominent, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_prominent(prominent)
+{
+    setText(text);
+    setFont(labelFont());
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void AccentButton::setLeadingSymbol(const QString& symbol, double symbolSize, double frameSide)
+{
+    m_leadingSymbol = symbol;
+    m_leadingSymbolSize = symbolSize;
+    m_leadingFrame = frameSide;
+    updateGeometry();
+    update();
+}
+
+void AccentButton::setTrailingSymbol(const QString& symbol)
+{
+    m_trailingSymbol = symbol;
+    updateGeometry();
+    update();
+}
+
+double AccentButton::textWidth() const
+{
+    return text().isEmpty() ? 0 : QFontMetricsF(labelFont()).horizontalAdvance(text());
+}
+
+QSize AccentButton::sizeHint() const
+{
+    double width = textWidth();
+    double height = QFontMetricsF(labelFont()).height();
+    if (!m_leadingSymbol.isEmpty()) {
+        width += m_leadingFrame + (text().isEmpty() ? 0 : symbolSpacing);
+        height = std::max(height, m_leadingFrame);
+    }
+    if (!m_trailingSymbol.isEmpty())
+        width += symbolSpacing + trailingSide;
+    return QSize(int(std::ceil(width + 2 * horizontalPadding)), int(std::ceil(height + 2 * verticalPadding)));
+}
+
+void AccentButton::paintEvent(QPaintEvent*)
+{
+    const ThemePalette palette = ThemePalettes::current();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (isDown())
+        painter.setOpacity(0.7);
+    else if (!isEnabled())
+        painter.setOpacity(0.45);
+
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    painter.fillPath(shape, m_prominent ? palette.accent.resolved() : SemanticColors::neutralBackground.resolved());
+    const QColor ink = m_prominent ? QColor(Qt::white) : palette.ink.resolved();
+
+    // The content is centred as one row: leading symbol, text, trailing symbol.
+    const double contentWidth = sizeHint().width() - 2 * horizontalPadding;
+    double x = (width() - contentWidth) / 2;
+    const double middle = height() / 2.0;
+    if (!m_leadingSymbol.isEmpty()) {
+        const QRectF frame(x, middle - m_leadingFrame / 2, m_leadingFrame, m_leadingFrame);
+        const QRectF symbol(frame.center() - QPointF(m_leadingSymbolSize / 2, m_leadingSymbolSize / 2),
+            QSizeF(m_leadingSymbolSize, m_leadingSymbolSize));
+        SymbolImage::paint(painter, symbol, m_leadingSymbol, ink);
+        x += m_leadingFrame + (text().isEmpty() ? 0 : symbolSpacing);
+    }
+    if (!text().isEmpty()) {
+        painter.setPen(ink);
+        painter.setFont(labelFont());
+        const QRectF textRect(x, 0, textWidth() + 1, height());
+        painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, text());
+        x += textWidth();
+    }
+    if (!m_trailingSymbol.isEmpty())
+        paintTrailing(painter, QRectF(x + symbolSpacing, middle - trailingSide / 2, trailingSide, trailingSide),
+            m_trailingSymbol, ink);
+}
+
+} // namespace scrivlet

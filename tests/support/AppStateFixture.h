@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/UserDefaults.h"
+#include "platform/fake/FakeAccessibility.h"
+#include "platform/fake/FakeApplicationDirectory.h"
+#include "platform/fake/FakeClock.h"
+#include "shell/AppState.h"
+#include "support/AppStateFiles.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace scrivlet::test {
+
+// An application state whose stores all live in one temporary folder, on a fake clock and fake
+// desktop services.
+struct AppStateFixture
+{
+    explicit AppStateFixture(QDateTime now = QDateTime(QDate(2026, 3, 10), QTime(14, 0)))
+        : clock(std::move(now))
+    {
+        reopenDefaults();
+    }
+
+    QString file(const QString& name) const { return folder.filePath(name); }
+
+    // A new store object on the same settings file, as after a restart.
+    void reopenDefaults()
+    {
+        state.reset();
+        defaults = std::make_unique<UserDefaults>(file(QStringLiteral("defaults.json")));
+    }
+
+    AppState& open()
+    {
+        state.reset();
+        AppStateLocations locations = testing::appStateLocationsIn(QDir(folder.path()));
+        locations.applications = &applications;
+        state = std::make_unique<AppState>(*defaults, locations, clock, accessibility);
+        return *state;
+    }
+
+    // A GGUF-named file outside the models folder, for adding as a model from disk.
+    QString modelFile(const QString& fileName)
+    {
+        const QString path = file(fileName);
+        QFile model(path);
+        if (model.open(QIODevice::WriteOnly))
+            model.write("GGUF");
+        return path;
+    }
+
+    QTemporaryDir folder;
+    FakeClock clock;
+    FakeAccessibility accessibility;
+    FakeApplicationDirectory applications;
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<AppState> state;
+};
+
+} // namespace scrivlet::test
