@@ -1,6 +1,6 @@
 #include "settings/ActionEditorChoices.h"
 
-#include "app/AppState.h"
+#include "shell/AppState.h"
 #include "model/Preferences.h"
 
 namespace scrivlet::ActionEditorChoices {

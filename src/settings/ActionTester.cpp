@@ -1,6 +1,5 @@
 #include "settings/ActionTester.h"
 
-#include "app/AppState.h"
 #include "core/Observable.h"
 #include "memory/MemoryContextFromItems.h"
 #include "memory/MemoryStore.h"
@@ -9,6 +8,7 @@
 #include "model/ReplyCleanup.h"
 #include "model/ResultTexts.h"
 #include "model/TextEngine.h"
+#include "shell/AppState.h"
 
 #include <QCoro/QCoroAsyncGenerator>
 #include <QElapsedTimer>
@@ -23,6 +23,13 @@ QString memoriesSuffixFor(qsizetype count)
     if (count == 0)
         return QString();
     return QStringLiteral(" · ") + memoryCountText(count);
+}
+
+// A model that answered nothing gave an empty result, which a test shows as such.
+bool isEmptyReply(const StreamFailure& failure)
+{
+    const auto* error = std::get_if<EngineError>(&failure);
+    return error && error->kind == EngineError::Kind::EmptyReply;
 }
 
 } // namespace
@@ -115,6 +122,7 @@ QCoro::Task<> ActionTester::generate(WritingAction action, EngineChoice choice, 
     const GenerationRequest request = makeGenerationRequest(inputs);
 
     QString streamed;
+    std::optional<StreamFailure> failure;
     {
         TextStream stream = engine->stream(request, token);
         QCORO_FOREACH(const StreamItem& item, stream)
@@ -126,16 +134,19 @@ QCoro::Task<> ActionTester::generate(WritingAction action, EngineChoice choice, 
                 assign(m_streamed, streamed);
                 continue;
             }
-            const StreamFailure& failure = std::get<StreamFailure>(item);
-            if (!std::holds_alternative<StreamCancelled>(failure))
-                fail(userMessage(failure));
-            else
-                assign(m_running, false);
-            co_return;
+            failure = std::get<StreamFailure>(item);
+            break;
         }
     }
     if (abandoned())
         co_return;
+    if (failure && !isEmptyReply(*failure)) {
+        if (std::holds_alternative<StreamCancelled>(*failure))
+            assign(m_running, false);
+        else
+            fail(userMessage(*failure));
+        co_return;
+    }
     engine.reset();
 
     const QString result = cleanOutput(streamed, sample);

@@ -1,12 +1,12 @@
 #include "settings/TryItPanel.h"
 
-#include "app/AppState.h"
+#include "shell/AppState.h"
 #include "core/UnicodeText.h"
 #include "model/ActionStore.h"
 #include "model/Preferences.h"
-#include "palette/PanelButton.h"
-#include "palette/Spinner.h"
-#include "palette/ThemedLabel.h"
+#include "ui/AccentButton.h"
+#include "ui/Spinner.h"
+#include "ui/ThemedLabel.h"
 #include "settings/ActionTester.h"
 #include "ui/DiffText.h"
 #include "ui/Divider.h"
@@ -84,11 +84,11 @@ TryItPanel::TryItPanel(AppState& state, ActionTester& tester, std::function<Writ
     m_spinner = new Spinner(14);
     m_spinner->setAccessibleName(QStringLiteral("Running"));
     runRow->addWidget(m_spinner);
-    m_stop = new PanelButton(QStringLiteral("Stop"), false);
+    m_stop = new AccentButton(QStringLiteral("Stop"), false);
     m_stop->setAccessibleName(QStringLiteral("Stop"));
     connect(m_stop, &QAbstractButton::clicked, this, [this] { m_tester.stop(); });
     runRow->addWidget(m_stop);
-    auto* run = new PanelButton(QStringLiteral("Run"), true);
+    auto* run = new AccentButton(QStringLiteral("Run"), true);
     run->setLeadingSymbol(QStringLiteral("play.fill"), 10, 12);
     run->setToolTip(QStringLiteral("Run it on the sample text"));
     run->setAccessibleName(QStringLiteral("Run"));

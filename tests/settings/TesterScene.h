@@ -2,21 +2,22 @@
 
 // An application state for trying actions: its stores on temporary files, a memory scorer on a
 // thread of its own (so a memory lookup really waits), and the engines a test points actions at.
-#include "app/AppState.h"
 #include "core/UserDefaults.h"
 #include "engines/LocalModelStore.h"
 #include "engines/ProviderStore.h"
 #include "memory/MemorySemantics.h"
 #include "model/WritingAction.h"
+#include "platform/SentenceEmbedder.h"
 #include "platform/fake/FakeAccessibility.h"
 #include "platform/fake/FakeApplicationDirectory.h"
 #include "platform/fake/FakeClock.h"
 #include "platform/fake/FakeLanguageDetector.h"
-#include "platform/fake/FakeSentenceEmbedder.h"
+#include "shell/AppState.h"
 #include "support/AppStateFiles.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestModels.h"
 
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,6 +34,28 @@ inline QByteArray contentChunk(const std::string& text)
     return "data: " + QByteArray::fromStdString(nlohmann::json {{"choices", {choice}}}.dump());
 }
 
+// The same vector for every text, given out only while the gate is open: a test closes it to hold
+// a memory lookup in the middle.
+class GatedEmbedder final : public SentenceEmbedder
+{
+public:
+    bool load() override { return true; }
+
+    std::optional<std::vector<double>> vector(const QString&) override
+    {
+        m_gate.acquire();
+        m_gate.release();
+        return std::vector<double> {1.0, 0.5, 0.25};
+    }
+
+    // Main thread.
+    void close() { m_gate.acquire(); }
+    void open() { m_gate.release(); }
+
+private:
+    QSemaphore m_gate {1};
+};
+
 struct TesterScene
 {
     TesterScene()
@@ -46,11 +69,11 @@ struct TesterScene
         state = std::make_unique<AppState>(*defaults, locations, clock, accessibility);
     }
 
-    static std::unique_ptr<SentenceEmbedder> makeEmbedder()
+    std::unique_ptr<SentenceEmbedder> makeEmbedder()
     {
-        auto embedder = std::make_unique<FakeSentenceEmbedder>();
-        embedder->setFallback({1.0, 0.5, 0.25});
-        return embedder;
+        auto made = std::make_unique<GatedEmbedder>();
+        embedder = made.get();
+        return made;
     }
 
     // A user-added API at `baseURL` serving `model`, with `key` when given; ready to use.
@@ -90,6 +113,7 @@ struct TesterScene
     FakeAccessibility accessibility;
     FakeApplicationDirectory applications;
     FakeLanguageDetector detector;
+    GatedEmbedder* embedder = nullptr;
     MemorySemantics semantics;
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<AppState> state;

@@ -1,6 +1,5 @@
 // The action editor's fixed choices and the texts that follow from an action's fields.
 
-#include "app/AppState.h"
 #include "core/UserDefaults.h"
 #include "engines/LocalModelStore.h"
 #include "model/Preferences.h"
@@ -8,6 +7,7 @@
 #include "platform/fake/FakeApplicationDirectory.h"
 #include "platform/fake/FakeClock.h"
 #include "settings/ActionEditorChoices.h"
+#include "shell/AppState.h"
 #include "support/AppStateFiles.h"
 
 #include <QFile>

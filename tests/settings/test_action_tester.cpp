@@ -36,6 +36,8 @@ QString systemText(const LoopbackRequest& request)
 }
 
 const QString sample = QStringLiteral("Thanks for the invite, but I cant make it this week.");
+// A sample the memories of these tests are about.
+const QString teamSample = QStringLiteral("Tell Alex Moreau the design team cant make it this week.");
 
 } // namespace
 
@@ -107,7 +109,7 @@ private slots:
         QVERIFY(memory.add(QStringLiteral("I manage the design team"), MemoryKind::About, std::nullopt, false));
         QVERIFY(memory.add(QStringLiteral("Signal"), MemoryKind::Word, QStringLiteral("Mail"), false)); // one app's
         ActionTester tester(*scene.state);
-        tester.run(scene.action("friendlier", scene.loopbackEngine(server)), sample);
+        tester.run(scene.action("friendlier", scene.loopbackEngine(server)), teamSample);
         QTRY_VERIFY(!tester.isRunning());
         QCOMPARE(tester.error(), std::nullopt);
 
@@ -124,7 +126,7 @@ private slots:
         QCOMPARE(tester.memoriesToolTip(),
             QStringLiteral("• ") + tester.memories().at(0).text + QStringLiteral("\n• ")
                 + tester.memories().at(1).text);
-        QVERIFY(tester.statsText(sample).endsWith(QStringLiteral(" · 2 memories")));
+        QVERIFY(tester.statsText(teamSample).endsWith(QStringLiteral(" · 2 memories")));
     }
 
     void narrowActionsAskForNarrowNotes()
@@ -155,20 +157,29 @@ private slots:
         QVERIFY(!systemText(server.requests().first()).contains(QStringLiteral("Alex Moreau")));
     }
 
+    void anEmptyReplyIsNoError_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("lines");
+        QTest::newRow("nothing at all") << QList<QByteArray> {"data: [DONE]"};
+        QTest::newRow("only white space") << QList<QByteArray> {contentChunk(" \n "), "data: [DONE]"};
+    }
+
     void anEmptyReplyIsNoError()
     {
+        QFETCH(QList<QByteArray>, lines);
         LoopbackHttpServer server;
-        server.respondWith(LoopbackResponse::eventStream({"data: [DONE]"}));
+        server.respondWith(LoopbackResponse::eventStream(lines));
         TesterScene scene;
         ActionTester tester(*scene.state);
         tester.run(scene.action("clearer", scene.loopbackEngine(server)), QStringLiteral("See you soon"));
         QTRY_VERIFY(!tester.isRunning());
         QCOMPARE(tester.error(), std::nullopt);
-        QCOMPARE(tester.result(), QString());
+        QCOMPARE(tester.result().trimmed(), QString());
         QVERIFY(tester.diff().has_value());
         QCOMPARE(tester.diff()->changeCount(), 3);
         for (const TextDiff::Segment& segment : tester.diff()->segments())
-            QCOMPARE(segment.kind, TextDiff::Kind::Deleted);
+            QVERIFY(segment.kind == TextDiff::Kind::Deleted || segment.text.trimmed().isEmpty());
+        QVERIFY(tester.seconds().has_value());
     }
 
     void aServerFailingMidStreamKeepsThePartialReply()
@@ -176,7 +187,7 @@ private slots:
         LoopbackHttpServer server;
         LoopbackResponse response = LoopbackResponse::eventStream({contentChunk("Thanks for "), contentChunk("the")});
         response.framing = LoopbackResponse::Framing::UntilClose;
-        response.headers.append({"Content-Length", "100000"});
+        response.headers.append(std::pair<QByteArray, QByteArray>("Content-Length", "100000"));
         response.ending = LoopbackResponse::Ending::Drop;
         server.respondWith(response);
         TesterScene scene;
@@ -232,11 +243,13 @@ private slots:
             QStringLiteral("I manage the design team"), MemoryKind::About, std::nullopt, false));
         const WritingAction action = scene.action("clearer", scene.loopbackEngine(server));
         ActionTester tester(*scene.state);
-        tester.run(action, sample);
+        scene.embedder->close();
+        tester.run(action, teamSample);
         QVERIFY(tester.isRunning());
         QCOMPARE(tester.memories(), QList<MemoryItem>()); // still looking them up
         tester.stop();
-        tester.run(action, sample);
+        tester.run(action, teamSample);
+        scene.embedder->open();
         QTRY_VERIFY(!tester.isRunning());
         // The scorer answers in order, so the first lookup ended before the second: the first test
         // had its chance to go on, and sent nothing.

@@ -6,12 +6,12 @@
 #include "memory/MemoryStore.h"
 #include "model/ActionStore.h"
 #include "model/Preferences.h"
-#include "palette/Spinner.h"
 #include "settings/ActionTester.h"
 #include "settings/TryItPanel.h"
 #include "ui/DiffText.h"
 #include "ui/Pill.h"
 #include "ui/PlainText.h"
+#include "ui/Spinner.h"
 #include "ui/Themed.h"
 
 #include <QAbstractButton>
@@ -176,7 +176,7 @@ private slots:
         LoopbackHttpServer server;
         LoopbackResponse response = LoopbackResponse::eventStream({contentChunk("Thanks for")});
         response.framing = LoopbackResponse::Framing::UntilClose;
-        response.headers.append({"Content-Length", "100000"});
+        response.headers.append(std::pair<QByteArray, QByteArray>("Content-Length", "100000"));
         response.ending = LoopbackResponse::Ending::Drop;
         server.respondWith(response);
         TesterScene scene;
