@@ -1,9 +1,11 @@
 #include "app/DesktopFixCoordinator.h"
 #include "app/FixPipelineWiring.h"
+#include "app/MessageBoxAlerts.h"
 #include "core/BuildSettings.h"
 #include "fix/HotKeyCenter.h"
 #include "platform/Desktop.h"
 #include "shell/AppState.h"
+#include "shell/UpdateChecker.h"
 
 #include <QAction>
 #include <QApplication>
@@ -48,6 +50,8 @@ int main(int argc, char* argv[])
 
     const QIcon icon(QStringLiteral(":/icons/scrivlet.svg"));
     QApplication::setWindowIcon(icon);
+    static scrivlet::MessageBoxAlerts alerts;
+    scrivlet::AlertPresenter::setStandard(&alerts);
 
     // Focus tracking on the accessibility bus starts with the desktop's services,
     // so ask for them before the first shortcut can fire.
@@ -66,6 +70,8 @@ int main(int argc, char* argv[])
     tray.setToolTip(QStringLiteral("Scrivlet"));
     tray.setContextMenu(&menu);
     tray.show();
+
+    state.updates().checkIfDue(state.prefs());
 
     return application.exec();
 }

@@ -1,7 +1,7 @@
 #include "engines/ProviderStore.h"
 
-#include "core/BuildSettings.h"
 #include "core/Observable.h"
+#include "core/ServiceEndpoints.h"
 #include "core/UserDefaults.h"
 #include "engines/AnthropicEngine.h"
 #include "engines/ModelListing.h"
@@ -363,7 +363,7 @@ QMap<QString, QString> extraHeaders(const QString& providerID)
     if (providerID != QLatin1String("openrouter"))
         return {};
     return {
-        {QStringLiteral("HTTP-Referer"), QUrl(QString::fromUtf8(build::websiteUrl)).toString()},
+        {QStringLiteral("HTTP-Referer"), websiteURL().toString()},
         {QStringLiteral("X-Title"), QStringLiteral("Scrivlet")},
     };
 }

@@ -1,6 +1,6 @@
 #include "model/EngineSession.h"
 
-#include "core/BuildSettings.h"
+#include "core/ServiceEndpoints.h"
 #include "model/HttpResponseDecoder.h"
 
 #include <QElapsedTimer>
@@ -154,7 +154,7 @@ EngineTransfer::Exchange::Exchange(QNetworkRequest request, QByteArray verb, QBy
     , m_idleMilliseconds(
           m_request.transferTimeout() > 0 ? m_request.transferTimeout() : int(engineRequestTimeout.count()))
 {
-    m_request.setRawHeader("User-Agent", QByteArray("Scrivlet/") + build::version);
+    m_request.setRawHeader("User-Agent", userAgent());
     m_lastActivity.start();
     m_idle.setSingleShot(true);
     m_whole.setSingleShot(true);

@@ -18,8 +18,11 @@
 #include "platform/ApplicationDirectory.h"
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
+#include "platform/DesktopOpener.h"
 #include "platform/Keychain.h"
 #include "shell/PermissionMonitor.h"
+#include "shell/ShellAlert.h"
+#include "shell/UpdateChecker.h"
 
 #include <QCoroTask>
 
@@ -67,6 +70,7 @@ AppState::AppState(UserDefaults& defaults, AppStateLocations locations, const Cl
         locations.memoryFilePath.value_or(MemoryStore::defaultFilePath()), locations.memorySemantics, clock);
     m_stats = std::make_unique<StatsStore>(defaults, clock);
     m_permissions = std::make_unique<PermissionMonitor>(accessibility);
+    m_updates = std::make_unique<UpdateChecker>(clock, AlertPresenter::standard(), DesktopOpener::system());
 
     restorePause();
     LlamaRuntime::shared().setKeepLoadedSeconds(double(m_prefs->keepModelLoadedMinutes()) * 60.0);

@@ -30,6 +30,7 @@ class PermissionMonitor;
 class Preferences;
 class ProviderStore;
 class StatsStore;
+class UpdateChecker;
 class UserDefaults;
 struct WritingAction;
 
@@ -61,10 +62,11 @@ public:
     StatsStore& stats() { return *m_stats; }
     PermissionMonitor& permissions() { return *m_permissions; }
     ShortcutRecording& shortcutRecording() { return m_shortcutRecording; }
+    // Its alerts go to AlertPresenter::standard(), its links to DesktopOpener::system().
+    UpdateChecker& updates() { return *m_updates; }
     const Preferences& prefs() const { return *m_prefs; }
     const ProviderStore& providers() const { return *m_providers; }
     const LocalModelStore& models() const { return *m_models; }
-    // (The update checker will join these.)
 
     // --- Pause
 
@@ -130,6 +132,7 @@ private:
     std::unique_ptr<StatsStore> m_stats;
     std::unique_ptr<PermissionMonitor> m_permissions;
     ShortcutRecording m_shortcutRecording;
+    std::unique_ptr<UpdateChecker> m_updates;
 
     std::optional<QDateTime> m_pausedUntil;
     bool m_working = false;

@@ -107,14 +107,58 @@ std::optional<LoginItemError> setLaunchAtLogin(bool enabled, const QString& auto
     return std::nullopt;
 }
 
+QString launchExecutable()
+{
+    const QString appImage = qEnvironmentVariable("APPIMAGE");
+    if (!appImage.isEmpty())
+        return appImage;
+    return QCoreApplication::applicationFilePath();
+}
+
 std::optional<LoginItemError> setLaunchAtLogin(bool enabled)
 {
-    return setLaunchAtLogin(enabled, defaultAutostartFolder(), QCoreApplication::applicationFilePath());
+    return setLaunchAtLogin(enabled, defaultAutostartFolder(), launchExecutable());
+}
+
+bool launchesAtLogin(const QString& autostartFolder)
+{
+    QFile file(autostartFilePath(autostartFolder));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // Desktops switch an entry off by these keys rather than by removing it.
+    bool inEntry = false;
+    for (const QByteArray& rawLine : file.read(64 * 1024).split('\n')) {
+        const QByteArray line = rawLine.trimmed();
+        if (line.startsWith('[')) {
+            inEntry = line == "[Desktop Entry]";
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (!inEntry || equals <= 0)
+            continue;
+        const QByteArray key = line.left(equals).trimmed();
+        const QByteArray value = line.mid(equals + 1).trimmed();
+        if ((key == "Hidden" && value == "true") || (key == "X-GNOME-Autostart-enabled" && value == "false"))
+            return false;
+    }
+    return true;
+}
+
+std::optional<LoginItemError> moveLoginItemTo(const QString& executable, const QString& autostartFolder)
+{
+    if (!launchesAtLogin(autostartFolder))
+        return std::nullopt;
+    return setLaunchAtLogin(true, autostartFolder, executable);
+}
+
+std::optional<LoginItemError> moveLoginItemTo(const QString& executable)
+{
+    return moveLoginItemTo(executable, defaultAutostartFolder());
 }
 
 bool launchesAtLogin()
 {
-    return QFileInfo::exists(autostartFilePath(defaultAutostartFolder()));
+    return launchesAtLogin(defaultAutostartFolder());
 }
 
 } // namespace scrivlet

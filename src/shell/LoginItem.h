@@ -21,8 +21,18 @@ struct LoginItemError
 // entry $XDG_CONFIG_HOME/autostart/<our desktop-entry id>.desktop, which starts this executable.
 // None on success, including when nothing needed to change.
 std::optional<LoginItemError> setLaunchAtLogin(bool enabled);
-// Whether that autostart entry exists.
+// Whether that autostart entry exists and is not switched off (Hidden=true, or
+// X-GNOME-Autostart-enabled=false).
 bool launchesAtLogin();
+bool launchesAtLogin(const QString& autostartFolder);
+
+// When the program starts at login, makes the entry start `executable` (a moved copy) instead.
+std::optional<LoginItemError> moveLoginItemTo(const QString& executable);
+std::optional<LoginItemError> moveLoginItemTo(const QString& executable, const QString& autostartFolder);
+
+// The program file an autostart entry starts: the AppImage ($APPIMAGE) when run as one (its own
+// file lives only in a temporary mount), else this executable.
+QString launchExecutable();
 
 // The same on a given autostart folder and executable.
 std::optional<LoginItemError> setLaunchAtLogin(bool enabled, const QString& autostartFolder, const QString& executable);

@@ -162,6 +162,53 @@ private slots:
         QVERIFY2(removeError->message.contains(autostartFilePath(folder)), qPrintable(removeError->message));
     }
 
+    void anEntrySwitchedOffByTheDesktopReadsAsOff_data()
+    {
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<bool>("on");
+
+        QTest::newRow("ours") << autostartEntry(QStringLiteral("/bin/x")) << true;
+        QTest::newRow("hidden") << QByteArray("[Desktop Entry]\nType=Application\nHidden=true\n") << false;
+        QTest::newRow("hidden with spaces") << QByteArray("[Desktop Entry]\nHidden = true\n") << false;
+        QTest::newRow("switched off in GNOME")
+            << QByteArray("[Desktop Entry]\nX-GNOME-Autostart-enabled=false\n") << false;
+        QTest::newRow("hidden false") << QByteArray("[Desktop Entry]\nHidden=false\n") << true;
+        QTest::newRow("hidden in another group")
+            << QByteArray("[Desktop Entry]\n[Desktop Action a]\nHidden=true\n") << true;
+    }
+
+    void anEntrySwitchedOffByTheDesktopReadsAsOff()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(bool, on);
+        QTemporaryDir folder;
+        QVERIFY(!launchesAtLogin(folder.path()));
+        QFile file(autostartFilePath(folder.path()));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(entry);
+        file.close();
+        QCOMPARE(launchesAtLogin(folder.path()), on);
+    }
+
+    void aMovedCopyTakesOverTheEntryOnlyWhenItIsOn()
+    {
+        QTemporaryDir folder;
+        QCOMPARE(moveLoginItemTo(QStringLiteral("/new/bin/scrivlet"), folder.path()), std::nullopt);
+        QVERIFY(!QFile::exists(autostartFilePath(folder.path())));
+        QCOMPARE(setLaunchAtLogin(true, folder.path(), QStringLiteral("/old/bin/scrivlet")), std::nullopt);
+        QCOMPARE(moveLoginItemTo(QStringLiteral("/new/bin/scrivlet"), folder.path()), std::nullopt);
+        QCOMPARE(readExecArgument(execLineOf(contentsOf(autostartFilePath(folder.path())))),
+            QStringLiteral("/new/bin/scrivlet"));
+    }
+
+    void anAppImageStartsAtLoginFromItsOwnFile()
+    {
+        qputenv("APPIMAGE", "/home/ada/Applications/Scrivlet 2.4.AppImage");
+        QCOMPARE(launchExecutable(), QStringLiteral("/home/ada/Applications/Scrivlet 2.4.AppImage"));
+        qunsetenv("APPIMAGE");
+        QCOMPARE(launchExecutable(), QCoreApplication::applicationFilePath());
+    }
+
     void theProgramsOwnEntryStartsThisExecutable()
     {
         const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
