@@ -1,5 +1,7 @@
 #include "app/DesktopFixCoordinator.h"
 #include "app/FixPipelineWiring.h"
+#include "app/InstallerLaunch.h"
+#include "app/InstanceSocketCopies.h"
 #include "app/MessageBoxAlerts.h"
 #include "core/BuildSettings.h"
 #include "fix/HotKeyCenter.h"
@@ -52,6 +54,11 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(icon);
     static scrivlet::MessageBoxAlerts alerts;
     scrivlet::AlertPresenter::setStandard(&alerts);
+
+    // Before anything else: a copy that moves itself into ~/Applications quits here.
+    static scrivlet::InstanceSocketCopies otherCopies;
+    if (scrivlet::runInstallerAtLaunch(otherCopies))
+        return 0;
 
     // Focus tracking on the accessibility bus starts with the desktop's services,
     // so ask for them before the first shortcut can fire.

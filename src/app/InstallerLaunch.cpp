@@ -4,6 +4,7 @@
 #include "platform/ProcessControl.h"
 #include "platform/VolumeEjector.h"
 #include "shell/Installer.h"
+#include "shell/LoginItem.h"
 
 #include <QCoreApplication>
 
@@ -17,7 +18,9 @@ bool runInstallerAtLaunch(OtherCopies& otherCopies)
     static Installer installer(InstallerPlace::current(),
         {MountTable::system(), VolumeEjector::system(), ProcessControl::system(), otherCopies,
             AlertPresenter::standard(),
-            [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); }});
+            [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); },
+            // A login item that started the old copy starts the moved one.
+            [](const QString& executable) { moveLoginItemTo(executable); }});
     if (installer.isRunningFromDiskImage())
         return QCoro::waitFor(installer.offerMoveToApplications());
     installer.ejectInstallerVolumes();

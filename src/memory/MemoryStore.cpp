@@ -273,6 +273,17 @@ void MemoryStore::update(const MemoryItem& item)
     save();
 }
 
+void MemoryStore::editText(const QUuid& id, const QString& text)
+{
+    const auto stored = std::find_if(
+        m_items.cbegin(), m_items.cend(), [&](const MemoryItem& candidate) { return candidate.id == id; });
+    if (stored == m_items.cend())
+        return;
+    MemoryItem edited = *stored;
+    edited.text = text;
+    update(edited);
+}
+
 void MemoryStore::remove(const QUuid& id)
 {
     QList<MemoryItem> items = m_items;

@@ -57,12 +57,17 @@ public:
     // and outer spaces and punctuation; or none when the text is empty once clipped.
     std::optional<MemoryItem> add(const QString& text, MemoryKind kind, const std::optional<QString>& app, bool pinned);
     void update(const MemoryItem& item);
+    // Gives the stored memory `id` a new text, as `update` would, and keeps everything else as it
+    // is stored now: a use counted or a pin set while the user was editing stays.
+    void editText(const QUuid& id, const QString& text);
     void remove(const QUuid& id);
     void togglePin(const QUuid& id);
     // No kind: everything.
     void clear(std::optional<MemoryKind> kind);
     void save();
 
+    // "memory.json" where this store keeps it (present only while it holds a memory).
+    QString filePath() const { return m_file.path(); }
     // Where an unreadable memory file was moved by the first save, or empty.
     QString setAsidePath() const { return m_file.setAsidePath(); }
 

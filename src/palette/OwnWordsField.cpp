@@ -2,6 +2,7 @@
 
 #include "palette/ColorOpacity.h"
 #include "ui/Fonts.h"
+#include "ui/KeyboardReach.h"
 #include "ui/PlainText.h"
 #include "ui/SymbolButton.h"
 #include "ui/SymbolImage.h"
@@ -107,6 +108,7 @@ OwnWordsField::OwnWordsField(const QString& text, QList<QKeySequence> panelKeys,
         });
     m_runButton->setToolTip(plainToolTip(QStringLiteral("Run (Return)")));
     m_runButton->setAccessibleName(QStringLiteral("Run"));
+    makeKeyboardReachable(m_runButton);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(9, 5, 5, 5);

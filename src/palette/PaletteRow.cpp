@@ -81,6 +81,7 @@ PaletteRow::PaletteRow(Look look, QWidget* parent)
     Q_UNUSED(accessibleInstalled);
     setFixedHeight(height);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setMouseTracking(true);
     const QString title = titleLead() + titleText();
     setAccessibleName(title);
     if (m_look.choice.kind() != PaletteChoice::Kind::Action)
@@ -244,8 +245,15 @@ void PaletteRow::paintEvent(QPaintEvent*)
 void PaletteRow::enterEvent(QEnterEvent* event)
 {
     QWidget::enterEvent(event);
-    if (onHover)
-        onHover();
+    if (onPointer)
+        onPointer(event->globalPosition());
+}
+
+void PaletteRow::mouseMoveEvent(QMouseEvent* event)
+{
+    QWidget::mouseMoveEvent(event);
+    if (onPointer)
+        onPointer(event->globalPosition());
 }
 
 void PaletteRow::mousePressEvent(QMouseEvent* event)

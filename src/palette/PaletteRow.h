@@ -41,7 +41,8 @@ public:
     QStringList keys() const;
 
     // The pointer came in; the row was clicked.
-    std::function<void()> onHover;
+    // The pointer entered or moved over the row, at this global position.
+    std::function<void(QPointF)> onPointer;
     std::function<void()> onClick;
 
     QSize sizeHint() const override;
@@ -52,6 +53,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:

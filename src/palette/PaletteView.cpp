@@ -14,6 +14,7 @@
 #include "ui/ThemePalette.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -63,6 +64,7 @@ PaletteView::PaletteView(
     , m_setup(std::move(setup))
     , m_onChoose(std::move(onChoose))
     , m_beep([] { QApplication::beep(); })
+    , m_restingPointer(QCursor::pos())
 {
     auto* inner = new QWidget;
     inner->setFixedWidth(width);
@@ -212,7 +214,7 @@ void PaletteView::rebuildRows()
         row->setDimmed(!enabled);
         row->setHighlighted(index == m_selection);
         const int rowIndex = int(index);
-        row->onHover = [this, rowIndex] { setSelection(rowIndex); };
+        row->onPointer = [this, rowIndex](QPointF globalPosition) { pointerOverRow(rowIndex, globalPosition); };
         row->onClick = [this, rowIndex] {
             setSelection(rowIndex);
             run();
@@ -226,6 +228,16 @@ void PaletteView::rebuildRows()
     m_list->setEnabled(enabled);
     m_list->setFixedHeight(listHeight(current.size()));
     setSelection(m_selection);
+}
+
+void PaletteView::pointerOverRow(int row, QPointF globalPosition)
+{
+    if (m_restingPointer) {
+        if ((globalPosition - *m_restingPointer).manhattanLength() < 1)
+            return;
+        m_restingPointer.reset();
+    }
+    setSelection(row);
 }
 
 bool PaletteView::eventFilter(QObject* watched, QEvent* event)

@@ -78,6 +78,9 @@ protected:
 private:
     void rebuildRows();
     void setSelection(int selection);
+    // A row under the pointer is picked only once the pointer has moved since the palette opened:
+    // a row that appears under a resting pointer is not the user's choice.
+    void pointerOverRow(int row, QPointF globalPosition);
     void applyTheme();
 
     ActionStore& m_actions;
@@ -85,6 +88,8 @@ private:
     std::function<void(const PaletteChoice&)> m_onChoose;
     std::function<void()> m_beep;
     int m_selection = 0;
+    // Where the pointer rested when the palette opened; none once it has moved.
+    std::optional<QPointF> m_restingPointer;
 
     PaletteHeader* m_header = nullptr;
     QLineEdit* m_query = nullptr;

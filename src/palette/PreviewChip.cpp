@@ -2,6 +2,7 @@
 
 #include "palette/ColorOpacity.h"
 #include "ui/Fonts.h"
+#include "ui/KeyboardReach.h"
 #include "ui/SymbolImage.h"
 #include "ui/ThemeColor.h"
 #include "ui/ThemePalette.h"
@@ -86,7 +87,7 @@ PreviewChip::PreviewChip(const QString& symbol, const QString& colorHex, const Q
     }();
     Q_UNUSED(accessibleInstalled);
     setText(title);
-    setFocusPolicy(Qt::NoFocus);
+    makeKeyboardReachable(this);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 

@@ -5,6 +5,7 @@
 #include "palette/PreviewTexts.h"
 #include "ui/AccentButton.h"
 #include "ui/Fonts.h"
+#include "ui/KeyboardReach.h"
 #include "ui/PlainText.h"
 #include "ui/ThemePalette.h"
 #include "ui/ThemedLabel.h"
@@ -44,6 +45,7 @@ PreviewFooter::PreviewFooter(QWidget* parent)
     m_row->addStretch(1);
 
     m_tryAgain = new AccentButton(QString(), false);
+    makeKeyboardReachable(m_tryAgain);
     m_tryAgain->setObjectName(QStringLiteral("tryAgain"));
     m_tryAgain->setLeadingSymbol(QStringLiteral("arrow.clockwise"), 12, 16);
     m_tryAgain->setToolTip(plainToolTip(QStringLiteral("Try again (Ctrl+R)")));
@@ -84,6 +86,7 @@ QString PreviewFooter::statusText() const
 AccentButton* PreviewFooter::addPhaseButton(const QString& text, bool prominent)
 {
     auto* button = new AccentButton(text, prominent);
+    makeKeyboardReachable(button);
     m_row->addWidget(button);
     m_phaseButtons.append(button);
     if (prominent)

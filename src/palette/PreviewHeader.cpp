@@ -4,6 +4,7 @@
 #include "palette/PreviewTexts.h"
 #include "shell/FixSession.h"
 #include "ui/Fonts.h"
+#include "ui/KeyboardReach.h"
 #include "ui/Logo.h"
 #include "ui/Pill.h"
 #include "ui/PlainText.h"
@@ -13,6 +14,8 @@
 #include "ui/Tiles.h"
 
 #include <QHBoxLayout>
+
+#include <algorithm>
 
 namespace scrivlet {
 
@@ -53,12 +56,13 @@ PreviewHeader::PreviewHeader(std::shared_ptr<FixSession> session, QWidget* paren
         tile->setObjectName(QStringLiteral("engineTile"));
         row->addWidget(tile);
     }
-    auto* pill = new Pill(PreviewTexts::engineText(engine), pillStyle(engine), true);
-    pill->setObjectName(QStringLiteral("enginePill"));
-    row->addWidget(pill);
+    m_pill = new Pill(PreviewTexts::engineText(engine), pillStyle(engine), true);
+    m_pill->setObjectName(QStringLiteral("enginePill"));
+    row->addWidget(m_pill);
 
     m_toggle = new SymbolButton(QStringLiteral("eye"), 13, QSize(18, 18), mutedColor());
     m_toggle->setObjectName(QStringLiteral("showChanges"));
+    makeKeyboardReachable(m_toggle);
     connect(
         m_toggle, &QAbstractButton::clicked, this, [this] { m_session->setShowChanges(!m_session->showChanges()); });
     row->addWidget(m_toggle);
@@ -66,6 +70,7 @@ PreviewHeader::PreviewHeader(std::shared_ptr<FixSession> session, QWidget* paren
     m_close = new SymbolButton(QStringLiteral("xmark"), 10, QSize(18, 18), mutedColor(),
         [] { return SemanticColors::neutralBackground.resolved(); });
     m_close->setObjectName(QStringLiteral("close"));
+    makeKeyboardReachable(m_close);
     m_close->setToolTip(plainToolTip(QStringLiteral("Close (Esc)")));
     m_close->setAccessibleName(QStringLiteral("Close"));
     connect(m_close, &QAbstractButton::clicked, this, &PreviewHeader::closePressed);
@@ -83,6 +88,31 @@ SymbolButton* PreviewHeader::showChangesToggle() const
     return m_toggle->isHidden() ? nullptr : m_toggle;
 }
 
+void PreviewHeader::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    giveTheTitleRoom();
+}
+
+void PreviewHeader::giveTheTitleRoom()
+{
+    const auto* row = static_cast<QHBoxLayout*>(layout());
+    const QMargins margins = row->contentsMargins();
+    int others = 0;
+    int shown = 0;
+    for (int index = 0; index < row->count(); ++index) {
+        QWidget* widget = row->itemAt(index)->widget();
+        if (!widget || widget->isHidden())
+            continue;
+        ++shown;
+        if (widget != m_title && widget != m_pill)
+            others += widget->sizeHint().width();
+    }
+    const int room = width() - margins.left() - margins.right() - others - row->spacing() * (shown - 1);
+    const int pillRoom = std::max(room - m_title->sizeHint().width(), m_pill->minimumSizeHint().width());
+    m_pill->setMaximumWidth(std::min(pillRoom, m_pill->sizeHint().width()));
+}
+
 void PreviewHeader::refresh()
 {
     const bool done = m_session->phase().kind() == FixSession::Phase::Kind::Done;
@@ -92,6 +122,8 @@ void PreviewHeader::refresh()
     const QString text = PreviewTexts::showChangesToggleText(showChanges);
     m_toggle->setToolTip(plainToolTip(text));
     m_toggle->setAccessibleName(text);
+    if (width() > 0)
+        giveTheTitleRoom();
 }
 
 } // namespace scrivlet

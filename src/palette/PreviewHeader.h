@@ -29,9 +29,17 @@ public:
 signals:
     void closePressed();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // The title keeps its whole width while the engine pill can give up room: the pill is cut
+    // first, the title only once the pill is at its smallest.
+    void giveTheTitleRoom();
+
     std::shared_ptr<FixSession> m_session;
     class ElidedTitle* m_title;
+    class Pill* m_pill;
     SymbolButton* m_toggle;
     SymbolButton* m_close;
 };

@@ -46,7 +46,11 @@ QString waitingText(const EngineDescription& engine)
 {
     if (runsOnThisComputer(engine))
         return QStringLiteral("Thinking on this computer…");
-    return QStringLiteral("Asking ") + engine.place + u'…';
+    // Mid-sentence, a place that starts "Your …" reads "your …"; a provider's name keeps its capital.
+    QString place = engine.place;
+    if (place.startsWith(QLatin1String("Your ")))
+        place[0] = u'y';
+    return QStringLiteral("Asking ") + place + u'…';
 }
 
 QString elapsedText(double seconds)

@@ -11,6 +11,7 @@
 #include "palette/PreviewTexts.h"
 #include "platform/Clock.h"
 #include "ui/AccentButton.h"
+#include "ui/FocusRing.h"
 #include "ui/PanelChrome.h"
 #include "ui/ThemePalette.h"
 
@@ -90,6 +91,8 @@ PreviewView::PreviewView(std::shared_ptr<FixSession> session, PreviewCommands& c
     stack->addWidget(new Divider);
     stack->addWidget(m_followUp);
     stack->addWidget(m_footer);
+
+    m_focusRing = new FocusRing(inner);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);

@@ -66,6 +66,9 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+    // Shows where the keyboard focus is among the panel's controls (tests look at it).
+    class FocusRing* focusRing() const { return m_focusRing; }
+
 private:
     void refresh();
     void updateStatus();
@@ -90,6 +93,7 @@ private:
     QShortcut* m_copyShortcut = nullptr;
     QList<QShortcut*> m_returnShortcuts;
     QList<QShortcut*> m_chipShortcuts;
+    class FocusRing* m_focusRing = nullptr;
 };
 
 } // namespace scrivlet

@@ -66,6 +66,12 @@ void AccentButton::setTrailingSymbol(const QString& symbol)
     update();
 }
 
+void AccentButton::setLabelColor(std::optional<ThemeColor> color)
+{
+    m_labelColor = color;
+    update();
+}
+
 double AccentButton::textWidth() const
 {
     return text().isEmpty() ? 0 : QFontMetricsF(labelFont()).horizontalAdvance(text());
@@ -97,7 +103,9 @@ void AccentButton::paintEvent(QPaintEvent*)
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
     painter.fillPath(shape, m_prominent ? palette.accent.resolved() : SemanticColors::neutralBackground.resolved());
-    const QColor ink = m_prominent ? QColor(Qt::white) : palette.ink.resolved();
+    const QColor ink = m_labelColor ? m_labelColor->resolved()
+        : m_prominent               ? QColor(Qt::white)
+                                    : palette.ink.resolved();
 
     // The content is centred as one row: leading symbol, text, trailing symbol.
     const double contentWidth = sizeHint().width() - 2 * horizontalPadding;

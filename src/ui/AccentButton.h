@@ -1,6 +1,10 @@
 #pragma once
 
+#include "ui/ThemeColor.h"
+
 #include <QAbstractButton>
+
+#include <optional>
 
 namespace scrivlet {
 
@@ -22,6 +26,10 @@ public:
     void setTrailingSymbol(const QString& symbol);
     QString leadingSymbol() const { return m_leadingSymbol; }
     QString trailingSymbol() const { return m_trailingSymbol; }
+    // The label and its symbols in `color` instead of the style's own ("Delete" in the danger red);
+    // none goes back to the style's.
+    void setLabelColor(std::optional<ThemeColor> color);
+    const std::optional<ThemeColor>& labelColor() const { return m_labelColor; }
 
     QSize sizeHint() const override;
 
@@ -36,6 +44,7 @@ private:
     double m_leadingSymbolSize = 0;
     double m_leadingFrame = 0;
     QString m_trailingSymbol;
+    std::optional<ThemeColor> m_labelColor;
 };
 
 } // namespace scrivlet

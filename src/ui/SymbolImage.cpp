@@ -29,8 +29,6 @@ const QHash<QString, QString>& iconNames()
         {QStringLiteral("record.circle"), QStringLiteral("media-record-symbolic")},
         {QStringLiteral("largecircle.fill.circle"), QStringLiteral("media-record-symbolic")},
         {QStringLiteral("moon.zzz"), QStringLiteral("weather-clear-night-symbolic")},
-        {QStringLiteral("cpu"), QStringLiteral("computer-symbolic")},
-        {QStringLiteral("cpu.fill"), QStringLiteral("computer-symbolic")},
         {QStringLiteral("server.rack"), QStringLiteral("network-server-symbolic")},
         {QStringLiteral("cloud"), QStringLiteral("weather-overcast-symbolic")},
         {QStringLiteral("cloud.fill"), QStringLiteral("weather-overcast-symbolic")},
@@ -187,6 +185,30 @@ void paintDrawn(QPainter& painter, const QRectF& box, const QString& symbol, con
         painter.drawLine(
             QPointF(rect.center().x(), rect.top() + side * 0.36), QPointF(rect.center().x(), rect.top() + side * 0.62));
         painter.drawPoint(QPointF(rect.center().x(), rect.top() + side * 0.76));
+        return;
+    }
+
+    if (symbol == QLatin1String("cpu") || symbol == QLatin1String("cpu.fill")) {
+        // A chip: a rounded square with three pins on each side (icon themes have no processor).
+        const QRectF chip(rect.left() + side * 0.22, rect.top() + side * 0.22, side * 0.56, side * 0.56);
+        painter.setPen(QPen(color, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(filled ? QBrush(color) : Qt::NoBrush);
+        painter.drawRoundedRect(chip, side * 0.08, side * 0.08);
+        for (const double along : {0.36, 0.5, 0.64}) {
+            const double at = side * along;
+            painter.drawLine(QPointF(rect.left() + at, rect.top() + side * 0.06),
+                QPointF(rect.left() + at, rect.top() + side * 0.22));
+            painter.drawLine(QPointF(rect.left() + at, rect.bottom() - side * 0.22),
+                QPointF(rect.left() + at, rect.bottom() - side * 0.06));
+            painter.drawLine(QPointF(rect.left() + side * 0.06, rect.top() + at),
+                QPointF(rect.left() + side * 0.22, rect.top() + at));
+            painter.drawLine(QPointF(rect.right() - side * 0.22, rect.top() + at),
+                QPointF(rect.right() - side * 0.06, rect.top() + at));
+        }
+        const QRectF core = chip.adjusted(side * 0.14, side * 0.14, -side * 0.14, -side * 0.14);
+        painter.setPen(QPen(mark, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(core);
         return;
     }
 

@@ -66,7 +66,8 @@ Arrangement arrange(const QTextLayout& layout)
     return arrangement;
 }
 
-std::unique_ptr<QTextLayout> laidOut(const QString& text, qsizetype titleLength, const QColor& ink, const QColor& muted)
+std::unique_ptr<QTextLayout> laidOutIn(
+    double width, const QString& text, qsizetype titleLength, const QColor& ink, const QColor& muted)
 {
     auto layout = std::make_unique<QTextLayout>(text, titleFont());
     QTextCharFormat title;
@@ -85,12 +86,32 @@ std::unique_ptr<QTextLayout> laidOut(const QString& text, qsizetype titleLength,
     layout->beginLayout();
     double y = 0;
     for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
-        line.setLineWidth(textMaxWidth);
+        line.setLineWidth(width);
         line.setPosition({0, y});
         y += line.height();
     }
     layout->endLayout();
     return layout;
+}
+
+// The text in as many lines as the widest room needs, each as narrow as that count allows, so a
+// wrapped text ends in a line about as long as the others, never one word alone.
+std::unique_ptr<QTextLayout> laidOut(const QString& text, qsizetype titleLength, const QColor& ink, const QColor& muted)
+{
+    std::unique_ptr<QTextLayout> widest = laidOutIn(textMaxWidth, text, titleLength, ink, muted);
+    const int lines = widest->lineCount();
+    if (lines < 2)
+        return widest;
+    int low = int(std::ceil(textMaxWidth / lines));
+    int high = int(textMaxWidth);
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        if (laidOutIn(middle, text, titleLength, ink, muted)->lineCount() <= lines)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return laidOutIn(high, text, titleLength, ink, muted);
 }
 
 QAccessibleInterface* toastAccessible(const QString& className, QObject* object)
@@ -165,6 +186,15 @@ QSize ToastWidget::sizeHint() const
 int ToastWidget::lineCount() const
 {
     return layoutText(Qt::black, Qt::black)->lineCount();
+}
+
+QList<double> ToastWidget::lineWidths() const
+{
+    const std::unique_ptr<QTextLayout> layout = layoutText(Qt::black, Qt::black);
+    QList<double> widths;
+    for (int index = 0; index < layout->lineCount(); ++index)
+        widths.append(layout->lineAt(index).naturalTextWidth());
+    return widths;
 }
 
 void ToastWidget::paintEvent(QPaintEvent*)

@@ -26,6 +26,8 @@ public:
     QSize sizeHint() const override;
     // How many lines the text takes (at most three).
     int lineCount() const;
+    // How wide each line's text is, top to bottom.
+    QList<double> lineWidths() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

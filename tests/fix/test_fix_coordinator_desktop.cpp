@@ -15,6 +15,7 @@
 #include "model/ActionStore.h"
 #include "model/Preferences.h"
 #include "palette/PaletteController.h"
+#include "palette/PaletteRow.h"
 #include "palette/PaletteView.h"
 #include "platform/Desktop.h"
 #include "platform/EventSounds.h"
@@ -28,6 +29,7 @@
 #include "ui/FloatingPanel.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -251,6 +253,47 @@ private slots:
                 std::optional(QStringLiteral("Fix ") + record.result + QStringLiteral(" text")), generousTimeout);
             QVERIFY(!m_panels->isPaletteVisible());
         }
+    }
+
+    // A palette that opens under a resting pointer keeps its first row: Return runs that one, not
+    // the row under the pointer.
+    void aRestingPointerPicksNoRow()
+    {
+        m_state->prefs().setDefaultEngine(EngineChoice::local(m_localModelID));
+        const QString sentence = QStringLiteral("Fix teh text");
+        PaletteController& palette = *m_panels->paletteController();
+        const auto open = [&] {
+            QVERIFY(m_qt.setWithFocus(QStringLiteral("line"), sentence, 4, 7));
+            xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")});
+            QTRY_VERIFY_WITH_TIMEOUT(m_panels->isPaletteVisible(), generousTimeout);
+            QTRY_VERIFY_WITH_TIMEOUT(palette.view() && palette.view()->queryField()->hasFocus(), generousTimeout);
+        };
+
+        // The pointer moved over the fourth row picks it.
+        open();
+        QWidget* fourth = palette.view()->rowViews()[3];
+        const QPoint over = fourth->mapToGlobal(fourth->rect().center());
+        xdotool({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())});
+        QTRY_COMPARE_WITH_TIMEOUT(palette.view()->selection(), 3, generousTimeout);
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        QTRY_VERIFY_WITH_TIMEOUT(!m_panels->isPaletteVisible(), generousTimeout);
+        QVERIFY(m_qt.waitUntilInFront(generousTimeout));
+
+        // Opened again over the same selection, the fourth row comes up under the resting pointer.
+        const qsizetype recordsBefore = m_state->history().records().size();
+        open();
+        QWidget* again = palette.view()->rowViews()[3];
+        QVERIFY(again->rect().contains(again->mapFromGlobal(QCursor::pos())));
+        const QString firstAction = palette.view()->rowViews()[0]->choice().action()->id;
+        // The window came up under the pointer: the row hears the pointer enter, and stays unpicked.
+        QTRY_VERIFY_WITH_TIMEOUT(again->underMouse(), generousTimeout);
+        QCOMPARE(palette.view()->selection(), 0);
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_state->history().records().size() == recordsBefore + 1 && m_state->history().records().first().replaced,
+            generousTimeout);
+        QCOMPARE(m_state->history().records().first().actionID, firstAction);
+        QVERIFY(m_qt.waitUntilInFront(generousTimeout));
     }
 
     void aPasswordFieldIsRefusedAndLeftAlone()

@@ -199,6 +199,28 @@ private slots:
         QVERIFY(!QFileInfo::exists(path()));
     }
 
+    void anEditKeepsWhatChangedMeanwhile()
+    {
+        const MemoryItem drawn = item(QStringLiteral("I lead design"), MemoryKind::About);
+        auto store = storeWith({drawn});
+        // While the row edits the text it was drawn with, a request uses the memory and the user
+        // pins it from elsewhere.
+        store->markUsed({drawn.id});
+        store->togglePin(drawn.id);
+        store->editText(drawn.id, QStringLiteral("  I lead design at Corvala "));
+        const MemoryItem saved = store->items().first();
+        QCOMPARE(saved.text, QStringLiteral("I lead design at Corvala"));
+        QCOMPARE(saved.uses, 1);
+        QVERIFY(saved.isPinned);
+        QCOMPARE(MemoryStore(path(), nullptr, m_clock).items().first(), saved);
+
+        // Emptied, it is forgotten; an id that is gone changes nothing.
+        store->editText(QUuid::createUuid(), QStringLiteral("other"));
+        QCOMPARE(store->items().size(), 1);
+        store->editText(drawn.id, QStringLiteral(" \n "));
+        QVERIFY(store->items().isEmpty());
+    }
+
     void savedItemsLoadAgainAndTheFileIsPrivate()
     {
         auto store = storeWith({item(QStringLiteral("fact"), MemoryKind::About)});

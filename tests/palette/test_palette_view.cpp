@@ -14,7 +14,9 @@
 
 #include "palette/PaletteFixtures.h"
 #include <QApplication>
+#include <QCursor>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -175,6 +177,36 @@ private slots:
         QTest::mouseClick(request, Qt::LeftButton);
         QCOMPARE(m_chosen.size(), 1);
         QCOMPARE(m_chosen[0].choice, PaletteChoice::makeCustom(QStringLiteral("write a haiku")));
+    }
+
+    // A row that appears under a pointer resting where it was when the palette opened is not
+    // chosen; the first real move picks the row under it.
+    void onlyAMovedPointerPicksARow()
+    {
+        showPalette(capture(QStringLiteral("Hello")));
+        PaletteRow* third = view().rowViews()[2];
+        const QPointF resting = QCursor::pos();
+        QEnterEvent enterWhereItRests(third->mapFromGlobal(resting), third->mapFromGlobal(resting), resting);
+        QApplication::sendEvent(third, &enterWhereItRests);
+        QCOMPARE(view().selection(), 0);
+
+        const PaletteChoice first = view().rowViews()[0]->choice();
+        press(Qt::Key_Return);
+        QCOMPARE(m_chosen.size(), 1);
+        QCOMPARE(m_chosen[0].choice, first);
+
+        showPalette(capture(QStringLiteral("Hello")));
+        PaletteRow* second = view().rowViews()[1];
+        const QPointF moved = resting + QPointF(0, 7);
+        QMouseEvent move(
+            QEvent::MouseMove, second->mapFromGlobal(moved), moved, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(second, &move);
+        QCOMPARE(view().selection(), 1);
+        // Once it has moved, entering a row picks it too.
+        PaletteRow* newThird = view().rowViews()[2];
+        QEnterEvent enterThird(newThird->mapFromGlobal(resting), newThird->mapFromGlobal(resting), resting);
+        QApplication::sendEvent(newThird, &enterThird);
+        QCOMPARE(view().selection(), 2);
     }
 
     void withoutCaptureOnlyRememberRuns()

@@ -8,6 +8,7 @@
 #include "palette/PreviewFollowUp.h"
 #include "palette/PreviewFooter.h"
 #include "palette/PreviewHeader.h"
+#include "palette/PreviewTexts.h"
 #include "palette/PreviewView.h"
 #include "palette/StreamingText.h"
 #include "platform/fake/FakeClock.h"
@@ -17,6 +18,8 @@
 #include "ui/AccentButton.h"
 #include "ui/DiffText.h"
 #include "ui/FloatingPanel.h"
+#include "ui/FocusRing.h"
+#include "ui/KeyboardReach.h"
 #include "ui/Pill.h"
 #include "ui/SymbolButton.h"
 #include "ui/Theme.h"
@@ -26,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+
 #include <QTextDocument>
 #include <QTimeZone>
 
@@ -268,6 +272,44 @@ private slots:
             QCOMPARE(session, preview.session);
     }
 
+    // Tab and Shift+Tab walk every control of a finished run, the ring shows where the focus is,
+    // and Space or Return press the focused control; until then Return keeps replacing.
+    void theKeyboardReachesEveryControl()
+    {
+        Preview preview(previewSession(QStringLiteral("fix")));
+        finish(*preview.session, QStringLiteral("The cat sat."));
+        QVERIFY(preview.show());
+        QVERIFY(!preview.view->focusRing()->target());
+
+        QStringList forward;
+        for (int step = 0; step < 24; ++step) {
+            preview.press(Qt::Key_Tab);
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            forward << QAccessible::queryAccessibleInterface(focused)->text(QAccessible::Name);
+            if (hasKeyboardFocus(focused))
+                QTRY_COMPARE(preview.view->focusRing()->target(), focused);
+        }
+        for (const QString& control : {QStringLiteral("Show the clean result"), QStringLiteral("Close"),
+                 QStringLiteral("Try again"), QStringLiteral("Copy"), QStringLiteral("Replace")})
+            QVERIFY2(forward.contains(control), qPrintable(forward.join(QStringLiteral(", "))));
+        QVERIFY2(forward.contains(QStringLiteral("Make it shorter")) && forward.contains(QStringLiteral("Custom…")),
+            qPrintable(forward.join(QStringLiteral(", "))));
+
+        // Shift+Tab and the arrows walk back the same way.
+        preview.press(Qt::Key_Tab);
+        QWidget* after = QApplication::focusWidget();
+        preview.press(Qt::Key_Tab);
+        preview.press(Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), after);
+
+        while (QAccessible::queryAccessibleInterface(QApplication::focusWidget())->text(QAccessible::Name)
+            != QLatin1String("Close"))
+            preview.press(Qt::Key_Right);
+        preview.press(Qt::Key_Space);
+        QCOMPARE(preview.callsAfterTurn(), QStringList {QStringLiteral("close cancel")});
+    }
+
     void stopAndCloseCancelTheRun()
     {
         Preview preview(previewSession(QStringLiteral("fix")));
@@ -310,6 +352,34 @@ private slots:
         preview.session->setStreamed(QStringLiteral("The cat sat on the mat. ").repeated(30));
         QTRY_VERIFY(panel.height() > before);
         QCOMPARE(panel.height(), preview.view->sizeHint().height());
+    }
+
+    // "Asking …" lower-cases a place that starts "Your", and keeps a provider's name as it is.
+    void waitingTextReadsAsASentence()
+    {
+        EngineDescription engine = testing::cloudEngine();
+        QCOMPARE(PreviewTexts::waitingText(engine), QStringLiteral("Asking Anthropic…"));
+        engine.kind = EngineDescription::Kind::SelfHosted;
+        engine.place = QStringLiteral("Your Workstation server");
+        QCOMPARE(PreviewTexts::waitingText(engine), QStringLiteral("Asking your Workstation server…"));
+    }
+
+    // With the show-changes toggle in the row, the engine pill gives up its room before the title.
+    void theTitleKeepsItsRoomBeforeTheEnginePill()
+    {
+        EngineDescription engine = testing::cloudEngine();
+        engine.kind = EngineDescription::Kind::SelfHosted;
+        engine.shortName = QStringLiteral("tiny");
+        engine.place = QStringLiteral("Your Workstation server with a long name");
+        Preview preview(previewSession(QStringLiteral("fix"), QStringLiteral("Teh cat."), std::nullopt, engine));
+        finish(*preview.session, QStringLiteral("The cat."));
+        QVERIFY(preview.show());
+        PreviewHeader* header = preview.view->header();
+        QVERIFY(header->showChangesToggle());
+        auto* title = header->findChild<QWidget*>(QStringLiteral("title"));
+        auto* pill = header->findChild<Pill*>(QStringLiteral("enginePill"));
+        QTRY_VERIFY(title->width() >= title->sizeHint().width());
+        QVERIFY(pill->width() < pill->sizeHint().width());
     }
 
     void engineShownInTheHeaderAndWhileWaiting_data()

@@ -20,30 +20,6 @@ namespace {
 const QString qwenID = QStringLiteral("qwen3-4b-instruct-2507");
 const QString llamaID = QStringLiteral("llama-3.2-3b-instruct");
 
-// Installs a catalog model's file in the fixture's models folder, as a finished download.
-void installCatalogModel(AppStateFixture& fixture, const QString& id)
-{
-    const QString folder = fixture.file(QStringLiteral("Models"));
-    QDir().mkpath(folder);
-    for (const LocalModelInfo& model : LocalModelInfo::catalog()) {
-        if (model.id == id) {
-            QFile file(folder + QLatin1Char('/') + model.fileName);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-        }
-    }
-}
-
-// A user-added API at `baseURL` serving `model`; needs no key, so it is ready.
-QString addCustomProvider(AppState& state, const QString& baseURL, const QString& model)
-{
-    const QString id = state.providers().addCustomProvider();
-    ProviderConfig config = state.providers().config(id);
-    config.baseURL = baseURL;
-    config.model = model;
-    state.providers().update(config);
-    return id;
-}
-
 } // namespace
 
 class AppStateEnginesTest : public QObject
@@ -177,7 +153,8 @@ private slots:
     {
         AppStateFixture fixture;
         AppState& state = fixture.open();
-        const QString id = addCustomProvider(state, QStringLiteral("http://localhost:8080/v1"), QStringLiteral("mine"));
+        const QString id = AppStateFixture::addCustomProvider(
+            state, QStringLiteral("http://localhost:8080/v1"), QStringLiteral("mine"));
         const EngineDescription description = state.describe(EngineChoice::provider(id, QString()));
         QCOMPARE(description.kind, EngineDescription::Kind::SelfHosted);
         QCOMPARE(description.place, QStringLiteral("Your Custom API server"));
@@ -205,7 +182,7 @@ private slots:
     void resolvesAnActionToAUsableEngine()
     {
         AppStateFixture fixture;
-        installCatalogModel(fixture, llamaID);
+        fixture.installCatalogModel(llamaID);
         AppState& state = fixture.open();
         WritingAction action = WritingAction::builtIn(QStringLiteral("fix")).value();
         action.engine = EngineChoice::local(qwenID); // not downloaded (deleted)
@@ -228,10 +205,10 @@ private slots:
         AppState& state = fixture.open();
         QCOMPARE(state.availableEngines(), QList<EngineChoice> {});
 
-        installCatalogModel(fixture, llamaID);
+        fixture.installCatalogModel(llamaID);
         AppState& reopened = fixture.open();
         const QString custom = reopened.models().addCustomModel(fixture.modelFile("Mine.gguf")).value().id;
-        const QString server = addCustomProvider(reopened, "http://127.0.0.1:9/v1", "mine");
+        const QString server = AppStateFixture::addCustomProvider(reopened, "http://127.0.0.1:9/v1", "mine");
         QCOMPARE(reopened.providers().setKey(QStringLiteral("sk-test"), QStringLiteral("openai")), std::nullopt);
         QCOMPARE(reopened.availableEngines(),
             (QList<EngineChoice> {EngineChoice::local(llamaID), EngineChoice::local(custom),
@@ -254,7 +231,7 @@ private slots:
     void makesEngines()
     {
         AppStateFixture fixture;
-        installCatalogModel(fixture, llamaID);
+        fixture.installCatalogModel(llamaID);
         AppState& state = fixture.open();
 
         auto made = state.makeEngine(EngineChoice::local(llamaID));

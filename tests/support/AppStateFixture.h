@@ -1,12 +1,15 @@
 #pragma once
 
 #include "core/UserDefaults.h"
+#include "engines/LocalModelCatalog.h"
+#include "engines/ProviderStore.h"
 #include "platform/fake/FakeAccessibility.h"
 #include "platform/fake/FakeApplicationDirectory.h"
 #include "platform/fake/FakeClock.h"
 #include "shell/AppState.h"
 #include "support/AppStateFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -50,6 +53,30 @@ struct AppStateFixture
         if (model.open(QIODevice::WriteOnly))
             model.write("GGUF");
         return path;
+    }
+
+    // Installs a catalog model's file in the models folder, as a finished download.
+    void installCatalogModel(const QString& id)
+    {
+        const QString models = file(QStringLiteral("Models"));
+        QDir().mkpath(models);
+        for (const LocalModelInfo& model : LocalModelInfo::catalog()) {
+            if (model.id == id) {
+                QFile installed(models + QLatin1Char('/') + model.fileName);
+                installed.open(QIODevice::WriteOnly);
+            }
+        }
+    }
+
+    // A user-added API at `baseURL` serving `model`; it needs no key, so it is ready.
+    static QString addCustomProvider(AppState& state, const QString& baseURL, const QString& model)
+    {
+        const QString id = state.providers().addCustomProvider();
+        ProviderConfig config = state.providers().config(id);
+        config.baseURL = baseURL;
+        config.model = model;
+        state.providers().update(config);
+        return id;
     }
 
     QTemporaryDir folder;

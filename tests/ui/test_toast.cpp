@@ -76,6 +76,33 @@ private slots:
         QVERIFY(Toast::panel()->width() < 300);
     }
 
+    // A text that wraps is spread over its lines: the last one is never a lone word.
+    void wrappedLinesAreBalanced_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("server error")
+            << QStringLiteral("Invalid API Key")
+            << QStringLiteral(
+                   "The provider refused the key. Check it in Settings › Providers and try again with a new key.");
+        QTest::newRow("long title") << QStringLiteral(
+            "Couldn’t reach the model server on this computer right now, so nothing changed")
+                                    << QString();
+    }
+
+    void wrappedLinesAreBalanced()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, detail);
+        ToastView warning {QStringLiteral("exclamationmark.triangle.fill"), title,
+            detail.isEmpty() ? std::nullopt : std::optional(detail), Toast::Style::Warning};
+        Toast::show(warning, std::nullopt, Toast::warningDuration);
+        const QList<double> widths = shownToast()->lineWidths();
+        QVERIFY(widths.size() >= 2);
+        QVERIFY2(widths.constLast() >= 0.5 * widths.constFirst(),
+            qPrintable(QStringLiteral("%1 after %2").arg(widths.constLast()).arg(widths.constFirst())));
+    }
+
     void hidesAfterItsDuration()
     {
         Toast::show(copied, std::nullopt, 0.2);

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "memory/FixRecord.h"
+
+#include <QListView>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+namespace scrivlet {
+
+class Clock;
+
+// The list column of the Recent Fixes window: one row per fix shown (action and how long ago, the
+// result on at most two lines, app and engine), the shown selection on the accent. Rows are
+// painted, so five hundred fixes cost no widgets. A click or the arrow keys choose a row; the
+// context menu copies or deletes one.
+class HistoryList : public QListView
+{
+    Q_OBJECT
+
+public:
+    explicit HistoryList(const Clock& clock, QWidget* parent = nullptr);
+
+    // The fixes to list and the one drawn as selected (none: no row lit). Emits nothing.
+    void setRecords(const QList<FixRecord>& records, const std::optional<QUuid>& selected);
+    const QList<FixRecord>& records() const;
+
+signals:
+    // The user chose a row.
+    void chosen(const QUuid& id);
+    void copyResultRequested(const QUuid& id);
+    void copyOriginalRequested(const QUuid& id);
+    void deleteRequested(const QUuid& id);
+
+private:
+    void showMenu(const QPoint& position);
+
+    class Model;
+    class Delegate;
+    Model* m_model;
+    bool m_showing = false;
+};
+
+} // namespace scrivlet

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <QStringList>
+
+namespace scrivlet {
+
+// `text` laid out in `width` on at most `maxLines` lines, as the texts of those lines; the last
+// one takes the rest of the text, cut with "…" when it does not fit.
+QStringList clampedLines(const QString& text, const QFont& font, double width, int maxLines);
+
+} // namespace scrivlet

@@ -1,0 +1,77 @@
+#include "ui/FocusRing.h"
+
+#include "ui/KeyboardReach.h"
+#include "ui/ThemePalette.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace scrivlet {
+
+namespace {
+
+constexpr int ringWidth = 2;
+constexpr int ringGap = 1;
+constexpr int outset = ringWidth + ringGap;
+
+} // namespace
+
+FocusRing::FocusRing(QWidget* root)
+    : QWidget(root)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { follow(now); });
+}
+
+void FocusRing::follow(QWidget* focused)
+{
+    if (m_target)
+        m_target->removeEventFilter(this);
+    const bool inside = focused && focused != parentWidget() && parentWidget()->isAncestorOf(focused);
+    m_target = inside && hasKeyboardFocus(focused) ? focused : nullptr;
+    if (!m_target) {
+        hide();
+        return;
+    }
+    // The control may move or change size (a chip that reflows): the ring moves with it.
+    m_target->installEventFilter(this);
+    place();
+    show();
+    raise();
+}
+
+void FocusRing::place()
+{
+    const QRect area(m_target->mapTo(parentWidget(), QPoint(0, 0)), m_target->size());
+    setGeometry(area.adjusted(-outset, -outset, outset, outset));
+    update();
+}
+
+bool FocusRing::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_target) {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+            place();
+        else if (event->type() == QEvent::Hide)
+            hide();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FocusRing::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(ThemePalettes::current().accent.resolved(), ringWidth));
+    painter.setBrush(Qt::NoBrush);
+    const QRectF ring = QRectF(rect()).adjusted(ringWidth / 2.0, ringWidth / 2.0, -ringWidth / 2.0, -ringWidth / 2.0);
+    const double radius = std::min(ring.height() / 2, 8.0);
+    painter.drawRoundedRect(ring, radius, radius);
+}
+
+} // namespace scrivlet

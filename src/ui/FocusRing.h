@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+namespace scrivlet {
+
+// Shows where the keyboard focus is inside `root`: a ring in the theme's accent colour around the
+// focused control, when that control was made reachable (`makeKeyboardReachable`). It follows the
+// focus as it moves and hides while the focus is elsewhere.
+class FocusRing : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit FocusRing(QWidget* root);
+
+    // The control the ring is drawn around; none while hidden.
+    QWidget* target() const { return isVisible() ? m_target.data() : nullptr; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void follow(QWidget* focused);
+    void place();
+
+    QPointer<QWidget> m_target;
+};
+
+} // namespace scrivlet

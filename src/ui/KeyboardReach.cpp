@@ -1,0 +1,96 @@
+#include "ui/KeyboardReach.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QKeyEvent>
+
+namespace scrivlet {
+
+namespace {
+
+constexpr const char* reachableProperty = "scrivletKeyboardReachable";
+// Set while the button holds a focus the keyboard gave it (Tab, Shift+Tab, the arrows). A window
+// that comes forward also hands its first control the focus; that one is not the user's pick, so
+// Return keeps its meaning for the window and no ring shows.
+constexpr const char* keyboardFocusProperty = "scrivletKeyboardFocus";
+
+bool isPressKey(const QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers != Qt::NoModifier)
+        return false;
+    return event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+// One filter serves every reachable button.
+class ReachFilter : public QObject
+{
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (!button)
+            return false;
+        if (event->type() == QEvent::FocusIn) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            button->setProperty(
+                keyboardFocusProperty, reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason);
+            return false;
+        }
+        if (event->type() == QEvent::FocusOut) {
+            button->setProperty(keyboardFocusProperty, false);
+            return false;
+        }
+        if (!hasKeyboardFocus(button))
+            return false;
+        if (event->type() == QEvent::ShortcutOverride) {
+            // Space, Return and Enter belong to the focused button, not to the window's shortcuts.
+            if (isPressKey(static_cast<QKeyEvent*>(event))) {
+                event->accept();
+                return true;
+            }
+            return false;
+        }
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (isPressKey(key)) {
+            if (button->isEnabled() && !key->isAutoRepeat())
+                button->click();
+            return true;
+        }
+        if (key->modifiers() != Qt::NoModifier && key->modifiers() != Qt::KeypadModifier)
+            return false;
+        const bool forward = key->key() == Qt::Key_Right || key->key() == Qt::Key_Down;
+        const bool backward = key->key() == Qt::Key_Left || key->key() == Qt::Key_Up;
+        if (!forward && !backward)
+            return false;
+        // The arrows walk the focus chain as Tab and Shift+Tab do.
+        QKeyEvent tab(
+            QEvent::KeyPress, forward ? Qt::Key_Tab : Qt::Key_Backtab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+        QCoreApplication::sendEvent(button, &tab);
+        return true;
+    }
+};
+
+} // namespace
+
+void makeKeyboardReachable(QAbstractButton* button)
+{
+    static ReachFilter* filter = new ReachFilter;
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setProperty(reachableProperty, true);
+    button->installEventFilter(filter);
+}
+
+bool isKeyboardReachable(const QWidget* widget)
+{
+    return widget && widget->property(reachableProperty).toBool();
+}
+
+bool hasKeyboardFocus(const QWidget* widget)
+{
+    return isKeyboardReachable(widget) && widget->hasFocus() && widget->property(keyboardFocusProperty).toBool();
+}
+
+} // namespace scrivlet

@@ -1,0 +1,20 @@
+#pragma once
+
+class QAbstractButton;
+class QWidget;
+
+namespace scrivlet {
+
+// Lets the keyboard reach a painted button: Tab and Shift+Tab stop on it, the arrows move on to the
+// next or previous control, and Space, Return or Enter press it while it has the focus (before any
+// window shortcut on those keys). The window's `FocusRing` shows where the focus is.
+void makeKeyboardReachable(QAbstractButton* button);
+
+// Whether `widget` was made reachable.
+bool isKeyboardReachable(const QWidget* widget);
+
+// Whether `widget` is reachable and has a focus the keyboard gave it: only then do Space and Return
+// press it, and does the focus ring draw around it.
+bool hasKeyboardFocus(const QWidget* widget);
+
+} // namespace scrivlet
