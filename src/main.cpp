@@ -2,18 +2,28 @@
 #include "app/FixPipelineWiring.h"
 #include "app/InstallerLaunch.h"
 #include "app/InstanceSocketCopies.h"
+#include "app/LinkRouting.h"
 #include "app/MessageBoxAlerts.h"
+#include "app/StatusMenu.h"
+#include "app/WindowManager.h"
 #include "core/BuildSettings.h"
+#include "engines/ProviderStore.h"
+#include "fix/FixCoordinator.h"
 #include "fix/HotKeyCenter.h"
+#include "memory/MemoryStore.h"
+#include "model/Preferences.h"
+#include "platform/Clock.h"
 #include "platform/Desktop.h"
+#include "platform/TerminationSignals.h"
+#include "platform/TrayHost.h"
 #include "shell/AppState.h"
+#include "shell/SchemeHandlerEntry.h"
+#include "shell/SingleInstance.h"
 #include "shell/UpdateChecker.h"
+#include "ui/Theme.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QIcon>
-#include <QMenu>
-#include <QSystemTrayIcon>
 
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +46,8 @@ bool hasDisplay()
 
 int main(int argc, char* argv[])
 {
+    using namespace scrivlet;
+
     if (!hasDisplay()) {
         std::fprintf(stderr,
             "scrivlet: no display found (DISPLAY is not set); "
@@ -45,40 +57,83 @@ int main(int argc, char* argv[])
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Scrivlet"));
-    QApplication::setApplicationVersion(QString::fromLatin1(scrivlet::build::version));
-    QApplication::setDesktopFileName(QString::fromLatin1(scrivlet::build::desktopEntryId));
+    QApplication::setApplicationVersion(QString::fromLatin1(build::version));
+    QApplication::setDesktopFileName(QString::fromLatin1(build::desktopEntryId));
     // A tray utility: closing a settings window must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
-
-    const QIcon icon(QStringLiteral(":/icons/scrivlet.svg"));
-    QApplication::setWindowIcon(icon);
-    static scrivlet::MessageBoxAlerts alerts;
-    scrivlet::AlertPresenter::setStandard(&alerts);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/scrivlet.svg")));
+    static MessageBoxAlerts alerts;
+    AlertPresenter::setStandard(&alerts);
 
     // Before anything else: a copy that moves itself into ~/Applications quits here.
-    static scrivlet::InstanceSocketCopies otherCopies;
-    if (scrivlet::runInstallerAtLaunch(otherCopies))
+    static InstanceSocketCopies otherCopies;
+    if (runInstallerAtLaunch(otherCopies))
         return 0;
 
-    // Focus tracking on the accessibility bus starts with the desktop's services,
-    // so ask for them before the first shortcut can fire.
-    scrivlet::Desktop::system();
-    scrivlet::AppState& state = scrivlet::AppState::shared();
-    scrivlet::FixCoordinator& coordinator = scrivlet::desktopFixCoordinator();
-    scrivlet::wireFixPipeline(state, coordinator, scrivlet::HotKeyCenter::shared());
-    QObject::connect(
-        &application, &QApplication::aboutToQuit, [] { scrivlet::HotKeyCenter::shared().unregisterAll(); });
+    // One copy per user: a later start hands its links (or "come forward") to the running copy
+    // and ends.
+    const InstanceRequest start
+        = InstanceRequest::forStart(QApplication::arguments().mid(1), qEnvironmentVariable("DESKTOP_STARTUP_ID"));
+    SingleInstance instance;
+    const auto role = instance.start(start);
+    if (!role) {
+        std::fprintf(stderr, "scrivlet: %s\n", qPrintable(role.error().message));
+        return 1;
+    }
+    if (*role == SingleInstance::Role::HandedOver)
+        return 0;
+    // "scrivlet:" links open this copy.
+    if (const auto failed = registerSchemeHandler(QApplication::applicationFilePath()))
+        std::fprintf(stderr, "scrivlet: %s\n", qPrintable(failed->message));
 
-    QMenu menu;
-    QAction* quit = menu.addAction(QStringLiteral("Quit Scrivlet"));
-    QObject::connect(quit, &QAction::triggered, &application, &QApplication::quit);
+    // Focus tracking on the accessibility bus starts with the desktop's services, so ask for them
+    // before the first shortcut can fire.
+    Desktop& desktop = Desktop::system();
+    AppState& state = AppState::shared();
+    Theme::shared().follow(state.prefs());
+    WindowManager& windows = WindowManager::shared();
+    const auto quit = [&windows] {
+        windows.setTerminating();
+        QApplication::quit();
+    };
+    windows.setOnQuit(quit);
 
-    QSystemTrayIcon tray(icon);
-    tray.setToolTip(QStringLiteral("Scrivlet"));
-    tray.setContextMenu(&menu);
+    FixCoordinator& coordinator = desktopFixCoordinator();
+    UpdateChecker& updates = state.updates();
+    StatusMenu tray({state, coordinator, windows, desktop.workspace, systemClock(), quit,
+        [&updates] { return updates.available(); },
+        [&updates](const AppRelease& release) { updates.showUpdateAlert(release); }, [&updates] { updates.checkNow(); },
+        [] { return isStatusNotifierTray(); }});
     tray.show();
 
-    state.updates().checkIfDue(state.prefs());
+    wireFixPipeline(state, coordinator, HotKeyCenter::shared());
+    QObject::connect(&application, &QApplication::aboutToQuit, [&windows] {
+        windows.setTerminating();
+        HotKeyCenter::shared().unregisterAll();
+    });
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, [&windows] { windows.setTerminating(); });
+    handleTerminationSignals(&application, quit);
+
+    const Preferences& prefs = state.prefs();
+    if (!prefs.hasCompletedOnboarding())
+        windows.showOnboarding();
+    if (prefs.loadModelAtLaunch())
+        state.preloadModel();
+    if (prefs.useMemory())
+        state.memory().prepareSemantics();
+    updates.checkIfDue(state.prefs());
+    state.providers().refreshLocalServers();
+
+    // Later starts' requests; and this start's own links, routed the same way.
+    QObject::connect(&instance, &SingleInstance::requestReceived, [&](const InstanceRequest& request) {
+        if (request.quit)
+            quit();
+        else if (request.reopen && !windows.hasVisibleWindow())
+            windows.showSettings();
+        else
+            openLinks(request.urls, windows, state.actions(), coordinator);
+    });
+    openLinks(start.urls, windows, state.actions(), coordinator);
 
     return application.exec();
 }

@@ -1,12 +1,14 @@
 #include "app/FixPipelineWiring.h"
 
 #include "engines/LlamaRuntime.h"
+#include "engines/LocalModelStore.h"
 #include "fix/FixCoordinator.h"
 #include "fix/HotKeyCenter.h"
 #include "memory/HistoryStore.h"
 #include "model/ActionStore.h"
 #include "model/Preferences.h"
 #include "shell/AppState.h"
+#include "shell/EngineReconciliation.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -23,7 +25,9 @@ bool needsApplying(Preferences::Setting setting)
     switch (setting) {
     case Preferences::Setting::PaletteShortcut:
     case Preferences::Setting::KeepModelLoadedMinutes:
+    case Preferences::Setting::ShowInDock:
     case Preferences::Setting::HistoryRetentionDays:
+    case Preferences::Setting::AppearanceMode:
         return true;
     default:
         return false;
@@ -58,9 +62,14 @@ void wireFixPipeline(AppState& state, FixCoordinator& coordinator, HotKeyCenter&
                 if (guarded)
                     guarded->registerShortcuts();
                 LlamaRuntime::shared().setKeepLoadedSeconds(double(state.prefs().keepModelLoadedMinutes()) * 60.0);
+                // The taskbar lists windows, so the taskbar switch needs nothing here, and the
+                // theme follows the appearance by itself (Theme::follow).
                 state.history().prune(int(state.prefs().historyRetentionDays()));
             });
         });
+
+    // The local model list changed: repair the engine choices that name a model no longer there.
+    state.models().setOnChange([&state] { reconcileEngines(state); });
 
     coordinator.registerShortcuts();
 }

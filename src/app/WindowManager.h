@@ -2,45 +2,117 @@
 
 #include "shell/WindowOpener.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
-#include <QWidget>
+#include <QSize>
+#include <QString>
 
+#include <functional>
 #include <optional>
 
-class QLabel;
+class QWidget;
 
 namespace scrivlet {
 
-// Opens the program's windows on demand, at most one of each, and brings an open one forward
-// instead of making a second. Main thread only.
+class Preferences;
+class UserDefaults;
+
+// One of the program's windows, as the window manager makes it.
+struct ManagedWindowSpec
+{
+    QString id;
+    QString title;
+    QSize size;
+    // Equal to `size` for a window that cannot be resized.
+    QSize minimumSize;
+
+    bool isResizable() const { return size != minimumSize; }
+    bool operator==(const ManagedWindowSpec&) const = default;
+};
+
+// Opens the program's five windows ("settings", "history", "support", "onboarding", "about") on
+// demand, at most one of each: showing an open one only raises it; a closed one is forgotten, and
+// the next show builds fresh content. Each window's frame is kept under "Scrivlet." + its id and
+// restored at the next show (centred when none was kept). Closing the welcome guide counts as
+// finishing it, except while the program quits. Main thread only.
+//
+// The windows' content comes from one factory per window id, registered by the program at start;
+// a window without one shows its title.
 class WindowManager : public QObject, public WindowOpener
 {
     Q_OBJECT
 
 public:
-    // The program's one window manager, made on first use after the QApplication.
+    // Makes a window's content, fresh each time the window is made.
+    using ContentFactory = std::function<QWidget*()>;
+
+    // The program's one window manager (standard settings store, the program's preferences),
+    // made on first use after the QApplication.
     static WindowManager& shared();
 
-    explicit WindowManager(QObject* parent = nullptr);
+    // Frames are kept in `defaults`; `prefs` none: closing the welcome guide changes nothing.
+    explicit WindowManager(UserDefaults& defaults, Preferences* prefs = nullptr, QObject* parent = nullptr);
     ~WindowManager() override;
+
+    // The five windows, in the order above.
+    static const QList<ManagedWindowSpec>& windowSpecs();
+    static std::optional<ManagedWindowSpec> windowSpec(const QString& id);
+
+    // The content of the window `id` from now on (an open window keeps what it shows).
+    void setContentFactory(const QString& id, ContentFactory factory);
 
     // The settings window's place; shared with its views.
     SettingsNavigation& navigation() override { return m_navigation; }
 
-    // Switches to `pane` when one is given, then shows the settings window (made once, raised
-    // after that).
+    // Switches to `pane` when one is given, then shows the settings window.
     void showSettings(std::optional<SettingsPane> pane = std::nullopt) override;
+    void showHistory() override;
+    void showSupport() override;
+    void showOnboarding() override;
+    void showAbout() override;
+    // Shows the window `id` (one of the five; anything else does nothing).
+    void show(const QString& id);
+    // Closes the window `id` when it is open.
+    void closeWindow(const QString& id) override;
 
-    // The settings window while it exists (tests look at it).
-    QWidget* settingsWindow() const { return m_settingsWindow; }
+    // The open window `id`, or none.
+    QWidget* window(const QString& id) const;
+    // Whether any managed window is visible.
+    bool hasVisibleWindow() const;
+    QWidget* settingsWindow() const { return window(QStringLiteral("settings")); }
+
+    // Set once the program has agreed to quit: open windows' frames are kept, and closing windows
+    // from now on changes no setting.
+    void setTerminating();
+    bool isTerminating() const { return m_terminating; }
+
+    // What the windows' Ctrl+Q does; the program quits through it.
+    void setOnQuit(std::function<void()> onQuit) { m_onQuit = std::move(onQuit); }
+
+    // The settings key a window's frame is kept under.
+    static QString frameKey(const QString& id);
+
+signals:
+    void windowOpened(const QString& id);
+    void windowClosed(const QString& id);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void showPaneName();
+    QWidget* makeWindow(const ManagedWindowSpec& spec);
+    void addWindowKeys(QWidget* window);
+    void keepFrame(const QString& id, const QWidget* window);
+    void forget(const QString& id);
 
+    UserDefaults& m_defaults;
+    Preferences* m_prefs;
     SettingsNavigation m_navigation;
-    QPointer<QWidget> m_settingsWindow;
-    QPointer<QLabel> m_paneLabel;
+    QHash<QString, QPointer<QWidget>> m_windows;
+    QHash<QString, ContentFactory> m_factories;
+    bool m_terminating = false;
+    std::function<void()> m_onQuit;
 };
 
 } // namespace scrivlet

@@ -3,6 +3,8 @@
 #include "core/ProductFolders.h"
 #include "core/UserDefaults.h"
 #include "engines/LlamaRuntime.h"
+#include "platform/SleepInhibitor.h"
+#include "platform/SystemResources.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,11 +47,14 @@ QString LocalModelStore::DownloadError::description() const
 }
 
 LocalModelStore::LocalModelStore(UserDefaults& defaults, std::optional<QString> directory,
-    QList<LocalModelInfo> catalog, LlamaRuntime* runtime, QObject* parent)
+    QList<LocalModelInfo> catalog, LlamaRuntime* runtime, SleepInhibitor* inhibitor, SystemResources* resources,
+    QObject* parent)
     : QObject(parent)
     , m_defaults(defaults)
     , m_catalog(std::move(catalog))
     , m_runtime(runtime ? runtime : &LlamaRuntime::shared())
+    , m_inhibitor(inhibitor ? *inhibitor : SleepInhibitor::system())
+    , m_resources(resources ? *resources : SystemResources::system())
     , m_directory(directory ? *directory : defaultDirectory())
 {
     QDir().mkpath(m_directory);
@@ -63,6 +68,8 @@ LocalModelStore::~LocalModelStore()
 {
     for (const QPointer<ModelDownload>& task : std::as_const(m_tasks))
         delete task.get();
+    if (m_awake)
+        m_inhibitor.end(*m_awake);
 }
 
 QString LocalModelStore::defaultDirectory()

@@ -2,6 +2,7 @@
 
 #include "engines/LocalModelCatalog.h"
 #include "engines/ModelDownload.h"
+#include "platform/SleepInhibitor.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -20,6 +21,7 @@
 namespace scrivlet {
 
 class LlamaRuntime;
+class SystemResources;
 class UserDefaults;
 
 // Every local model the program can run: the downloadable catalog models and the GGUF files the
@@ -71,10 +73,12 @@ public:
 
     // `directory` none: the "Models" folder of the product's data folder. `catalog` stands in for
     // the built-in catalog (tests download from their own server); `runtime` is the one whose
-    // loaded model the store mirrors and unloads before a delete.
+    // loaded model the store mirrors and unloads before a delete. `inhibitor` keeps the computer
+    // awake while any download runs, `resources` says how much room the models folder has; null:
+    // the system's.
     explicit LocalModelStore(UserDefaults& defaults, std::optional<QString> directory = std::nullopt,
         QList<LocalModelInfo> catalog = LocalModelInfo::catalog(), LlamaRuntime* runtime = nullptr,
-        QObject* parent = nullptr);
+        SleepInhibitor* inhibitor = nullptr, SystemResources* resources = nullptr, QObject* parent = nullptr);
     ~LocalModelStore() override;
 
     static QString defaultDirectory();
@@ -97,8 +101,11 @@ public:
     QList<LocalModelInfo> downloadingModels() const;
     // The on-disk size of each downloaded catalog model.
     QList<std::pair<LocalModelInfo, qint64>> downloadedFileSizes() const;
-    // Whether a download is running (the stand-in for holding the system awake).
-    bool holdsDownloadActivity() const { return m_downloadActivity; }
+    // Whether the computer is held awake: from the start of the first download to the end of the
+    // last one, however it ends (installed, failed, paused or cancelled).
+    bool holdsDownloadActivity() const { return m_awake.has_value(); }
+    // The bytes still free on the models folder's volume; none when the volume does not say.
+    std::optional<qint64> freeSpace() const;
 
     void refreshStates();
     void download(const QString& id);
@@ -131,7 +138,6 @@ private:
     void save();
     void changed();
     QString waitingFilePath(const QString& id) const;
-    qint64 freeSpace() const;
 
     bool isCurrent(const ModelDownload* task, const QString& id) const;
     void updateProgress(const QString& id, qint64 received, qint64 total);
@@ -144,6 +150,8 @@ private:
     UserDefaults& m_defaults;
     QList<LocalModelInfo> m_catalog;
     LlamaRuntime* m_runtime;
+    SleepInhibitor& m_inhibitor;
+    SystemResources& m_resources;
 
     QMap<QString, State> m_states;
     QList<LocalModelInfo> m_customModels;
@@ -153,7 +161,7 @@ private:
     QMap<QString, QPointer<ModelDownload>> m_tasks;
     QMap<QString, ModelDownloadResume> m_resumeData;
     QMap<QString, std::pair<QElapsedTimer, qint64>> m_speedSamples;
-    bool m_downloadActivity = false;
+    std::optional<SleepInhibitor::Cookie> m_awake; // held while any download runs
     std::function<void()> m_onChange;
     QMap<QString, QString> m_customPaths;
 };

@@ -1,14 +1,14 @@
 // The download machinery of LocalModelStore: start, progress, pause, cancel, and the SHA-256 check
 // of a finished file before it is moved into place.
 #include "engines/LocalModelStore.h"
+#include "platform/SystemResources.h"
 
 #include <QCoroFuture>
 #include <QDir>
 #include <QFile>
-#include <QStorageInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <limits>
+#include <utility>
 
 namespace scrivlet {
 
@@ -44,11 +44,12 @@ QString LocalModelStore::waitingFilePath(const QString& id) const
     return QDir(m_directory).filePath(QLatin1Char('.') + id + QStringLiteral(".partial"));
 }
 
-qint64 LocalModelStore::freeSpace() const
+std::optional<qint64> LocalModelStore::freeSpace() const
 {
-    const QStorageInfo volume(m_directory);
-    const qint64 available = volume.isValid() ? volume.bytesAvailable() : -1;
-    return available >= 0 ? available : std::numeric_limits<qint64>::max();
+    const std::optional<qint64> available = m_resources.freeDiskBytes(m_directory);
+    if (!available)
+        return std::nullopt;
+    return qMax<qint64>(*available, 0);
 }
 
 bool LocalModelStore::isCurrent(const ModelDownload* task, const QString& id) const
@@ -59,8 +60,10 @@ bool LocalModelStore::isCurrent(const ModelDownload* task, const QString& id) co
 
 void LocalModelStore::updateActivity()
 {
-    // No system sleep inhibitor yet: the flag says when one would be held.
-    m_downloadActivity = !m_tasks.isEmpty();
+    if (!m_tasks.isEmpty() && !m_awake)
+        m_awake = m_inhibitor.begin(QStringLiteral("Downloading a model"));
+    else if (m_tasks.isEmpty() && m_awake)
+        m_inhibitor.end(*std::exchange(m_awake, std::nullopt));
 }
 
 std::optional<ModelDownloadResume> LocalModelStore::releaseTask(const QString& id)
@@ -86,7 +89,9 @@ void LocalModelStore::download(const QString& id)
         return;
     if (!path(id))
         return;
-    if (found->sizeBytes + freeSpaceMargin >= freeSpace()) {
+    // A volume that does not say how much room it has is not held against the download.
+    const std::optional<qint64> room = freeSpace();
+    if (room && found->sizeBytes + freeSpaceMargin >= *room) {
         setState(id,
             State::failed(QStringLiteral("Not enough free space. %1 needs %2.").arg(found->name, found->sizeText())));
         return;
@@ -95,6 +100,9 @@ void LocalModelStore::download(const QString& id)
     std::optional<ModelDownloadResume> resume;
     if (m_resumeData.contains(id))
         resume = m_resumeData.take(id);
+    // A resumed transfer counts on from the bytes already on disk: the bar and the first speed
+    // sample start there, not at zero.
+    const qint64 resumedBytes = resume ? resume->bytes : 0;
     auto* task = new ModelDownload(m_session, *found->downloadURL, waitingFilePath(id), resume, this);
     connect(task, &ModelDownload::progress, this, [this, task, id](qint64 written, qint64 expected) {
         if (isCurrent(task, id))
@@ -111,10 +119,10 @@ void LocalModelStore::download(const QString& id)
     });
     m_tasks.insert(id, task);
     updateActivity();
-    setState(id, State::downloading(0, found->sizeBytes, 0));
+    setState(id, State::downloading(resumedBytes, found->sizeBytes, 0));
     QElapsedTimer started;
     started.start();
-    m_speedSamples.insert(id, {started, 0});
+    m_speedSamples.insert(id, {started, resumedBytes});
     task->start();
 }
 
@@ -125,11 +133,23 @@ void LocalModelStore::updateProgress(const QString& id, qint64 received, qint64 
         return;
     if (total < 1)
         total = found->sizeBytes;
+    // The catalog knows how big the file is: a transfer that runs past it is not that file, and is
+    // stopped before it fills the disk.
+    if (found->sizeBytes > 0 && (received > found->sizeBytes || total > found->sizeBytes)) {
+        releaseTask(id);
+        QFile::remove(waitingFilePath(id));
+        failDownload(id, DownloadError {DownloadError::Kind::ChecksumMismatch}.description(), std::nullopt);
+        return;
+    }
     const State current = state(id);
     double speed = current.kind == State::Kind::Downloading ? current.bytesPerSecond : 0;
     if (const auto sample = m_speedSamples.find(id); sample != m_speedSamples.end()) {
         const double elapsed = double(sample->first.nsecsElapsed()) / 1e9;
-        if (elapsed >= speedSampleSeconds) {
+        if (received < sample->second) {
+            // The server sent the whole file again instead of the rest: count from the new start.
+            sample->first.start();
+            sample->second = received;
+        } else if (elapsed >= speedSampleSeconds) {
             const double instant = double(received - sample->second) / elapsed;
             speed = speed == 0 ? instant : 0.6 * speed + 0.4 * instant;
             sample->first.start();

@@ -161,6 +161,8 @@ std::optional<QString> ProviderStore::providerStatusLabel(const QString& provide
 
 void ProviderStore::update(const ProviderConfig& config)
 {
+    if (!definition(config.id))
+        return;
     const auto stored = m_configs.constFind(config.id);
     if (stored != m_configs.cend() && *stored == config)
         return;
@@ -192,13 +194,34 @@ void ProviderStore::removeCustomProvider(const QString& providerID)
     save();
 }
 
+void ProviderStore::setReachable(const QString& providerID, bool reachable)
+{
+    const std::optional<ProviderDefinition> known = definition(providerID);
+    if (!known || !known->isLocalServer)
+        return;
+    QSet<QString> servers = m_reachableServers;
+    if (reachable)
+        servers.insert(providerID);
+    else
+        servers.remove(providerID);
+    if (assignIfChanged(m_reachableServers, servers))
+        emit reachableServersChanged();
+}
+
 std::optional<SecretStoreError> ProviderStore::setKey(const QString& key, const QString& providerID)
 {
     const QString trimmed = key.trimmed();
-    if (trimmed.isEmpty()) {
-        removeKey(providerID);
-        return std::nullopt;
-    }
+    if (trimmed.isEmpty())
+        return removeKey(providerID);
+    // Trimming takes only the ends: a key pasted across two lines keeps its break, and would make
+    // every request fail.
+    const bool malformed = std::any_of(trimmed.cbegin(), trimmed.cend(), [](QChar character) {
+        return character.category() == QChar::Other_Control || character == QChar::LineSeparator
+            || character == QChar::ParagraphSeparator;
+    });
+    if (malformed)
+        return SecretStoreError {SecretStoreError::Kind::Malformed,
+            QStringLiteral("This key has a line break or a tab in it. Paste it again as one line.")};
     QMap<QString, QString> values = m_keys.values();
     values.insert(providerID, trimmed);
     if (auto error = m_keys.save(values))
@@ -210,20 +233,22 @@ std::optional<SecretStoreError> ProviderStore::setKey(const QString& key, const 
     return std::nullopt;
 }
 
-void ProviderStore::removeKey(const QString& providerID)
+std::optional<SecretStoreError> ProviderStore::removeKey(const QString& providerID)
 {
     QMap<QString, QString> values = m_keys.values();
     if (values.remove(providerID) > 0) {
+        // A file that cannot be rewritten still holds the key: it stays saved, and the caller
+        // says so.
+        if (auto error = m_keys.save(values))
+            return error;
         m_keys.setValues(values);
-        // The key is gone from memory either way; a file that cannot be rewritten still holds it
-        // until the next successful save.
-        m_keys.save(values);
     }
     if (m_savedKeys.contains(providerID) && m_legacyKeychain)
         m_legacyKeychain->deleteItem(providerID);
     m_savedKeys.remove(providerID);
     emit savedKeysChanged();
     saveSavedKeys();
+    return std::nullopt;
 }
 
 void ProviderStore::removeAllKeys()

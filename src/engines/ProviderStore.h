@@ -74,17 +74,23 @@ public:
     // "Found", "Set up", "Not set up", "Key saved" or none.
     std::optional<QString> providerStatusLabel(const QString& providerID) const;
 
-    // Stores a configuration under its id unless it is unchanged, then saves.
+    // Stores a configuration under its id unless it is unchanged, then saves. An id that names no
+    // provider (a user-added API removed meanwhile) is not stored.
     void update(const ProviderConfig& config);
+    // Marks one local server as answering or not; nothing for an id that is no local server.
+    void setReachable(const QString& providerID, bool reachable);
     // Adds a user-added API named "Custom API" (or "Custom API <count>") and returns its id.
     QString addCustomProvider();
     // Forgets a user-added API, its configuration and its key.
     void removeCustomProvider(const QString& providerID);
 
-    // Saves a key (trimmed); a blank key removes the saved one. When the key file cannot be
-    // written nothing changes and the error comes back.
+    // Saves a key (trimmed); a blank key removes the saved one. A key with a line break, a tab or
+    // another control character inside could never be sent, and is refused (`Malformed`). When
+    // the key file cannot be written nothing changes and the error comes back.
     std::optional<SecretStoreError> setKey(const QString& key, const QString& providerID);
-    void removeKey(const QString& providerID);
+    // Forgets a provider's key. When the key file cannot be rewritten the key stays saved, as it
+    // still is on disk, and the error comes back.
+    std::optional<SecretStoreError> removeKey(const QString& providerID);
     // Forgets every key, including the legacy items.
     void removeAllKeys();
     // Moves one legacy keychain item into the key file, looking each provider up at most once per

@@ -105,7 +105,9 @@ QMap<QString, QString> SecretStore::open() const
 std::optional<SecretStoreError> SecretStore::save(const QMap<QString, QString>& values) const
 {
     if (values.isEmpty()) {
-        QFile::remove(m_filePath);
+        QFile file(m_filePath);
+        if (!file.remove() && QFileInfo::exists(m_filePath))
+            return failure(SecretStoreError::Kind::Write, file.errorString());
         return std::nullopt;
     }
 

@@ -12,7 +12,9 @@ namespace scrivlet {
 // Why the key file could not be written. The message is for the user and never holds a key.
 struct SecretStoreError
 {
-    enum class Kind { Encoding, Encryption, Write };
+    // `Malformed`: the key itself cannot go into a request (a line break or another control
+    // character inside it); nothing was written.
+    enum class Kind { Encoding, Encryption, Write, Malformed };
     Kind kind;
     QString message;
 
@@ -45,8 +47,8 @@ public:
     // From `values()`; the file is not read again.
     std::optional<QString> value(const QString& providerID) const;
 
-    // Writes `values` to the file, or deletes the file when `values` is empty. A failed write
-    // leaves the old file as it was. Does not change `values()`.
+    // Writes `values` to the file, or deletes the file when `values` is empty. A failed write or
+    // deletion leaves the old file as it was. Does not change `values()`.
     std::optional<SecretStoreError> save(const QMap<QString, QString>& values) const;
 
     // Empties `values()` and deletes the file; a missing file is no error.

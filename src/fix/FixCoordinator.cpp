@@ -86,8 +86,13 @@ void FixCoordinator::run(const WritingAction& action)
     run(action, std::nullopt, std::nullopt);
 }
 
-QCoro::Task<> FixCoordinator::run(
-    WritingAction action, std::optional<QString> customInstructions, std::optional<TextCapture> capture)
+void FixCoordinator::runFromLink(const WritingAction& action)
+{
+    run(action, std::nullopt, std::nullopt, true);
+}
+
+QCoro::Task<> FixCoordinator::run(WritingAction action, std::optional<QString> customInstructions,
+    std::optional<TextCapture> capture, bool alwaysPreview)
 {
     const QPointer<FixCoordinator> self(this);
     const CancelToken lifetime = m_lifetime;
@@ -134,9 +139,10 @@ QCoro::Task<> FixCoordinator::run(
     auto session = std::make_shared<FixSession>(*capture, action, customInstructions, *choice, engine);
     const bool hidesChangesAtFirst = action.id == QLatin1String("prompt") || action.id == QLatin1String("summarize");
     session->setShowChanges(customInstructions.has_value() || !hidesChangesAtFirst);
+    session->setPreviewed(alwaysPreview || m_services.state.prefs().replaceMode() == ReplaceMode::Preview);
     setSession(session);
 
-    if (m_services.state.prefs().replaceMode() == ReplaceMode::Instant) {
+    if (!session->isPreviewed()) {
         const QString subject
             = customInstructions ? QStringLiteral("\u201C%1\u201D").arg(*customInstructions) : action.displayName();
         m_services.feedback.showToast(

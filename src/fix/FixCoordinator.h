@@ -77,10 +77,14 @@ public:
 
     // Starts a run of `action` on the current selection and returns at once.
     void run(const WritingAction& action);
+    // The same for a run a link asked for: any web page or program can open one, so its result
+    // always waits in the preview for the user, whatever the replace mode.
+    void runFromLink(const WritingAction& action);
     // The start of one fix: the refusals, the capture (unless one is given), the engine, the
-    // session, then the preview or the working toast, and the generation.
-    QCoro::Task<> run(
-        WritingAction action, std::optional<QString> customInstructions, std::optional<TextCapture> capture);
+    // session, then the preview or the working toast, and the generation. `alwaysPreview` shows
+    // the preview even in instant mode.
+    QCoro::Task<> run(WritingAction action, std::optional<QString> customInstructions,
+        std::optional<TextCapture> capture, bool alwaysPreview = false);
 
     // Hides a visible palette, else opens it on the current selection.
     void togglePalette();

@@ -105,7 +105,7 @@ QCoro::Task<> FixCoordinator::generate(std::shared_ptr<FixSession> session, Canc
     m_services.state.memory().markUsed(used);
     recordFix(*session);
 
-    if (m_services.state.prefs().replaceMode() == ReplaceMode::Instant) {
+    if (!session->isPreviewed()) {
         if (diff.hasChanges()) {
             replaceResult(session);
         } else {
@@ -160,7 +160,7 @@ void FixCoordinator::failRun(const std::shared_ptr<FixSession>& session, const S
 {
     const QString message = userMessage(failure);
     session->setPhase(FixSession::Phase::failed(message, recoveryFor(failure)));
-    if (m_services.state.prefs().replaceMode() == ReplaceMode::Instant) {
+    if (!session->isPreviewed()) {
         m_services.feedback.showToast({QStringLiteral("exclamationmark.triangle.fill"),
                                           QStringLiteral("Couldn’t finish"), message, Toast::Style::Warning},
             session->capture().anchorRect, Toast::warningDuration, false);

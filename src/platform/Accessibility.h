@@ -5,6 +5,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 namespace scrivlet {
 
 // The accessibility service: whether it is on, and where the keyboard focus is.
@@ -23,6 +25,9 @@ public:
     // Whether the desktop's accessibility bus is switched on (applications started while it was
     // off do not appear on it until they are restarted).
     virtual bool isEnabled() = 0;
+    // The same without waiting: `answer` runs later on the main thread, unless `context` is gone by
+    // then (false when the bus does not answer).
+    virtual void askEnabled(QObject* context, std::function<void(bool)> answer) = 0;
     // Switches the accessibility bus on.
     virtual void enable() = 0;
 

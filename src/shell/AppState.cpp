@@ -20,6 +20,7 @@
 #include "platform/Desktop.h"
 #include "platform/DesktopOpener.h"
 #include "platform/Keychain.h"
+#include "platform/SystemResources.h"
 #include "shell/PermissionMonitor.h"
 #include "shell/ShellAlert.h"
 #include "shell/UpdateChecker.h"
@@ -51,6 +52,7 @@ AppState::AppState(UserDefaults& defaults, AppStateLocations locations, const Cl
     : QObject(parent)
     , m_defaults(defaults)
     , m_clock(clock)
+    , m_systemResources(locations.systemResources ? *locations.systemResources : SystemResources::system())
 {
     m_pauseTimer.setSingleShot(true);
     connect(&m_pauseTimer, &QTimer::timeout, this, &AppState::pauseTimerFired);
@@ -60,8 +62,11 @@ AppState::AppState(UserDefaults& defaults, AppStateLocations locations, const Cl
     // Keys are moved from the legacy keychain only into the product's own key file.
     std::unique_ptr<Keychain> legacyKeychain
         = locations.keyFilePath ? nullptr : makeSystemKeychain(providerKeysKeychainService);
-    m_providers = std::make_unique<ProviderStore>(defaults, locations.keyFilePath, std::move(legacyKeychain));
-    m_models = std::make_unique<LocalModelStore>(defaults, locations.modelsDirectory);
+    m_providers = std::make_unique<ProviderStore>(defaults, locations.keyFilePath, std::move(legacyKeychain),
+        locations.providerCatalog.value_or(providerCatalog()));
+    m_models = std::make_unique<LocalModelStore>(defaults, locations.modelsDirectory,
+        locations.modelCatalog.value_or(LocalModelInfo::catalog()), nullptr, locations.sleepInhibitor,
+        locations.systemResources);
     m_apps = std::make_unique<AppRulesStore>(
         defaults, locations.applications ? *locations.applications : ApplicationDirectory::standard());
     m_history

@@ -30,6 +30,7 @@ class PermissionMonitor;
 class Preferences;
 class ProviderStore;
 class StatsStore;
+class SystemResources;
 class UpdateChecker;
 class UserDefaults;
 struct WritingAction;
@@ -67,6 +68,8 @@ public:
     const Preferences& prefs() const { return *m_prefs; }
     const ProviderStore& providers() const { return *m_providers; }
     const LocalModelStore& models() const { return *m_models; }
+    // The computer's memory and free disk space, as the stores were given them.
+    SystemResources& systemResources() const { return m_systemResources; }
 
     // --- Pause
 
@@ -122,6 +125,7 @@ private:
 
     UserDefaults& m_defaults;
     const Clock& m_clock;
+    SystemResources& m_systemResources;
     std::unique_ptr<Preferences> m_prefs;
     std::unique_ptr<ActionStore> m_actions;
     std::unique_ptr<ProviderStore> m_providers;

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "engines/LocalModelCatalog.h"
+#include "engines/ProviderDefinition.h"
+
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -8,6 +12,8 @@ namespace scrivlet {
 
 class ApplicationDirectory;
 class MemorySemantics;
+class SleepInhibitor;
+class SystemResources;
 
 // Where the application state's stores keep their files, and the services they use besides; none
 // everywhere is the program's own (the product's folders, the desktop's applications, the shared
@@ -24,6 +30,15 @@ struct AppStateLocations
     ApplicationDirectory* applications = nullptr;
     // The memory scorer; null: ranking by words alone. AppState::shared() gives the program's.
     MemorySemantics* memorySemantics = nullptr;
+
+    // The downloadable models and the providers; none: the built-in catalogs. Tests put the
+    // downloads and the servers on their own loopback servers.
+    std::optional<QList<LocalModelInfo>> modelCatalog;
+    std::optional<QList<ProviderDefinition>> providerCatalog;
+    // What keeps the computer awake while a model downloads, and what tells the computer's memory
+    // and free space; null: the system's.
+    SleepInhibitor* sleepInhibitor = nullptr;
+    SystemResources* systemResources = nullptr;
 };
 
 } // namespace scrivlet

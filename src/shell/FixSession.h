@@ -91,6 +91,11 @@ public:
     const std::optional<QUuid>& recordID() const { return m_recordID; }
     void setRecordID(const std::optional<QUuid>& recordID);
     // Whether the preview shows the diff (true) or the clean result.
+    // Whether the result waits in the preview for the user's word, else it is written back at
+    // once; fixed when the run starts.
+    bool isPreviewed() const { return m_previewed; }
+    void setPreviewed(bool previewed) { m_previewed = previewed; }
+
     bool showChanges() const { return m_showChanges; }
     void setShowChanges(bool showChanges);
     // The memories that went into the request.
@@ -133,6 +138,7 @@ private:
     double m_seconds = 0;
     std::optional<QUuid> m_recordID;
     bool m_showChanges = true;
+    bool m_previewed = true;
     QList<MemoryItem> m_memories;
 };
 

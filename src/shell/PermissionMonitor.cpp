@@ -26,7 +26,22 @@ void PermissionMonitor::refreshAfterAnnouncement()
 
 void PermissionMonitor::refresh()
 {
-    const bool trusted = m_accessibility.isEnabled();
+    // The bus can take up to a second to answer; the poll must never hold the event loop.
+    // A read asked for meanwhile follows the answer, since the change it is about may have come
+    // after the question went out.
+    if (m_asking) {
+        m_askAgain = true;
+        return;
+    }
+    m_asking = true;
+    m_accessibility.askEnabled(this, [this](bool trusted) { answered(trusted); });
+}
+
+void PermissionMonitor::answered(bool trusted)
+{
+    m_asking = false;
+    if (std::exchange(m_askAgain, false))
+        QTimer::singleShot(0, this, &PermissionMonitor::refresh);
     if (trusted == m_trusted)
         return;
     setTrusted(trusted);

@@ -37,9 +37,12 @@ public:
 
     bool isTrusted() const { return m_trusted; }
 
-    // Reads the answer again; a change is stored, announced through trustedChanged and passed to
-    // the change callback.
+    // Asks for the answer again without waiting for it; a change is stored, announced through
+    // trustedChanged and passed to the change callback when the answer comes. While one ask is
+    // out, another is not started: a refresh asked for meanwhile asks once after the answer.
     void refresh();
+    // Whether an ask is out.
+    bool isAsking() const { return m_asking; }
 
     // Switches the accessibility bus on unless it already is (then it only refreshes). Programs
     // that were started while the bus was off stay unreadable until they are restarted: after a
@@ -65,6 +68,7 @@ signals:
 
 private:
     void setTrusted(bool trusted);
+    void answered(bool trusted);
     void refreshAfterAnnouncement();
 
     Accessibility& m_accessibility;
@@ -73,6 +77,8 @@ private:
     QTimer m_poll;
     bool m_trusted = false;
     bool m_switchedOnHere = false;
+    bool m_asking = false;
+    bool m_askAgain = false;
     std::function<void(bool)> m_onChange;
 };
 

@@ -3,6 +3,8 @@
 #include "shell/SettingsNavigation.h"
 #include "shell/SettingsPane.h"
 
+#include <QString>
+
 #include <optional>
 
 namespace scrivlet {
@@ -19,6 +21,13 @@ public:
 
     // Switches to `pane` when one is given, then shows the settings window (raised when open).
     virtual void showSettings(std::optional<SettingsPane> pane = std::nullopt) = 0;
+    // Show the window of that id ("history", "support", "onboarding", "about"), raised when open.
+    virtual void showHistory() = 0;
+    virtual void showSupport() = 0;
+    virtual void showOnboarding() = 0;
+    virtual void showAbout() = 0;
+    // Closes the window with that id when it is open (a view closing its own window).
+    virtual void closeWindow(const QString& id) = 0;
 };
 
 } // namespace scrivlet

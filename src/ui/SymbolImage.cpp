@@ -89,9 +89,15 @@ const QHash<QString, QString>& iconNames()
         {QStringLiteral("heart"), QStringLiteral("emblem-favorite-symbolic")},
         {QStringLiteral("star"), QStringLiteral("non-starred-symbolic")},
         {QStringLiteral("leaf"), QStringLiteral("power-profile-power-saver-symbolic")},
-        {QStringLiteral("plus"), QStringLiteral("list-add-symbolic")},
         // No theme icon means these; drawn below: lightbulb, checklist, graduationcap, megaphone,
         // bolt, number.
+        {QStringLiteral("plus"), QStringLiteral("list-add-symbolic")},
+        {QStringLiteral("trash"), QStringLiteral("user-trash-symbolic")},
+        {QStringLiteral("internaldrive"), QStringLiteral("drive-harddisk-symbolic")},
+        {QStringLiteral("link"), QStringLiteral("insert-link-symbolic")},
+        {QStringLiteral("magnifyingglass"), QStringLiteral("system-search-symbolic")},
+        {QStringLiteral("bolt.horizontal"), QStringLiteral("network-transmit-receive-symbolic")},
+        {QStringLiteral("checkmark"), QStringLiteral("object-select-symbolic")},
     };
     return names;
 }
@@ -226,6 +232,14 @@ void paintDrawn(QPainter& painter, const QRectF& box, const QString& symbol, con
 
     if (paintLineDrawing(painter, rect, symbol, QPen(color, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin)))
         return;
+
+    if (symbol == QLatin1String("circle")) {
+        // The empty radio mark: the outline alone.
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(inner);
+        return;
+    }
 
     // Everything else sits in a circle: filled with a white mark, or outlined.
     painter.setPen(filled ? Qt::NoPen : pen);

@@ -1,18 +1,20 @@
 #include "app/WindowManager.h"
+#include "core/UserDefaults.h"
+#include "model/Preferences.h"
 #include "shell/SettingsPane.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
 using namespace scrivlet;
 
-Q_DECLARE_METATYPE(std::optional<SettingsPane>)
-
 namespace {
 
-// The texts the placeholder settings window shows.
+// The texts a window shows.
 QStringList shownTexts(const QWidget* window)
 {
     QStringList texts;
@@ -20,6 +22,26 @@ QStringList shownTexts(const QWidget* window)
         texts.append(label->text());
     return texts;
 }
+
+// A window manager on a settings file of its own.
+struct Scene
+{
+    Scene() { reopen(); }
+
+    void reopen()
+    {
+        manager.reset();
+        prefs.reset();
+        defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.json")));
+        prefs = std::make_unique<Preferences>(*defaults);
+        manager = std::make_unique<WindowManager>(*defaults, prefs.get());
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<Preferences> prefs;
+    std::unique_ptr<WindowManager> manager;
+};
 
 } // namespace
 
@@ -53,32 +75,146 @@ private slots:
         QCOMPARE(providers.count(), 1);
     }
 
-    void showsOneSettingsWindowOnThePaneAskedFor()
+    void eachWindowHasItsTitleSizeAndResizing_data()
     {
-        WindowManager manager;
-        QCOMPARE(manager.settingsWindow(), nullptr);
-
-        manager.showSettings(SettingsPane::Models);
-        QWidget* window = manager.settingsWindow();
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("minimum");
+        QTest::addColumn<bool>("resizable");
+        QTest::newRow("settings") << "settings"
+                                  << "Scrivlet Settings" << QSize(980, 680) << QSize(900, 540) << true;
+        QTest::newRow("history") << "history"
+                                 << "Recent Fixes" << QSize(760, 560) << QSize(620, 420) << true;
+        QTest::newRow("support") << "support"
+                                 << "Contact Support" << QSize(580, 620) << QSize(540, 580) << true;
+        QTest::newRow("onboarding") << "onboarding"
+                                    << "Welcome to Scrivlet" << QSize(720, 600) << QSize(720, 600) << false;
+        QTest::newRow("about") << "about"
+                               << "About Scrivlet" << QSize(380, 440) << QSize(380, 440) << false;
+    }
+    void eachWindowHasItsTitleSizeAndResizing()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, title);
+        QFETCH(QSize, size);
+        QFETCH(QSize, minimum);
+        QFETCH(bool, resizable);
+        Scene scene;
+        scene.manager->show(id);
+        QWidget* window = scene.manager->window(id);
         QVERIFY(window);
         QVERIFY(window->isVisible());
-        QCOMPARE(window->windowTitle(), QStringLiteral("Scrivlet Settings"));
-        QCOMPARE(manager.navigation().pane(), SettingsPane::Models);
-        QVERIFY(shownTexts(window).contains(QStringLiteral("Models")));
+        QCOMPARE(window->windowTitle(), title);
+        QCOMPARE(window->size(), size);
+        QCOMPARE(window->minimumSize(), minimum);
+        QCOMPARE(window->maximumSize() == minimum, !resizable);
+        // Until its content is plugged in, a window shows its title.
+        QVERIFY(shownTexts(window).contains(title));
+    }
 
-        // Again, elsewhere: the same window, switched.
-        manager.showSettings(SettingsPane::Providers);
-        QCOMPARE(manager.settingsWindow(), window);
-        QVERIFY(shownTexts(window).contains(QStringLiteral("Providers")));
+    void anUnknownIdOpensNothing()
+    {
+        Scene scene;
+        scene.manager->show(QStringLiteral("terminal"));
+        QVERIFY(!scene.manager->hasVisibleWindow());
+    }
 
-        // Closed, then shown without a pane: the last pane again.
+    void showingAnOpenWindowRaisesItUnchanged()
+    {
+        Scene scene;
+        int made = 0;
+        scene.manager->setContentFactory(QStringLiteral("support"), [&made] {
+            ++made;
+            return new QLineEdit();
+        });
+        scene.manager->showSupport();
+        QWidget* window = scene.manager->window(QStringLiteral("support"));
+        window->findChild<QLineEdit*>()->setText(QStringLiteral("half a message"));
+
+        scene.manager->showSupport();
+        QCOMPARE(scene.manager->window(QStringLiteral("support")), window);
+        QCOMPARE(made, 1);
+        QCOMPARE(window->findChild<QLineEdit*>()->text(), QStringLiteral("half a message"));
+
+        // Closed: forgotten; the next show is fresh.
+        QPointer<QWidget> closed = window;
+        scene.manager->closeWindow(QStringLiteral("support"));
+        QCOMPARE(scene.manager->window(QStringLiteral("support")), nullptr);
+        scene.manager->showSupport();
+        QCOMPARE(made, 2);
+        QVERIFY(scene.manager->window(QStringLiteral("support")) != closed);
+        QCOMPARE(scene.manager->window(QStringLiteral("support"))->findChild<QLineEdit*>()->text(), QString());
+        QTRY_VERIFY(!closed);
+    }
+
+    void theSettingsWindowKeepsItsPaneAcrossACloseAndAShow()
+    {
+        Scene scene;
+        scene.manager->showSettings(SettingsPane::Models);
+        QWidget* window = scene.manager->settingsWindow();
+        QCOMPARE(scene.manager->navigation().pane(), SettingsPane::Models);
+        scene.manager->showSettings(SettingsPane::Providers);
+        QCOMPARE(scene.manager->settingsWindow(), window);
+        QCOMPARE(scene.manager->navigation().pane(), SettingsPane::Providers);
+
         window->close();
-        manager.navigation().setPane(SettingsPane::Memory);
-        manager.showSettings();
-        QCOMPARE(manager.settingsWindow(), window);
-        QVERIFY(window->isVisible());
-        QCOMPARE(manager.navigation().pane(), SettingsPane::Memory);
-        QVERIFY(shownTexts(window).contains(QStringLiteral("Memory")));
+        scene.manager->showSettings();
+        QVERIFY(scene.manager->settingsWindow());
+        QCOMPARE(scene.manager->navigation().pane(), SettingsPane::Providers);
+    }
+
+    void aWindowReopensWhereItWasLeftEvenAfterARestart()
+    {
+        Scene scene;
+        scene.manager->showHistory();
+        QWidget* window = scene.manager->window(QStringLiteral("history"));
+        window->setGeometry(QRect(40, 30, 700, 480));
+        const QRect left = window->geometry();
+        window->close();
+
+        scene.reopen();
+        scene.manager->showHistory();
+        QCOMPARE(scene.manager->window(QStringLiteral("history"))->geometry(), left);
+        QVERIFY(scene.defaults->data(WindowManager::frameKey(QStringLiteral("history"))));
+    }
+
+    void aWindowNeverShownOpensCentred()
+    {
+        Scene scene;
+        scene.manager->showAbout();
+        const QWidget* window = scene.manager->window(QStringLiteral("about"));
+        const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+        // QRect rounds its centre down: a pixel either way.
+        QVERIFY((window->geometry().center() - centre).manhattanLength() <= 4);
+    }
+
+    void closingTheWelcomeGuideFinishesItUnlessQuitting_data()
+    {
+        QTest::addColumn<bool>("quitting");
+        QTest::addColumn<bool>("completed");
+        QTest::newRow("closed by the user") << false << true;
+        QTest::newRow("closed by the quit") << true << false;
+    }
+    void closingTheWelcomeGuideFinishesItUnlessQuitting()
+    {
+        QFETCH(bool, quitting);
+        QFETCH(bool, completed);
+        Scene scene;
+        scene.manager->showOnboarding();
+        if (quitting)
+            scene.manager->setTerminating();
+        scene.manager->closeWindow(QStringLiteral("onboarding"));
+        QCOMPARE(scene.prefs->hasCompletedOnboarding(), completed);
+    }
+
+    void quittingKeepsTheOpenWindowsFrames()
+    {
+        Scene scene;
+        scene.manager->showSupport();
+        scene.manager->window(QStringLiteral("support"))->move(50, 20);
+        scene.manager->setTerminating();
+        QVERIFY(scene.defaults->data(WindowManager::frameKey(QStringLiteral("support"))));
     }
 };
 

@@ -4,6 +4,8 @@
 #include "core/UserDefaults.h"
 #include "engines/LlamaRuntime.h"
 #include "engines/LocalModelStore.h"
+#include "platform/fake/FakeSleepInhibitor.h"
+#include "platform/fake/FakeSystemResources.h"
 #include "support/LoopbackFileServer.h"
 
 #include <QDir>
@@ -18,6 +20,8 @@ using namespace scrivlet;
 using scrivlet::test::LoopbackFileServer;
 using State = LocalModelStore::State;
 using Kind = State::Kind;
+
+Q_DECLARE_METATYPE(std::optional<qint64>)
 
 namespace {
 
@@ -36,6 +40,8 @@ class TestModelDownloads : public QObject
     std::unique_ptr<LlamaRuntime> m_runtime;
     std::unique_ptr<LoopbackFileServer> m_server;
     std::unique_ptr<LocalModelStore> m_store;
+    FakeSleepInhibitor m_inhibitor;
+    FakeSystemResources m_resources;
     int m_changes = 0;
 
     QString servedFile() const { return m_served.filePath(QStringLiteral("served.gguf")); }
@@ -62,7 +68,8 @@ class TestModelDownloads : public QObject
 
     void makeStore(QList<LocalModelInfo> catalog)
     {
-        m_store = std::make_unique<LocalModelStore>(*m_defaults, modelsFolder(), std::move(catalog), m_runtime.get());
+        m_store = std::make_unique<LocalModelStore>(
+            *m_defaults, modelsFolder(), std::move(catalog), m_runtime.get(), &m_inhibitor, &m_resources);
         m_store->setOnChange([this] { ++m_changes; });
     }
 
@@ -94,6 +101,8 @@ private slots:
         m_runtime = std::make_unique<LlamaRuntime>();
         m_server = std::make_unique<LoopbackFileServer>(servedFile());
         m_changes = 0;
+        m_inhibitor = FakeSleepInhibitor();
+        m_resources = FakeSystemResources();
         makeStore({row()});
     }
 
@@ -111,6 +120,7 @@ private slots:
         m_store->download(QStringLiteral("tiny"));
         QCOMPARE(m_store->state(QStringLiteral("tiny")), State::downloading(0, fileSize, 0));
         QVERIFY(m_store->holdsDownloadActivity());
+        QCOMPARE(m_inhibitor.held.size(), 1);
         m_store->download(QStringLiteral("tiny")); // already running: nothing more
 
         QTRY_COMPARE(m_store->state(QStringLiteral("tiny")), State::downloaded());
@@ -119,6 +129,8 @@ private slots:
         QCOMPARE(m_changes, 1);
         QCOMPARE(m_server->requestCount(), 1);
         QVERIFY(!m_store->holdsDownloadActivity());
+        QVERIFY(m_inhibitor.held.isEmpty());
+        QCOMPARE(m_inhibitor.reasons.size(), 1);
         QCOMPARE(m_store->downloadedModels(), QList<LocalModelInfo> {row()});
     }
 
@@ -166,6 +178,7 @@ private slots:
         QTRY_COMPARE(m_store->state(QStringLiteral("tiny")),
             State::failed(QStringLiteral("The download stopped: The download server answered with an error (404).")));
         QVERIFY(!QFile::exists(waitingFile()));
+        QVERIFY(m_inhibitor.held.isEmpty());
 
         m_server->setMissing(false);
         m_store->download(QStringLiteral("tiny"));
@@ -184,6 +197,7 @@ private slots:
         QVERIFY(paused.received > 0);
         QCOMPARE(paused.total, fileSize);
         QVERIFY(!m_store->holdsDownloadActivity());
+        QVERIFY(m_inhibitor.held.isEmpty());
         const qint64 kept = QFileInfo(waitingFile()).size();
         QVERIFY(kept > 0);
         // A refresh leaves a paused download alone.
@@ -192,6 +206,9 @@ private slots:
 
         m_server->setDelayPerPiece(0ms);
         m_store->download(QStringLiteral("tiny"));
+        // The resumed transfer counts on from the bytes on disk, with no speed measured yet.
+        QCOMPARE(m_store->state(QStringLiteral("tiny")), State::downloading(kept, fileSize, 0));
+        QCOMPARE(m_inhibitor.held.size(), 1);
         QTRY_COMPARE(m_store->state(QStringLiteral("tiny")), State::downloaded());
         QVERIFY(installedFileIsTheServedOne());
         QCOMPARE(m_server->rangeHeaders().last(), "bytes=" + QByteArray::number(kept) + "-");
@@ -212,6 +229,7 @@ private slots:
         m_store->cancelDownload(QStringLiteral("tiny"));
         QCOMPARE(m_store->state(QStringLiteral("tiny")), State::notDownloaded());
         QVERIFY(!m_store->holdsDownloadActivity());
+        QVERIFY(m_inhibitor.held.isEmpty());
         QTest::qWait(100); // a stopped transfer changes nothing afterwards
         QCOMPARE(m_store->state(QStringLiteral("tiny")), State::notDownloaded());
         QVERIFY(!QFile::exists(waitingFile()));
@@ -222,14 +240,49 @@ private slots:
         QCOMPARE(m_server->rangeHeaders(), (QList<QByteArray> {QByteArray(), QByteArray(), QByteArray()}));
     }
 
+    void notEnoughFreeSpaceRefusesTheDownload_data()
+    {
+        QTest::addColumn<std::optional<qint64>>("free");
+        QTest::addColumn<bool>("refused");
+        // The model needs its size and a margin of 500 MB.
+        QTest::newRow("exactly size and margin") << std::optional<qint64>(fileSize + 500'000'000) << true;
+        QTest::newRow("one byte more") << std::optional<qint64>(fileSize + 500'000'001) << false;
+        QTest::newRow("nothing free") << std::optional<qint64>(0) << true;
+        QTest::newRow("the volume does not say") << std::optional<qint64>() << false;
+    }
+
     void notEnoughFreeSpaceRefusesTheDownload()
     {
-        makeStore({row(std::numeric_limits<qint64>::max() / 2)});
+        QFETCH(std::optional<qint64>, free);
+        QFETCH(bool, refused);
+        m_resources.freeBytes = free;
+        QCOMPARE(m_store->freeSpace(), free);
         m_store->download(QStringLiteral("tiny"));
-        QCOMPARE(m_store->state(QStringLiteral("tiny")),
-            State::failed(QStringLiteral("Not enough free space. Tiny Test needs %1.")
-                              .arg(row(std::numeric_limits<qint64>::max() / 2).sizeText())));
-        QCOMPARE(m_server->requestCount(), 0);
+        if (refused) {
+            QCOMPARE(m_store->state(QStringLiteral("tiny")),
+                State::failed(QStringLiteral("Not enough free space. Tiny Test needs %1.").arg(row().sizeText())));
+            QCOMPARE(m_server->requestCount(), 0);
+            QVERIFY(m_inhibitor.reasons.isEmpty());
+        } else {
+            QTRY_COMPARE(m_store->state(QStringLiteral("tiny")), State::downloaded());
+        }
+        QCOMPARE(m_resources.askedPaths.last(), modelsFolder());
+    }
+
+    void aFileLargerThanTheCatalogSaysIsStoppedAsDamaged()
+    {
+        makeStore({row(fileSize / 4)});
+        m_server->setDelayPerPiece(20ms);
+        m_store->download(QStringLiteral("tiny"));
+        QTRY_COMPARE(m_store->state(QStringLiteral("tiny")),
+            State::failed(QStringLiteral("The download was damaged on the way. Please try again.")));
+        QVERIFY(!QFile::exists(waitingFile()));
+        QVERIFY(!QFile::exists(installedFile()));
+        QVERIFY(m_inhibitor.held.isEmpty());
+        // Nothing to resume from: the next try starts over.
+        m_store->download(QStringLiteral("tiny"));
+        QCOMPARE(m_store->state(QStringLiteral("tiny")), State::downloading(0, fileSize / 4, 0));
+        m_store->cancelDownload(QStringLiteral("tiny"));
     }
 
     void onlyCatalogModelsDownload()

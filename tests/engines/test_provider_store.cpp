@@ -345,6 +345,93 @@ private slots:
         QVERIFY(!fixture.defaults->contains(savedKeysKey));
     }
 
+    void aKeyWithABreakInsideIsRefused_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("line feed") << "sk-proj-first\nsecond";
+        QTest::newRow("carriage return and line feed") << "sk-proj-first\r\nsecond";
+        QTest::newRow("tab") << "sk-proj\tSecret42";
+        QTest::newRow("line separator") << QStringLiteral("sk-proj\u2028Secret42");
+        QTest::newRow("nul") << QString("sk-proj") + QChar(0) + "Secret42";
+    }
+
+    void aKeyWithABreakInsideIsRefused()
+    {
+        QFETCH(QString, key);
+        Fixture fixture(freshFolder());
+        ProviderStore& store = *fixture.store;
+        QSignalSpy keyChanges(&store, &ProviderStore::savedKeysChanged);
+        const std::optional<SecretStoreError> error = store.setKey("  " + key + "\n", "openai");
+        QVERIFY(error.has_value());
+        QCOMPARE(error->kind, SecretStoreError::Kind::Malformed);
+        QCOMPARE(error->message, "This key has a line break or a tab in it. Paste it again as one line.");
+        QVERIFY(store.savedKeys().isEmpty());
+        QVERIFY(!QFile::exists(fixture.keyFilePath));
+        QCOMPARE(keyChanges.count(), 0);
+    }
+
+    void aKeyThatCannotBeRemovedFromTheFileStaysSaved()
+    {
+        Fixture fixture(freshFolder());
+        ProviderStore& store = *fixture.store;
+        QCOMPARE(store.setKey("sk-1", "openai"), std::nullopt);
+        QCOMPARE(store.setKey("gsk-1", "groq"), std::nullopt);
+        // A folder in the key file's place: it can be neither rewritten nor deleted.
+        QVERIFY(QFile::remove(fixture.keyFilePath));
+        QVERIFY(QDir().mkpath(fixture.keyFilePath + "/occupied"));
+
+        for (const QString& id : {QStringLiteral("openai"), QStringLiteral("groq")}) {
+            const std::optional<SecretStoreError> error = store.removeKey(id);
+            QVERIFY(error.has_value());
+            QCOMPARE(error->kind, SecretStoreError::Kind::Write);
+            QVERIFY(store.savedKeys().contains(id));
+            QVERIFY(store.keys().value(id).has_value());
+        }
+        QVERIFY(fixture.keychain->deletions.isEmpty());
+
+        // With one key left, removing it deletes the file: that can fail too.
+        QVERIFY(QDir(fixture.keyFilePath).removeRecursively());
+        QCOMPARE(store.removeKey("groq"), std::nullopt);
+        QVERIFY(QFile::remove(fixture.keyFilePath));
+        QVERIFY(QDir().mkpath(fixture.keyFilePath + "/occupied"));
+        QVERIFY(store.removeKey("openai").has_value());
+        QVERIFY(store.savedKeys().contains("openai"));
+    }
+
+    void effectsForARemovedAPIAreNotStored()
+    {
+        Fixture fixture(freshFolder());
+        ProviderStore& store = *fixture.store;
+        const QString id = store.addCustomProvider();
+        store.removeCustomProvider(id);
+        QSignalSpy configChanges(&store, &ProviderStore::configsChanged);
+        store.update({.id = id, .baseURL = "http://127.0.0.1:1/v1", .lastVerified = QDateTime::currentDateTimeUtc()});
+        store.update({.id = "no-such-provider", .model = "m"});
+        QVERIFY(!store.configs().contains(id));
+        QVERIFY(!store.configs().contains("no-such-provider"));
+        QCOMPARE(configChanges.count(), 0);
+    }
+
+    void oneLocalServerIsMarkedReachableOrNot()
+    {
+        Fixture fixture(freshFolder());
+        ProviderStore& store = *fixture.store;
+        QSignalSpy changes(&store, &ProviderStore::reachableServersChanged);
+        store.setReachable("ollama", true);
+        store.setReachable("ollama", true);
+        QCOMPARE(store.reachableServers(), QSet<QString> {"ollama"});
+        QCOMPARE(changes.count(), 1);
+        // Only local servers are counted.
+        store.setReachable("openai", true);
+        store.setReachable("no-such-provider", true);
+        QCOMPARE(store.reachableServers(), QSet<QString> {"ollama"});
+        store.setReachable("lmstudio", false);
+        QCOMPARE(changes.count(), 1);
+        store.setReachable("ollama", false);
+        QVERIFY(store.reachableServers().isEmpty());
+        QCOMPARE(changes.count(), 2);
+    }
+
     void removingAKeyThatWasNeverStoredRewritesOnlyTheSavedKeyList()
     {
         Fixture fixture(freshFolder());

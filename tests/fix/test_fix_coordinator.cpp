@@ -41,6 +41,7 @@ private slots:
     void theRecordAndCountsOfARun();
     void onlyPlainFixRunsAreLearned();
     void previewModeWaitsForReplace();
+    void aFixStartedByALinkWaitsInThePreviewEvenInInstantMode();
     void aSecondReplaceWhileWritingDoesNothing();
     void previewFollowUpsRunOnTheSameCapture();
     void recoveriesOpenTheirPlace();
@@ -455,6 +456,29 @@ void TestFixCoordinator::previewModeWaitsForReplace()
     QVERIFY(scene.state.history().records().first().replaced);
     QCOMPARE(title(scene.feedback.lastToast()), QStringLiteral("Done: make it shorter"));
     QVERIFY(!scene.coordinator.session());
+}
+
+void TestFixCoordinator::aFixStartedByALinkWaitsInThePreviewEvenInInstantMode()
+{
+    CoordinatorScene scene;
+    QCOMPARE(scene.state.prefs().replaceMode(), ReplaceMode::Instant);
+    scene.coordinator.runFromLink(scene.action(QStringLiteral("fix")));
+    QVERIFY(scene.settle());
+
+    QCOMPARE(scene.panels.previewSessions.size(), 1);
+    const std::shared_ptr<FixSession> session = scene.panels.previewSessions.first();
+    QCOMPARE(session->phase(), FixSession::Phase::done());
+    QCOMPARE(scene.field->text, std::optional(QStringLiteral("Fix teh text")));
+    QVERIFY(scene.feedback.toasts.isEmpty());
+
+    // Escape: nothing was written.
+    scene.panels.previewCommands->closePreview(true);
+    QVERIFY(scene.settle());
+    QCOMPARE(scene.field->text, std::optional(QStringLiteral("Fix teh text")));
+
+    // A shortcut press still follows the instant mode.
+    QVERIFY(scene.runAndSettle(scene.action(QStringLiteral("fix"))));
+    QCOMPARE(scene.field->text, std::optional(fixed));
 }
 
 void TestFixCoordinator::aSecondReplaceWhileWritingDoesNothing()

@@ -70,6 +70,29 @@ private slots:
         QCOMPARE(changes.count(), 1);
     }
 
+    void theBusIsAskedOnceAtATimeWithoutWaiting()
+    {
+        FakeAccessibility accessibility;
+        FakeAccessibilitySettings settings;
+        PermissionMonitor monitor(accessibility, &settings, {.announcementDelay = 1h, .pollInterval = 10ms});
+        accessibility.holdAnswers = true;
+        accessibility.setEnabledQuietly(false);
+
+        // Many poll ticks while the bus keeps its answer: one question out, the monitor unchanged.
+        QTRY_COMPARE(accessibility.enabledAsks, 1);
+        QTest::qWait(80);
+        QCOMPARE(accessibility.enabledAsks, 1);
+        QVERIFY(monitor.isAsking());
+        QVERIFY(monitor.isTrusted());
+
+        accessibility.answerHeldAsks();
+        QVERIFY(!monitor.isTrusted());
+        // The ticks missed meanwhile make one more question, not one each.
+        QTRY_COMPARE(accessibility.enabledAsks, 2);
+        QTest::qWait(30);
+        QCOMPARE(accessibility.enabledAsks, 2);
+    }
+
     void requestingAccessSwitchesTheBusOn()
     {
         FakeAccessibility accessibility;

@@ -21,8 +21,11 @@ LlamaServerProcess::LlamaServerProcess(
     m_port = LoopbackHttpServer::unusedPort();
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.setStandardOutputFile(m_folder.filePath(QStringLiteral("server.log")));
-    QStringList arguments {"-m", modelPath, "--host", "127.0.0.1", "--port", QString::number(m_port), "--api-key",
-        apiKey, "-a", modelName, "-t", "1", "-np", "1", "-c", "2048", "--seed", "7"};
+    QStringList arguments {"-m", modelPath, "--host", "127.0.0.1", "--port", QString::number(m_port), "-a", modelName,
+        "-t", "1", "-np", "1", "-c", "2048", "--seed", "7"};
+    // An empty key: a server that asks for none, as a local one usually is.
+    if (!apiKey.isEmpty())
+        arguments << "--api-key" << apiKey;
     m_process.start(QStringLiteral(SCRIVLET_LLAMA_SERVER), arguments + extraArguments);
     if (!m_process.waitForStarted()) {
         m_failure = QStringLiteral("llama-server did not start: ") + m_process.errorString();
@@ -39,6 +42,11 @@ LlamaServerProcess::LlamaServerProcess(
 }
 
 LlamaServerProcess::~LlamaServerProcess()
+{
+    stop();
+}
+
+void LlamaServerProcess::stop()
 {
     if (m_process.state() == QProcess::NotRunning)
         return;

@@ -24,6 +24,9 @@ public:
     // Empty when the server answers; else why it does not, with the end of its log.
     const QString& failure() const { return m_failure; }
     quint16 port() const { return m_port; }
+    // Stops the server (by its process id) and waits until it has gone.
+    void stop();
+
     // "http://127.0.0.1:<port>/v1"
     QString baseUrl() const;
 

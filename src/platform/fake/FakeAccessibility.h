@@ -3,6 +3,8 @@
 #include "platform/Accessibility.h"
 
 #include <QHash>
+#include <QList>
+#include <QPointer>
 
 namespace scrivlet {
 
@@ -16,6 +18,9 @@ public:
     using Accessibility::Accessibility;
 
     bool isEnabled() override { return m_enabled; }
+    // Answers on the next turn of the event loop, or when answerHeldAsks() runs while
+    // holdAnswers is set.
+    void askEnabled(QObject* context, std::function<void(bool)> answer) override;
     void enable() override
     {
         ++enableRequests;
@@ -33,12 +38,18 @@ public:
     void setEnabledQuietly(bool enabled) { m_enabled = enabled; }
     // How often enable() was asked for.
     int enableRequests = 0;
+    // How often askEnabled() was called.
+    int enabledAsks = 0;
+    // Keeps the answers to askEnabled() back until answerHeldAsks().
+    bool holdAnswers = false;
+    void answerHeldAsks();
 
     AccessibleElementPointer focused;
     QHash<std::int64_t, AccessibleElementPointer> applications;
 
 private:
     bool m_enabled = true;
+    QList<std::pair<QPointer<QObject>, std::function<void(bool)>>> m_heldAsks;
 };
 
 } // namespace scrivlet

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QTimer>
 
@@ -113,14 +115,40 @@ void AtspiAccessibility::focusEvent(AtspiEvent* event, void* self)
     g_boxed_free(ATSPI_TYPE_EVENT, event);
 }
 
-bool AtspiAccessibility::isEnabled()
+namespace {
+
+QDBusMessage isEnabledQuestion()
 {
     QDBusMessage get = QDBusMessage::createMethodCall(busService, busPath, propertiesInterface, QStringLiteral("Get"));
     get << statusInterface << QStringLiteral("IsEnabled");
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, messagingTimeoutMilliseconds);
+    return get;
+}
+
+bool isEnabledAnswer(const QDBusMessage& reply)
+{
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return false;
     return reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+}
+
+} // namespace
+
+bool AtspiAccessibility::isEnabled()
+{
+    return isEnabledAnswer(
+        QDBusConnection::sessionBus().call(isEnabledQuestion(), QDBus::Block, messagingTimeoutMilliseconds));
+}
+
+void AtspiAccessibility::askEnabled(QObject* context, std::function<void(bool)> answer)
+{
+    const QDBusPendingCall call
+        = QDBusConnection::sessionBus().asyncCall(isEnabledQuestion(), messagingTimeoutMilliseconds);
+    auto* watcher = new QDBusPendingCallWatcher(call, context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+        [answer = std::move(answer)](QDBusPendingCallWatcher* finished) {
+            finished->deleteLater();
+            answer(isEnabledAnswer(finished->reply()));
+        });
 }
 
 void AtspiAccessibility::enable()

@@ -33,6 +33,7 @@ public:
     ~AtspiAccessibility() override;
 
     bool isEnabled() override;
+    void askEnabled(QObject* context, std::function<void(bool)> answer) override;
     void enable() override;
     AccessibleElementPointer focusedElement() override;
     AccessibleElementPointer applicationElement(const RunningApplication& application) override;

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/SystemResources.h"
+
+#include <QStringList>
+
+namespace scrivlet {
+
+// Memory and free space as a test sets them; `askedPaths` records every free-space question.
+class FakeSystemResources final : public SystemResources
+{
+public:
+    qint64 physicalMemoryBytes() const override { return memoryBytes; }
+    std::optional<qint64> freeDiskBytes(const QString& path) const override
+    {
+        askedPaths.append(path);
+        return freeBytes;
+    }
+
+    qint64 memoryBytes = 16LL << 30;
+    std::optional<qint64> freeBytes = 100LL * 1000 * 1000 * 1000;
+    mutable QStringList askedPaths;
+};
+
+} // namespace scrivlet

@@ -1,0 +1,52 @@
+#include "platform/SystemResources.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+#include <unistd.h>
+
+namespace scrivlet {
+namespace {
+
+class LinuxSystemResources final : public SystemResources
+{
+public:
+    qint64 physicalMemoryBytes() const override
+    {
+        const long pages = sysconf(_SC_PHYS_PAGES);
+        const long pageSize = sysconf(_SC_PAGE_SIZE);
+        if (pages <= 0 || pageSize <= 0)
+            return 0;
+        return qint64(pages) * qint64(pageSize);
+    }
+
+    std::optional<qint64> freeDiskBytes(const QString& path) const override
+    {
+        // A folder that is still to be made lives on the volume of its nearest existing parent.
+        QString existing = QFileInfo(path).absoluteFilePath();
+        while (!existing.isEmpty() && !QFileInfo::exists(existing)) {
+            const QString parent = QFileInfo(existing).absolutePath();
+            if (parent == existing)
+                break;
+            existing = parent;
+        }
+        const QStorageInfo volume(existing);
+        if (!volume.isValid() || !volume.isReady())
+            return std::nullopt;
+        const qint64 available = volume.bytesAvailable();
+        if (available < 0)
+            return std::nullopt;
+        return available;
+    }
+};
+
+} // namespace
+
+SystemResources& SystemResources::system()
+{
+    static LinuxSystemResources resources;
+    return resources;
+}
+
+} // namespace scrivlet
