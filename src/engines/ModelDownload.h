@@ -48,6 +48,10 @@ public:
         std::optional<ModelDownloadResume> resume = std::nullopt, QObject* parent = nullptr);
     ~ModelDownload() override;
 
+    // A file that would grow past `bytes` is damaged (the catalog pins each model's exact size): the
+    // transfer stops there and fails without resume data. 0, the default: no limit.
+    void setLargestSize(qint64 bytes) { m_largestSize = bytes; }
+
     void start();
     // Stops the transfer; no signal follows. The file keeps what was written.
     void stop();
@@ -77,10 +81,12 @@ private:
     QByteArray m_validator;
     qint64 m_written = 0;
     qint64 m_expected = 0;
+    qint64 m_largestSize = 0;
     int m_status = 0;
     bool m_headersRead = false;
     bool m_fileOpen = false;
     bool m_writeFailed = false;
+    bool m_tooLarge = false;
     bool m_ending = false;
 };
 

@@ -224,6 +224,52 @@ private slots:
         m_shortcuts.ungrab(*j.handle);
     }
 
+    // With the program running, the user switches layouts: the shortcut moves to the key that
+    // now types its letter, and the key it sat on before types another letter and runs nothing.
+    void grabFollowsItsLetterAcrossLayoutSwitches_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QString>("oldKeysLetter");
+        QTest::newRow("US to Dvorak") << QStringList {QStringLiteral(
+            "us")} << QStringList {QStringLiteral("us"), QStringLiteral("-variant"), QStringLiteral("dvorak")}
+                                      << QStringLiteral("i");
+        QTest::newRow("Dvorak to US") << QStringList {QStringLiteral("us"), QStringLiteral("-variant"),
+            QStringLiteral("dvorak")} << QStringList {QStringLiteral("us")}
+                                      << QStringLiteral("u");
+    }
+
+    void grabFollowsItsLetterAcrossLayoutSwitches()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        QFETCH(QString, oldKeysLetter);
+        constexpr std::uint32_t keyG = 0x05;
+        // The mapping the program reads is refreshed by the same notices the grabs follow: once
+        // it shows the new layout, the grabs have moved too.
+        const auto switchLayout = [](const QStringList& arguments) {
+            QCOMPARE(QProcess::execute(QStringLiteral("setxkbmap"), arguments), 0);
+            QTRY_COMPARE(XKeyboardMapping::cached().keyFor('g'), XKeyboardMapping::current().keyFor('g'));
+        };
+        switchLayout(before);
+        QSignalSpy pressed(&m_shortcuts, &GlobalShortcuts::pressed);
+        const GlobalShortcuts::Grab grab = m_shortcuts.grab(keyG, controlAlt, {signature, 10});
+        QVERIFY(grab.handle);
+        const std::optional<NativeKey> oldKey = XKeyboardMapping::current().keyFor('g');
+
+        switchLayout(after);
+        QCOMPARE(XKeyboardMapping::current().keyFor(oldKeysLetter.at(0).unicode()), oldKey);
+        // Presses arrive in order: once the new key's is here, the old key's would have been too.
+        type(QStringLiteral("ctrl+alt+") + oldKeysLetter);
+        type(QStringLiteral("ctrl+alt+g"));
+        const std::optional<NativeKey> newKey = XKeyboardMapping::current().keyFor('g');
+        QTRY_VERIFY(pressesOf(pressed, 10) > 0 && m_shortcuts.lastPressedKey() == newKey);
+        QCOMPARE(pressesOf(pressed, 10), 1);
+
+        m_shortcuts.ungrab(*grab.handle);
+        switchLayout({QStringLiteral("us")});
+    }
+
     void keyCodeWithoutAKeyIsRefused()
     {
         // 0x0A is the ISO key left of 1, which the stored-code table leaves out.
