@@ -29,7 +29,7 @@ namespace {
 
 constexpr std::chrono::milliseconds blinkInterval {350};
 
-// A menu symbol drawn in the menu's text colour (a template image, in the design's words).
+// A menu symbol drawn in the menu's text colour, so it follows a light or dark menu.
 QIcon symbolIcon(const QString& symbol, const QColor& color)
 {
     if (symbol.isEmpty())
