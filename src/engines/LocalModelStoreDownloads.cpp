@@ -140,7 +140,7 @@ void LocalModelStore::updateProgress(const QString& id, qint64 received, qint64 
     if (found->sizeBytes > 0 && (received > found->sizeBytes || total > found->sizeBytes)) {
         releaseTask(id);
         QFile::remove(waitingFilePath(id));
-        failDownload(id, DownloadError {DownloadError::Kind::ChecksumMismatch}.description(), std::nullopt);
+        failDownload(id, QStringLiteral("The download stopped: ") + tooLargeDescription(), std::nullopt);
         return;
     }
     const State current = state(id);

@@ -7,6 +7,11 @@
 
 namespace scrivlet {
 
+QString tooLargeDescription()
+{
+    return QStringLiteral("The server sent more than the file’s size, so the file is damaged.");
+}
+
 namespace {
 
 constexpr qint64 readPieceBytes = 1 << 20;
@@ -164,10 +169,7 @@ void ModelDownload::end()
     m_file.close();
 
     if (m_tooLarge) {
-        emit failed(
-            {.description = QStringLiteral("The server sent more than the file’s size, so the file is damaged."),
-                .offline = false,
-                .resume = std::nullopt});
+        emit failed({.description = tooLargeDescription(), .offline = false, .resume = std::nullopt});
         return;
     }
     if (m_writeFailed || !flushed) {

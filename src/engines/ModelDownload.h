@@ -36,6 +36,9 @@ struct ModelDownloadFailure
     std::optional<ModelDownloadResume> resume;
 };
 
+// What a transfer that runs past the file's known size fails with.
+QString tooLargeDescription();
+
 // One HTTP transfer of a model file into `filePath`, written as the data arrives. With resume data
 // it asks for the rest with a Range request and appends; a server that answers with the whole file
 // instead is read from the start again. Signals arrive on the thread that made it (the main one).

@@ -275,7 +275,8 @@ private slots:
         m_server->setDelayPerPiece(20ms);
         m_store->download(QStringLiteral("tiny"));
         QTRY_COMPARE(m_store->state(QStringLiteral("tiny")),
-            State::failed(QStringLiteral("The download was damaged on the way. Please try again.")));
+            State::failed(QStringLiteral(
+                "The download stopped: The server sent more than the file’s size, so the file is damaged.")));
         QVERIFY(!QFile::exists(waitingFile()));
         QVERIFY(!QFile::exists(installedFile()));
         QVERIFY(m_inhibitor.held.isEmpty());
