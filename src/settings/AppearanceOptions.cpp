@@ -1,6 +1,7 @@
 #include "settings/AppearanceOptions.h"
 
 #include "ui/Fonts.h"
+#include "ui/SelectableButtonAccessible.h"
 #include "ui/SemanticColors.h"
 #include "ui/SymbolImage.h"
 #include "ui/Theme.h"
@@ -48,33 +49,10 @@ void capsule(QPainter& painter, const QRectF& rect, const QColor& color)
     fillRounded(painter, rect, rect.height() / 2, color);
 }
 
-// A selectable option for screen readers: a button named as given, selected while checked.
-class OptionAccessible : public QAccessibleWidget
-{
-public:
-    explicit OptionAccessible(QWidget* widget)
-        : QAccessibleWidget(widget, QAccessible::Button)
-    { }
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.selectable = true;
-        state.selected = static_cast<QAbstractButton*>(widget())->isChecked();
-        return state;
-    }
-    QStringList actionNames() const override { return {pressAction()}; }
-    void doAction(const QString& action) override
-    {
-        if (action == pressAction())
-            static_cast<QAbstractButton*>(widget())->click();
-    }
-};
-
 QAccessibleInterface* optionAccessible(const QString&, QObject* object)
 {
     if (object && (qobject_cast<ModeOption*>(object) || qobject_cast<ThemeOption*>(object)))
-        return new OptionAccessible(static_cast<QWidget*>(object));
+        return new SelectableButtonAccessible(static_cast<QWidget*>(object), QAccessible::Button);
     return nullptr;
 }
 

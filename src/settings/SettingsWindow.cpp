@@ -8,6 +8,7 @@
 #include "ui/Fonts.h"
 #include "ui/Logo.h"
 #include "ui/SearchField.h"
+#include "ui/SelectableButtonAccessible.h"
 #include "ui/Theme.h"
 #include "ui/ThemePalette.h"
 #include "ui/ThemedLabel.h"
@@ -98,32 +99,10 @@ private:
     SettingsPane m_pane;
 };
 
-class SidebarRowAccessible : public QAccessibleWidget
-{
-public:
-    explicit SidebarRowAccessible(QWidget* widget)
-        : QAccessibleWidget(widget, QAccessible::PageTab)
-    { }
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.selectable = true;
-        state.selected = static_cast<QAbstractButton*>(widget())->isChecked();
-        return state;
-    }
-    QStringList actionNames() const override { return {pressAction()}; }
-    void doAction(const QString& action) override
-    {
-        if (action == pressAction())
-            static_cast<QAbstractButton*>(widget())->click();
-    }
-};
-
 QAccessibleInterface* sidebarRowAccessible(const QString&, QObject* object)
 {
     if (object && object->isWidgetType() && dynamic_cast<SidebarRow*>(object))
-        return new SidebarRowAccessible(static_cast<QWidget*>(object));
+        return new SelectableButtonAccessible(static_cast<QWidget*>(object), QAccessible::PageTab);
     return nullptr;
 }
 
