@@ -7,14 +7,16 @@
 #include "app/StatusMenu.h"
 #include "app/WindowManager.h"
 #include "core/BuildSettings.h"
+#include "core/UserDefaults.h"
 #include "engines/ProviderStore.h"
 #include "fix/FixCoordinator.h"
 #include "fix/HotKeyCenter.h"
 #include "memory/MemoryStore.h"
 #include "model/Preferences.h"
-#include "platform/Clock.h"
 #include "platform/ApplicationDirectory.h"
+#include "platform/Clock.h"
 #include "platform/Desktop.h"
+#include "platform/DesktopOpener.h"
 #include "platform/TerminationSignals.h"
 #include "platform/TrayHost.h"
 #include "settings/AppChooser.h"
@@ -26,6 +28,9 @@
 #include "shell/UpdateChecker.h"
 #include "ui/ConfirmationDialog.h"
 #include "ui/Theme.h"
+#include "welcome/AboutView.h"
+#include "welcome/OnboardingView.h"
+#include "welcome/SupportView.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -124,6 +129,19 @@ int main(int argc, char* argv[])
         .beep = [] { QApplication::beep(); },
     };
     windows.setContentFactory(QStringLiteral("settings"), [] { return new SettingsWindow(settings); });
+    windows.setContentFactory(
+        QStringLiteral("onboarding"), [] { return new OnboardingView(settings, DesktopOpener::system()); });
+    windows.setContentFactory(QStringLiteral("about"),
+        [&windows, &updates] { return new AboutView(windows, updates, DesktopOpener::system()); });
+    windows.setContentFactory(QStringLiteral("support"), [&windows, &updates, &desktop] {
+        return new SupportView(SupportServices {
+            .windows = windows,
+            .updates = updates,
+            .defaults = UserDefaults::standard(),
+            .clipboard = desktop.clipboard,
+            .diagnostics = SupportRequest::Diagnostics::current(),
+        });
+    });
 
     QObject::connect(&application, &QApplication::aboutToQuit, [&windows] {
         windows.setTerminating();

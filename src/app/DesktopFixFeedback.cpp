@@ -1,38 +1,13 @@
 #include "app/DesktopFixFeedback.h"
 
 #include "app/WindowManager.h"
+#include "shell/AccessibilityTexts.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
 namespace scrivlet {
-
-QString AccessibilityAlert::message()
-{
-    return QStringLiteral("Allow Scrivlet to read your selection");
-}
-
-QString AccessibilityAlert::informativeText()
-{
-    // Linux has no per-app permission: the desktop's accessibility bus is on for every app or
-    // for none, and apps only join it when they start.
-    return QStringLiteral(
-        "Linux needs the accessibility switch on before any app can read the text you select and put the fixed "
-        "version back. Scrivlet only uses it when you press a shortcut.\n\n"
-        "Scrivlet can turn on the desktop’s accessibility switch for you. Apps that were already open must be "
-        "restarted before Scrivlet can read them.");
-}
-
-QString AccessibilityAlert::allowButton()
-{
-    return QStringLiteral("Turn On Accessibility");
-}
-
-QString AccessibilityAlert::notNowButton()
-{
-    return QStringLiteral("Not Now");
-}
 
 void DesktopFixFeedback::showToast(
     const ToastView& view, const std::optional<ScreenRect>& anchor, double duration, bool sticky)

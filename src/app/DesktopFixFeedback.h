@@ -16,12 +16,4 @@ public:
     void showSettings(SettingsPane pane) override;
 };
 
-// The permission alert's texts.
-namespace AccessibilityAlert {
-QString message();
-QString informativeText();
-QString allowButton();
-QString notNowButton();
-} // namespace AccessibilityAlert
-
 } // namespace scrivlet

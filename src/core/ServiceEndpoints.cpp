@@ -68,6 +68,13 @@ QUrl websiteURL()
     return ServiceEndpoints::current().website;
 }
 
+QUrl makerProductsURL()
+{
+    const QUrl maker
+        = parsedUrl(QString::fromUtf8(build::makerUrl)).value_or(QUrl(QStringLiteral("https://vellumark.ai")));
+    return appendingPath(maker, QStringLiteral("/products"));
+}
+
 QString appVersion()
 {
     return ServiceEndpoints::current().version;

@@ -47,6 +47,9 @@ QUrl builtInWebsiteUrl();
 // The shortcuts most callers want, each reading the sources anew.
 QUrl serviceBaseURL();
 QUrl websiteURL();
+// The maker's products page: /products of the maker's website (a build setting, else the built-in
+// address).
+QUrl makerProductsURL();
 QString appVersion();
 // "Scrivlet/" + appVersion(): the User-Agent of every request to the service, the website and the
 // model providers.

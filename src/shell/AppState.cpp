@@ -74,7 +74,7 @@ AppState::AppState(UserDefaults& defaults, AppStateLocations locations, const Cl
     m_memory = std::make_unique<MemoryStore>(
         locations.memoryFilePath.value_or(MemoryStore::defaultFilePath()), locations.memorySemantics, clock);
     m_stats = std::make_unique<StatsStore>(defaults, clock);
-    m_permissions = std::make_unique<PermissionMonitor>(accessibility);
+    m_permissions = std::make_unique<PermissionMonitor>(accessibility, locations.accessibilitySettings);
     m_updates = std::make_unique<UpdateChecker>(clock, AlertPresenter::standard(), DesktopOpener::system());
 
     // What can run changes with the models on disk and the providers' settings and keys.

@@ -10,6 +10,7 @@
 
 namespace scrivlet {
 
+class AccessibilitySettings;
 class ApplicationDirectory;
 class MemorySemantics;
 class SleepInhibitor;
@@ -39,6 +40,8 @@ struct AppStateLocations
     // and free space; null: the system's.
     SleepInhibitor* sleepInhibitor = nullptr;
     SystemResources* systemResources = nullptr;
+    // The desktop's accessibility settings the permission monitor opens; null: the desktop's own.
+    AccessibilitySettings* accessibilitySettings = nullptr;
 };
 
 } // namespace scrivlet

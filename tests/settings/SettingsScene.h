@@ -99,6 +99,14 @@ struct ScriptedLoginItem
 
 struct SettingsScene
 {
+    SettingsScene() = default;
+    // `adjust` changes where the state's stores live and what they use (a catalog on loopback, the
+    // computer's memory) before the state is made.
+    explicit SettingsScene(std::function<void(AppStateLocations&)> adjust)
+        : adjustLocations(std::move(adjust))
+    { }
+
+    std::function<void(AppStateLocations&)> adjustLocations;
     SettingsFiles settingsFiles;
     QTemporaryDir folder;
     UserDefaults defaults {settingsFiles.freshPath()};
@@ -139,6 +147,8 @@ struct SettingsScene
     {
         AppStateLocations made = appStateLocationsIn(QDir(folder.path()));
         made.applications = &applications;
+        if (adjustLocations)
+            adjustLocations(made);
         return made;
     }
 

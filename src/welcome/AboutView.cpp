@@ -1,0 +1,96 @@
+#include "welcome/AboutView.h"
+
+#include "core/ServiceEndpoints.h"
+#include "platform/DesktopOpener.h"
+#include "shell/UpdateChecker.h"
+#include "shell/WindowOpener.h"
+#include "ui/Fonts.h"
+#include "ui/Pill.h"
+#include "ui/ThemePalette.h"
+#include "ui/ThemedLabel.h"
+#include "welcome/HeroPicture.h"
+#include "welcome/LinkButton.h"
+#include "welcome/WelcomeColors.h"
+#include "welcome/WrappedText.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace scrivlet {
+
+namespace {
+
+QLabel* centredText(const QString& text, const QFont& font, ThemedLabel::ColorSource color, int maximumWidth)
+{
+    auto* label = new ThemedLabel(text, font, std::move(color));
+    label->setAlignment(Qt::AlignHCenter);
+    return wrapWithin(label, maximumWidth);
+}
+
+} // namespace
+
+AboutView::AboutView(WindowOpener& windows, UpdateChecker& updates, DesktopOpener& opener, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 18);
+    layout->setSpacing(12);
+    layout->addItem(new QSpacerItem(0, 24, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    layout->addWidget(new HeroPicture(0, 150, 128), 0, Qt::AlignHCenter);
+
+    auto* name = new ThemedLabel(QStringLiteral("Scrivlet"), systemFont(22, QFont::Bold), WelcomeColors::ink);
+    layout->addWidget(name, 0, Qt::AlignHCenter);
+    m_version = new ThemedLabel(QStringLiteral("Version ") + appVersion(), systemFont(12), WelcomeColors::muted);
+    layout->addWidget(m_version, 0, Qt::AlignHCenter);
+    layout->addWidget(centredText(QStringLiteral("Fix your typing in any app with one shortcut, using a model on your "
+                                                 "computer or any provider."),
+                          systemFont(12.5), WelcomeColors::ink, 300),
+        0, Qt::AlignHCenter);
+
+    auto* pills = new QHBoxLayout();
+    pills->setSpacing(6);
+    pills->addStretch(1);
+    pills->addWidget(new Pill(QStringLiteral("No login"), PillStyle::Accent));
+    pills->addWidget(new Pill(QStringLiteral("No tracking"), PillStyle::Accent));
+    pills->addWidget(new Pill(QStringLiteral("Nothing uploaded to us"), PillStyle::Green));
+    pills->addStretch(1);
+    layout->addLayout(pills);
+
+    auto* links = new QHBoxLayout();
+    links->setSpacing(10);
+    links->addStretch(1);
+    const auto link = [this, links](const QString& text, std::function<void()> action) {
+        auto* button = new LinkButton(text, 12);
+        connect(button, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
+        links->addWidget(button);
+        m_links.append(button);
+    };
+    link(QStringLiteral("Website"), [&opener] { opener.openUrl(websiteURL()); });
+    link(QStringLiteral("Vellumark AI"), [&opener] { opener.openUrl(makerProductsURL()); });
+    link(QStringLiteral("Contact Support"), [&windows] { windows.showSupport(); });
+    // Stays enabled: a second press while a check runs is ignored by the checker itself.
+    link(QStringLiteral("Check for Updates"), [&updates] { updates.checkNow(); });
+    links->addStretch(1);
+    layout->addLayout(links);
+
+    layout->addItem(new QSpacerItem(0, 8, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    layout->addWidget(centredText(credits(), systemFont(10.5), WelcomeColors::muted, 320), 0, Qt::AlignHCenter);
+    layout->addWidget(new ThemedLabel(QStringLiteral("Made by Vellumark AI"), systemFont(10.5), WelcomeColors::muted),
+        0, Qt::AlignHCenter);
+}
+
+QString AboutView::credits()
+{
+    // No provider logo artwork ships (providers are drawn as lettered tiles), so no logo credit.
+    return QStringLiteral("Local models run with llama.cpp (MIT License). Qwen, Llama, Gemma, Phi, and Mistral models "
+                          "are made by their authors and come under their own licenses.");
+}
+
+void AboutView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), ThemePalettes::current().paper.resolved());
+}
+
+} // namespace scrivlet

@@ -1,0 +1,418 @@
+#include "welcome/ModelStep.h"
+
+#include "engines/LocalModelStore.h"
+#include "engines/ProviderCatalog.h"
+#include "engines/ProviderStore.h"
+#include "model/EngineChoice.h"
+#include "model/Preferences.h"
+#include "platform/DesktopOpener.h"
+#include "platform/SystemResources.h"
+#include "settings/SettingsContext.h"
+#include "shell/AppState.h"
+#include "shell/SettingsNavigation.h"
+#include "shell/WindowOpener.h"
+#include "ui/AccentButton.h"
+#include "ui/Card.h"
+#include "ui/Fonts.h"
+#include "ui/Pill.h"
+#include "ui/ThemedLabel.h"
+#include "ui/Tiles.h"
+#include "welcome/LinkButton.h"
+#include "welcome/ModelControls.h"
+#include "welcome/ModelRecommendation.h"
+#include "welcome/StepLayout.h"
+#include "welcome/WelcomeColors.h"
+#include "welcome/WrappedText.h"
+
+#include <QComboBox>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace scrivlet {
+
+namespace {
+
+const QString ollamaID = QStringLiteral("ollama");
+
+// "Other models" with a chevron that points down while the list is shown.
+class DisclosureButton : public QAbstractButton
+{
+public:
+    explicit DisclosureButton(const QString& text)
+    {
+        setText(text);
+        setAccessibleName(text);
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF metrics(systemFont(12));
+        return QSize(qCeil(metrics.height() + 4 + metrics.horizontalAdvance(text())) + 2, qCeil(metrics.height()) + 4);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor color = WelcomeColors::muted();
+        const QFontMetricsF metrics(systemFont(12));
+        const double side = metrics.height() - 4;
+        // A chevron: pointing right while closed, down while open.
+        const QPointF centre(side / 2, height() / 2.0);
+        const double arm = side / 4;
+        QPolygonF chevron;
+        if (isChecked())
+            chevron << centre + QPointF(-arm, -arm / 2) << centre + QPointF(0, arm / 2)
+                    << centre + QPointF(arm, -arm / 2);
+        else
+            chevron << centre + QPointF(-arm / 2, -arm) << centre + QPointF(arm / 2, 0)
+                    << centre + QPointF(-arm / 2, arm);
+        painter.setPen(QPen(color, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPolyline(chevron);
+        painter.setFont(systemFont(12));
+        painter.setPen(color);
+        painter.drawText(QRectF(side + 6, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
+};
+
+QVBoxLayout* textColumn(int spacing)
+{
+    auto* column = new QVBoxLayout();
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    return column;
+}
+
+QWidget* hbox(int spacing, QHBoxLayout** layoutOut)
+{
+    auto* widget = new QWidget();
+    auto* layout = new QHBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    *layoutOut = layout;
+    return widget;
+}
+
+std::optional<ProviderDefinition> builtInProvider(const QString& id)
+{
+    for (const ProviderDefinition& definition : providerCatalog()) {
+        if (definition.id == id)
+            return definition;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+ModelStep::ModelStep(SettingsContext& context, DesktopOpener& opener, std::function<void()> next, QWidget* parent)
+    : GuideStep(parent)
+    , m_context(context)
+    , m_opener(opener)
+{
+    auto* content = new QWidget();
+    // A little wider than the guide's other cards: "On this computer: " and a model's name with its
+    // badge need the room.
+    content->setFixedWidth(600);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    column->addWidget(localCard());
+    column->addWidget(providerCard());
+
+    auto* layout = new StepLayout(std::nullopt, QStringLiteral("Pick a brain"),
+        QStringLiteral("Run a model right on this computer, or use your favorite provider with your own key. You can "
+                       "change this any time."),
+        content);
+    m_continue = new AccentButton(QStringLiteral("Continue"), true);
+    m_later = new AccentButton(QStringLiteral("I’ll choose later"), false);
+    for (AccentButton* button : {m_continue, m_later}) {
+        button->setAccessibleName(button->text());
+        connect(button, &QAbstractButton::clicked, this, [next] { next(); });
+        layout->actions()->addWidget(button);
+    }
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(layout);
+
+    refreshProvider();
+    refreshFooter();
+    refreshChoice();
+
+    AppState& state = m_context.state;
+    connect(&state.prefs(), &Preferences::changed, this, [this](Preferences::Setting setting) {
+        if (setting == Preferences::Setting::DefaultEngine) {
+            refreshProvider();
+            refreshChoice();
+        }
+    });
+    connect(&state, &AppState::enginesChanged, this, &ModelStep::refreshChoice);
+    connect(&state.models(), &LocalModelStore::statesChanged, this, &ModelStep::refreshChoice);
+    connect(&state.providers(), &ProviderStore::reachableServersChanged, this, &ModelStep::refreshFooter);
+}
+
+QWidget* ModelStep::localCard()
+{
+    AppState& state = m_context.state;
+    const QList<LocalModelInfo>& catalog = state.models().catalog();
+    const std::optional<LocalModelInfo> recommended
+        = recommendedModel(catalog, state.systemResources().physicalMemoryBytes());
+
+    auto* card = new Card(12);
+    if (recommended) {
+        QHBoxLayout* row = nullptr;
+        m_recommendedRow = hbox(10, &row);
+        row->addWidget(new IconTile(QStringLiteral("cpu"), QStringLiteral("3FB38A"), 32));
+        QVBoxLayout* texts = textColumn(2);
+        QHBoxLayout* title = nullptr;
+        QWidget* titleRow = hbox(6, &title);
+        title->addWidget(new ThemedLabel(QStringLiteral("On this computer: ") + recommended->name,
+            systemFont(13.5, QFont::DemiBold), WelcomeColors::ink));
+        auto* pill = new Pill(QStringLiteral("Recommended"), PillStyle::Accent);
+        pill->setFixedSize(pill->sizeHint());
+        title->addWidget(pill);
+        title->addStretch(1);
+        texts->addWidget(titleRow);
+        auto* detail = new ThemedLabel(recommended->detailText() + QStringLiteral(". Free, offline, private."),
+            systemFont(11.5), WelcomeColors::muted);
+        // The room beside the tile and the controls.
+        texts->addWidget(wrapWithin(detail, 400));
+        row->addLayout(texts, 1);
+        row->addWidget(new ModelControls(state, *recommended, true));
+        m_recommendedRow->setAccessibleName(recommended->name);
+        card->addRow(m_recommendedRow);
+    }
+
+    card->rows()->addSpacing(6);
+    auto* disclosure = new DisclosureButton(QStringLiteral("Other models"));
+    m_disclosure = disclosure;
+    connect(disclosure, &QAbstractButton::clicked, this, [this](bool checked) { setShowOthers(checked); });
+    card->addRow(disclosure);
+
+    m_othersList = new QWidget();
+    auto* list = new QVBoxLayout(m_othersList);
+    list->setContentsMargins(0, 6, 0, 0);
+    list->setSpacing(6);
+    for (const LocalModelInfo& model : catalog) {
+        if (recommended && model.id == recommended->id)
+            continue;
+        QHBoxLayout* row = nullptr;
+        QWidget* rowWidget = hbox(10, &row);
+        rowWidget->setAccessibleName(model.name);
+        QVBoxLayout* texts = textColumn(1);
+        texts->addWidget(new ThemedLabel(model.name, systemFont(12.5, QFont::Medium), WelcomeColors::ink));
+        texts->addWidget(new ThemedLabel(model.detailText(), systemFont(11), WelcomeColors::muted));
+        row->addLayout(texts, 1);
+        row->addWidget(new ModelControls(state, model, false));
+        list->addWidget(rowWidget);
+    }
+    // The list scrolls rather than pushing the page's button out of the fixed window.
+    auto* scroll = new QScrollArea();
+    scroll->setObjectName(QStringLiteral("otherModels"));
+    scroll->setWidget(m_othersList);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMaximumHeight(150);
+    scroll->viewport()->setAutoFillBackground(false);
+    m_othersList->setAutoFillBackground(false);
+    scroll->setHidden(true);
+    card->addRow(scroll);
+    return card;
+}
+
+QWidget* ModelStep::providerCard()
+{
+    auto* card = new Card(12);
+
+    QWidget* header = hbox(10, &m_providerHeader);
+    QVBoxLayout* texts = textColumn(2);
+    texts->addWidget(
+        new ThemedLabel(QStringLiteral("Use a provider"), systemFont(13.5, QFont::DemiBold), WelcomeColors::ink));
+    auto* detail = new ThemedLabel(
+        QStringLiteral("Your key stays encrypted on this computer. Text goes straight to them, never through us."),
+        systemFont(11.5), WelcomeColors::muted);
+    // Room for the "ready" badge beside it.
+    texts->addWidget(wrapWithin(detail, 400));
+    m_providerHeader->addLayout(texts);
+    m_providerHeader->addStretch(1);
+    card->addRow(header);
+
+    card->rows()->addSpacing(8);
+    QHBoxLayout* input = nullptr;
+    QWidget* inputRow = hbox(8, &input);
+    m_picker = new QComboBox();
+    m_picker->setAccessibleName(QStringLiteral("Provider"));
+    m_picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    for (const QString& id : pickerProviderIDs())
+        m_picker->addItem(builtInProvider(id)->name, id);
+    m_picker->setCurrentIndex(m_picker->findData(m_providerID));
+    connect(m_picker, &QComboBox::activated, this,
+        [this](int index) { chooseProvider(m_picker->itemData(index).toString()); });
+    input->addWidget(m_picker);
+    m_key = new QLineEdit();
+    m_key->setEchoMode(QLineEdit::Password);
+    m_key->installEventFilter(this);
+    connect(m_key, &QLineEdit::textChanged, this, [this] { m_save->setEnabled(canSaveKey()); });
+    connect(m_key, &QLineEdit::returnPressed, this, &ModelStep::saveKey);
+    input->addWidget(m_key, 1);
+    m_save = new AccentButton(QStringLiteral("Save"), true);
+    m_save->setAccessibleName(QStringLiteral("Save key"));
+    m_save->setEnabled(false);
+    connect(m_save, &QAbstractButton::clicked, this, &ModelStep::saveKey);
+    input->addWidget(m_save);
+    card->addRow(inputRow);
+
+    card->rows()->addSpacing(4);
+    QHBoxLayout* footer = nullptr;
+    QWidget* footerRow = hbox(8, &footer);
+    m_keyErrorLabel = new ThemedLabel(QString(), systemFont(11), WelcomeColors::warningText);
+    footer->addWidget(m_keyErrorLabel, 1);
+    m_getKey = new LinkButton(QStringLiteral("Get a key"), 11.5);
+    connect(m_getKey, &QAbstractButton::clicked, this, [this] {
+        const std::optional<ProviderDefinition> definition = builtInProvider(m_providerID);
+        if (definition && definition->keyHelpURL)
+            m_opener.openUrl(*definition->keyHelpURL);
+    });
+    footer->addWidget(m_getKey);
+    footer->addStretch(1);
+    m_ollama = new LinkButton(QStringLiteral("Use my Ollama server"), 11.5);
+    connect(m_ollama, &QAbstractButton::clicked, this, [this] {
+        m_context.windows.navigation().setProviderID(ollamaID);
+        m_context.windows.showSettings(SettingsPane::Providers);
+    });
+    footer->addWidget(m_ollama);
+    card->addRow(footerRow);
+    return card;
+}
+
+QStringList ModelStep::pickerProviderIDs()
+{
+    QStringList ids;
+    for (const ProviderDefinition& definition : providerCatalog()) {
+        if (!definition.isLocalServer)
+            ids.append(definition.id);
+    }
+    return ids;
+}
+
+QAbstractButton* ModelStep::primaryButton() const
+{
+    return hasChoice() ? m_continue : m_later;
+}
+
+void ModelStep::chooseProvider(const QString& providerID)
+{
+    m_providerID = providerID;
+    const int index = m_picker->findData(providerID);
+    if (index != m_picker->currentIndex())
+        m_picker->setCurrentIndex(index);
+    refreshProvider();
+    refreshFooter();
+}
+
+bool ModelStep::canSaveKey() const
+{
+    // A key of line breaks alone would be trimmed to nothing by the store, which would then delete
+    // the key already saved: it counts as blank.
+    return !m_key->text().trimmed().isEmpty();
+}
+
+void ModelStep::saveKey()
+{
+    if (!canSaveKey())
+        return;
+    AppState& state = m_context.state;
+    if (const std::optional<SecretStoreError> failure = state.providers().setKey(m_key->text(), m_providerID)) {
+        m_keyError = failure->message;
+        refreshFooter();
+        return;
+    }
+    state.prefs().setDefaultEngine(EngineChoice::provider(m_providerID, QString()));
+    m_key->clear();
+    m_keyError.reset();
+    refreshFooter();
+}
+
+void ModelStep::setShowOthers(bool show)
+{
+    m_showOthers = show;
+    m_disclosure->setChecked(show);
+    if (QWidget* scroll = findChild<QScrollArea*>(QStringLiteral("otherModels")))
+        scroll->setVisible(show);
+}
+
+bool ModelStep::hasChoice() const
+{
+    const AppState& state = m_context.state;
+    const std::optional<EngineChoice>& choice = state.prefs().defaultEngine();
+    return (choice && state.isUsable(*choice)) || !state.models().downloadingModels().isEmpty();
+}
+
+bool ModelStep::eventFilter(QObject* watched, QEvent* event)
+{
+    // Return in the key field saves the key; the guide's Return shortcut must not take it.
+    if (watched == m_key && event->type() == QEvent::ShortcutOverride) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            event->accept();
+            return true;
+        }
+    }
+    return GuideStep::eventFilter(watched, event);
+}
+
+void ModelStep::refreshProvider()
+{
+    const std::optional<ProviderDefinition> picked = builtInProvider(m_providerID);
+    if (m_providerTile)
+        delete m_providerTile;
+    if (picked)
+        m_providerTile = new ProviderTile(picked->logo, picked->letter, picked->colorHex, 32);
+    else
+        m_providerTile = new IconTile(QStringLiteral("cloud.fill"), QStringLiteral("F0A05A"), 32);
+    m_providerHeader->insertWidget(0, m_providerTile);
+
+    // The provider of the default model, which need not be the one in the picker.
+    if (m_readyPill)
+        delete m_readyPill;
+    const std::optional<EngineChoice>& choice = m_context.state.prefs().defaultEngine();
+    if (choice && choice->isProvider()) {
+        if (const std::optional<ProviderDefinition> definition
+            = m_context.state.providers().definition(choice->providerID())) {
+            m_readyPill = new Pill(definition->name + QStringLiteral(" ready"), PillStyle::Green, true);
+            m_providerHeader->addWidget(m_readyPill, 0, Qt::AlignVCenter);
+        }
+    }
+
+    const QString name = picked ? picked->name : m_providerID;
+    m_key->setPlaceholderText(QStringLiteral("Paste your ") + name + QStringLiteral(" key"));
+    m_key->setAccessibleName(QStringLiteral("Paste your ") + name + QStringLiteral(" key"));
+}
+
+void ModelStep::refreshFooter()
+{
+    const std::optional<ProviderDefinition> picked = builtInProvider(m_providerID);
+    m_keyErrorLabel->setText(m_keyError.value_or(QString()));
+    wrapWithin(m_keyErrorLabel, 400);
+    m_keyErrorLabel->setHidden(!m_keyError);
+    m_getKey->setHidden(m_keyError || !picked || !picked->keyHelpURL);
+    m_ollama->setHidden(!m_context.state.providers().reachableServers().contains(ollamaID));
+}
+
+void ModelStep::refreshChoice()
+{
+    const bool choice = hasChoice();
+    m_continue->setHidden(!choice);
+    m_later->setHidden(choice);
+}
+
+} // namespace scrivlet

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "welcome/GuideStep.h"
+
+#include <QPointer>
+
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QHBoxLayout;
+
+namespace scrivlet {
+
+class AccentButton;
+class LinkButton;
+class DesktopOpener;
+struct SettingsContext;
+
+// The guide's page for picking where fixes run: the local model that suits this computer's memory
+// (and the others on request), or a provider with the user's own key, or the user's Ollama server
+// when one is running. Every choice goes straight to the stores; the page keeps only the picker,
+// the typed key and its error, and whether the other models are shown. Its button always moves on.
+class ModelStep : public GuideStep
+{
+    Q_OBJECT
+
+public:
+    ModelStep(SettingsContext& context, DesktopOpener& opener, std::function<void()> next, QWidget* parent = nullptr);
+
+    QAbstractButton* primaryButton() const override;
+
+    // The provider in the picker (at first "openai").
+    QString providerID() const { return m_providerID; }
+    // Picks the provider as the user would.
+    void chooseProvider(const QString& providerID);
+    // Saves the typed key for the picked provider; nothing while the key is blank.
+    void saveKey();
+    // Whether the typed key can be saved: not blank, line breaks counted as blank.
+    bool canSaveKey() const;
+    const std::optional<QString>& keyError() const { return m_keyError; }
+    bool showsOthers() const { return m_showOthers; }
+    void setShowOthers(bool show);
+    // Whether the page has a choice: a usable default or a download under way.
+    bool hasChoice() const;
+
+    QLineEdit* keyField() const { return m_key; }
+    AccentButton* saveButton() const { return m_save; }
+    QComboBox* providerPicker() const { return m_picker; }
+    QWidget* recommendedRow() const { return m_recommendedRow; }
+    QWidget* othersList() const { return m_othersList; }
+    AccentButton* continueButton() const { return m_continue; }
+    AccentButton* laterButton() const { return m_later; }
+
+    // The ids the provider picker offers: the built-in providers that are no local server.
+    static QStringList pickerProviderIDs();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* localCard();
+    QWidget* providerCard();
+    void refreshProvider();
+    void refreshFooter();
+    void refreshChoice();
+
+    SettingsContext& m_context;
+    DesktopOpener& m_opener;
+    QString m_providerID = QStringLiteral("openai");
+    std::optional<QString> m_keyError;
+    bool m_showOthers = false;
+
+    QWidget* m_recommendedRow = nullptr;
+    QAbstractButton* m_disclosure = nullptr;
+    QWidget* m_othersList = nullptr;
+    QHBoxLayout* m_providerHeader = nullptr;
+    QPointer<QWidget> m_providerTile;
+    QPointer<QWidget> m_readyPill;
+    QComboBox* m_picker = nullptr;
+    QLineEdit* m_key = nullptr;
+    AccentButton* m_save = nullptr;
+    QLabel* m_keyErrorLabel = nullptr;
+    LinkButton* m_getKey = nullptr;
+    LinkButton* m_ollama = nullptr;
+    AccentButton* m_continue = nullptr;
+    AccentButton* m_later = nullptr;
+};
+
+} // namespace scrivlet

@@ -1,0 +1,428 @@
+#include "welcome/SupportView.h"
+
+#include "core/CancelToken.h"
+#include "core/ServiceEndpoints.h"
+#include "core/UserDefaults.h"
+#include "platform/Clipboard.h"
+#include "shell/UpdateChecker.h"
+#include "shell/WindowOpener.h"
+#include "ui/AccentButton.h"
+#include "ui/Card.h"
+#include "ui/CardRow.h"
+#include "ui/Fonts.h"
+#include "ui/RowText.h"
+#include "ui/Spinner.h"
+#include "ui/Switch.h"
+#include "ui/SymbolLabel.h"
+#include "ui/ThemePalette.h"
+#include "ui/ThemedLabel.h"
+#include "ui/Tiles.h"
+#include "welcome/LinkButton.h"
+#include "welcome/WelcomeColors.h"
+#include "welcome/WrappedText.h"
+
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace scrivlet {
+
+namespace {
+
+const QString supportID = QStringLiteral("support");
+
+constexpr SupportRequest::Kind topics[]
+    = {SupportRequest::Kind::problem, SupportRequest::Kind::question, SupportRequest::Kind::idea};
+
+QColor faintMuted()
+{
+    QColor color = WelcomeColors::muted();
+    color.setAlphaF(0.8);
+    return color;
+}
+
+QLineEdit* formField(const QString& name, const QString& placeholder)
+{
+    auto* field = new QLineEdit();
+    field->setAccessibleName(name);
+    field->setPlaceholderText(placeholder);
+    field->setFixedWidth(250);
+    return field;
+}
+
+} // namespace
+
+// The send as a coroutine of its own: it holds the view weakly, since the window may close while
+// the service answers, and still remembers the address of an accepted message.
+struct SupportSending
+{
+    static QCoro::Task<> deliver(SupportRequest request, QPointer<SupportView> view, QPointer<UserDefaults> defaults)
+    {
+        const SupportClient client(serviceBaseURL());
+        const Expected<QString, SupportError> result = co_await client.send(request, CancelToken());
+        if (result && defaults)
+            defaults->setString(SupportView::emailKey(), request.email);
+        if (view)
+            view->finishSending(result, request.email);
+    }
+};
+
+SupportView::SupportView(SupportServices services, QWidget* parent)
+    : QWidget(parent)
+    , m_services(std::move(services))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 34, 24, 20);
+    layout->setSpacing(0);
+    m_form = makeForm();
+    layout->addWidget(m_form, 1);
+    m_confirmation = makeConfirmation();
+    m_confirmation->hide();
+    layout->addWidget(m_confirmation, 1);
+
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (!m_sent)
+            m_services.windows.closeWindow(supportID);
+    });
+    for (const QKeySequence key : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto* shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (!m_sent)
+                send();
+        });
+    }
+    for (const QKeySequence key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+        auto* shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (m_sent)
+                m_done->click();
+        });
+    }
+
+    prefillEmail();
+    refresh();
+    connect(&m_services.updates, &UpdateChecker::checkingChanged, this, &SupportView::refresh);
+}
+
+QString SupportView::emailKey()
+{
+    return QStringLiteral("support.email");
+}
+
+QString SupportView::topicLabel(SupportRequest::Kind kind)
+{
+    switch (kind) {
+    case SupportRequest::Kind::problem:
+        return QStringLiteral("Something isn’t working");
+    case SupportRequest::Kind::question:
+        return QStringLiteral("A question");
+    case SupportRequest::Kind::idea:
+        return QStringLiteral("A feature idea");
+    }
+    return {};
+}
+
+QString SupportView::subjectPlaceholder(SupportRequest::Kind kind)
+{
+    return kind == SupportRequest::Kind::idea ? QStringLiteral("What would you like?")
+                                              : QStringLiteral("In a few words");
+}
+
+QString SupportView::messagePlaceholder(SupportRequest::Kind kind)
+{
+    switch (kind) {
+    case SupportRequest::Kind::problem:
+        return QStringLiteral("What happened, and what did you expect? The steps to make it happen again help a lot.");
+    case SupportRequest::Kind::question:
+        return QStringLiteral("What would you like to know?");
+    case SupportRequest::Kind::idea:
+        return QStringLiteral("What would make Scrivlet better for you?");
+    }
+    return {};
+}
+
+QWidget* SupportView::makeForm()
+{
+    auto* form = new QWidget();
+    auto* column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    auto* header = new QHBoxLayout();
+    header->setSpacing(12);
+    header->addWidget(new IconTile(QStringLiteral("lifepreserver.fill"), QStringLiteral("47AED8"), 34));
+    auto* titles = new QVBoxLayout();
+    titles->setSpacing(2);
+    titles->addWidget(
+        new ThemedLabel(QStringLiteral("Contact Support"), systemFont(20, QFont::Bold), WelcomeColors::ink));
+    titles->addWidget(
+        new ThemedLabel(QStringLiteral("Send a message straight to the Scrivlet team. We’ll reply by email."),
+            systemFont(12.5), WelcomeColors::muted));
+    header->addLayout(titles, 1);
+    column->addLayout(header);
+    column->addSpacing(4);
+
+    auto* fields = new Card();
+    m_topic = new QComboBox();
+    m_topic->setAccessibleName(QStringLiteral("Topic"));
+    m_topic->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    for (const SupportRequest::Kind kind : topics)
+        m_topic->addItem(topicLabel(kind), int(kind));
+    connect(m_topic, &QComboBox::activated, this, [this](int index) {
+        m_kind = SupportRequest::Kind(m_topic->itemData(index).toInt());
+        refresh();
+    });
+    auto* topicRow = new CardRow(true);
+    topicRow->add(new RowText(QStringLiteral("Topic")), 1);
+    topicRow->add(m_topic);
+    fields->addRow(topicRow);
+    m_email = formField(QStringLiteral("Your email"), QStringLiteral("Where we’ll reply"));
+    auto* emailRow = new CardRow(true);
+    emailRow->add(new RowText(QStringLiteral("Your email"), QStringLiteral("We reply here.")), 1);
+    emailRow->add(m_email);
+    fields->addRow(emailRow);
+    m_subject = formField(QStringLiteral("Subject"), subjectPlaceholder(m_kind));
+    auto* subjectRow = new CardRow(false);
+    subjectRow->add(new RowText(QStringLiteral("Subject"), QStringLiteral("Optional")), 1);
+    subjectRow->add(m_subject);
+    fields->addRow(subjectRow);
+    column->addWidget(fields);
+
+    auto* messageCard = new Card(10);
+    m_message = new QPlainTextEdit();
+    m_message->setAccessibleName(QStringLiteral("Message"));
+    m_message->setFont(systemFont(13));
+    m_message->setMinimumHeight(130);
+    m_message->setFrameShape(QFrame::NoFrame);
+    clearTextBackground(m_message);
+    m_message->viewport()->installEventFilter(this);
+    m_placeholder = new ThemedLabel(messagePlaceholder(m_kind), systemFont(13), faintMuted, m_message->viewport());
+    m_placeholder->setWordWrap(true);
+    m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
+    messageCard->addRow(m_message);
+    column->addWidget(messageCard, 1);
+
+    auto* detailsCard = new Card();
+    auto* detailsRow = new CardRow(false);
+    auto* detailsColumn = new QWidget();
+    auto* detailsLayout = new QVBoxLayout(detailsColumn);
+    detailsLayout->setContentsMargins(0, 0, 0, 0);
+    detailsLayout->setSpacing(2);
+    detailsLayout->addWidget(new ThemedLabel(
+        QStringLiteral("Include app and computer details"), systemFont(13, QFont::Medium), WelcomeColors::ink));
+    m_detailsText = new ThemedLabel(QString(), systemFont(11), WelcomeColors::muted);
+    m_detailsText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    detailsLayout->addWidget(m_detailsText);
+    detailsRow->add(detailsColumn, 1);
+    m_details = new Switch(QStringLiteral("Include app and computer details"));
+    connect(m_details, &QAbstractButton::clicked, this, [this](bool on) {
+        m_includeDetails = on;
+        refresh();
+    });
+    detailsRow->add(m_details);
+    detailsCard->addRow(detailsRow);
+    column->addWidget(detailsCard);
+
+    auto* never
+        = new ThemedLabel(QStringLiteral("Never your writing, memory, or keys."), systemFont(11), WelcomeColors::muted);
+    never->setContentsMargins(4, 0, 0, 0);
+    column->addWidget(never);
+
+    m_errorLabel = new SymbolLabel(
+        QStringLiteral("exclamationmark.triangle.fill"), QString(), systemFont(11.5), WelcomeColors::warningText);
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->setContentsMargins(0, 2, 0, 0);
+    column->addWidget(m_errorLabel);
+
+    column->addSpacing(8);
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(8);
+    m_checkUpdates = new LinkButton(QStringLiteral("Already fixed? Check for Updates"), 11.5);
+    connect(m_checkUpdates, &QAbstractButton::clicked, this, [this] { m_services.updates.checkNow(); });
+    buttons->addWidget(m_checkUpdates, 0, Qt::AlignVCenter);
+    buttons->addStretch(1);
+    m_cancel = new AccentButton(QStringLiteral("Cancel"), false);
+    m_cancel->setAccessibleName(m_cancel->text());
+    connect(m_cancel, &QAbstractButton::clicked, this, [this] { m_services.windows.closeWindow(supportID); });
+    buttons->addWidget(m_cancel, 0, Qt::AlignVCenter);
+    m_spinner = new Spinner(14);
+    buttons->addWidget(m_spinner, 0, Qt::AlignVCenter);
+    m_send = new AccentButton(QStringLiteral("Send"), true);
+    m_send->setAccessibleName(QStringLiteral("Send"));
+    m_send->setToolTip(QStringLiteral("Send (Ctrl+↩)"));
+    connect(m_send, &QAbstractButton::clicked, this, &SupportView::send);
+    buttons->addWidget(m_send, 0, Qt::AlignVCenter);
+    column->addLayout(buttons);
+
+    connect(m_email, &QLineEdit::textChanged, this, &SupportView::refresh);
+    connect(m_message, &QPlainTextEdit::textChanged, this, &SupportView::refresh);
+    return form;
+}
+
+QWidget* SupportView::makeConfirmation()
+{
+    auto* page = new QWidget();
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    column->addStretch(1);
+    auto* mark = new SymbolLabel(
+        QStringLiteral("checkmark.circle.fill"), QString(), systemFont(46), WelcomeColors::successText);
+    column->addWidget(mark, 0, Qt::AlignHCenter);
+    column->addWidget(new ThemedLabel(QStringLiteral("Message sent"), systemFont(20, QFont::Bold), WelcomeColors::ink),
+        0, Qt::AlignHCenter);
+    m_reference = new ThemedLabel(QString(), systemFont(12.5), WelcomeColors::muted);
+    m_reference->setAlignment(Qt::AlignHCenter);
+    m_reference->setWordWrap(true);
+    m_reference->setFixedWidth(360);
+    m_reference->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(m_reference, 0, Qt::AlignHCenter);
+    column->addSpacing(6);
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    m_copy = new AccentButton(QStringLiteral("Copy Reference"), false);
+    m_copy->setAccessibleName(m_copy->text());
+    connect(m_copy, &QAbstractButton::clicked, this, [this] {
+        if (m_sent)
+            m_services.clipboard.setText(m_sent->first);
+    });
+    buttons->addWidget(m_copy);
+    m_done = new AccentButton(QStringLiteral("Done"), true);
+    m_done->setAccessibleName(m_done->text());
+    connect(m_done, &QAbstractButton::clicked, this, [this] { m_services.windows.closeWindow(supportID); });
+    buttons->addWidget(m_done);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+    column->addStretch(1);
+    return page;
+}
+
+bool SupportView::canSend(bool isSending, const QString& email, const QString& message)
+{
+    return !isSending && isValidEmail(email.trimmed()) && message.trimmed().size() >= 3;
+}
+
+bool SupportView::canSend() const
+{
+    return canSend(m_isSending, m_email->text(), m_message->toPlainText());
+}
+
+SupportRequest SupportView::request() const
+{
+    SupportRequest request;
+    request.kind = m_kind;
+    request.email = m_email->text().trimmed();
+    const QString subject = m_subject->text().trimmed();
+    if (!subject.isEmpty())
+        request.subject = subject;
+    request.message = m_message->toPlainText().trimmed();
+    if (m_includeDetails)
+        request.diagnostics = m_services.diagnostics;
+    return request;
+}
+
+void SupportView::send()
+{
+    if (!canSend())
+        return;
+    m_isSending = true;
+    m_error.reset();
+    refresh();
+    SupportSending::deliver(request(), QPointer(this), QPointer(&m_services.defaults));
+}
+
+void SupportView::finishSending(const Expected<QString, SupportError>& result, const QString& email)
+{
+    m_isSending = false;
+    if (result) {
+        m_sent = std::pair(*result, email);
+        m_reference->setText(QStringLiteral("Your reference is ") + *result + QStringLiteral(". We’ll reply to ")
+            + email + QStringLiteral("."));
+        wrapWithin(m_reference, 360);
+        m_form->hide();
+        m_confirmation->show();
+        m_done->setFocus();
+    } else {
+        m_error = result.error().message();
+    }
+    refresh();
+}
+
+void SupportView::prefillEmail()
+{
+    if (!m_email->text().isEmpty())
+        return;
+    if (const std::optional<QString> stored = m_services.defaults.string(emailKey()))
+        m_email->setText(*stored);
+}
+
+void SupportView::refresh()
+{
+    m_subject->setPlaceholderText(subjectPlaceholder(m_kind));
+    m_placeholder->setText(messagePlaceholder(m_kind));
+    // Any character, even a space, hides the placeholder.
+    m_placeholder->setHidden(!m_message->toPlainText().isEmpty());
+    placePlaceholder();
+
+    m_details->setChecked(m_includeDetails);
+    if (m_includeDetails) {
+        m_detailsText->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        QFont mono = m_detailsText->font();
+        mono.setPointSizeF(systemFont(11).pointSizeF());
+        m_detailsText->setFont(mono);
+        m_detailsText->setText(m_services.diagnostics.summary());
+    } else {
+        m_detailsText->setFont(systemFont(11));
+        m_detailsText->setText(QStringLiteral("Only your email and message are sent."));
+    }
+    wrapWithin(m_detailsText, 440);
+
+    m_errorLabel->setText(m_error.value_or(QString()));
+    m_errorLabel->setHidden(!m_error);
+    m_checkUpdates->setEnabled(!m_services.updates.isChecking());
+    m_spinner->setHidden(!m_isSending);
+    m_send->setText(m_isSending ? QStringLiteral("Sending…") : QStringLiteral("Send"));
+    // While sending the button keeps its full colour; send() itself refuses a second press.
+    m_send->setEnabled(m_isSending || canSend());
+}
+
+void SupportView::placePlaceholder()
+{
+    const int inset = 5;
+    const int width = m_message->viewport()->width() - 2 * inset;
+    m_placeholder->setFixedWidth(std::max(width, 50));
+    m_placeholder->adjustSize();
+    const int top = int(m_message->document()->documentMargin());
+    m_placeholder->move(inset, top);
+}
+
+bool SupportView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_message && watched == m_message->viewport() && event->type() == QEvent::Resize)
+        placePlaceholder();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SupportView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    prefillEmail();
+}
+
+void SupportView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), ThemePalettes::current().paper.resolved());
+}
+
+} // namespace scrivlet

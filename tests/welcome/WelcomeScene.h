@@ -1,0 +1,58 @@
+#pragma once
+
+// The welcome guide's surroundings: the settings window's scene (an application state on temporary
+// files, recorded windows, a scripted login item) on a computer whose memory the test sets, with
+// the local model catalog the test gives (the built-in one unless told), and the guide in a themed
+// window of its own size.
+#include "platform/fake/FakeAccessibilitySettings.h"
+#include "platform/fake/FakeDesktopOpener.h"
+#include "platform/fake/FakeSystemResources.h"
+#include "settings/SettingsScene.h"
+#include "ui/Themed.h"
+#include "welcome/OnboardingView.h"
+
+#include <memory>
+
+namespace scrivlet::testing {
+
+struct WelcomeScene
+{
+    explicit WelcomeScene(qint64 memoryBytes = 16LL << 30, std::optional<QList<LocalModelInfo>> catalog = {})
+        : resources(memoryBytes)
+        , scene([this, catalog](AppStateLocations& locations) {
+            locations.systemResources = &resources.fake;
+            locations.accessibilitySettings = &resources.accessibilitySettings;
+            if (catalog)
+                locations.modelCatalog = *catalog;
+        })
+    { }
+
+    struct Resources
+    {
+        explicit Resources(qint64 memoryBytes) { fake.memoryBytes = memoryBytes; }
+        FakeSystemResources fake;
+        FakeAccessibilitySettings accessibilitySettings;
+    };
+
+    Resources resources;
+    SettingsScene scene;
+    FakeDesktopOpener opener;
+
+    // The guide at its first page in a shown, themed window of the guide's size (720 × 600).
+    std::unique_ptr<Themed> guide(OnboardingView** view, bool animated = false)
+    {
+        *view = new OnboardingView(scene.context, opener);
+        (*view)->setAnimated(animated);
+        return window(*view, QSize(720, 600));
+    }
+
+    static std::unique_ptr<Themed> window(QWidget* content, QSize size)
+    {
+        auto themed = std::make_unique<Themed>(content);
+        themed->resize(size);
+        themed->show();
+        return themed;
+    }
+};
+
+} // namespace scrivlet::testing
