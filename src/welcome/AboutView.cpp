@@ -21,6 +21,9 @@ namespace scrivlet {
 
 namespace {
 
+// Wide enough for the tagline in two lines: "computer" is longer than the word it stands for.
+constexpr int taglineWidth = 320;
+
 QLabel* centredText(const QString& text, const QFont& font, ThemedLabel::ColorSource color, int maximumWidth)
 {
     auto* label = new ThemedLabel(text, font, std::move(color));
@@ -45,7 +48,7 @@ AboutView::AboutView(WindowOpener& windows, UpdateChecker& updates, DesktopOpene
     layout->addWidget(m_version, 0, Qt::AlignHCenter);
     layout->addWidget(centredText(QStringLiteral("Fix your typing in any app with one shortcut, using a model on your "
                                                  "computer or any provider."),
-                          systemFont(12.5), WelcomeColors::ink, 300),
+                          systemFont(12.5), WelcomeColors::ink, taglineWidth),
         0, Qt::AlignHCenter);
 
     auto* pills = new QHBoxLayout();

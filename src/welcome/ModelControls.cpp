@@ -111,6 +111,8 @@ void ModelControls::refresh()
         break;
     }
     m_layout->addWidget(m_control, 0, Qt::AlignRight | Qt::AlignVCenter);
+    // Shown now, not on the layout's later turn: the state may change again before then.
+    m_control->show();
 }
 
 void ModelControls::use()

@@ -214,6 +214,7 @@ QWidget* ModelStep::localCard()
         row->addWidget(new ModelControls(state, model, false));
         list->addWidget(rowWidget);
     }
+    list->addStretch(1);
     // The list scrolls rather than pushing the page's button out of the fixed window.
     auto* scroll = new QScrollArea();
     scroll->setObjectName(QStringLiteral("otherModels"));
@@ -380,6 +381,7 @@ void ModelStep::refreshProvider()
     else
         m_providerTile = new IconTile(QStringLiteral("cloud.fill"), QStringLiteral("F0A05A"), 32);
     m_providerHeader->insertWidget(0, m_providerTile);
+    m_providerTile->show();
 
     // The provider of the default model, which need not be the one in the picker.
     if (m_readyPill)
@@ -390,6 +392,7 @@ void ModelStep::refreshProvider()
             = m_context.state.providers().definition(choice->providerID())) {
             m_readyPill = new Pill(definition->name + QStringLiteral(" ready"), PillStyle::Green, true);
             m_providerHeader->addWidget(m_readyPill, 0, Qt::AlignVCenter);
+            m_readyPill->show();
         }
     }
 

@@ -79,7 +79,7 @@ OnboardingView::OnboardingView(SettingsContext& context, DesktopOpener& opener, 
     m_back->setSizePolicy(keep);
     layout->addWidget(m_footer);
 
-    for (const QKeySequence key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
         auto* shortcut = new QShortcut(key, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, &OnboardingView::pressPrimary);

@@ -107,6 +107,7 @@ void PracticeStep::refresh()
     delete m_status;
     m_status = new SymbolLabel(status.symbol, status.text, font, color);
     m_statusHolder->layout()->addWidget(m_status);
+    m_status->show();
 }
 
 } // namespace scrivlet

@@ -1,0 +1,263 @@
+#include "core/UserDefaults.h"
+#include "platform/fake/FakeDesktop.h"
+#include "settings/SettingsScene.h"
+#include "shell/AppState.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/RecordingAlerts.h"
+#include "support/Screenshots.h"
+#include "ui/AccentButton.h"
+#include "ui/Switch.h"
+#include "ui/SymbolLabel.h"
+#include "welcome/LinkButton.h"
+#include "welcome/SupportView.h"
+#include "welcome/WrappedText.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace scrivlet;
+using namespace scrivlet::testing;
+using scrivlet::test::LoopbackHttpServer;
+using scrivlet::test::LoopbackResponse;
+
+namespace {
+
+SupportRequest::Diagnostics diagnostics()
+{
+    return {.appVersion = QStringLiteral("1.4.0"),
+        .build = QStringLiteral("12"),
+        .osVersion = QStringLiteral("Debian GNU/Linux 12"),
+        .model = QStringLiteral("Framework Laptop 13"),
+        .locale = QStringLiteral("en_GB")};
+}
+
+// The form in a themed window of its own size, the service on loopback.
+struct SupportScene
+{
+    SupportScene()
+    {
+        qputenv("SCV_API_URL", service.baseUrl().toUtf8());
+        view = new SupportView(SupportServices {
+            scene.windows, scene.state.updates(), scene.defaults, scene.fake.clipboard, diagnostics()});
+        window = std::make_unique<Themed>(view);
+        window->resize(580, 620);
+        window->show();
+    }
+
+    ~SupportScene() { qunsetenv("SCV_API_URL"); }
+
+    void fill(const QString& email, const QString& message)
+    {
+        view->emailField()->setText(email);
+        view->messageEditor()->setPlainText(message);
+    }
+
+    LoopbackHttpServer service;
+    SettingsScene scene;
+    QPointer<SupportView> view;
+    std::unique_ptr<Themed> window;
+};
+
+} // namespace
+
+class SupportViewTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void canSend_data()
+    {
+        QTest::addColumn<bool>("sending");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("can");
+        QTest::newRow("valid") << false << QStringLiteral("ada@example.com") << QStringLiteral("abc") << true;
+        QTest::newRow("spaces around the address")
+            << false << QStringLiteral("  ada@example.com \n") << QStringLiteral("abc") << true;
+        QTest::newRow("no dot after the at sign")
+            << false << QStringLiteral("ada@example") << QStringLiteral("abc") << false;
+        QTest::newRow("space inside the address")
+            << false << QStringLiteral("ada lovelace@example.com") << QStringLiteral("abc") << false;
+        QTest::newRow("two letters and blanks")
+            << false << QStringLiteral("ada@example.com") << QStringLiteral("ab  \n\n  ") << false;
+        QTest::newRow("three letters") << false << QStringLiteral("ada@example.com") << QStringLiteral("  abc  ")
+                                       << true;
+        QTest::newRow("while sending") << true << QStringLiteral("ada@example.com") << QStringLiteral("abc") << false;
+    }
+
+    void canSend()
+    {
+        QFETCH(bool, sending);
+        QFETCH(QString, email);
+        QFETCH(QString, message);
+        QFETCH(bool, can);
+        QCOMPARE(SupportView::canSend(sending, email, message), can);
+    }
+
+    void theFormStartsWithItsDefaults()
+    {
+        SupportScene support;
+        SupportView& view = *support.view;
+        QCOMPARE(view.topicPicker()->currentText(), QStringLiteral("Something isn’t working"));
+        QVERIFY(view.emailField()->text().isEmpty());
+        QVERIFY(view.subjectField()->text().isEmpty());
+        QCOMPARE(view.subjectField()->placeholderText(), QStringLiteral("In a few words"));
+        QVERIFY(view.messagePlaceholderLabel()->isVisibleTo(&view));
+        QVERIFY(view.detailsSwitch()->isChecked());
+        QCOMPARE(view.detailsLabel()->text(), diagnostics().summary());
+        QVERIFY(!view.sendButton()->isEnabled());
+        QCOMPARE(view.sendButton()->toolTip(), QStringLiteral("Send (Ctrl+↩)"));
+        QVERIFY(!view.errorLabel()->isVisibleTo(&view));
+        for (const QString& path : writeLightAndDarkScreenshots(*support.window, QStringLiteral("support-form")))
+            QVERIFY(!path.isEmpty());
+    }
+
+    void theRememberedAddressFillsOnlyAnEmptyField()
+    {
+        SupportScene support;
+        support.scene.defaults.setString(SupportView::emailKey(), QStringLiteral("ada@example.com"));
+        support.view->prefillEmail();
+        QCOMPARE(support.view->emailField()->text(), QStringLiteral("ada@example.com"));
+        support.view->emailField()->setText(QStringLiteral("grace@example.com"));
+        support.view->prefillEmail();
+        QCOMPARE(support.view->emailField()->text(), QStringLiteral("grace@example.com"));
+    }
+
+    void topicsChangeBothPlaceholdersAndKeepTheText()
+    {
+        SupportScene support;
+        SupportView& view = *support.view;
+        view.subjectField()->setText(QStringLiteral("Dark mode"));
+        view.topicPicker()->setCurrentIndex(2);
+        emit view.topicPicker()->activated(2);
+        QCOMPARE(view.subjectField()->placeholderText(), QStringLiteral("What would you like?"));
+        QCOMPARE(view.messagePlaceholderLabel()->text(), QStringLiteral("What would make Scrivlet better for you?"));
+        QCOMPARE(view.subjectField()->text(), QStringLiteral("Dark mode"));
+        QCOMPARE(view.request().kind, SupportRequest::Kind::idea);
+
+        view.messageEditor()->setPlainText(QStringLiteral(" "));
+        QVERIFY(!view.messagePlaceholderLabel()->isVisibleTo(&view));
+    }
+
+    void theDetailsSwitchDecidesWhatGoes()
+    {
+        SupportScene support;
+        SupportView& view = *support.view;
+        QTest::mouseClick(view.detailsSwitch(), Qt::LeftButton);
+        QCOMPARE(view.detailsLabel()->text(), QStringLiteral("Only your email and message are sent."));
+        support.fill(QStringLiteral("ada@example.com"), QStringLiteral("Hello there"));
+        QCOMPARE(view.request().diagnostics, std::nullopt);
+    }
+
+    void sendingPostsTheTrimmedForm()
+    {
+        SupportScene support;
+        SupportView& view = *support.view;
+        support.service.respondWith(LoopbackResponse::json(200, R"({"ticketId":"SCV-1042"})"));
+        support.fill(QStringLiteral("  ada@example.com  "), QStringLiteral("\n  It stopped working.  \n"));
+        view.subjectField()->setText(QStringLiteral("   "));
+        QVERIFY(view.sendButton()->isEnabled());
+        QTest::mouseClick(view.sendButton(), Qt::LeftButton);
+        QVERIFY(view.isSending());
+        QCOMPARE(view.sendButton()->text(), QStringLiteral("Sending…"));
+        QVERIFY(view.sendButton()->isEnabled()); // full colour while sending
+        view.send(); // a second press sends nothing more
+
+        QTRY_VERIFY(view.sent().has_value());
+        QCOMPARE(support.service.requests().size(), 1);
+        const auto& request = support.service.requests().first();
+        QCOMPARE(request.method, QByteArray("POST"));
+        QCOMPARE(request.target, QByteArray("/api/support"));
+        QCOMPARE(request.body,
+            QByteArray(R"({"product":"scrivlet","kind":"problem","email":"ada@example.com","message":"It stopped )"
+                       R"(working.","diagnostics":{"appVersion":"1.4.0","build":"12","osVersion":"Debian GNU/Linux )"
+                       R"(12","model":"Framework Laptop 13","locale":"en_GB"}})"));
+        QCOMPARE(
+            support.scene.defaults.string(SupportView::emailKey()), std::optional(QStringLiteral("ada@example.com")));
+        QVERIFY(view.confirmation()->isVisibleTo(&view));
+        QCOMPARE(view.referenceLabel()->text(),
+            QStringLiteral("Your reference is SCV-1042. We’ll reply to ada@example.com."));
+        QCOMPARE(view.referenceLabel()->textFormat(), Qt::PlainText);
+        for (const QString& path : writeLightAndDarkScreenshots(*support.window, QStringLiteral("support-sent")))
+            QVERIFY(!path.isEmpty());
+
+        QTest::mouseClick(view.copyReferenceButton(), Qt::LeftButton);
+        QCOMPARE(support.scene.fake.clipboard.text(), std::optional(QStringLiteral("SCV-1042")));
+        QTest::mouseClick(view.doneButton(), Qt::LeftButton);
+        QCOMPARE(support.scene.windows.closed, QStringList {QStringLiteral("support")});
+    }
+
+    void aFailureKeepsTheFormAndSaysWhy_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("refused") << 400 << QByteArray(R"({"message":"<b>Please</b> add a few more words."})")
+                                 << QStringLiteral("<b>Please</b> add a few more words.");
+        QTest::newRow("server error")
+            << 500 << QByteArray(R"({"message":"boom"})")
+            << QStringLiteral("Your message couldn’t be sent. Check your internet connection and try again.");
+    }
+
+    void aFailureKeepsTheFormAndSaysWhy()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, shown);
+        SupportScene support;
+        SupportView& view = *support.view;
+        support.service.respondWith(LoopbackResponse::json(status, body));
+        support.fill(QStringLiteral("ada@example.com"), QStringLiteral("Hello there"));
+        view.send();
+        QTRY_VERIFY(!view.isSending());
+        QCOMPARE(view.error(), std::optional(shown));
+        QVERIFY(view.errorLabel()->isVisibleTo(&view));
+        QCOMPARE(view.errorLabel()->text(), shown);
+        QCOMPARE(view.emailField()->text(), QStringLiteral("ada@example.com"));
+        QCOMPARE(view.messageEditor()->toPlainText(), QStringLiteral("Hello there"));
+        QVERIFY(!view.sent());
+        QCOMPARE(support.scene.defaults.string(SupportView::emailKey()), std::nullopt);
+        QVERIFY(view.sendButton()->isEnabled());
+        if (status == 400) {
+            for (const QString& path : writeLightAndDarkScreenshots(*support.window, QStringLiteral("support-refused")))
+                QVERIFY(!path.isEmpty());
+        }
+    }
+
+    void aSendOutlivesItsWindow()
+    {
+        SupportScene support;
+        LoopbackResponse slow = LoopbackResponse::json(200, R"({"ticketId":"SCV-7"})");
+        slow.body.first().delay = std::chrono::milliseconds(200);
+        support.service.respondWith(slow);
+        support.fill(QStringLiteral("ada@example.com"), QStringLiteral("Hello there"));
+        support.view->send();
+        QTRY_COMPARE(support.service.requests().size(), 1);
+        support.window.reset(); // the window closes mid-send
+        QVERIFY(!support.view);
+        QTRY_COMPARE(
+            support.scene.defaults.string(SupportView::emailKey()), std::optional(QStringLiteral("ada@example.com")));
+    }
+
+    void escapeCancelsAndCheckForUpdatesFollowsTheChecker()
+    {
+        SupportScene support;
+        SupportView& view = *support.view;
+        support.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(support.window.get()));
+        view.emailField()->setFocus();
+        QTest::keyClick(view.emailField(), Qt::Key_Escape);
+        QCOMPARE(support.scene.windows.closed, QStringList {QStringLiteral("support")});
+        QVERIFY(view.checkForUpdatesButton()->isEnabled());
+    }
+};
+
+QTEST_MAIN(SupportViewTest)
+#include "test_support_view.moc"
