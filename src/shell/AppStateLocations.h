@@ -1,16 +1,20 @@
 #pragma once
 
+#include "core/ServiceEndpoints.h"
 #include "engines/LocalModelCatalog.h"
 #include "engines/ProviderDefinition.h"
 
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace scrivlet {
 
+class AlertPresenter;
 class ApplicationDirectory;
+class DesktopOpener;
 class MemorySemantics;
 class SleepInhibitor;
 class SystemResources;
@@ -39,6 +43,12 @@ struct AppStateLocations
     // and free space; null: the system's.
     SleepInhibitor* sleepInhibitor = nullptr;
     SystemResources* systemResources = nullptr;
+    // Where the update checker asks for new versions, and where its alerts and its download link
+    // go; none and null: the program's (ServiceEndpoints::current, the standard alerts, the
+    // desktop's opener). Tests answer from loopback servers and keep the alerts open.
+    std::function<ServiceEndpoints()> updateEndpoints;
+    AlertPresenter* updateAlerts = nullptr;
+    DesktopOpener* updateOpener = nullptr;
 };
 
 } // namespace scrivlet
