@@ -7,7 +7,7 @@ LLAMA_PREFIX := $(shell source scripts/llama-version.sh && llama_prefix)
 JOBS ?= $(shell nproc)
 CONFIGURE = cmake --preset $(1) -DCMAKE_PREFIX_PATH="$(LLAMA_PREFIX)" >/dev/null
 
-.PHONY: run test test-asan bench setup build build-asan format clean
+.PHONY: run test test-asan bench fuzz setup build build-asan format clean
 
 setup:
 	@bash scripts/setup.sh all
@@ -38,6 +38,12 @@ test-asan: build-asan
 
 bench: build
 	@bash scripts/run-benchmarks.sh build/default/bench
+
+# Each libFuzzer target for FUZZ_SECONDS (default 60); not part of `make test`.
+FUZZ_SECONDS ?= 60
+fuzz:
+	@bash scripts/setup.sh fuzz
+	@bash scripts/run-fuzzers.sh $(FUZZ_SECONDS)
 
 format:
 	@find src tests bench \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 -r clang-format -i

@@ -1,8 +1,10 @@
 // How long a whole fix takes outside the model: from the shortcut press to the
 // replaced text in a Qt application, through the real fix coordinator (refusal
 // checks, capture, session, prompt assembly, clean-up, diff, history,
-// write-back) with an engine that answers at once. Two ways:
+// write-back) with an engine that answers at once. Three ways:
 //   - a target on the accessibility bus: read and written over the bus;
+//   - a GTK target on the bus, whose window loses the focus to the shortcut's
+//   grab until the keys are up: read and written over the bus once it is back;
 //   - a target kept off the bus: a synthetic Ctrl+C and Ctrl+V with the user's
 //   clipboard restored.
 // Needs an X desktop with the accessibility bus: bench/fix_coordinator.sh runs
@@ -101,6 +103,7 @@ void runFixes(benchmark::State& benchmarkState, TextTargetApp& target, bool wait
 }
 
 TextTargetApp* busTarget = nullptr;
+TextTargetApp* gtkTarget = nullptr;
 TextTargetApp* hiddenTarget = nullptr;
 
 void BM_PressToReplacedThroughAccessibility(benchmark::State& state)
@@ -108,6 +111,17 @@ void BM_PressToReplacedThroughAccessibility(benchmark::State& state)
     harness->state->prefs().setInsertMethod(InsertMethod::Accessibility);
     busTarget->bringToFront();
     runFixes(state, *busTarget, true);
+}
+
+void BM_PressToReplacedThroughAccessibilityInGtk(benchmark::State& state)
+{
+    if (!gtkTarget) {
+        state.SkipWithError("no GTK target (SCRIVLET_GTK_TEXT_TARGET)");
+        return;
+    }
+    harness->state->prefs().setInsertMethod(InsertMethod::Accessibility);
+    gtkTarget->bringToFront();
+    runFixes(state, *gtkTarget, true);
 }
 
 void BM_PressToReplacedThroughClipboard(benchmark::State& state)
@@ -118,6 +132,7 @@ void BM_PressToReplacedThroughClipboard(benchmark::State& state)
 }
 
 BENCHMARK(BM_PressToReplacedThroughAccessibility)->Apply(bench::oneFixPerRepetition);
+BENCHMARK(BM_PressToReplacedThroughAccessibilityInGtk)->Apply(bench::oneFixPerRepetition);
 BENCHMARK(BM_PressToReplacedThroughClipboard)->Apply(bench::oneFixPerRepetition);
 
 } // namespace
@@ -143,6 +158,10 @@ int main(int argc, char* argv[])
     }
     busTarget = &onBus;
     hiddenTarget = &offBus;
+    TextTargetApp gtk;
+    const QByteArray gtkPath = qgetenv("SCRIVLET_GTK_TEXT_TARGET");
+    if (!gtkPath.isEmpty() && gtk.start(QStringLiteral("/usr/bin/python3"), {QString::fromLocal8Bit(gtkPath)}))
+        gtkTarget = &gtk;
 
     Harness made;
     made.state = std::make_unique<AppState>(

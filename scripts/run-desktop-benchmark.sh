@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs one benchmark program that needs a desktop inside a private one (Xvfb, D-Bus, the
-# accessibility bus, openbox), against the Qt text target of the platform tests.
+# accessibility bus, openbox), against the Qt (and GTK) text targets of the platform tests.
 #   scripts/run-desktop-benchmark.sh PROGRAM_NAME BENCH_BUILD_FOLDER
 set -euo pipefail
 program=${1:?usage: run-desktop-benchmark.sh PROGRAM_NAME BENCH_BUILD_FOLDER}
@@ -8,5 +8,6 @@ folder=$(cd "${2:?usage: run-desktop-benchmark.sh PROGRAM_NAME BENCH_BUILD_FOLDE
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 target="$folder/../tests/platform_qt_text_target"
 [ -x "$target" ] || { echo "$program: $target is not built (the tests build it)" >&2; exit 1; }
-SCRIVLET_QT_TEXT_TARGET="$target" bash "$here/scripts/desktop-session.sh" \
+SCRIVLET_QT_TEXT_TARGET="$target" SCRIVLET_GTK_TEXT_TARGET="$here/tests/platform/gtk_text_target.py" \
+  bash "$here/scripts/desktop-session.sh" \
   "$folder/$program" --benchmark_counters_tabular=true

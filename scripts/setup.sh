@@ -20,16 +20,19 @@ packages=(
   libxcb-xinput-dev libcld2-dev libcanberra-dev libicu-dev libbenchmark-dev
   # a desktop for tests
   xvfb xauth dbus libglib2.0-bin xdotool xclip openbox trayer x11-utils x11-xkb-utils
-  python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0
+  python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0 python3-tk
   # what the scripts call: process lists, the integrity check, the benchmarks' HTTP client
   procps openssl curl
   # fetching llama.cpp
   ca-certificates
 )
 
+# The libFuzzer targets (`make fuzz`) build with clang and its runtime libraries.
+fuzz_packages=(clang libclang-rt-14-dev)
+
 install_packages() {
   local missing=()
-  for package in "${packages[@]}"; do
+  for package in "$@"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
   done
   # npm may come with a Node.js of another origin; Debian's own package is only needed without one.
@@ -88,8 +91,9 @@ build_llama() {
 }
 
 case "${1:-all}" in
-  packages) install_packages ;;
+  packages) install_packages "${packages[@]}" ;;
   llama) build_llama ;;
-  all) install_packages; build_llama ;;
-  *) fail "usage: setup.sh [packages|llama|all]" ;;
+  all) install_packages "${packages[@]}"; build_llama ;;
+  fuzz) install_packages "${packages[@]}" "${fuzz_packages[@]}"; build_llama ;;
+  *) fail "usage: setup.sh [packages|llama|all|fuzz]" ;;
 esac

@@ -13,13 +13,18 @@
 #include "memory/MemoryStore.h"
 #include "model/Preferences.h"
 #include "platform/Clock.h"
+#include "platform/ApplicationDirectory.h"
 #include "platform/Desktop.h"
 #include "platform/TerminationSignals.h"
 #include "platform/TrayHost.h"
+#include "settings/AppChooser.h"
+#include "settings/SettingsContext.h"
+#include "settings/SettingsWindow.h"
 #include "shell/AppState.h"
 #include "shell/SchemeHandlerEntry.h"
 #include "shell/SingleInstance.h"
 #include "shell/UpdateChecker.h"
+#include "ui/ConfirmationDialog.h"
 #include "ui/Theme.h"
 
 #include <QApplication>
@@ -107,6 +112,19 @@ int main(int argc, char* argv[])
     tray.show();
 
     wireFixPipeline(state, coordinator, HotKeyCenter::shared());
+    static SettingsContext settings {
+        .state = state,
+        .navigation = windows.navigation(),
+        .windows = windows,
+        .coordinator = coordinator,
+        .shortcuts = desktop.shortcuts,
+        .applications = ApplicationDirectory::standard(),
+        .confirmations = ConfirmationDialog::standard(),
+        .appChooser = AppChooser::standard(ApplicationDirectory::standard()),
+        .beep = [] { QApplication::beep(); },
+    };
+    windows.setContentFactory(QStringLiteral("settings"), [] { return new SettingsWindow(settings); });
+
     QObject::connect(&application, &QApplication::aboutToQuit, [&windows] {
         windows.setTerminating();
         HotKeyCenter::shared().unregisterAll();

@@ -29,7 +29,7 @@ namespace {
 
 constexpr std::chrono::milliseconds blinkInterval {350};
 
-// A menu symbol drawn in the menu's text colour (a template image, in the design's words).
+// A menu symbol drawn in the menu's text colour, so it follows a light or dark menu.
 QIcon symbolIcon(const QString& symbol, const QColor& color)
 {
     if (symbol.isEmpty())
@@ -161,8 +161,8 @@ void StatusMenu::addRows(QMenu& menu, const QList<MenuRow>& rows)
                     ->setEnabled(false);
             } else {
                 auto* header = new QWidgetAction(&menu);
+                // Left enabled: a disabled action greys its widget out.
                 header->setDefaultWidget(new MenuHeader(m_services.state, m_services.clock));
-                header->setEnabled(false);
                 menu.addAction(header);
             }
             break;

@@ -1,7 +1,9 @@
 #include "core/AtomicFile.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
@@ -11,11 +13,6 @@
 
 namespace scrivlet {
 namespace {
-
-QString describe(const QString& verb, const QString& path, int error)
-{
-    return QStringLiteral("Could not %1 “%2”: %3.").arg(verb, path, QString::fromLocal8Bit(std::strerror(error)));
-}
 
 bool writeAll(int descriptor, const QByteArray& contents)
 {
@@ -43,22 +40,45 @@ void syncFolder(const QString& folder)
     }
 }
 
+QString temporaryPath(const QFileInfo& target)
+{
+    return QStringLiteral("%1/.%2.%3.tmp")
+        .arg(target.absolutePath(), target.fileName())
+        .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+}
+
 } // namespace
+
+FileWriteError FileWriteError::fromErrno(Kind kind, const QString& verb, const QString& path, int error)
+{
+    return {
+        kind, QStringLiteral("Could not %1 “%2”: %3.").arg(verb, path, QString::fromLocal8Bit(std::strerror(error)))};
+}
+
+void removeStaleTemporaryFiles(const QString& path)
+{
+    const QFileInfo target(path);
+    const QRegularExpression ours(QRegularExpression::anchoredPattern(
+        QStringLiteral("\\.%1\\.[0-9a-f]{16}\\.tmp").arg(QRegularExpression::escape(target.fileName()))));
+    const QDir folder = target.absoluteDir();
+    for (const QString& name :
+        folder.entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden | QDir::System)) {
+        if (ours.match(name).hasMatch())
+            ::unlink(QFile::encodeName(folder.filePath(name)).constData());
+    }
+}
 
 std::optional<FileWriteError> writeFileAtomically(const QString& path, const QByteArray& contents, mode_t mode)
 {
     const QFileInfo target(path);
     const QString folder = target.absolutePath();
-    const QString temporaryPath = QStringLiteral("%1/.%2.%3.tmp")
-                                      .arg(folder, target.fileName())
-                                      .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
-    const QByteArray temporaryName = QFile::encodeName(temporaryPath);
+    const QByteArray temporaryName = QFile::encodeName(temporaryPath(target));
 
     // O_EXCL with the final mode: the file never exists with wider access, whatever the umask
     // would have allowed, and a stale file of the same name is never reused.
     const int descriptor = ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (descriptor < 0)
-        return FileWriteError {FileWriteError::Kind::CannotCreate, describe(QStringLiteral("create"), path, errno)};
+        return FileWriteError::fromErrno(FileWriteError::Kind::CannotCreate, QStringLiteral("create"), path, errno);
     // The umask may have narrowed the mode further; a narrower file is still what was asked.
     ::fchmod(descriptor, mode);
 
@@ -67,13 +87,13 @@ std::optional<FileWriteError> writeFileAtomically(const QString& path, const QBy
     ::close(descriptor);
     if (!written) {
         ::unlink(temporaryName.constData());
-        return FileWriteError {FileWriteError::Kind::CannotWrite, describe(QStringLiteral("write"), path, writeError)};
+        return FileWriteError::fromErrno(FileWriteError::Kind::CannotWrite, QStringLiteral("write"), path, writeError);
     }
     if (::rename(temporaryName.constData(), QFile::encodeName(path).constData()) != 0) {
         const int renameError = errno;
         ::unlink(temporaryName.constData());
-        return FileWriteError {
-            FileWriteError::Kind::CannotReplace, describe(QStringLiteral("replace"), path, renameError)};
+        return FileWriteError::fromErrno(
+            FileWriteError::Kind::CannotReplace, QStringLiteral("replace"), path, renameError);
     }
     syncFolder(folder);
     return std::nullopt;

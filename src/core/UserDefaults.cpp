@@ -2,9 +2,9 @@
 
 #include "core/AtomicFile.h"
 #include "core/ProductFolders.h"
+#include "core/StoredFile.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <array>
@@ -13,6 +13,17 @@ namespace scrivlet {
 namespace {
 
 using Json = nlohmann::json;
+
+// Far above any real settings file; a larger one is set aside rather than read into memory.
+constexpr qint64 largestFileSize = 128LL << 20;
+
+// Every store of this process, so that one opening a file first writes what another has pending
+// for it. Main thread only, like the stores.
+QList<UserDefaults*>& openStores()
+{
+    static QList<UserDefaults*> stores;
+    return stores;
+}
 
 constexpr std::array typeNames {
     "bool", "integer", "double", "string", "date", "data", "stringList", "stringDictionary"};
@@ -76,7 +87,18 @@ UserDefaults::UserDefaults(const QString& filePath, QObject* parent)
     : QObject(parent)
     , m_filePath(filePath)
 {
+    for (UserDefaults* other : std::as_const(openStores())) {
+        if (other->m_filePath == m_filePath)
+            other->flush();
+    }
+    openStores().append(this);
     load();
+}
+
+UserDefaults::~UserDefaults()
+{
+    flush();
+    openStores().removeOne(this);
 }
 
 UserDefaults& UserDefaults::standard()
@@ -87,13 +109,14 @@ UserDefaults& UserDefaults::standard()
 
 void UserDefaults::load()
 {
-    QFile file(m_filePath);
-    if (!file.exists())
+    removeStaleTemporaryFiles(m_filePath);
+    const StoredFileContents contents = readStoredFile(m_filePath, largestFileSize);
+    if (contents.kind == StoredFileContents::Kind::Missing)
         return;
-    bool readable = file.open(QIODevice::ReadOnly);
+    bool readable = contents.kind == StoredFileContents::Kind::Read;
     Json parsed;
     if (readable) {
-        parsed = Json::parse(file.readAll().toStdString(), nullptr, false);
+        parsed = Json::parse(contents.bytes.cbegin(), contents.bytes.cend(), nullptr, false);
         readable = parsed.is_object();
         for (auto entry = parsed.begin(); readable && entry != parsed.end(); ++entry) {
             const Json& item = entry.value();
@@ -108,16 +131,31 @@ void UserDefaults::load()
         return;
     }
     // Keep what cannot be read for the user (or a later version) to recover; start empty.
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
-    QString aside = QStringLiteral("%1.unreadable-%2").arg(m_filePath, stamp);
-    for (int attempt = 2; QFileInfo::exists(aside); ++attempt)
-        aside = QStringLiteral("%1.unreadable-%2-%3").arg(m_filePath, stamp).arg(attempt);
-    if (QFile::rename(m_filePath, aside))
-        m_setAsidePath = aside;
+    m_setAsidePath = setUnreadableFileAside(m_filePath, QDateTime::currentDateTimeUtc());
 }
 
-void UserDefaults::save()
+void UserDefaults::scheduleSave()
 {
+    m_savePending = true;
+    if (QCoreApplication* application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &UserDefaults::flush, Qt::UniqueConnection);
+    if (m_saveScheduled)
+        return;
+    m_saveScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_saveScheduled = false;
+            flush();
+        },
+        Qt::QueuedConnection);
+}
+
+void UserDefaults::flush()
+{
+    if (!m_savePending)
+        return;
+    m_savePending = false;
     // Settings swallow write errors: the in-memory value stays in force for this run.
     writeFileAtomically(m_filePath, QByteArray::fromStdString(m_values.dump(2)), 0600);
 }
@@ -132,14 +170,25 @@ const Json* UserDefaults::valueOf(const QString& key, Type type) const
 
 void UserDefaults::store(const QString& key, Type type, Json value)
 {
-    Json entry = {{"type", nameOf(type)}, {"value", std::move(value)}};
+    store(key, Json {{"type", nameOf(type)}, {"value", std::move(value)}});
+}
+
+void UserDefaults::store(const QString& key, Json entry)
+{
     const std::string name = utf8(key);
     const auto existing = m_values.find(name);
     if (existing != m_values.end() && *existing == entry)
         return;
     m_values[name] = std::move(entry);
-    save();
+    scheduleSave();
     emit changed(key);
+}
+
+void UserDefaults::copyValue(const QString& key, const QString& newKey)
+{
+    const auto entry = m_values.find(utf8(key));
+    if (entry != m_values.end())
+        store(newKey, Json(*entry));
 }
 
 bool UserDefaults::contains(const QString& key) const
@@ -273,7 +322,7 @@ void UserDefaults::remove(const QString& key)
 {
     if (m_values.erase(utf8(key)) == 0)
         return;
-    save();
+    scheduleSave();
     emit changed(key);
 }
 

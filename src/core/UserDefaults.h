@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -13,10 +14,16 @@
 
 namespace scrivlet {
 
-// The program's typed settings store: one JSON file of typed values, written atomically (mode 0600)
-// after every change. Each getter answers none both when the key is absent and when it holds
-// another type; `type(key)` tells the two apart. A file that cannot be read is moved aside under a
-// new name (never overwritten) and the store starts empty.
+// The program's typed settings store: one JSON file of typed values, written atomically (mode 0600).
+// Each getter answers none both when the key is absent and when it holds another type; `type(key)`
+// tells the two apart. A file that cannot be read (not JSON, not a regular file, far too large) is
+// moved aside under a new name (never overwritten) and the store starts empty.
+//
+// Changes are written once per turn of the event loop: every change made before control returns to
+// the loop lands in the same write, so a store that keeps one idea under several keys is never
+// found half saved, and a burst of changes costs one write. What is pending is written when the
+// application is about to quit, when the store is destroyed, when `flush()` is called, and before
+// another store of this process opens the same file. A crash loses at most the current turn.
 class UserDefaults : public QObject
 {
     Q_OBJECT
@@ -26,6 +33,7 @@ public:
 
     // A store backed by `filePath`; the file is read once, now.
     explicit UserDefaults(const QString& filePath, QObject* parent = nullptr);
+    ~UserDefaults() override;
 
     // The program's store at $XDG_CONFIG_HOME/Scrivlet/defaults.json, created on first use.
     static UserDefaults& standard();
@@ -56,8 +64,15 @@ public:
     void setStringList(const QString& key, const QStringList& value);
     void setStringDictionary(const QString& key, const QMap<QString, QString>& value);
     void remove(const QString& key);
+    // Stores a copy of the entry under `key`, exactly as it is stored, under `newKey`; nothing when
+    // `key` is absent. Unlike a typed getter and setter, it keeps a value that does not decode.
+    void copyValue(const QString& key, const QString& newKey);
 
     QStringList keys() const;
+
+    // Writes the pending changes now; nothing when there are none. Callers that must know a change
+    // is on disk before they go on (before writing another file that depends on it) call it.
+    void flush();
 
 signals:
     // After a key's stored value changed (set to a different value, or removed).
@@ -66,13 +81,16 @@ signals:
 private:
     void load();
     void store(const QString& key, Type type, nlohmann::json value);
-    void save();
+    void store(const QString& key, nlohmann::json entry);
+    void scheduleSave();
     const nlohmann::json* valueOf(const QString& key, Type type) const;
 
     QString m_filePath;
     QString m_setAsidePath;
     // key → {"type": name, "value": JSON}
     nlohmann::json m_values = nlohmann::json::object();
+    bool m_savePending = false;
+    bool m_saveScheduled = false;
 };
 
 } // namespace scrivlet

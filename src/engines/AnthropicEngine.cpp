@@ -37,6 +37,7 @@ public:
             m_stoppedAtLimit = true;
             return {};
         case AnthropicEvent::Kind::Stop:
+            m_saidItEnded = true;
             return {.stop = true};
         case AnthropicEvent::Kind::Ignore:
             return {};
@@ -50,6 +51,11 @@ private:
 
 } // namespace
 
+std::unique_ptr<CloudReplyReader> makeMessagesReader()
+{
+    return std::make_unique<MessagesReader>();
+}
+
 AnthropicEngine::AnthropicEngine(QString baseUrl, QString apiKey, QString model)
     : m_baseUrl(std::move(baseUrl))
     , m_apiKey(std::move(apiKey))
@@ -58,8 +64,8 @@ AnthropicEngine::AnthropicEngine(QString baseUrl, QString apiKey, QString model)
 
 TextStream AnthropicEngine::stream(GenerationRequest request, CancelToken token)
 {
-    return streamCloudReply(makeRequest(request), std::make_unique<MessagesReader>(),
-        CloudPeer {anthropicProvider, QString::fromUtf16(anthropicServiceHost), false}, std::move(token));
+    return streamCloudReply(makeRequest(request), makeMessagesReader(),
+        CloudPeer {anthropicProvider, hostForErrors(m_baseUrl), false}, std::move(token));
 }
 
 Expected<CloudRequest, EngineError> AnthropicEngine::makeRequest(const GenerationRequest& request) const

@@ -5,9 +5,6 @@
 
 namespace scrivlet {
 
-// The host of the Anthropic messages service; an unreachable error names it whatever base URL is set.
-inline constexpr char16_t anthropicServiceHost[] = u"api.anthropic.com";
-
 // A streamed reply from the Anthropic messages service. The provider store builds one per run, only
 // when a key is saved.
 class AnthropicEngine : public TextEngine
@@ -45,6 +42,9 @@ struct AnthropicEvent
 // Text deltas, the "max_tokens" stop reason and the end of the message; an "error" event is
 // EngineError::http (529 when the service is overloaded, else 500).
 Expected<AnthropicEvent, EngineError> parseAnthropicEvent(QByteArrayView data);
+
+// The reader of a messages event stream.
+std::unique_ptr<CloudReplyReader> makeMessagesReader();
 
 // True for the Claude models that take an effort setting rather than a temperature: Opus, Sonnet
 // and Haiku from version 4.7 on, and any later naming the older patterns do not cover.

@@ -4,6 +4,8 @@
 #include "model/ErrorBody.h"
 #include "model/SSEParser.h"
 
+#include <QNetworkReply>
+
 namespace scrivlet {
 
 namespace {
@@ -117,6 +119,19 @@ TextStream streamCloudReply(Expected<CloudRequest, EngineError> request, std::un
                 break;
             }
         }
+        if (!complete && lines.isOverlong()) {
+            co_yield StreamItem(StreamFailure(EngineError::generationFailed(
+                QStringLiteral("%1 sent a reply that isn’t a stream of events, so it was stopped.")
+                    .arg(peer.provider))));
+            co_return;
+        }
+    }
+    if (!reader->saidItEnded()) {
+        const StreamFailure cutOff(TransportError {.networkError = QNetworkReply::RemoteHostClosedError,
+            .timedOut = false,
+            .message = QStringLiteral("The server closed the connection before the reply was complete.")});
+        co_yield StreamItem(engineFailure(cutOff, peer.host, peer.isLocalServer));
+        co_return;
     }
     if (const std::optional<EngineError> error = reader->endOfReply())
         co_yield StreamItem(StreamFailure(*error));

@@ -66,10 +66,14 @@ public:
     // After the last line: EngineError::emptyReply when no text came, else EngineError::truncated
     // when the service said it stopped at its token limit, else none.
     std::optional<EngineError> endOfReply() const;
+    // Whether the service said the reply was complete (its dialect's end marker came). A body
+    // that ends without it was cut off: whatever came is no whole reply.
+    bool saidItEnded() const { return m_saidItEnded; }
 
 protected:
     bool m_receivedAny = false;
     bool m_stoppedAtLimit = false;
+    bool m_saidItEnded = false;
 };
 
 // Who answers, for the errors of one exchange. (It has a constructor because GCC 12 destroys a
@@ -89,7 +93,8 @@ struct CloudPeer
 
 // Sends `request` through the engine session, checks the status, hands every line of the body to
 // `reader` as it arrives and yields its pieces. The body ends the last line and closes an event still
-// open. Cancelling `token`, or dropping the stream, aborts the request.
+// open; a body that ends before the reader saw its dialect's end marker is a lost connection
+// (EngineError::unreachable). Cancelling `token`, or dropping the stream, aborts the request.
 TextStream streamCloudReply(Expected<CloudRequest, EngineError> request, std::unique_ptr<CloudReplyReader> reader,
     CloudPeer peer, CancelToken token);
 

@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -29,6 +31,23 @@ inline std::optional<QString> jsonString(const nlohmann::json* value, const char
     if (!member || !member->is_string())
         return std::nullopt;
     return QString::fromStdString(member->get_ref<const std::string&>());
+}
+
+// The member when it is a whole number that fits an int (a larger one is no such number, not
+// the number its low bits make).
+inline std::optional<int> jsonInt(const nlohmann::json* value, const char* name)
+{
+    const nlohmann::json* member = jsonMember(value, name);
+    if (!member || !member->is_number_integer())
+        return std::nullopt;
+    if (member->is_number_unsigned()) {
+        const auto number = member->get<std::uint64_t>();
+        return number <= std::uint64_t(std::numeric_limits<int>::max()) ? std::optional(int(number)) : std::nullopt;
+    }
+    const auto number = member->get<std::int64_t>();
+    if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(number);
 }
 
 // Whether the member is the string `expected`.

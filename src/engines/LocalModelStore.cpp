@@ -3,6 +3,7 @@
 #include "core/ProductFolders.h"
 #include "core/UserDefaults.h"
 #include "engines/LlamaRuntime.h"
+#include "model/UnreadableValue.h"
 #include "platform/SleepInhibitor.h"
 #include "platform/SystemResources.h"
 
@@ -31,6 +32,31 @@ bool isPlainFileName(const QString& name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
         && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
+// The added models as stored: a JSON array of models whose ids are plain names. An added model is
+// never downloaded, so whatever address or digest its stored form carries is dropped.
+std::optional<QList<LocalModelInfo>> readCustomModels(const QByteArray& bytes)
+{
+    const std::optional<OrderedJson> array = parseStoredJson(bytes);
+    if (!array || !array->is_array())
+        return std::nullopt;
+    auto models = readStoredJson<QList<LocalModelInfo>>([&] {
+        QList<LocalModelInfo> read;
+        for (const OrderedJson& element : *array) {
+            LocalModelInfo model = LocalModelInfo::read(element);
+            if (!isPlainFileName(model.id))
+                throw StoredJsonError {QStringLiteral("an added model's id is not a plain name")};
+            model.downloadURL.reset();
+            model.sha256.reset();
+            model.isCustom = true;
+            read.append(std::move(model));
+        }
+        return read;
+    });
+    if (!models)
+        return std::nullopt;
+    return std::move(models).value();
 }
 
 } // namespace
@@ -89,21 +115,23 @@ void LocalModelStore::removeLeftoverFiles()
 
 void LocalModelStore::loadCustomModels()
 {
-    if (const std::optional<QByteArray> bytes = m_defaults.data(customModelsKey)) {
-        try {
-            const OrderedJson array = OrderedJson::parse(bytes->constData(), bytes->constData() + bytes->size());
-            if (!array.is_array())
-                throw StoredJsonError {QStringLiteral("not an array")};
-            QList<LocalModelInfo> models;
-            for (const OrderedJson& element : array)
-                models.append(LocalModelInfo::read(element));
-            m_customModels = models;
-        } catch (...) {
-            // All or nothing: unreadable stored models leave no added models.
-        }
+    // All or nothing: an unreadable value leaves no added models (or no paths), and is kept aside
+    // under another key before the next save replaces it.
+    if (m_defaults.contains(customModelsKey)) {
+        std::optional<QList<LocalModelInfo>> models;
+        if (const std::optional<QByteArray> bytes = m_defaults.data(customModelsKey))
+            models = readCustomModels(*bytes);
+        if (models)
+            m_customModels = std::move(*models);
+        else
+            m_unreadableKeys.append(customModelsKey);
     }
-    if (const std::optional<QMap<QString, QString>> paths = m_defaults.stringDictionary(customPathsKey))
-        m_customPaths = *paths;
+    if (m_defaults.contains(customPathsKey)) {
+        if (const std::optional<QMap<QString, QString>> paths = m_defaults.stringDictionary(customPathsKey))
+            m_customPaths = *paths;
+        else
+            m_unreadableKeys.append(customPathsKey);
+    }
 }
 
 void LocalModelStore::save()
@@ -116,6 +144,9 @@ void LocalModelStore::save()
         array.push_back(std::move(object));
     }
     const std::string text = array.dump();
+    for (const QString& key : std::exchange(m_unreadableKeys, {}))
+        keepUnreadableValueAside(m_defaults, key);
+    // Both keys land in one write of the settings: a model is never stored without its path.
     m_defaults.setData(customModelsKey, QByteArray(text.data(), qsizetype(text.size())));
     m_defaults.setStringDictionary(customPathsKey, m_customPaths);
 }
@@ -146,6 +177,13 @@ void LocalModelStore::setLoadedPath(std::optional<QString> path)
 void LocalModelStore::copyLoadedPathFromRuntime()
 {
     setLoadedPath(m_runtime->loadedPath());
+}
+
+bool LocalModelStore::isAddedModel(const QString& id) const
+{
+    return m_customPaths.contains(id)
+        || std::any_of(m_customModels.cbegin(), m_customModels.cend(),
+            [&](const LocalModelInfo& model) { return model.id == id; });
 }
 
 LocalModelStore::State LocalModelStore::state(const QString& id) const
@@ -274,9 +312,7 @@ std::optional<LocalModelInfo> LocalModelStore::addCustomModel(const QString& fil
 
 QCoro::Task<> LocalModelStore::deleteModel(QString id)
 {
-    const bool added = m_customPaths.contains(id)
-        || std::any_of(m_customModels.cbegin(), m_customModels.cend(),
-            [&](const LocalModelInfo& model) { return model.id == id; });
+    const bool added = isAddedModel(id);
     const std::optional<QString> filePath = path(id);
     if (!filePath && !added)
         co_return;

@@ -29,7 +29,9 @@ class UserDefaults;
 // their catalog file name; a download is written to the hidden waiting file "." + id + ".partial"
 // beside them and moved into place once its SHA-256 matches the catalog's. Added files stay where
 // they are; only their paths are kept, under "models.custom.v1" (a JSON array of the models) and
-// "models.customPaths.v1" (id → path). Main thread only.
+// "models.customPaths.v1" (id → path), saved together; a stored value that does not read is kept
+// aside under "<key>.unreadable-<time>" before the next save. Added models are never downloaded.
+// Main thread only.
 class LocalModelStore : public QObject
 {
     Q_OBJECT
@@ -138,6 +140,8 @@ private:
     void save();
     void changed();
     QString waitingFilePath(const QString& id) const;
+    // Whether `id` names a model added from disk (by its stored model or its stored path).
+    bool isAddedModel(const QString& id) const;
 
     bool isCurrent(const ModelDownload* task, const QString& id) const;
     void updateProgress(const QString& id, qint64 received, qint64 total);
@@ -164,6 +168,8 @@ private:
     std::optional<SleepInhibitor::Cookie> m_awake; // held while any download runs
     std::function<void()> m_onChange;
     QMap<QString, QString> m_customPaths;
+    // Stored values that did not read, to keep aside before the next save.
+    QStringList m_unreadableKeys;
 };
 
 } // namespace scrivlet

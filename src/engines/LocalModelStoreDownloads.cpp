@@ -17,18 +17,16 @@ namespace {
 constexpr qint64 freeSpaceMargin = 500'000'000;
 constexpr double speedSampleSeconds = 0.8;
 
-std::optional<QString> verifyAndInstall(std::optional<QString> digest, QString waitingFile, QString destination)
+// Installs the waiting file only when its SHA-256 is `digest` (an empty digest matches nothing).
+std::optional<QString> verifyAndInstall(QString digest, QString waitingFile, QString destination)
 {
-    if (digest) {
-        QString error;
-        const std::optional<QString> actual = LocalModelStore::sha256Hex(waitingFile, &error);
-        if (!actual)
-            return error;
-        if (*actual != *digest) {
-            QFile::remove(waitingFile);
-            return LocalModelStore::DownloadError {LocalModelStore::DownloadError::Kind::ChecksumMismatch}
-                .description();
-        }
+    QString error;
+    const std::optional<QString> actual = LocalModelStore::sha256Hex(waitingFile, &error);
+    if (!actual)
+        return error;
+    if (digest.isEmpty() || *actual != digest) {
+        QFile::remove(waitingFile);
+        return LocalModelStore::DownloadError {LocalModelStore::DownloadError::Kind::ChecksumMismatch}.description();
     }
     QFile::remove(destination);
     QFile waiting(waitingFile);
@@ -80,8 +78,11 @@ std::optional<ModelDownloadResume> LocalModelStore::releaseTask(const QString& i
 
 void LocalModelStore::download(const QString& id)
 {
-    const std::optional<LocalModelInfo> found = model(id);
-    if (!found || !found->downloadURL)
+    // Only catalog models download: their ids and file names are ours, and the catalog's digest
+    // decides whether the file is installed. An added model is a file on disk, never fetched.
+    const auto found = std::find_if(
+        m_catalog.cbegin(), m_catalog.cend(), [&](const LocalModelInfo& model) { return model.id == id; });
+    if (found == m_catalog.cend() || !found->downloadURL || !found->sha256 || isAddedModel(id))
         return;
     const State::Kind kind = state(id).kind;
     // A verifying model's waiting file is being hashed; a new transfer would overwrite it.
@@ -104,6 +105,7 @@ void LocalModelStore::download(const QString& id)
     // sample start there, not at zero.
     const qint64 resumedBytes = resume ? resume->bytes : 0;
     auto* task = new ModelDownload(m_session, *found->downloadURL, waitingFilePath(id), resume, this);
+    task->setLargestSize(found->sizeBytes);
     connect(task, &ModelDownload::progress, this, [this, task, id](qint64 written, qint64 expected) {
         if (isCurrent(task, id))
             updateProgress(id, written, expected);
@@ -138,7 +140,7 @@ void LocalModelStore::updateProgress(const QString& id, qint64 received, qint64 
     if (found->sizeBytes > 0 && (received > found->sizeBytes || total > found->sizeBytes)) {
         releaseTask(id);
         QFile::remove(waitingFilePath(id));
-        failDownload(id, DownloadError {DownloadError::Kind::ChecksumMismatch}.description(), std::nullopt);
+        failDownload(id, QStringLiteral("The download stopped: ") + tooLargeDescription(), std::nullopt);
         return;
     }
     const State current = state(id);
@@ -216,7 +218,7 @@ QCoro::Task<> LocalModelStore::finishDownload(QString id, QString waitingFile)
 
     QPointer<LocalModelStore> self(this);
     const std::optional<QString> error
-        = co_await QtConcurrent::run(verifyAndInstall, found->sha256, waitingFile, *destination);
+        = co_await QtConcurrent::run(verifyAndInstall, found->sha256.value_or(QString()), waitingFile, *destination);
     if (!self)
         co_return;
     if (error) {

@@ -7,6 +7,11 @@
 
 namespace scrivlet {
 
+QString tooLargeDescription()
+{
+    return QStringLiteral("The server sent more than the file’s size, so the file is damaged.");
+}
+
 namespace {
 
 constexpr qint64 readPieceBytes = 1 << 20;
@@ -79,7 +84,7 @@ std::optional<ModelDownloadResume> ModelDownload::resumeData() const
 {
     if (!m_headersRead)
         return m_resume;
-    if (!isSuccess(m_status) || m_written <= 0 || m_writeFailed)
+    if (!isSuccess(m_status) || m_written <= 0 || m_writeFailed || m_tooLarge)
         return std::nullopt;
     return ModelDownloadResume {.url = m_url, .bytes = m_written, .validator = m_validator};
 }
@@ -128,8 +133,10 @@ void ModelDownload::readBody()
         const qint64 count = m_reply->read(m_buffer.data(), m_buffer.size());
         if (count <= 0)
             break;
-        if (m_writeFailed || m_file.write(m_buffer.constData(), count) != count) {
-            m_writeFailed = true;
+        if (m_largestSize > 0 && count > m_largestSize - m_written)
+            m_tooLarge = true;
+        if (m_tooLarge || m_writeFailed || m_file.write(m_buffer.constData(), count) != count) {
+            m_writeFailed = m_writeFailed || !m_tooLarge;
             // Inside end() the transfer is over already; elsewhere stop it now.
             if (!m_ending)
                 m_reply->abort();
@@ -161,6 +168,10 @@ void ModelDownload::end()
     const QString fileError = m_file.errorString();
     m_file.close();
 
+    if (m_tooLarge) {
+        emit failed({.description = tooLargeDescription(), .offline = false, .resume = std::nullopt});
+        return;
+    }
     if (m_writeFailed || !flushed) {
         emit failed({.description = fileError, .offline = false, .resume = std::nullopt});
         return;

@@ -36,6 +36,9 @@ struct ModelDownloadFailure
     std::optional<ModelDownloadResume> resume;
 };
 
+// What a transfer that runs past the file's known size fails with.
+QString tooLargeDescription();
+
 // One HTTP transfer of a model file into `filePath`, written as the data arrives. With resume data
 // it asks for the rest with a Range request and appends; a server that answers with the whole file
 // instead is read from the start again. Signals arrive on the thread that made it (the main one).
@@ -47,6 +50,10 @@ public:
     ModelDownload(QNetworkAccessManager& network, QUrl url, QString filePath,
         std::optional<ModelDownloadResume> resume = std::nullopt, QObject* parent = nullptr);
     ~ModelDownload() override;
+
+    // A file that would grow past `bytes` is damaged (the catalog pins each model's exact size): the
+    // transfer stops there and fails without resume data. 0, the default: no limit.
+    void setLargestSize(qint64 bytes) { m_largestSize = bytes; }
 
     void start();
     // Stops the transfer; no signal follows. The file keeps what was written.
@@ -77,10 +84,12 @@ private:
     QByteArray m_validator;
     qint64 m_written = 0;
     qint64 m_expected = 0;
+    qint64 m_largestSize = 0;
     int m_status = 0;
     bool m_headersRead = false;
     bool m_fileOpen = false;
     bool m_writeFailed = false;
+    bool m_tooLarge = false;
     bool m_ending = false;
 };
 

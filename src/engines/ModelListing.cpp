@@ -25,6 +25,8 @@ using JsonAnswer = Expected<nlohmann::json, StreamFailure>;
 constexpr std::chrono::milliseconds listingTimeout = 20s;
 constexpr std::chrono::milliseconds ollamaTimeout = 5s;
 constexpr std::chrono::milliseconds reachabilityTimeout = 1500ms;
+// Far above any real listing (OpenRouter's, the largest, is a few megabytes).
+constexpr qsizetype largestListing = 64 << 20;
 
 // Entry types that mark a model that cannot chat.
 const std::array<std::string_view, 7> excludedModelTypes
@@ -125,25 +127,78 @@ QNetworkRequest listingRequest(const QUrl& url, std::chrono::milliseconds timeou
     return request;
 }
 
+// The listing's JSON: an object as it is, an array of objects as the object's "data"; anything else
+// an empty object.
+nlohmann::json listingJson(QByteArrayView body)
+{
+    nlohmann::json json = nlohmann::json::parse(body.cbegin(), body.cend(), nullptr, false);
+    if (json.is_object())
+        return json;
+    if (isObjectArray(json))
+        return nlohmann::json {{"data", std::move(json)}};
+    return nlohmann::json::object();
+}
+
 QCoro::Task<JsonAnswer> fetchJSON(QNetworkRequest request, QString label, bool isLocalServer, CancelToken token)
 {
     EngineTransfer transfer(request, "GET", {}, token);
-    const QByteArray body = co_await transfer.readBody();
+    const QByteArray body = co_await transfer.readBody(largestListing);
     if (const std::optional<StreamFailure> failure = transfer.failure()) {
         const QString host = request.url().host(QUrl::FullyEncoded);
         co_return engineFailure(*failure, host.isEmpty() ? label : host, isLocalServer);
     }
     if (const std::optional<int> status = transfer.status(); status && (*status < 200 || *status > 299))
-        co_return StreamFailure(EngineError::http(*status, errorMessage(body), label));
-    nlohmann::json json = nlohmann::json::parse(body.cbegin(), body.cend(), nullptr, false);
-    if (json.is_object())
-        co_return json;
-    if (isObjectArray(json))
-        co_return nlohmann::json {{"data", std::move(json)}};
-    co_return nlohmann::json::object();
+        co_return StreamFailure(EngineError::http(*status, errorMessage(body.left(largestListing)), label));
+    if (body.size() > largestListing)
+        co_return StreamFailure(EngineError::generationFailed(
+            QStringLiteral("The model list from %1 is larger than %2 MB, so it wasn’t read.")
+                .arg(label)
+                .arg(largestListing >> 20)));
+    co_return listingJson(body);
 }
 
-QCoro::Task<Listing> fetchAnthropicModels(QString base, QString key, CancelToken token)
+QList<RemoteModel> modelsFromListing(
+    ListingDialect dialect, const ListingProvider& provider, const nlohmann::json& answer)
+{
+    QList<RemoteModel> models;
+    switch (dialect) {
+    case ListingDialect::Anthropic:
+        if (const nlohmann::json* entries = jsonObjectArray(&answer, "data")) {
+            for (const nlohmann::json& entry : *entries) {
+                if (std::optional<QString> id = jsonString(&entry, "id"))
+                    models.append({.id = *id, .name = jsonString(&entry, "display_name")});
+            }
+        }
+        break;
+    case ListingDialect::Ollama:
+        if (const nlohmann::json* entries = jsonObjectArray(&answer, "models")) {
+            for (const nlohmann::json& entry : *entries) {
+                std::optional<QString> id = jsonString(&entry, "name");
+                if (!id)
+                    id = jsonString(&entry, "model");
+                if (id)
+                    models.append({.id = *id});
+            }
+        }
+        break;
+    case ListingDialect::Compatible: {
+        const nlohmann::json* entries = jsonObjectArray(&answer, "data");
+        if (!entries)
+            entries = jsonObjectArray(&answer, "models");
+        const bool isOpenRouter = provider.id == openRouterId;
+        for (const nlohmann::json& entry : entries ? *entries : nlohmann::json::array()) {
+            std::optional<RemoteModel> model = parseModelEntry(entry);
+            if (model && (isOpenRouter || !isExcludedById(*model)))
+                models.append(std::move(*model));
+        }
+        sortModels(models, isOpenRouter);
+        break;
+    }
+    }
+    return models;
+}
+
+QCoro::Task<Listing> fetchAnthropicModels(QString base, QString key, ListingProvider provider, CancelToken token)
 {
     const Expected<QUrl, EngineError> url = listingUrl(base, QStringLiteral("/models?limit=100"), base);
     if (!url)
@@ -155,17 +210,10 @@ QCoro::Task<Listing> fetchAnthropicModels(QString base, QString key, CancelToken
     const JsonAnswer answer = co_await fetchJSON(request, QStringLiteral("Anthropic"), false, token);
     if (!answer)
         co_return answer.error();
-    QList<RemoteModel> models;
-    if (const nlohmann::json* entries = jsonObjectArray(&*answer, "data")) {
-        for (const nlohmann::json& entry : *entries) {
-            if (std::optional<QString> id = jsonString(&entry, "id"))
-                models.append({.id = *id, .name = jsonString(&entry, "display_name")});
-        }
-    }
-    co_return models;
+    co_return modelsFromListing(ListingDialect::Anthropic, provider, *answer);
 }
 
-QCoro::Task<Listing> fetchOllamaModels(QString base, CancelToken token)
+QCoro::Task<Listing> fetchOllamaModels(QString base, ListingProvider provider, CancelToken token)
 {
     const QString server = base.endsWith(u"/v1") ? base.chopped(3) : base;
     const Expected<QUrl, EngineError> url = listingUrl(server, QStringLiteral("/api/tags"), base);
@@ -175,17 +223,7 @@ QCoro::Task<Listing> fetchOllamaModels(QString base, CancelToken token)
         = co_await fetchJSON(listingRequest(*url, ollamaTimeout), QStringLiteral("Ollama"), true, token);
     if (!answer)
         co_return answer.error();
-    QList<RemoteModel> models;
-    if (const nlohmann::json* entries = jsonObjectArray(&*answer, "models")) {
-        for (const nlohmann::json& entry : *entries) {
-            std::optional<QString> id = jsonString(&entry, "name");
-            if (!id)
-                id = jsonString(&entry, "model");
-            if (id)
-                models.append({.id = *id});
-        }
-    }
-    co_return models;
+    co_return modelsFromListing(ListingDialect::Ollama, provider, *answer);
 }
 
 QCoro::Task<Listing> fetchCompatibleModels(
@@ -200,18 +238,7 @@ QCoro::Task<Listing> fetchCompatibleModels(
     const JsonAnswer answer = co_await fetchJSON(request, provider.name, provider.isLocalServer, token);
     if (!answer)
         co_return answer.error();
-    const nlohmann::json* entries = jsonObjectArray(&*answer, "data");
-    if (!entries)
-        entries = jsonObjectArray(&*answer, "models");
-    const bool isOpenRouter = provider.id == openRouterId;
-    QList<RemoteModel> models;
-    for (const nlohmann::json& entry : entries ? *entries : nlohmann::json::array()) {
-        std::optional<RemoteModel> model = parseModelEntry(entry);
-        if (model && (isOpenRouter || !isExcludedById(*model)))
-            models.append(std::move(*model));
-    }
-    sortModels(models, isOpenRouter);
-    co_return models;
+    co_return modelsFromListing(ListingDialect::Compatible, provider, *answer);
 }
 
 } // namespace
@@ -227,14 +254,19 @@ std::optional<QString> RemoteModel::priceText() const
         + QStringLiteral(" out per 1M tokens");
 }
 
+QList<RemoteModel> readModelListing(ListingDialect dialect, const ListingProvider& provider, QByteArrayView body)
+{
+    return modelsFromListing(dialect, provider, listingJson(body));
+}
+
 QCoro::Task<Listing> fetchModels(
     ListingProvider provider, QString baseUrl, std::optional<QString> key, CancelToken token)
 {
     const QString base = trimmedBaseUrl(baseUrl);
     if (provider.usesAnthropicDialect)
-        co_return co_await fetchAnthropicModels(base, key.value_or(QString()), token);
+        co_return co_await fetchAnthropicModels(base, key.value_or(QString()), provider, token);
     if (provider.id == ollamaId) {
-        Listing own = co_await fetchOllamaModels(base, token);
+        Listing own = co_await fetchOllamaModels(base, provider, token);
         if (own)
             co_return own;
     }

@@ -45,6 +45,13 @@ struct ListingProvider
     bool isLocalServer = false;
 };
 
+// The three forms of listing: Anthropic's, Ollama's own "/api/tags", and the common "/models".
+enum class ListingDialect { Anthropic, Ollama, Compatible };
+
+// The models a listing body names, filtered and sorted as fetchModels gives them; a body that is
+// not a listing names none.
+QList<RemoteModel> readModelListing(ListingDialect dialect, const ListingProvider& provider, QByteArrayView body);
+
 // Asks the provider at `baseUrl` which models it offers: the Anthropic listing, Ollama's own (with
 // the common listing as its fallback), or the common "/models" listing, filtered of models that
 // cannot chat and sorted. Fails with EngineError (badUrl, unreachable, http), a cancellation, or a

@@ -27,15 +27,20 @@ public:
             event = m_parser.feed({});
         if (!event)
             return {};
-        if (event->data == "[DONE]")
+        if (event->data == "[DONE]") {
+            m_saidItEnded = true;
             return {.stop = true};
+        }
         const auto chunk = nlohmann::json::parse(event->data.cbegin(), event->data.cend(), nullptr, false);
         if (!chunk.is_object())
             return {};
         Expected<std::optional<QString>, EngineError> piece = parseChatChunk(chunk, m_provider);
         if (!piece)
             return {.error = piece.error()};
-        if (finishReason(chunk) == "length")
+        // Any finish reason ends the reply, though usage and "[DONE]" may still follow.
+        const std::optional<std::string> reason = finishReason(chunk);
+        m_saidItEnded = m_saidItEnded || reason.has_value();
+        if (reason == "length")
             m_stoppedAtLimit = true;
         if (!piece->has_value() || (*piece)->isEmpty())
             return {};
@@ -50,6 +55,11 @@ private:
 
 } // namespace
 
+std::unique_ptr<CloudReplyReader> makeChatCompletionReader(const QString& provider)
+{
+    return std::make_unique<ChatCompletionReader>(provider);
+}
+
 OpenAICompatibleEngine::OpenAICompatibleEngine(QString providerName, QString baseUrl, std::optional<QString> apiKey,
     QString model, QMap<QString, QString> extraHeaders, bool isLocalServer, bool sendsTemperature)
     : m_providerName(std::move(providerName))
@@ -63,7 +73,7 @@ OpenAICompatibleEngine::OpenAICompatibleEngine(QString providerName, QString bas
 
 TextStream OpenAICompatibleEngine::stream(GenerationRequest request, CancelToken token)
 {
-    return streamCloudReply(makeRequest(request), std::make_unique<ChatCompletionReader>(m_providerName),
+    return streamCloudReply(makeRequest(request), makeChatCompletionReader(m_providerName),
         CloudPeer {m_providerName, hostForErrors(m_baseUrl), m_isLocalServer}, std::move(token));
 }
 
@@ -98,8 +108,7 @@ Expected<CloudRequest, EngineError> OpenAICompatibleEngine::makeRequest(const Ge
 Expected<std::optional<QString>, EngineError> parseChatChunk(const nlohmann::json& chunk, const QString& provider)
 {
     if (const nlohmann::json* error = jsonMember(&chunk, "error"); error && error->is_object()) {
-        const nlohmann::json* code = jsonMember(error, "code");
-        const int status = code && code->is_number_integer() ? code->get<int>() : 500;
+        const int status = jsonInt(error, "code").value_or(500);
         const QString message = jsonString(error, "message").value_or(QStringLiteral("Something went wrong."));
         return EngineError::http(status, message, provider);
     }

@@ -56,4 +56,7 @@ Expected<std::optional<QString>, EngineError> parseChatChunk(const nlohmann::jso
 // The first choice's "finish_reason", when it is a string.
 std::optional<std::string> finishReason(const nlohmann::json& chunk);
 
+// The reader of a chat-completions event stream, its errors naming `provider`.
+std::unique_ptr<CloudReplyReader> makeChatCompletionReader(const QString& provider);
+
 } // namespace scrivlet

@@ -72,6 +72,11 @@ ProviderStore::ProviderStore(UserDefaults& defaults, std::optional<QString> keyF
         else
             m_unreadableKeys.insert(savedKeysKey);
     }
+    // The key file is written before the list when a key is saved and after it when one is
+    // removed, so a key in the file that the list lacks is one whose list write a crash cut off:
+    // listing it again gives the state of the change that completed (or was about to).
+    for (auto key = m_keys.values().cbegin(); key != m_keys.values().cend(); ++key)
+        m_savedKeys.insert(key.key());
 }
 
 ProviderStore::~ProviderStore() = default;
@@ -190,8 +195,10 @@ void ProviderStore::removeCustomProvider(const QString& providerID)
         emit customIDsChanged();
     if (m_configs.remove(providerID) > 0)
         emit configsChanged();
-    removeKey(providerID);
     save();
+    // The settings (the API, its configuration and its place in the key list) are written as one,
+    // before the key file.
+    removeKey(providerID);
 }
 
 void ProviderStore::setReachable(const QString& providerID, bool reachable)
@@ -224,6 +231,7 @@ std::optional<SecretStoreError> ProviderStore::setKey(const QString& key, const 
             QStringLiteral("This key has a line break or a tab in it. Paste it again as one line.")};
     QMap<QString, QString> values = m_keys.values();
     values.insert(providerID, trimmed);
+    // The key file first, then the list (see the constructor).
     if (auto error = m_keys.save(values))
         return error;
     m_keys.setValues(std::move(values));
@@ -235,30 +243,41 @@ std::optional<SecretStoreError> ProviderStore::setKey(const QString& key, const 
 
 std::optional<SecretStoreError> ProviderStore::removeKey(const QString& providerID)
 {
+    const bool wasSaved = m_savedKeys.remove(providerID);
+    emit savedKeysChanged();
+    // The list first, on disk before the key file changes: a crash in between leaves the key in
+    // the file, which the next start lists again (the state before the removal).
+    saveSavedKeys();
+    m_defaults.flush();
     QMap<QString, QString> values = m_keys.values();
     if (values.remove(providerID) > 0) {
         // A file that cannot be rewritten still holds the key: it stays saved, and the caller
         // says so.
-        if (auto error = m_keys.save(values))
+        if (auto error = m_keys.save(values)) {
+            if (wasSaved) {
+                m_savedKeys.insert(providerID);
+                emit savedKeysChanged();
+                saveSavedKeys();
+            }
             return error;
+        }
         m_keys.setValues(values);
     }
-    if (m_savedKeys.contains(providerID) && m_legacyKeychain)
+    if (wasSaved && m_legacyKeychain)
         m_legacyKeychain->deleteItem(providerID);
-    m_savedKeys.remove(providerID);
-    emit savedKeysChanged();
-    saveSavedKeys();
     return std::nullopt;
 }
 
 void ProviderStore::removeAllKeys()
 {
+    if (assignIfChanged(m_savedKeys, QSet<QString>()))
+        emit savedKeysChanged();
+    // As in removeKey: the list on disk before the key file goes.
+    saveSavedKeys();
+    m_defaults.flush();
     m_keys.removeAll();
     if (m_legacyKeychain)
         m_legacyKeychain->deleteAll();
-    if (assignIfChanged(m_savedKeys, QSet<QString>()))
-        emit savedKeysChanged();
-    saveSavedKeys();
 }
 
 std::optional<QString> ProviderStore::migrateLegacyKey(const QString& providerID)

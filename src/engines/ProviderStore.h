@@ -32,9 +32,12 @@ class UserDefaults;
 // Settings live in the user-defaults store under "providers.configs.v1" (a data value: one JSON
 // object id → configuration), "providers.custom.v1" (the user-added ids in order) and
 // "providers.savedKeys.v1" (the ids with a saved key, sorted); keys themselves only in the
-// key file. Each change is written at once; nothing is written at construction. A stored value that
-// does not read counts as empty and is kept aside under "<key>.unreadable-<time>" before the first
-// write replaces it.
+// key file. A change's settings land in one write of the settings store; nothing is written at
+// construction. A saved key goes to the key file before the list, a removed one leaves the list
+// before the file, and a key the file holds but the list lacks is listed again when the store opens,
+// so a crash between the two files reads as the state before or after the change. A stored value
+// that does not read counts as empty and is kept aside under "<key>.unreadable-<time>" before the
+// first write replaces it.
 class ProviderStore : public QObject
 {
     Q_OBJECT

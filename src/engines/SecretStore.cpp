@@ -3,8 +3,10 @@
 #include "core/AtomicFile.h"
 #include "core/BuildSettings.h"
 #include "core/ProductFolders.h"
+#include "core/StoredFile.h"
 #include "engines/SecretStoreCrypto.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
@@ -17,6 +19,8 @@ using nlohmann::json;
 
 const QString keyFileName = QStringLiteral("provider-keys");
 constexpr int writtenVersion = 1;
+// A key file holds a few short keys; anything much larger is not one.
+constexpr qint64 largestFileSize = 1 << 20;
 
 std::optional<QByteArray> fromBase64(const json& value)
 {
@@ -65,7 +69,10 @@ SecretStore::SecretStore(std::optional<QString> keyFilePath, std::optional<QByte
     } else {
         m_filePath = ProductFolders::dataFolder() + QLatin1Char('/') + keyFileName;
     }
-    m_values = open();
+    removeStaleTemporaryFiles(m_filePath);
+    std::optional<QMap<QString, QString>> stored = open();
+    m_keepAside = !stored;
+    m_values = std::move(stored).value_or(QMap<QString, QString>());
 }
 
 std::optional<QString> SecretStore::value(const QString& providerID) const
@@ -76,34 +83,54 @@ std::optional<QString> SecretStore::value(const QString& providerID) const
     return *found;
 }
 
-QMap<QString, QString> SecretStore::open() const
+std::optional<QMap<QString, QString>> SecretStore::open() const
 {
-    QFile file(m_filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray contents = file.readAll();
+    const StoredFileContents file = readStoredFile(m_filePath, largestFileSize);
+    if (file.kind == StoredFileContents::Kind::Missing)
+        return QMap<QString, QString>();
+    if (file.kind != StoredFileContents::Kind::Read)
+        return std::nullopt;
+    const QByteArray& contents = file.bytes;
     const json envelope = json::parse(contents.cbegin(), contents.cend(), nullptr, false);
     // Any version is read: the sealing, not the number, decides whether the file opens.
     if (!envelope.is_object() || !envelope.contains("version") || !envelope["version"].is_number_integer()
         || !envelope.contains("salt") || !envelope.contains("sealed"))
-        return {};
+        return std::nullopt;
     const std::optional<QByteArray> salt = fromBase64(envelope["salt"]);
     const std::optional<QByteArray> sealed = fromBase64(envelope["sealed"]);
     if (!salt || !sealed || sealed->size() < SecretStoreCrypto::nonceSize + SecretStoreCrypto::tagSize)
-        return {};
+        return std::nullopt;
 
     QByteArray key = storeKey(secret(), *salt);
     std::optional<QByteArray> plaintext = SecretStoreCrypto::open(key, *sealed);
     SecretStoreCrypto::wipe(key);
     if (!plaintext)
-        return {};
-    const std::optional<QMap<QString, QString>> values = decodeValues(*plaintext);
+        return std::nullopt;
+    std::optional<QMap<QString, QString>> values = decodeValues(*plaintext);
     SecretStoreCrypto::wipe(*plaintext);
-    return values.value_or(QMap<QString, QString>());
+    return values;
 }
 
-std::optional<SecretStoreError> SecretStore::save(const QMap<QString, QString>& values) const
+std::optional<SecretStoreError> SecretStore::keepUnreadableFileAside()
 {
+    if (!m_keepAside)
+        return std::nullopt;
+    if (QFileInfo::exists(m_filePath) || QFileInfo(m_filePath).isSymLink()) {
+        const QString aside = setUnreadableFileAside(m_filePath, QDateTime::currentDateTimeUtc());
+        if (aside.isEmpty())
+            return failure(SecretStoreError::Kind::Write,
+                QStringLiteral("The unreadable key file “%1” could not be kept aside.").arg(m_filePath));
+        m_setAsidePath = aside;
+    }
+    m_keepAside = false;
+    return std::nullopt;
+}
+
+std::optional<SecretStoreError> SecretStore::save(const QMap<QString, QString>& values)
+{
+    // Keys that did not open here may still open where they were sealed: never overwrite them.
+    if (auto error = keepUnreadableFileAside())
+        return error;
     if (values.isEmpty()) {
         QFile file(m_filePath);
         if (!file.remove() && QFileInfo::exists(m_filePath))
@@ -143,7 +170,9 @@ std::optional<SecretStoreError> SecretStore::save(const QMap<QString, QString>& 
 
 void SecretStore::removeAll()
 {
+    // Forgetting every key includes the ones that could not be read.
     m_values.clear();
+    m_keepAside = false;
     QFile::remove(m_filePath);
 }
 

@@ -28,8 +28,10 @@ struct SecretStoreError
 //     {"salt": "<32 bytes, base64>", "sealed": "<nonce ‖ ciphertext ‖ tag, base64>", "version": 1}
 //
 // and its plaintext is the JSON object of the keys. A missing, damaged or foreign file (another
-// machine, another build's label) opens as empty and the next save replaces it. The file is never
-// readable by anyone but its owner, not even for a moment.
+// machine, another build's label) opens as empty; before the next save replaces a file that exists
+// but did not open, that file is renamed "provider-keys.unreadable-<UTC time>", so keys the user
+// may still recover (on the machine that sealed them) are never overwritten. Only a regular file of
+// a sane size is read. The file is never readable by anyone but its owner, not even for a moment.
 class SecretStore
 {
 public:
@@ -48,8 +50,12 @@ public:
     std::optional<QString> value(const QString& providerID) const;
 
     // Writes `values` to the file, or deletes the file when `values` is empty. A failed write or
-    // deletion leaves the old file as it was. Does not change `values()`.
-    std::optional<SecretStoreError> save(const QMap<QString, QString>& values) const;
+    // deletion leaves the old file as it was. Does not change `values()`. A file that did not open is kept
+    // aside first (see above); when that fails nothing is written.
+    std::optional<SecretStoreError> save(const QMap<QString, QString>& values);
+
+    // Where an unreadable key file was moved by a save, or empty.
+    QString setAsidePath() const { return m_setAsidePath; }
 
     // Empties `values()` and deletes the file; a missing file is no error.
     void removeAll();
@@ -60,12 +66,16 @@ public:
     static QByteArray machineSecret();
 
 private:
-    QMap<QString, QString> open() const;
+    // The keys in the file; none when a file is there but does not open.
+    std::optional<QMap<QString, QString>> open() const;
     QByteArray secret() const;
+    std::optional<SecretStoreError> keepUnreadableFileAside();
 
     QString m_filePath;
     std::optional<QByteArray> m_machineSecret;
     QMap<QString, QString> m_values;
+    bool m_keepAside = false;
+    QString m_setAsidePath;
 };
 
 } // namespace scrivlet

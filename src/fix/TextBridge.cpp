@@ -4,6 +4,8 @@
 #include "core/UnicodeText.h"
 #include "fix/TextBridgeOwnText.h"
 
+#include <QDeadlineTimer>
+
 #include <algorithm>
 
 using namespace std::chrono_literals;
@@ -17,6 +19,9 @@ const QString ownAppName = QStringLiteral("Scrivlet");
 // Tries while a Chromium-family app builds its accessibility tree, 0.1 s apart.
 constexpr int chromiumFocusAttempts = 25;
 constexpr std::chrono::milliseconds chromiumFocusInterval = 100ms;
+
+// How long the focus a key grab took from the app in front may take to come back.
+constexpr std::chrono::milliseconds focusReturnLimit = 250ms;
 
 // Anchors are no taller than one line at the top of a tall field.
 constexpr int anchorHeightLimit = 40;
@@ -82,7 +87,9 @@ QCoro::Task<Expected<TextCapture, CaptureError>> TextBridge::capture(bool allowW
         // There is no per-application switch for a fuller tree on this bus (the bus-wide switch
         // is the trust check above), so none is flipped here.
         const AccessibleElementPointer application = m_desktop.accessibility.applicationElement(*front);
-        const AccessibleElementPointer focused = application ? application->focusedElement() : nullptr;
+        AccessibleElementPointer focused = application ? application->focusedElement() : nullptr;
+        if (!focused && application)
+            focused = co_await focusAfterGrab(*front, application, token);
         if (!focused && found.desktopEntryId && chromiumDesktopEntryIds().contains(*found.desktopEntryId))
             waitForTree = true;
         // An application that says its focus is itself has not said where it is.
@@ -93,9 +100,10 @@ QCoro::Task<Expected<TextCapture, CaptureError>> TextBridge::capture(bool allowW
     }
     if (!element) {
         // The focus last reported on the bus may be in a window no longer in front (GTK entries
-        // keep saying they are focused): only the front app's own counts.
+        // keep saying they are focused): only the front app's own counts, and a window that names
+        // no process (Tk's) cannot be told from another app's.
         const AccessibleElementPointer focused = m_desktop.accessibility.focusedElement();
-        if (focused && (!front || front->processId == 0 || focused->processId() == front->processId))
+        if (focused && (!front || (front->processId != 0 && focused->processId() == front->processId)))
             element = focused;
     }
     if (!element)
@@ -117,6 +125,23 @@ QCoro::Task<Expected<TextCapture, CaptureError>> TextBridge::capture(bool allowW
     if (!allowWholeField)
         co_return CaptureError::nothingSelected();
     co_return captureWholeField(std::move(found), element);
+}
+
+QCoro::Task<AccessibleElementPointer> TextBridge::focusAfterGrab(
+    RunningApplication front, AccessibleElementPointer application, CancelToken token)
+{
+    // The shortcut's grab takes the focus from the app's window until the key is let go, and
+    // some toolkits (GTK) announce that as a loss. Once the keys are up the focus comes back.
+    co_await waitForModifierRelease(token);
+    Accessibility& accessibility = m_desktop.accessibility;
+    const QDeadlineTimer deadline(focusReturnLimit);
+    while (accessibility.focusLeft(front) && !deadline.hasExpired() && !token.isCancelled()) {
+        const CancelToken wake = token.child();
+        QObject listener;
+        QObject::connect(&accessibility, &Accessibility::focusChanged, &listener, [wake] { wake.cancel(); });
+        co_await pause(std::chrono::milliseconds(deadline.remainingTime()), wake);
+    }
+    co_return application->focusedElement();
 }
 
 TextCapture TextBridge::selectionCapture(

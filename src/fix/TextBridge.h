@@ -62,7 +62,10 @@ public:
     QCoro::Task<std::optional<QString>> copyViaClipboard(CancelToken token);
     // A synthetic Ctrl+V of `text`, marked transient; the user's clipboard comes back once the
     // target has fetched the text (or after `pasteFetchLimit`), unless someone wrote to it since.
-    QCoro::Task<> pasteViaClipboard(QString text, CancelToken token);
+    // With `cutSelectionFirst`, a Ctrl+X takes the app's selection away before (for apps whose
+    // paste inserts at the cursor and keeps the selection); the user's clipboard comes back after
+    // that too.
+    QCoro::Task<> pasteViaClipboard(QString text, CancelToken token, bool cutSelectionFirst = false);
 
     // Waits, at most 0.8 s, until no modifier and not the key of the latest global shortcut is
     // held: while that shortcut's grab is active, synthetic keys would come back to us.
@@ -73,6 +76,10 @@ private:
     QCoro::Task<Expected<TextCapture, CaptureError>> captureByCopy(TextCapture capture,
         AccessibleElementPointer element, bool allowWholeField, bool waitForTree, CancelToken token);
     QCoro::Task<Expected<TextCapture, CaptureError>> waitForChromiumFocus(TextCapture capture, CancelToken token);
+    // The app's focused element once the shortcut's keys are up and the focus their grab took
+    // from the app's window is back (at most a quarter of a second after).
+    QCoro::Task<AccessibleElementPointer> focusAfterGrab(
+        RunningApplication front, AccessibleElementPointer application, CancelToken token);
     Expected<TextCapture, CaptureError> captureWholeField(TextCapture capture, const AccessibleElementPointer& element);
     TextCapture selectionCapture(TextCapture capture, const AccessibleElementPointer& element, const QString& text,
         std::optional<TextRange> range);
@@ -89,6 +96,12 @@ private:
 
     bool isInFront(const RunningApplication& application);
     void postControlShortcut(char32_t letter, NativeKey fallback);
+    // Posts Ctrl+`key` and waits, at most half a second, for the app to write the clipboard;
+    // whether it did.
+    QCoro::Task<bool> postAndAwaitClipboardChange(NativeKey key);
+    // Whether the paste over `capture` cuts the selection first: some toolkits (Tk on X11) paste
+    // at the cursor and keep the selection, and an app read by copying may be one of them.
+    bool mustCutBeforePasting(const TextCapture& capture);
 
     Desktop m_desktop;
 };

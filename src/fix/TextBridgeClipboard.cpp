@@ -63,33 +63,45 @@ QCoro::Task<std::optional<QString>> TextBridge::copyViaClipboard(CancelToken tok
 {
     Clipboard& clipboard = m_desktop.clipboard;
     const ClipboardSnapshot saved = clipboard.snapshot();
-    const std::uint64_t before = clipboard.changeCount();
     // Found while the shortcut is usually still held, so that the release is followed by the
     // stroke alone.
     Keyboard& keyboard = m_desktop.keyboard;
     const NativeKey c = keyboard.keyForLetter(U'c', UsKeyPositions::c);
     co_await waitForModifierRelease(token);
 
-    // Not cut short by the caller's cancellation: a copy that lands after we stop looking would
-    // stay on the user's clipboard. The clipboard's change ends the wait at once.
-    const CancelToken changed;
-    QObject listener;
-    QObject::connect(&clipboard, &Clipboard::changed, &listener, [changed] { changed.cancel(); });
-    keyboard.postKey(c, std::uint8_t(KeyModifier::Control));
-    if (clipboard.changeCount() == before)
-        co_await pause(copyLimit, changed);
     std::optional<QString> copied;
-    if (clipboard.changeCount() != before) {
+    if (co_await postAndAwaitClipboardChange(c)) {
         copied = clipboard.text();
         clipboard.restore(saved);
     }
     co_return copied;
 }
 
-QCoro::Task<> TextBridge::pasteViaClipboard(QString text, CancelToken token)
+QCoro::Task<bool> TextBridge::postAndAwaitClipboardChange(NativeKey key)
+{
+    Clipboard& clipboard = m_desktop.clipboard;
+    const std::uint64_t before = clipboard.changeCount();
+    // Not cut short by the caller's cancellation: a copy that lands after we stop looking would
+    // stay on the user's clipboard. The clipboard's change ends the wait at once.
+    const CancelToken changed;
+    QObject listener;
+    QObject::connect(&clipboard, &Clipboard::changed, &listener, [changed] { changed.cancel(); });
+    m_desktop.keyboard.postKey(key, std::uint8_t(KeyModifier::Control));
+    if (clipboard.changeCount() == before)
+        co_await pause(copyLimit, changed);
+    co_return clipboard.changeCount() != before;
+}
+
+QCoro::Task<> TextBridge::pasteViaClipboard(QString text, CancelToken token, bool cutSelectionFirst)
 {
     Clipboard& clipboard = m_desktop.clipboard;
     const ClipboardSnapshot saved = clipboard.snapshot();
+    if (cutSelectionFirst) {
+        // A cut takes the selection, or nothing where there is none; what it puts on the
+        // clipboard gives way to our text, and the user's contents come back at the end.
+        co_await waitForModifierRelease(token);
+        co_await postAndAwaitClipboardChange(m_desktop.keyboard.keyForLetter(U'x', UsKeyPositions::x));
+    }
     clipboard.setTransientText(text);
     const std::uint64_t ours = clipboard.changeCount();
     co_await waitForModifierRelease(token);

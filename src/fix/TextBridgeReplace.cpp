@@ -73,8 +73,16 @@ QCoro::Task<std::optional<QString>> TextBridge::replace(
         }
     }
 
-    co_await pasteViaClipboard(text, token);
+    co_await pasteViaClipboard(text, token, mustCutBeforePasting(capture));
     co_return std::nullopt;
+}
+
+bool TextBridge::mustCutBeforePasting(const TextCapture& capture)
+{
+    // Only a selection the app still offers as it was captured is cut: a cut of nothing deletes
+    // nothing in most apps, but some take the whole line then.
+    return capture.source == TextCapture::Source::Clipboard && !capture.wholeField && capture.app
+        && m_desktop.clipboard.selectionOffered(*capture.app) == capture.text;
 }
 
 } // namespace scrivlet

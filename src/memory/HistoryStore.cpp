@@ -31,9 +31,9 @@ void HistoryStore::setRecords(QList<FixRecord> records)
         emit recordsChanged();
 }
 
-void HistoryStore::save()
+std::optional<FileWriteError> HistoryStore::save()
 {
-    m_file.writeList(m_records, writeFixRecord);
+    return m_file.writeList(m_records, writeFixRecord);
 }
 
 void HistoryStore::add(const FixRecord& record, int retentionDays)
@@ -76,18 +76,18 @@ void HistoryStore::markReplaced(const QUuid& id)
     save();
 }
 
-void HistoryStore::remove(const QUuid& id)
+std::optional<FileWriteError> HistoryStore::remove(const QUuid& id)
 {
     QList<FixRecord> records = m_records;
     records.removeIf([&](const FixRecord& record) { return record.id == id; });
     setRecords(std::move(records));
-    save();
+    return save();
 }
 
-void HistoryStore::clearAll()
+std::optional<FileWriteError> HistoryStore::clearAll()
 {
     setRecords({});
-    save();
+    return save();
 }
 
 } // namespace scrivlet

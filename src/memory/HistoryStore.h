@@ -31,8 +31,9 @@ public:
     // Drops the records older than the retention period; everything when it is under one day.
     void prune(int retentionDays);
     void markReplaced(const QUuid& id);
-    void remove(const QUuid& id);
-    void clearAll();
+    // A removal that could not be written comes back: the records would return at the next start.
+    std::optional<FileWriteError> remove(const QUuid& id);
+    std::optional<FileWriteError> clearAll();
 
     // Where an unreadable history file was moved by the first save, or empty.
     QString setAsidePath() const { return m_file.setAsidePath(); }
@@ -43,7 +44,7 @@ signals:
 private:
     void load();
     void setRecords(QList<FixRecord> records);
-    void save();
+    std::optional<FileWriteError> save();
 
     StoredListFile m_file;
     const Clock& m_clock;

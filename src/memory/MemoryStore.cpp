@@ -1,7 +1,8 @@
 #include "memory/MemoryStore.h"
-#include "core/Observable.h"
 
+#include "core/Observable.h"
 #include "core/ProductFolders.h"
+#include "core/SaturatingCount.h"
 #include "core/UnicodeText.h"
 #include "memory/MemoryCharacters.h"
 #include "memory/MemorySemantics.h"
@@ -91,9 +92,9 @@ void MemoryStore::load()
         m_items = std::move(*items);
 }
 
-void MemoryStore::save()
+std::optional<FileWriteError> MemoryStore::save()
 {
-    m_file.writeList(m_items, writeMemoryItem);
+    return m_file.writeList(m_items, writeMemoryItem);
 }
 
 void MemoryStore::setItems(const QList<MemoryItem>& items)
@@ -161,7 +162,7 @@ void MemoryStore::markUsed(const QList<QUuid>& ids)
     bool changed = false;
     for (MemoryItem& item : items) {
         if (used.contains(item.id)) {
-            item.uses += 1;
+            item.uses = saturatingAdd(item.uses, 1);
             item.lastUsed = now;
             changed = true;
         }
@@ -284,13 +285,13 @@ void MemoryStore::editText(const QUuid& id, const QString& text)
     update(edited);
 }
 
-void MemoryStore::remove(const QUuid& id)
+std::optional<FileWriteError> MemoryStore::remove(const QUuid& id)
 {
     QList<MemoryItem> items = m_items;
     const qsizetype removed = items.removeIf([&](const MemoryItem& item) { return item.id == id; });
     if (removed > 0)
         changeItems(std::move(items));
-    save();
+    return save();
 }
 
 void MemoryStore::togglePin(const QUuid& id)
@@ -304,7 +305,7 @@ void MemoryStore::togglePin(const QUuid& id)
     save();
 }
 
-void MemoryStore::clear(std::optional<MemoryKind> kind)
+std::optional<FileWriteError> MemoryStore::clear(std::optional<MemoryKind> kind)
 {
     QList<MemoryItem> items = m_items;
     if (kind)
@@ -312,7 +313,7 @@ void MemoryStore::clear(std::optional<MemoryKind> kind)
     else
         items.clear();
     setItems(items);
-    save();
+    return save();
 }
 
 std::optional<QString> MemoryStore::normalizedApp(const std::optional<QString>& app)

@@ -60,11 +60,13 @@ public:
     // Gives the stored memory `id` a new text, as `update` would, and keeps everything else as it
     // is stored now: a use counted or a pin set while the user was editing stays.
     void editText(const QUuid& id, const QString& text);
-    void remove(const QUuid& id);
+    // A removal or a clearing that could not be written comes back: the removed memories would
+    // return at the next start.
+    std::optional<FileWriteError> remove(const QUuid& id);
     void togglePin(const QUuid& id);
     // No kind: everything.
-    void clear(std::optional<MemoryKind> kind);
-    void save();
+    std::optional<FileWriteError> clear(std::optional<MemoryKind> kind);
+    std::optional<FileWriteError> save();
 
     // "memory.json" where this store keeps it (present only while it holds a memory).
     QString filePath() const { return m_file.path(); }

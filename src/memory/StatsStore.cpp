@@ -1,6 +1,7 @@
 #include "memory/StatsStore.h"
 
 #include "core/Observable.h"
+#include "core/SaturatingCount.h"
 #include "core/UserDefaults.h"
 
 namespace scrivlet {
@@ -47,10 +48,10 @@ void StatsStore::rollOverIfNeeded()
 void StatsStore::record(qint64 changes, bool isFix)
 {
     rollOverIfNeeded();
-    setFixesToday(m_fixesToday + 1);
-    setTotalFixes(m_totalFixes + 1);
+    setFixesToday(saturatingAdd(m_fixesToday, 1));
+    setTotalFixes(saturatingAdd(m_totalFixes, 1));
     if (isFix)
-        setTyposToday(m_typosToday + changes);
+        setTyposToday(saturatingAdd(m_typosToday, changes));
     save();
 }
 

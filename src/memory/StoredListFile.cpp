@@ -1,13 +1,22 @@
 #include "memory/StoredListFile.h"
 
-#include "core/AtomicFile.h"
 #include "core/ProductFolders.h"
+#include "core/StoredFile.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <unistd.h>
+
 namespace scrivlet {
+namespace {
+
+// Far above any real list (a thousand memories or five hundred fixes); a larger file is set aside
+// rather than read into memory.
+constexpr qint64 largestFileSize = 128LL << 20;
+
+} // namespace
 
 StoredListFile::StoredListFile(QString path, const Clock& clock)
     : m_path(std::move(path))
@@ -15,15 +24,16 @@ StoredListFile::StoredListFile(QString path, const Clock& clock)
 {
     // A folder that cannot be made shows up as a failed write later; nothing to report here.
     ProductFolders::ensurePrivateFolder(QFileInfo(m_path).absolutePath());
+    removeStaleTemporaryFiles(m_path);
 }
 
 std::optional<nlohmann::json> StoredListFile::readArray()
 {
-    QFile file(m_path);
-    if (!file.exists())
+    const StoredFileContents contents = readStoredFile(m_path, largestFileSize);
+    if (contents.kind == StoredFileContents::Kind::Missing)
         return nlohmann::json::array();
-    if (file.open(QIODevice::ReadOnly)) {
-        nlohmann::json parsed = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+    if (contents.kind == StoredFileContents::Kind::Read) {
+        nlohmann::json parsed = nlohmann::json::parse(contents.bytes.cbegin(), contents.bytes.cend(), nullptr, false);
         if (parsed.is_array())
             return parsed;
     }
@@ -31,33 +41,35 @@ std::optional<nlohmann::json> StoredListFile::readArray()
     return std::nullopt;
 }
 
-void StoredListFile::write(const nlohmann::json& array)
+std::optional<FileWriteError> StoredListFile::write(const nlohmann::json& array)
 {
     // Until the unreadable file is safe under its new name, it is neither overwritten nor removed.
-    if (m_keepAside && !setUnreadableFileAside())
-        return;
-    if (array.empty()) {
-        QFile::remove(m_path);
-        return;
+    if (m_keepAside) {
+        if (auto error = keepUnreadableFileAside())
+            return error;
     }
-    writeFileAtomically(m_path, QByteArray::fromStdString(array.dump()), 0600);
+    if (array.empty()) {
+        if (::unlink(QFile::encodeName(m_path).constData()) != 0 && errno != ENOENT)
+            return FileWriteError::fromErrno(
+                FileWriteError::Kind::CannotReplace, QStringLiteral("remove"), m_path, errno);
+        return std::nullopt;
+    }
+    return writeFileAtomically(m_path, QByteArray::fromStdString(array.dump()), 0600);
 }
 
-bool StoredListFile::setUnreadableFileAside()
+std::optional<FileWriteError> StoredListFile::keepUnreadableFileAside()
 {
-    if (!QFileInfo::exists(m_path)) {
+    if (!QFileInfo::exists(m_path) && !QFileInfo(m_path).isSymLink()) {
         m_keepAside = false;
-        return true;
+        return std::nullopt;
     }
-    const QString stamp = m_clock.now().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
-    QString aside = QStringLiteral("%1.unreadable-%2").arg(m_path, stamp);
-    for (int attempt = 2; QFileInfo::exists(aside); ++attempt)
-        aside = QStringLiteral("%1.unreadable-%2-%3").arg(m_path, stamp).arg(attempt);
-    if (!QFile::rename(m_path, aside))
-        return false;
+    const QString aside = scrivlet::setUnreadableFileAside(m_path, m_clock.now());
+    if (aside.isEmpty())
+        return FileWriteError::fromErrno(
+            FileWriteError::Kind::CannotReplace, QStringLiteral("keep a copy of"), m_path, errno);
     m_setAsidePath = aside;
     m_keepAside = false;
-    return true;
+    return std::nullopt;
 }
 
 } // namespace scrivlet

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AtomicFile.h"
 #include "platform/Clock.h"
 
 #include <QList>
@@ -12,9 +13,11 @@ namespace scrivlet {
 // A file holding one compact JSON array, rewritten whole on every change: written atomically with
 // mode 0600 from creation, removed when the list is empty.
 //
-// A file that exists but cannot be read as the caller's list makes the store start empty. So that
-// the first save does not overwrite (or, for an empty list, remove) what the user had, that save
-// first renames the unreadable file to "<name>.unreadable-<UTC time>".
+// A file that exists but cannot be read as the caller's list (not JSON, not a regular file, far too
+// large) makes the store start empty. So that the first save does not overwrite (or, for an empty
+// list, remove) what the user had, that save first renames the unreadable file to
+// "<name>.unreadable-<UTC time>". Temporary files a killed write left beside the file are removed
+// when it is opened.
 class StoredListFile
 {
 public:
@@ -28,9 +31,10 @@ public:
     // The caller could not read an element of the array it was given.
     void markUnreadable() { m_keepAside = true; }
 
-    // Writes `array`, or removes the file when it is empty. Failures leave the old file as it was;
-    // so does a failure to set an unreadable file aside.
-    void write(const nlohmann::json& array);
+    // Writes `array`, or removes the file when it is empty. A failure leaves the old file as it was
+    // and comes back (so does a failure to set an unreadable file aside): the old list would be
+    // read again at the next start.
+    std::optional<FileWriteError> write(const nlohmann::json& array);
 
     // The list in the file, each element read by `read` (which answers an Expected); an empty list
     // when there is no file; none when the file or any one element cannot be read.
@@ -51,19 +55,20 @@ public:
         return items;
     }
 
-    template <typename Item, typename Write> void writeList(const QList<Item>& items, Write write)
+    template <typename Item, typename Write>
+    std::optional<FileWriteError> writeList(const QList<Item>& items, Write write)
     {
         nlohmann::json array = nlohmann::json::array();
         for (const Item& item : items)
             array.push_back(write(item));
-        this->write(array);
+        return this->write(array);
     }
 
     // Where an unreadable file was moved, or empty.
     QString setAsidePath() const { return m_setAsidePath; }
 
 private:
-    bool setUnreadableFileAside();
+    std::optional<FileWriteError> keepUnreadableFileAside();
 
     QString m_path;
     const Clock& m_clock;

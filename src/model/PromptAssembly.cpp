@@ -36,7 +36,7 @@ QString promptInstructions(const WritingAction& action, const std::optional<QStr
     if (ownInstructions)
         return QStringLiteral("Do this to the text: ") + *ownInstructions;
     QString instructions = action.instructions;
-    return instructions.replace(languagePlaceholder, action.targetLanguage.value_or(QStringLiteral("English")));
+    return instructions.replace(languagePlaceholder, action.targetLanguageName().value_or(QStringLiteral("English")));
 }
 
 bool isBroadMemoryScope(const QString& actionId, bool hasOwnInstructions)

@@ -27,7 +27,7 @@ enum class PromptMode {
 PromptMode promptMode(const QString& actionId, bool hasOwnInstructions);
 
 // The task: "Do this to the text: " and the user's own words, or the action's instructions with
-// "{language}" replaced by its target language ("English" when it has none).
+// "{language}" replaced by its target language ("English" when it has none or it is blank).
 QString promptInstructions(const WritingAction& action, const std::optional<QString>& ownInstructions);
 
 // Whether the memory lookup is broad (the `semantic` argument, and MemoryContext::broad): true

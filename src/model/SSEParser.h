@@ -39,7 +39,14 @@ public:
 class SSELineSplitter
 {
 public:
+    // Far above any real event line (one JSON chunk of a reply). A body whose unfinished line
+    // grows past it is no event stream: the reader stops instead of holding it all in memory.
+    static constexpr qsizetype longestLine = 8 << 20;
+
     void append(QByteArrayView bytes);
+
+    // Whether the line still waiting for its end is longer than `longestLine`.
+    bool isOverlong() const { return m_buffer.size() - m_position > longestLine; }
 
     // The next complete line without its terminator; valid until the next append().
     std::optional<QByteArrayView> nextLine();

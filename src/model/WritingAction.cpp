@@ -1,13 +1,27 @@
 #include "model/WritingAction.h"
 
+#include "core/UnicodeText.h"
+
 #include <QHashFunctions>
 
 namespace scrivlet {
 
+std::optional<QString> WritingAction::targetLanguageName() const
+{
+    if (!targetLanguage)
+        return std::nullopt;
+    QString language = UnicodeText::trimmedWhiteSpace(*targetLanguage);
+    if (language.isEmpty())
+        return std::nullopt;
+    return language;
+}
+
 QString WritingAction::displayName() const
 {
-    if (id == QLatin1String("translate") && instructions.contains(QLatin1String("{language}")) && targetLanguage)
-        return QStringLiteral("Translate to ") + *targetLanguage;
+    if (id != QLatin1String("translate") || !instructions.contains(QLatin1String("{language}")))
+        return name;
+    if (const std::optional<QString> language = targetLanguageName())
+        return QStringLiteral("Translate to ") + *language;
     return name;
 }
 

@@ -53,8 +53,11 @@ struct WritingAction
     // The built-in with exactly this id.
     static std::optional<WritingAction> builtIn(const QString& id);
 
+    // The target language trimmed of white space; none when it is absent or blank, so that a
+    // language field the user emptied reads as no language at all.
+    std::optional<QString> targetLanguageName() const;
     // "Translate to Spanish" for the translate action while its instructions name "{language}" and
-    // a language is set; otherwise the name.
+    // a language is set (not blank); otherwise the name.
     QString displayName() const;
     // The action tester's first input for this id.
     QString sampleText() const;

@@ -1,5 +1,7 @@
 #include "palette/PreviewTexts.h"
 
+#include "model/ResultTexts.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -53,7 +55,7 @@ QString waitingText(const EngineDescription& engine)
 
 QString elapsedText(double seconds)
 {
-    return QStringLiteral("Working… ") + FixSession::durationText(seconds);
+    return QStringLiteral("Working… ") + durationText(seconds);
 }
 
 QString statusText(const FixSession& session, double elapsedSeconds)
@@ -63,7 +65,7 @@ QString statusText(const FixSession& session, double elapsedSeconds)
         return elapsedText(elapsedSeconds);
     case FixSession::Phase::Kind::Done:
         if (session.isUnchanged())
-            return QStringLiteral("No changes · ") + FixSession::durationText(session.seconds());
+            return QStringLiteral("No changes · ") + durationText(session.seconds());
         return session.summaryLine();
     case FixSession::Phase::Kind::Failed:
         return QStringLiteral("Didn’t finish");
@@ -123,7 +125,8 @@ QString chipToolTip(const QString& title, bool isCurrent, int index)
 
 QString memoryToolTip(const FixSession& session)
 {
-    QStringList lines {QStringLiteral("Used ") + session.memoryCountText() + QStringLiteral(" from your memory:")};
+    QStringList lines {
+        QStringLiteral("Used ") + memoryCountText(session.memories().size()) + QStringLiteral(" from your memory:")};
     for (const QString& text : memoryTexts(session))
         lines << QStringLiteral("• ") + text;
     return lines.join(u'\n');
@@ -131,7 +134,7 @@ QString memoryToolTip(const FixSession& session)
 
 QString memoryAccessibleName(const FixSession& session)
 {
-    return QStringLiteral("Used ") + session.memoryCountText() + QStringLiteral(": ")
+    return QStringLiteral("Used ") + memoryCountText(session.memories().size()) + QStringLiteral(": ")
         + memoryTexts(session).join(QStringLiteral("; "));
 }
 

@@ -37,8 +37,15 @@ public:
     // application is not on the bus.
     virtual AccessibleElementPointer applicationElement(const RunningApplication& application) = 0;
 
+    // Whether the focus last announced in `application` was its focus leaving, with no return
+    // since: its window was deactivated. A key grab does that for as long as the shortcut's key is
+    // down (GTK announces the window's deactivation and a focus loss, then the return).
+    virtual bool focusLeft(const RunningApplication& application) = 0;
+
 signals:
     void enabledChanged(bool enabled);
+    // After an application announced a change of its focus.
+    void focusChanged();
 };
 
 } // namespace scrivlet

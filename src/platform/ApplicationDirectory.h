@@ -23,6 +23,9 @@ struct InstalledApplication
     bool operator==(const InstalledApplication&) const = default;
 };
 
+// Sorts by name, letter case aside, then by id.
+void sortByName(QList<InstalledApplication>& applications);
+
 // The applications running on the desktop and those installed on the computer: what the Apps
 // settings pane lists and switches on or off. Main thread; every query answers synchronously.
 class ApplicationDirectory
@@ -36,6 +39,9 @@ public:
     virtual QList<RunningApplication> runningApplications() = 0;
     // None when no desktop entry has the id.
     virtual std::optional<InstalledApplication> installedApplication(const QString& desktopEntryId) = 0;
+    // Every installed application that menus show (entries marked NoDisplay or Hidden are left
+    // out), sorted by name, letter case aside.
+    virtual QList<InstalledApplication> installedApplications() = 0;
     // The icon of the installed application; none when it is not installed. The icon may be null
     // when its entry names none that can be found.
     virtual std::optional<QIcon> icon(const QString& desktopEntryId) = 0;

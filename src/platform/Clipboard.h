@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ClipboardSnapshot.h"
+#include "platform/RunningApplication.h"
 
 #include <QObject>
 #include <QString>
@@ -35,6 +36,11 @@ public:
     // `transientTextFetched` tells when the app pasting it takes it.
     virtual void setTransientText(const QString& text) = 0;
     virtual void clear() = 0;
+
+    // The text `application` has selected, as it offers it to other programs (the primary
+    // selection on X11); none when nobody, or another program, holds a selection, or it is no
+    // text. Apps give their selection up when it goes, most of them (Qt keeps offering the last).
+    virtual std::optional<QString> selectionOffered(const RunningApplication& application) = 0;
 
     // Grows by one with every change of the contents, by anyone, this program included. Equal
     // counts mean nobody wrote in between.

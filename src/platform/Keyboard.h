@@ -60,6 +60,7 @@ signals:
 namespace UsKeyPositions {
 inline constexpr NativeKey c = 54;
 inline constexpr NativeKey v = 55;
+inline constexpr NativeKey x = 53;
 inline constexpr NativeKey a = 38;
 } // namespace UsKeyPositions
 

@@ -1,11 +1,12 @@
 #include "settings/ConnectionTest.h"
 
 #include "core/UnicodeText.h"
-#include "shell/FixSession.h"
 #include "model/LanguageName.h"
 #include "model/PromptAssembly.h"
 #include "model/ReplyCleanup.h"
+#include "model/ResultTexts.h"
 #include "model/WritingAction.h"
+#include "shell/FixSession.h"
 
 namespace scrivlet::ConnectionTest {
 
@@ -37,7 +38,7 @@ GenerationRequest request(const LanguageDetector& detector)
 QString successText(double seconds, const QString& reply)
 {
     const QString cleaned = cleanOutput(reply, QString());
-    return QStringLiteral("Replied in ") + FixSession::durationText(seconds) + QStringLiteral(": \u201C")
+    return QStringLiteral("Replied in ") + durationText(seconds) + QStringLiteral(": \u201C")
         + UnicodeText::leftCharacters(cleaned, 40) + QStringLiteral("\u201D");
 }
 

@@ -77,6 +77,13 @@ AppState::AppState(UserDefaults& defaults, AppStateLocations locations, const Cl
     m_permissions = std::make_unique<PermissionMonitor>(accessibility);
     m_updates = std::make_unique<UpdateChecker>(clock, AlertPresenter::standard(), DesktopOpener::system());
 
+    // What can run changes with the models on disk and the providers' settings and keys.
+    for (const auto signal : {&LocalModelStore::statesChanged, &LocalModelStore::customModelsChanged})
+        connect(m_models.get(), signal, this, &AppState::enginesChanged);
+    for (const auto signal : {&ProviderStore::configsChanged, &ProviderStore::customIDsChanged,
+             &ProviderStore::savedKeysChanged, &ProviderStore::reachableServersChanged})
+        connect(m_providers.get(), signal, this, &AppState::enginesChanged);
+
     restorePause();
     LlamaRuntime::shared().setKeepLoadedSeconds(double(m_prefs->keepModelLoadedMinutes()) * 60.0);
     m_history->prune(int(m_prefs->historyRetentionDays()));

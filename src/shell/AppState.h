@@ -116,6 +116,9 @@ public:
 
 signals:
     void pausedUntilChanged();
+    // What availableEngines(), isUsable() or describe() answer may have changed: a model was
+    // downloaded, added or removed, or a provider's settings, key or reachability changed.
+    void enginesChanged();
     void workingChanged(bool working);
     void practiceFixCountChanged(int count);
 

@@ -1,42 +1,11 @@
 #include "shell/FixSession.h"
 
 #include "core/Observable.h"
-#include "core/UnicodeText.h"
+#include "model/ResultTexts.h"
 
 #include <algorithm>
-#include <charconv>
-#include <iterator>
 
 namespace scrivlet {
-
-namespace {
-
-// A word is a run of characters that are not white space (line breaks included).
-int wordCount(const QString& text)
-{
-    int words = 0;
-    bool inWord = false;
-    for (const QString& character : UnicodeText::characters(text)) {
-        const bool space = UnicodeText::isWhiteSpace(character);
-        if (!space && !inWord)
-            ++words;
-        inWord = !space;
-    }
-    return words;
-}
-
-} // namespace
-
-// Written as C's printf does in the C locale (QString::asprintf rounds halves differently: 6.25
-// gives 6.3 there, 6.2 in C).
-QString FixSession::durationText(double seconds)
-{
-    char digits[400]; // room for the largest double written out in full
-    const int decimals = seconds < 10 ? 1 : 0;
-    const std::to_chars_result written
-        = std::to_chars(std::begin(digits), std::end(digits), seconds, std::chars_format::fixed, decimals);
-    return QString::fromLatin1(digits, written.ptr - digits) + QStringLiteral(" s");
-}
 
 FixSession::FixSession(TextCapture capture, WritingAction action, std::optional<QString> customInstructions,
     EngineChoice engineChoice, EngineDescription engine, QObject* parent)
@@ -107,13 +76,6 @@ int FixSession::promptKind() const
     return 1;
 }
 
-QString FixSession::memoryCountText() const
-{
-    if (m_memories.size() == 1)
-        return QStringLiteral("1 memory");
-    return QString::number(m_memories.size()) + QStringLiteral(" memories");
-}
-
 QString FixSession::summaryLine() const
 {
     const QString time = durationText(m_seconds);
@@ -126,8 +88,8 @@ QString FixSession::summaryLine() const
         if (m_action.id == QLatin1String("prompt"))
             return QStringLiteral("Improved · ") + time;
         if (m_action.id == QLatin1String("summarize"))
-            return QString::number(wordCount(m_capture.text)) + QStringLiteral(" → ")
-                + QString::number(wordCount(m_result)) + QStringLiteral(" words · ") + time;
+            return QString::number(countWords(m_capture.text)) + QStringLiteral(" → ")
+                + QString::number(countWords(m_result)) + QStringLiteral(" words · ") + time;
         if (m_action.id == QLatin1String("fix"))
             return counted(QStringLiteral("fix"), QStringLiteral("fixes"));
     }

@@ -105,16 +105,10 @@ public:
     // The prompt mode: 1 (general edit) with own instructions, else 0 (proofreading) for "fix",
     // 2 (summary) for "summarize" and 1 for any other action.
     int promptKind() const;
-    // "1 memory", "0 memories", "3 memories".
-    QString memoryCountText() const;
     // The preview's header line: what changed, and how long it took ("3 fixes · 1.2 s").
     QString summaryLine() const;
     // Done, with a diff in which nothing changed.
     bool isUnchanged() const;
-
-    // A duration as the preview and the summary line write it: "%.1f s" below ten seconds, "%.0f s"
-    // from ten on, the format chosen on the unrounded value (9.96 gives "10.0 s").
-    static QString durationText(double seconds);
 
 signals:
     void phaseChanged();

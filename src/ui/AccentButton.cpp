@@ -1,7 +1,6 @@
 #include "ui/AccentButton.h"
 
 #include "ui/Fonts.h"
-#include "ui/SemanticColors.h"
 #include "ui/SymbolImage.h"
 #include "ui/ThemePalette.h"
 
@@ -20,6 +19,8 @@ constexpr double verticalPadding = 6;
 constexpr double cornerRadius = 7;
 constexpr double symbolSpacing = 5;
 constexpr double trailingSide = 12;
+// Below the plate, where its shadow falls.
+constexpr double shadowRoom = 1;
 
 QFont labelFont()
 {
@@ -46,8 +47,9 @@ AccentButton::AccentButton(const QString& text, bool prominent, QWidget* parent)
 {
     setText(text);
     setFont(labelFont());
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(text);
 }
 
 void AccentButton::setLeadingSymbol(const QString& symbol, double symbolSize, double frameSide)
@@ -87,7 +89,8 @@ QSize AccentButton::sizeHint() const
     }
     if (!m_trailingSymbol.isEmpty())
         width += symbolSpacing + trailingSide;
-    return QSize(int(std::ceil(width + 2 * horizontalPadding)), int(std::ceil(height + 2 * verticalPadding)));
+    return QSize(
+        int(std::ceil(width + 2 * horizontalPadding)), int(std::ceil(height + 2 * verticalPadding + shadowRoom)));
 }
 
 void AccentButton::paintEvent(QPaintEvent*)
@@ -95,14 +98,34 @@ void AccentButton::paintEvent(QPaintEvent*)
     const ThemePalette palette = ThemePalettes::current();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (isDown())
-        painter.setOpacity(0.7);
-    else if (!isEnabled())
+    // Disabled, the whole button fades; pressed, only its fill does.
+    if (!isEnabled())
         painter.setOpacity(0.45);
 
+    const QRectF plate = QRectF(rect()).adjusted(0, 0, 0, -shadowRoom);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
-    painter.fillPath(shape, m_prominent ? palette.accent.resolved() : SemanticColors::neutralBackground.resolved());
+    shape.addRoundedRect(plate, cornerRadius, cornerRadius);
+    QColor shadow = m_prominent ? palette.accent.resolved() : QColor(Qt::black);
+    shadow.setAlphaF(m_prominent ? 0.25f : 0.04f);
+    painter.fillPath(shape.translated(0, 1), shadow);
+    QColor fill = m_prominent ? palette.accent.resolved() : palette.card.resolved();
+    if (isDown())
+        fill.setAlphaF(0.8f);
+    painter.fillPath(shape, fill);
+    if (!m_prominent) {
+        QPainterPath border;
+        border.addRoundedRect(plate.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5, cornerRadius - 0.5);
+        painter.setPen(QPen(palette.line.resolved(), 1));
+        painter.drawPath(border);
+        painter.setPen(Qt::NoPen);
+    }
+    if (hasFocus()) {
+        QColor ring = palette.accent.resolved();
+        ring.setAlphaF(0.55f);
+        painter.setPen(QPen(ring, 2));
+        painter.drawRoundedRect(plate.adjusted(1, 1, -1, -1), cornerRadius - 1, cornerRadius - 1);
+        painter.setPen(Qt::NoPen);
+    }
     const QColor ink = m_labelColor ? m_labelColor->resolved()
         : m_prominent               ? QColor(Qt::white)
                                     : palette.ink.resolved();
@@ -110,7 +133,7 @@ void AccentButton::paintEvent(QPaintEvent*)
     // The content is centred as one row: leading symbol, text, trailing symbol.
     const double contentWidth = sizeHint().width() - 2 * horizontalPadding;
     double x = (width() - contentWidth) / 2;
-    const double middle = height() / 2.0;
+    const double middle = plate.height() / 2.0;
     if (!m_leadingSymbol.isEmpty()) {
         const QRectF frame(x, middle - m_leadingFrame / 2, m_leadingFrame, m_leadingFrame);
         const QRectF symbol(frame.center() - QPointF(m_leadingSymbolSize / 2, m_leadingSymbolSize / 2),
@@ -121,7 +144,7 @@ void AccentButton::paintEvent(QPaintEvent*)
     if (!text().isEmpty()) {
         painter.setPen(ink);
         painter.setFont(labelFont());
-        const QRectF textRect(x, 0, textWidth() + 1, height());
+        const QRectF textRect(x, 0, textWidth() + 1, plate.height());
         painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, text());
         x += textWidth();
     }

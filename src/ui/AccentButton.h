@@ -8,9 +8,11 @@
 
 namespace scrivlet {
 
-// The panel's push button: 12.5-point semibold label, 12 × 6 padding, rounded corners. The
-// prominent one is white on the palette's accent (the one Return presses); the quiet one is ink on
-// a neutral fill. It dims while pressed and never takes the keyboard focus.
+// The program's push button: 12.5-point semibold label, 12 × 6 padding, rounded corners, a soft
+// shadow. The prominent one is white on the palette's accent, without a border (the one Return
+// presses); the plain one is ink on the card colour with a 1-point border in the line colour.
+// Pressed, only its fill dims; disabled, the whole button fades. It takes the focus from Tab (a
+// ring in the accent shows it); panels whose keys stay with them set Qt::NoFocus.
 class AccentButton : public QAbstractButton
 {
     Q_OBJECT

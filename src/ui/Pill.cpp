@@ -93,6 +93,15 @@ void Pill::setStyle(PillStyle style)
     update();
 }
 
+void Pill::setDot(bool dot)
+{
+    if (dot == m_dot)
+        return;
+    m_dot = dot;
+    updateGeometry();
+    update();
+}
+
 QSizeF Pill::idealSize(const QString& text, bool dot, const std::optional<QString>& symbol)
 {
     const QFontMetricsF metrics(pillFont());

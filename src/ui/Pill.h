@@ -32,6 +32,7 @@ public:
     PillStyle style() const { return m_style; }
     void setStyle(PillStyle style);
     bool hasDot() const { return m_dot; }
+    void setDot(bool dot);
     const std::optional<QString>& symbol() const { return m_symbol; }
 
     // The ideal size: the parts, 4 apart, padded 8 across and 3 up and down.

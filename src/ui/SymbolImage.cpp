@@ -84,7 +84,18 @@ const QHash<QString, QString>& iconNames()
         {QStringLiteral("arrow.up.arrow.down"), QStringLiteral("view-sort-ascending-symbolic")},
         {QStringLiteral("arrow.up.right.square"), QStringLiteral("send-to-symbolic")},
         {QStringLiteral("lifepreserver.fill"), QStringLiteral("help-faq-symbolic")},
+        {QStringLiteral("lifepreserver"), QStringLiteral("help-faq-symbolic")},
+        {QStringLiteral("magnifyingglass"), QStringLiteral("system-search-symbolic")},
+        {QStringLiteral("plus"), QStringLiteral("list-add-symbolic")},
+        {QStringLiteral("questionmark"), QStringLiteral("dialog-question-symbolic")},
+        {QStringLiteral("accessibility"), QStringLiteral("preferences-desktop-accessibility-symbolic")},
         {QStringLiteral("chevron.left.forwardslash.chevron.right"), QStringLiteral("utilities-terminal-symbolic")},
+        {QStringLiteral("envelope"), QStringLiteral("mail-unread-symbolic")},
+        {QStringLiteral("heart"), QStringLiteral("emblem-favorite-symbolic")},
+        {QStringLiteral("star"), QStringLiteral("non-starred-symbolic")},
+        {QStringLiteral("leaf"), QStringLiteral("power-profile-power-saver-symbolic")},
+        // No theme icon means these; drawn below: lightbulb, checklist, graduationcap, megaphone,
+        // bolt, number.
         {QStringLiteral("plus"), QStringLiteral("list-add-symbolic")},
         {QStringLiteral("trash"), QStringLiteral("user-trash-symbolic")},
         {QStringLiteral("internaldrive"), QStringLiteral("drive-harddisk-symbolic")},
@@ -94,6 +105,71 @@ const QHash<QString, QString>& iconNames()
         {QStringLiteral("checkmark"), QStringLiteral("object-select-symbolic")},
     };
     return names;
+}
+
+// The outline pictures no icon theme has a name for, drawn in a square `rect` with `pen`; false
+// for a symbol not drawn here.
+bool paintLineDrawing(QPainter& painter, const QRectF& rect, const QString& symbol, const QPen& pen)
+{
+    const double side = rect.width();
+    const auto at
+        = [&rect, side](double x, double y) { return QPointF(rect.left() + side * x, rect.top() + side * y); };
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    if (symbol == u"lightbulb") {
+        QPainterPath bulb;
+        bulb.moveTo(at(0.38, 0.7));
+        bulb.cubicTo(at(0.38, 0.56), at(0.2, 0.5), at(0.2, 0.34));
+        bulb.cubicTo(at(0.2, 0.16), at(0.34, 0.06), at(0.5, 0.06));
+        bulb.cubicTo(at(0.66, 0.06), at(0.8, 0.16), at(0.8, 0.34));
+        bulb.cubicTo(at(0.8, 0.5), at(0.62, 0.56), at(0.62, 0.7));
+        bulb.closeSubpath();
+        painter.drawPath(bulb);
+        painter.drawLine(at(0.4, 0.82), at(0.6, 0.82));
+        painter.drawLine(at(0.44, 0.93), at(0.56, 0.93));
+        return true;
+    }
+    if (symbol == u"checklist") {
+        for (const double y : {0.28, 0.72}) {
+            const QPointF check[] {at(0.1, y), at(0.2, y + 0.1), at(0.36, y - 0.1)};
+            painter.drawPolyline(check, 3);
+            painter.drawLine(at(0.5, y), at(0.92, y));
+        }
+        return true;
+    }
+    if (symbol == u"graduationcap") {
+        const QPointF board[] {at(0.5, 0.16), at(0.95, 0.38), at(0.5, 0.6), at(0.05, 0.38)};
+        painter.drawPolygon(board, 4);
+        QPainterPath cap;
+        cap.moveTo(at(0.24, 0.5));
+        cap.lineTo(at(0.24, 0.72));
+        cap.cubicTo(at(0.36, 0.86), at(0.64, 0.86), at(0.76, 0.72));
+        cap.lineTo(at(0.76, 0.5));
+        painter.drawPath(cap);
+        painter.drawLine(at(0.95, 0.38), at(0.95, 0.66));
+        return true;
+    }
+    if (symbol == u"megaphone") {
+        const QPointF horn[] {
+            at(0.12, 0.38), at(0.36, 0.38), at(0.82, 0.14), at(0.82, 0.8), at(0.36, 0.56), at(0.12, 0.56)};
+        painter.drawPolygon(horn, 6);
+        painter.drawLine(at(0.26, 0.56), at(0.32, 0.86));
+        return true;
+    }
+    if (symbol == u"bolt") {
+        const QPointF bolt[] {
+            at(0.58, 0.04), at(0.2, 0.56), at(0.48, 0.56), at(0.4, 0.96), at(0.8, 0.42), at(0.52, 0.42)};
+        painter.drawPolygon(bolt, 6);
+        return true;
+    }
+    if (symbol == u"number") {
+        painter.drawLine(at(0.42, 0.1), at(0.32, 0.9));
+        painter.drawLine(at(0.72, 0.1), at(0.62, 0.9));
+        painter.drawLine(at(0.14, 0.34), at(0.9, 0.34));
+        painter.drawLine(at(0.1, 0.66), at(0.86, 0.66));
+        return true;
+    }
+    return false;
 }
 
 // The symbol drawn from simple shapes, for desktops whose icon theme lacks it.
@@ -158,6 +234,9 @@ void paintDrawn(QPainter& painter, const QRectF& box, const QString& symbol, con
         painter.drawRoundedRect(front, side * 0.1, side * 0.1);
         return;
     }
+
+    if (paintLineDrawing(painter, rect, symbol, QPen(color, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin)))
+        return;
 
     if (symbol == QLatin1String("circle")) {
         // The empty radio mark: the outline alone.

@@ -2,6 +2,7 @@
 
 #include "ui/Theme.h"
 #include "ui/ThemePalette.h"
+#include "ui/ThemedQPalette.h"
 
 #include <QVBoxLayout>
 
@@ -21,11 +22,7 @@ Themed::Themed(QWidget* content, QWidget* parent)
 
 void Themed::applyTheme()
 {
-    const QColor accent = ThemePalettes::current().accent.resolved();
-    QPalette tinted = palette();
-    for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::Link})
-        tinted.setColor(role, accent);
-    setPalette(tinted);
+    setPalette(themedQPalette(ThemePalettes::current()));
     // Views resolve their colours while painting, so each has to paint again.
     update();
     for (QWidget* child : findChildren<QWidget*>())

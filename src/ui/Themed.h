@@ -4,9 +4,9 @@
 
 namespace scrivlet {
 
-// The root of every window's and floating panel's content: tints it with the current palette's
-// accent (the palette's Highlight and Link roles) and repaints it whenever the theme changes, so a
-// new palette, look or accent colour reaches every open window at once.
+// The root of every window's and floating panel's content: gives it the whole Qt palette of the
+// current colour palette and look (themedQPalette) and repaints it whenever the theme changes, so
+// a new palette, look or accent colour reaches every open window at once, stock controls included.
 class Themed : public QWidget
 {
     Q_OBJECT

@@ -18,7 +18,12 @@ namespace scrivlet {
 
 QString ToastView::announcement() const
 {
-    return detail ? title + QStringLiteral(". ") + *detail : title;
+    if (!detail)
+        return title;
+    // "Fixing…" and "Done." end their sentence already.
+    static const QString sentenceEnds = QStringLiteral(".!?\u2026");
+    const bool ended = !title.isEmpty() && sentenceEnds.contains(title.back());
+    return title + (ended ? QStringLiteral(" ") : QStringLiteral(". ")) + *detail;
 }
 
 namespace Toast {

@@ -29,7 +29,8 @@ struct ToastView
     std::optional<QString> detail;
     Toast::Style style = Toast::Style::Success;
 
-    // What the accessibility bus is told: the title, then ". " and the detail when there is one.
+    // What the accessibility bus is told: the title, then the detail when there is one, after a
+    // stop unless the title ends its sentence itself.
     QString announcement() const;
 
     bool operator==(const ToastView&) const = default;

@@ -1,9 +1,15 @@
 #include "core/UserDefaults.h"
+#include "support/FileInspection.h"
+#include "support/PlantedFiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <nlohmann/json.hpp>
 
 #include <csignal>
 #include <sys/stat.h>
@@ -11,6 +17,18 @@
 #include <unistd.h>
 
 using scrivlet::UserDefaults;
+using scrivlet::test::Planted;
+
+namespace {
+
+// The settings file as it is on disk, whatever a store of this process holds.
+nlohmann::json storedFile(const QString& path)
+{
+    const QByteArray bytes = scrivlet::test::contentsOf(path);
+    return nlohmann::json::parse(bytes.cbegin(), bytes.cend(), nullptr, false);
+}
+
+} // namespace
 
 class TestUserDefaults : public QObject
 {
@@ -98,6 +116,7 @@ private slots:
         const mode_t previous = ::umask(0);
         UserDefaults defaults(freshPath());
         defaults.setBool("x", true);
+        defaults.flush();
         ::umask(previous);
         struct stat status
         {
@@ -149,8 +168,10 @@ private slots:
             QVERIFY(child >= 0);
             if (child == 0) {
                 UserDefaults writer(path);
-                for (int write = 0;; ++write)
+                for (int write = 0;; ++write) {
                     writer.setString("big", write % 2 ? first : second);
+                    writer.flush();
+                }
             }
             QTest::qSleep(5 + round);
             ::kill(child, SIGKILL);
@@ -161,6 +182,94 @@ private slots:
             const auto value = reader.string("big");
             QVERIFY(value == first || value == second);
         }
+    }
+
+    void planted_data() { scrivlet::test::addPlantedRows(); }
+
+    // What is not a settings file is neither waited on nor read into memory: it is kept aside as it
+    // is, and the store starts empty.
+    void planted()
+    {
+        QFETCH(Planted, planted);
+        const QString path = freshPath();
+        QVERIFY(scrivlet::test::plant(planted, path));
+
+        UserDefaults defaults(path);
+        QVERIFY(defaults.keys().isEmpty());
+        QVERIFY(scrivlet::test::isPlanted(planted, defaults.setAsidePath()));
+        defaults.setBool("after", true);
+        defaults.flush();
+        QVERIFY(scrivlet::test::isRegularFile(path));
+        QCOMPARE(UserDefaults(path).boolValue("after"), std::optional(true));
+    }
+
+    // The changes of one turn of the event loop are one write, made when control returns to it;
+    // a store opened on the same file meanwhile sees them.
+    void changesOfOneTurnAreWrittenTogether()
+    {
+        const QString path = freshPath();
+        UserDefaults defaults(path);
+        defaults.setString("stats.day", "2026-3-7");
+        defaults.setInteger("stats.fixesToday", 4);
+        defaults.setInteger("stats.totalFixes", 40);
+        QVERIFY(!QFile::exists(path));
+
+        QTRY_VERIFY(QFile::exists(path));
+        const nlohmann::json stored = storedFile(path);
+        QVERIFY(stored["stats.day"]["value"] == "2026-3-7");
+        QVERIFY(stored["stats.fixesToday"]["value"] == 4);
+        QVERIFY(stored["stats.totalFixes"]["value"] == 40);
+
+        defaults.setInteger("stats.totalFixes", 41);
+        QCOMPARE(UserDefaults(path).integer("stats.totalFixes"), std::optional<qint64>(41));
+    }
+
+    void pendingChangesAreWrittenWhenTheApplicationQuits()
+    {
+        const QString path = freshPath();
+        UserDefaults defaults(path);
+        QTimer::singleShot(0, this, [&] {
+            defaults.setBool("late", true);
+            // The loop stops before the store's own turn comes: only the quit is left to write it.
+            QCoreApplication::removePostedEvents(&defaults);
+            QCoreApplication::exit(0);
+        });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(storedFile(path)["late"]["value"] == true);
+    }
+
+    void aStaleTemporaryFileIsRemovedWhenTheStoreOpens()
+    {
+        const QString path = freshPath();
+        const QString folder = QFileInfo(path).absolutePath();
+        const QString name = QFileInfo(path).fileName();
+        const QString stale = QStringLiteral("%1/.%2.0123456789abcdef.tmp").arg(folder, name);
+        const QString someoneElses = QStringLiteral("%1/.other.json.0123456789abcdef.tmp").arg(folder);
+        for (const QString& file : {stale, someoneElses}) {
+            QFile planted(file);
+            QVERIFY(planted.open(QIODevice::WriteOnly));
+        }
+        UserDefaults defaults(path);
+        QVERIFY(!QFile::exists(stale));
+        QVERIFY(QFile::exists(someoneElses));
+    }
+
+    void copyValueKeepsAnEntryThatDoesNotDecode()
+    {
+        const QString path = freshPath();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"actions.v1": {"type": "data", "value": "not*base64!"}})");
+        file.close();
+
+        UserDefaults defaults(path);
+        QCOMPARE(defaults.data("actions.v1"), std::nullopt);
+        defaults.copyValue("actions.v1", "actions.v1.unreadable");
+        defaults.copyValue("missing", "missing.copy");
+        QVERIFY(!defaults.contains("missing.copy"));
+        defaults.flush();
+        QVERIFY(storedFile(path)["actions.v1.unreadable"]["value"] == "not*base64!");
+        QVERIFY(storedFile(path)["actions.v1.unreadable"]["type"] == "data");
     }
 };
 

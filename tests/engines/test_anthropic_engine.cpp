@@ -136,11 +136,15 @@ private slots:
         QTest::newRow("message stop ends the reading")
             << textDelta("a") + messageStop + textDelta("late") + sseEvent("error", R"({"type": "error"})")
             << QStringList {"a"} << none;
-        QTest::newRow("end of body without message stop")
-            << textDelta("a") + textDelta("b") << QStringList {"a", "b"} << none;
+        // A server that closes the body before "message_stop" cut the reply off.
+        const StreamFailure cutOff = EngineError::unreachable("127.0.0.1", false);
+        QTest::newRow("cut off: end of body without message stop")
+            << textDelta("Hello") + textDelta(" Cut") << QStringList {"Hello", " Cut"} << cutOff;
+        QTest::newRow("cut off after the stop reason") << textDelta("a") + maxTokensStop << QStringList {"a"} << cutOff;
         QTest::newRow("data lines without event lines") << QList<
-            QByteArray> {R"(data: {"type": "content_block_delta", "delta": {"type": "text_delta", "text": "a"}})"}
-                                                        << QStringList {"a"} << none;
+            QByteArray> {R"(data: {"type": "content_block_delta", "delta": {"type": "text_delta", "text": "a"}})",
+            R"(data: {"type": "message_stop"})"} << QStringList {"a"}
+                                                        << none;
         QTest::newRow("empty deltas count as received")
             << textDelta("") + textDelta("") + messageStop << QStringList {"", ""} << none;
         QTest::newRow("nothing received")
@@ -177,14 +181,17 @@ private slots:
         QCOMPARE(recording.failure.value_or(StreamCancelled()), failure);
     }
 
-    void connectivityFailuresNameTheService()
+    // With a base URL of the user's own, the message names the host really called.
+    void connectivityFailuresNameTheHostCalled()
     {
         AnthropicEngine engine(QStringLiteral("http://127.0.0.1:%1/v1").arg(LoopbackHttpServer::unusedPort()),
             "sk-ant-test", "claude-haiku-4-5");
         StreamRecording recording;
         record(recording, engine, sampleRequest());
         QTRY_VERIFY(recording.done);
-        QCOMPARE(recording.failure, StreamFailure(EngineError::unreachable("api.anthropic.com", false)));
+        QCOMPARE(recording.failure, StreamFailure(EngineError::unreachable("127.0.0.1", false)));
+        QCOMPARE(userMessage(*recording.failure),
+            QStringLiteral("Couldn’t reach 127.0.0.1. Check your internet connection."));
     }
 
     void aBaseWithoutSchemeIsABadAddress()

@@ -4,6 +4,7 @@
 #include "core/UserDefaults.h"
 #include "engines/LlamaRuntime.h"
 #include "engines/LocalModelStore.h"
+#include "support/FileInspection.h"
 #include "support/TestModels.h"
 
 #include <QDir>
@@ -14,6 +15,8 @@
 #include <QTest>
 
 #include <memory>
+
+#include <nlohmann/json.hpp>
 
 using namespace scrivlet;
 using Kind = LocalModelStore::State::Kind;
@@ -238,6 +241,59 @@ private slots:
         deleteModel(*store, added.id);
         QVERIFY(QFile::exists(outside));
         QVERIFY(store->customModels().isEmpty());
+    }
+
+    void unreadableStoredModelsAreKeptAside_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QByteArray>("entry");
+        LocalModelInfo climbing = LocalModelInfo::catalog().first();
+        climbing.id = QStringLiteral("/../../../x");
+        climbing.isCustom = true;
+        const QByteArray climbingModels
+            = QByteArray::fromStdString(OrderedJson::array({climbing.toJson()}).dump()).toBase64();
+        const auto dataEntry = [](const QByteArray& base64) {
+            return QByteArray(R"({"type": "data", "value": ")") + base64 + QByteArray(R"("})");
+        };
+        QTest::newRow("models: not JSON") << "models.custom.v1" << dataEntry(QByteArray("[{").toBase64());
+        QTest::newRow("models: broken base64") << "models.custom.v1" << dataEntry("{not base64}");
+        QTest::newRow("models: an id that is a path") << "models.custom.v1" << dataEntry(climbingModels);
+        QTest::newRow("models: not a data value")
+            << "models.custom.v1" << QByteArray(R"({"type": "bool", "value": true})");
+        QTest::newRow("paths: a list") << "models.customPaths.v1"
+                                       << QByteArray(R"({"type": "stringList", "value": ["/home/me/a.gguf"]})");
+    }
+
+    // A stored value that does not read leaves no added models (or no paths) and is kept aside as
+    // it was stored before the next save replaces it.
+    void unreadableStoredModelsAreKeptAside()
+    {
+        QFETCH(QString, key);
+        QFETCH(QByteArray, entry);
+        m_defaults.reset();
+        const QString defaultsPath = m_folder->filePath(QStringLiteral("defaults.json"));
+        QFile file(defaultsPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\"" + key.toUtf8() + "\": " + entry + "}");
+        file.close();
+        m_defaults = std::make_unique<UserDefaults>(defaultsPath);
+
+        const auto store = makeStore();
+        QVERIFY(store->customModels().isEmpty());
+        QVERIFY(writeFile(userFile(QStringLiteral("mine.gguf"))));
+        QVERIFY(store->addCustomModel(userFile(QStringLiteral("mine.gguf"))));
+        m_defaults->flush();
+
+        const QByteArray written = test::contentsOf(defaultsPath);
+        const nlohmann::json stored = nlohmann::json::parse(written.cbegin(), written.cend());
+        const nlohmann::json planted = nlohmann::json::parse(entry.cbegin(), entry.cend());
+        QStringList aside;
+        for (const auto& [name, value] : stored.items()) {
+            if (QString::fromStdString(name).startsWith(key + QStringLiteral(".unreadable-")) && value == planted)
+                aside.append(QString::fromStdString(name));
+        }
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(makeStore()->customModels().size(), 1);
     }
 
     void deletingTheLoadedModelUnloadsItFirst()

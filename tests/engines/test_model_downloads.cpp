@@ -275,7 +275,8 @@ private slots:
         m_server->setDelayPerPiece(20ms);
         m_store->download(QStringLiteral("tiny"));
         QTRY_COMPARE(m_store->state(QStringLiteral("tiny")),
-            State::failed(QStringLiteral("The download was damaged on the way. Please try again.")));
+            State::failed(QStringLiteral(
+                "The download stopped: The server sent more than the file’s size, so the file is damaged.")));
         QVERIFY(!QFile::exists(waitingFile()));
         QVERIFY(!QFile::exists(installedFile()));
         QVERIFY(m_inhibitor.held.isEmpty());
@@ -298,6 +299,50 @@ private slots:
         QCOMPARE(m_store->state(model.id), State::downloaded());
         QVERIFY(!m_store->holdsDownloadActivity());
         QCOMPARE(m_server->requestCount(), 0);
+    }
+
+    // An added model is a file on disk: whatever its stored form says, it is never fetched, and a
+    // stored path never becomes a download's destination.
+    void anAddedModelFromStoredSettingsNeverDownloads_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::newRow("its own id") << "file-0badf00d";
+        QTest::newRow("the id of a catalog model") << "tiny";
+    }
+
+    void anAddedModelFromStoredSettingsNeverDownloads()
+    {
+        QFETCH(QString, id);
+        const QString userFile = m_folder->filePath(QStringLiteral("mine.gguf"));
+        QFile mine(userFile);
+        QVERIFY(mine.open(QIODevice::WriteOnly));
+        mine.write("my own model");
+        mine.close();
+        LocalModelInfo added = row();
+        added.id = id;
+        added.isCustom = true;
+        m_defaults->setData(
+            QStringLiteral("models.custom.v1"), QByteArray::fromStdString(OrderedJson::array({added.toJson()}).dump()));
+        m_defaults->setStringDictionary(QStringLiteral("models.customPaths.v1"), {{id, userFile}});
+        makeStore({row()});
+
+        m_store->download(id);
+        QCOMPARE(m_server->requestCount(), 0);
+        QVERIFY(!m_store->holdsDownloadActivity());
+        QVERIFY(mine.open(QIODevice::ReadOnly));
+        QCOMPARE(mine.readAll(), QByteArray("my own model"));
+    }
+
+    // The catalog pins each file's size: a server that sends more sends a damaged file.
+    void aDownloadPastItsSizeFailsAndInstallsNothing()
+    {
+        makeStore({row(fileSize - 1)});
+        m_store->download(QStringLiteral("tiny"));
+        QTRY_COMPARE(m_store->state(QStringLiteral("tiny")).kind, Kind::Failed);
+        QCOMPARE(m_store->state(QStringLiteral("tiny")).message,
+            QStringLiteral("The download stopped: The server sent more than the file’s size, so the file is damaged."));
+        QVERIFY(!QFile::exists(installedFile()));
+        QVERIFY(!m_store->holdsDownloadActivity());
     }
 };
 

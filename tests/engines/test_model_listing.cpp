@@ -105,6 +105,23 @@ private slots:
         QCOMPARE(listing->error(), StreamFailure(EngineError::unreachable("127.0.0.1", true)));
     }
 
+    // A listing is a few megabytes at most; a body past the bound is refused, not held.
+    void aListingPastTheBoundIsRefused()
+    {
+        LoopbackHttpServer server;
+        LoopbackResponse response = LoopbackResponse::json(200, "[");
+        const QByteArray piece(1 << 20, ' ');
+        for (int megabytes = 0; megabytes <= 64; ++megabytes)
+            response.body.append({piece});
+        server.respondWith(response);
+        std::optional<Listing> listing;
+        fetchInto(listing, groq, server.baseUrl() + "/v1");
+        QTRY_VERIFY_WITH_TIMEOUT(listing.has_value(), 60'000);
+        QCOMPARE(listing->error(),
+            StreamFailure(EngineError::generationFailed(
+                QStringLiteral("The model list from Groq is larger than 64 MB, so it wasn’t read."))));
+    }
+
     void lmStudioUsesTheCommonListing()
     {
         LoopbackHttpServer server;

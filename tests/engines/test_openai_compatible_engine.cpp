@@ -1,4 +1,5 @@
 #include "engines/OpenAICompatibleEngine.h"
+#include "model/SSEParser.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/StreamRecording.h"
 
@@ -134,13 +135,27 @@ private slots:
             << QStringList {"a"} << none;
         QTest::newRow("message content and text")
             << QList<QByteArray> {R"(data: {"choices": [{"message": {"content": "m"}}]})",
-                   R"(data: {"choices": [{"text": "t"}]})", R"(data: {"choices": []})"}
+                   R"(data: {"choices": [{"text": "t"}]})", R"(data: {"choices": []})", "data: [DONE]"}
             << QStringList {"m", "t"} << none;
         QTest::newRow("done stops the reading")
             << QList<QByteArray> {contentChunk("a"), "data: [DONE]", contentChunk("late"), R"(data: {"error": {}})"}
             << QStringList {"a"} << none;
-        QTest::newRow("end without done")
-            << QList<QByteArray> {contentChunk("a"), contentChunk("b")} << QStringList {"a", "b"} << none;
+        QTest::newRow("finish reason without done")
+            << QList<QByteArray> {contentChunk("a"), contentChunk("b", "stop")} << QStringList {"a", "b"} << none;
+        QTest::newRow("finish reason, then usage and done") << QList<QByteArray> {contentChunk("a", "stop"),
+            R"(data: {"choices": [], "usage": {"total_tokens": 9}})", "data: [DONE]"}
+                                                            << QStringList {"a"} << none;
+        // A server that closes the body before saying the reply is complete cut it off.
+        const StreamFailure cutOff = EngineError::unreachable("127.0.0.1", false);
+        QTest::newRow("cut off: neither done nor finish reason")
+            << QList<QByteArray> {contentChunk("Hello"), contentChunk(" Cut")} << QStringList {"Hello", " Cut"}
+            << cutOff;
+        QTest::newRow("cut off before any piece")
+            << QList<QByteArray> {R"(data: {"choices": [{"delta": {"role": "assistant"}}]})"} << QStringList {}
+            << cutOff;
+        QTest::newRow("cut off: a null finish reason is none")
+            << QList<QByteArray> {R"(data: {"choices": [{"delta": {"content": "a"}, "finish_reason": null}]})"}
+            << QStringList {"a"} << cutOff;
         QTest::newRow("only role deltas")
             << QList<QByteArray> {R"(data: {"choices": [{"delta": {"role": "assistant"}}]})", "data: [DONE]"}
             << QStringList {} << (StreamFailure(EngineError::emptyReply()));
@@ -155,11 +170,17 @@ private slots:
         QTest::newRow("error code that is a string")
             << QList<QByteArray> {R"(data: {"error": {"code": "rate_limit", "message": "Slow down"}})"}
             << QStringList {} << (StreamFailure(EngineError::http(500, "Slow down", "Acme AI")));
+        QTest::newRow("error code beyond an int")
+            << QList<QByteArray> {R"(data: {"error": {"code": 4294967725, "message": "Odd"}})"} << QStringList {}
+            << (StreamFailure(EngineError::http(500, "Odd", "Acme AI")));
+        QTest::newRow("error code far below an int")
+            << QList<QByteArray> {R"(data: {"error": {"code": -4294966867, "message": "Odd"}})"} << QStringList {}
+            << (StreamFailure(EngineError::http(500, "Odd", "Acme AI")));
         QTest::newRow("error without message")
             << QList<QByteArray> {R"(data: {"error": {"code": 503}})"} << QStringList {}
             << (StreamFailure(EngineError::http(503, "Something went wrong.", "Acme AI")));
         QTest::newRow("error that is a string is ignored")
-            << QList<QByteArray> {R"(data: {"error": "odd", "choices": [{"delta": {"content": "a"}}]})"}
+            << QList<QByteArray> {R"(data: {"error": "odd", "choices": [{"delta": {"content": "a"}}]})", "data: [DONE]"}
             << QStringList {"a"} << none;
     }
 
@@ -180,14 +201,14 @@ private slots:
 
     void linesAndCharactersSplitAnywhere()
     {
-        // The body "data: {…"café"…}\r\n\r\ndata: [DONE]" cut inside a character, between CR and
-        // LF, and the last event without a line break at all.
+        // The body "data: {…"café"…}\r\n\r\ndata: {…"!"…}" cut inside a character, between CR and
+        // LF, and the last event, which ends the reply, without a line break at all.
         const QByteArray first = contentChunk("café €");
         const qsizetype cut = first.indexOf("\xC3") + 1;
         LoopbackResponse response;
         response.framing = LoopbackResponse::Framing::Chunked;
-        response.body = {
-            {first.left(cut)}, {first.mid(cut) + "\r"}, {"\n\r\n", std::chrono::milliseconds(20)}, {contentChunk("!")}};
+        response.body = {{first.left(cut)}, {first.mid(cut) + "\r"}, {"\n\r\n", std::chrono::milliseconds(20)},
+            {contentChunk("!", "stop")}};
         LoopbackHttpServer server;
         server.respondWith(response);
         OpenAICompatibleEngine engine = engineFor(server.baseUrl());
@@ -239,6 +260,27 @@ private slots:
         QTRY_VERIFY(recording.done);
         QCOMPARE(
             recording.failure, StreamFailure(EngineError::http(502, QString::fromUtf8(body.left(300)), "Acme AI")));
+    }
+
+    // A body that never ends its line is no event stream: the reader stops rather than keep it.
+    void aReplyLineWithoutEndIsStopped()
+    {
+        LoopbackHttpServer server;
+        LoopbackResponse response;
+        response.headers = {{"Content-Type", "text/event-stream"}};
+        response.framing = LoopbackResponse::Framing::UntilClose;
+        const QByteArray piece(1 << 20, 'x');
+        for (qsizetype sent = 0; sent <= SSELineSplitter::longestLine; sent += piece.size())
+            response.body.append({piece});
+        response.ending = LoopbackResponse::Ending::Hang;
+        server.respondWith(response);
+        OpenAICompatibleEngine engine = engineFor(server.baseUrl());
+        StreamRecording recording;
+        record(recording, engine, sampleRequest());
+        QTRY_VERIFY_WITH_TIMEOUT(recording.done, 60'000);
+        QCOMPARE(recording.failure,
+            StreamFailure(EngineError::generationFailed(
+                QStringLiteral("Acme AI sent a reply that isn’t a stream of events, so it was stopped."))));
     }
 
     void connectivityFailuresBecomeUnreachable()

@@ -284,6 +284,43 @@ private slots:
         QCOMPARE(fixture.defaults->keys().filter(".unreadable-").size(), 2);
     }
 
+    // A data value whose base64 is broken is kept aside as it was stored.
+    void undecodableSettingsAreKeptAsideAsStored()
+    {
+        Fixture fixture(freshFolder());
+        fixture.store.reset();
+        fixture.defaults.reset();
+        QFile file(fixture.defaultsPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"providers.configs.v1": {"type": "data", "value": "{not base64}"}})");
+        file.close();
+        fixture.defaults = std::make_unique<UserDefaults>(fixture.defaultsPath);
+        fixture.open();
+        QVERIFY(fixture.store->configs().isEmpty());
+
+        fixture.store->update({.id = "groq", .model = "llama-3.1-8b-instant"});
+        fixture.defaults->flush();
+        const nlohmann::json stored = nlohmann::json::parse(contentsOf(fixture.defaultsPath).toStdString());
+        QStringList aside;
+        for (const auto& [key, entry] : stored.items()) {
+            if (QString::fromStdString(key).startsWith(configsKey + ".unreadable-"))
+                aside.append(QString::fromStdString(entry["value"].get<std::string>()));
+        }
+        QCOMPARE(aside, QStringList {"{not base64}"});
+    }
+
+    // A key in the key file that the saved-key list lacks is one whose list write was cut off (the
+    // key file is written first): it counts as saved.
+    void aKeyTheListLacksIsListedAgain()
+    {
+        Fixture fixture(freshFolder());
+        QCOMPARE(fixture.store->setKey("sk-1", "openai"), std::nullopt);
+        fixture.defaults->remove(savedKeysKey);
+        fixture.open();
+        QCOMPARE(fixture.store->savedKeys(), QSet<QString> {"openai"});
+        QVERIFY(fixture.store->isReady("openai"));
+    }
+
     void anUnchangedConfigurationIsNotStoredAgain()
     {
         Fixture fixture(freshFolder());
@@ -308,6 +345,8 @@ private slots:
         QCOMPARE(store.keys().value("openai"), std::optional<QString>("sk-proj-Secret42"));
         QCOMPARE(SecretStore(fixture.keyFilePath).values(), (QMap<QString, QString> {{"openai", "sk-proj-Secret42"}}));
         QCOMPARE(fixture.defaults->stringList(savedKeysKey), std::optional(QStringList {"openai"}));
+        fixture.defaults->flush();
+        QVERIFY(contentsOf(fixture.defaultsPath).contains(savedKeysKey.toUtf8()));
         QVERIFY(!contentsOf(fixture.defaultsPath).contains("Secret42"));
         QVERIFY(!contentsOf(fixture.keyFilePath).contains("Secret42"));
         // Saving the same provider again still tells the observers.
@@ -331,8 +370,11 @@ private slots:
     void aFailedKeyWriteChangesNothing()
     {
         Fixture fixture(freshFolder());
-        // A folder where the key file should be: the file can never be replaced.
-        QDir().mkpath(fixture.keyFilePath);
+        // A file where the key file's folder should be: the key file can never be written.
+        QFile notAFolder(fixture.keyFilePath);
+        QVERIFY(notAFolder.open(QIODevice::WriteOnly));
+        notAFolder.close();
+        fixture.keyFilePath += "/provider-keys";
         fixture.open();
         ProviderStore& store = *fixture.store;
         QSignalSpy keyChanges(&store, &ProviderStore::savedKeysChanged);
@@ -495,7 +537,11 @@ private slots:
     void aLegacyKeyThatCannotBeWrittenStaysForTheNextRun()
     {
         Fixture fixture(freshFolder());
-        QDir().mkpath(fixture.keyFilePath);
+        // A file where the key file's folder should be: the key file can never be written.
+        QFile notAFolder(fixture.keyFilePath);
+        QVERIFY(notAFolder.open(QIODevice::WriteOnly));
+        notAFolder.close();
+        fixture.keyFilePath += "/provider-keys";
         fixture.defaults->setStringList(savedKeysKey, {"openai"});
         fixture.legacyItems = {{"openai", "sk-legacy"}};
         fixture.open();

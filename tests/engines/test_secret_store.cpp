@@ -2,6 +2,7 @@
 #include "engines/SecretStore.h"
 #include "engines/SecretStoreCrypto.h"
 #include "support/FileInspection.h"
+#include "support/PlantedFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -215,8 +216,27 @@ private slots:
         SecretStore store(path, thisMachine);
         QVERIFY(store.values().isEmpty());
 
-        // The next save replaces the unreadable file.
+        // The next save keeps the unreadable file aside, as it was, before it writes its own: keys
+        // sealed on another machine still open there.
         QCOMPARE(store.save({{"openai", "sk-2"}}), std::nullopt);
+        QCOMPARE(SecretStore(path, thisMachine).values(), (QMap<QString, QString> {{"openai", "sk-2"}}));
+        QVERIFY(store.setAsidePath().startsWith(path + QStringLiteral(".unreadable-")));
+        QCOMPARE(contentsOf(store.setAsidePath()), contents);
+    }
+
+    void planted_data() { addPlantedRows(); }
+
+    // What is not a key file is neither waited on nor read into memory; the next save keeps it aside.
+    void planted()
+    {
+        QFETCH(Planted, planted);
+        const QString path = freshPath();
+        QDir().mkpath(QFileInfo(path).path());
+        QVERIFY(plant(planted, path));
+        SecretStore store(path, thisMachine);
+        QVERIFY(store.values().isEmpty());
+        QCOMPARE(store.save({{"openai", "sk-2"}}), std::nullopt);
+        QVERIFY(isPlanted(planted, store.setAsidePath()));
         QCOMPARE(SecretStore(path, thisMachine).values(), (QMap<QString, QString> {{"openai", "sk-2"}}));
     }
 

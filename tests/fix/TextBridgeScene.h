@@ -3,7 +3,8 @@
 // A made-up desktop for the text bridge's logic: an editor in front, on the accessibility bus,
 // its text field focused with "teh" selected in "Fix teh text", and the user's clipboard holding
 // text and HTML. Its keyboard plays the app in front: Ctrl+C copies `copies` (when set), Ctrl+V
-// fetches the pasted text a moment later (when `fetchesPaste`).
+// fetches the pasted text a moment later (when `fetchesPaste`), Ctrl+X cuts what the app offers as
+// its selection (when it offers one).
 #include "fix/TextBridge.h"
 #include "platform/fake/FakeDesktop.h"
 
@@ -20,6 +21,7 @@ using CaptureResult = std::optional<Expected<TextCapture, CaptureError>>;
 constexpr NativeKey layoutC = 31;
 constexpr NativeKey layoutV = 32;
 constexpr NativeKey layoutA = 33;
+constexpr NativeKey layoutX = 34;
 constexpr std::uint8_t control = std::uint8_t(KeyModifier::Control);
 constexpr int generousTimeout = 10000;
 
@@ -86,6 +88,7 @@ struct Scene
         fake.keyboard.setKeyForLetter(U'c', layoutC);
         fake.keyboard.setKeyForLetter(U'v', layoutV);
         fake.keyboard.setKeyForLetter(U'a', layoutA);
+        fake.keyboard.setKeyForLetter(U'x', layoutX);
         application->process = editor.processId;
         application->focus = field;
         application->activeWindow = window;
@@ -101,6 +104,11 @@ struct Scene
         fake.keyboard.onPost = [this](const FakeKeyboard::PostedKey& key) {
             if (key == FakeKeyboard::PostedKey {layoutC, control} && copies)
                 fake.clipboard.writeFromElsewhere({{{QStringLiteral("text/plain"), copies->toUtf8()}}});
+            if (key == FakeKeyboard::PostedKey {layoutX, control} && fake.clipboard.offeredSelection) {
+                const QByteArray cut = fake.clipboard.offeredSelection->toUtf8();
+                fake.clipboard.offeredSelection.reset();
+                fake.clipboard.writeFromElsewhere({{{QStringLiteral("text/plain"), cut}}});
+            }
             if (key == FakeKeyboard::PostedKey {layoutV, control} && fetchesPaste)
                 QTimer::singleShot(20, &fake.clipboard, [this] { fake.clipboard.fetchTransientText(); });
         };

@@ -1,9 +1,9 @@
 // A whole fix on a real desktop, in instant mode: the real shortcut grab
 // pressed with xdotool, the real text bridge reading and writing a Qt and a GTK
-// application over the accessibility bus, a real model answering (llama.cpp in
-// this process on a generated model, or llama-server on loopback through a
-// provider), the history keeping the record and the user's clipboard left
-// alone.
+// application over the accessibility bus and a Tk one (never on the bus) by
+// copying and pasting, a real model answering (llama.cpp in this process on a
+// generated model, or llama-server on loopback through a provider), the history
+// keeping the record and the user's clipboard left alone.
 #include "app/DesktopFixFeedback.h"
 #include "app/DesktopFixPanels.h"
 #include "core/UserDefaults.h"
@@ -21,6 +21,7 @@
 #include "platform/EventSounds.h"
 #include "platform/SleepInhibitor.h"
 #include "platform/TextTargetApp.h"
+#include "platform/linux/XKeyboardMapping.h"
 #include "shell/AppState.h"
 #include "support/AppStateFiles.h"
 #include "support/LlamaServerProcess.h"
@@ -30,8 +31,10 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -83,6 +86,7 @@ class TestFixCoordinatorDesktop : public QObject
 private:
     TextTargetApp m_qt;
     TextTargetApp m_gtk;
+    TextTargetApp m_tk;
     SettingsFiles m_settingsFiles;
     QTemporaryDir m_folder;
     std::unique_ptr<UserDefaults> m_defaults;
@@ -94,7 +98,35 @@ private:
     QString m_localModelID;
     QString m_serverProviderID;
 
-    TextTargetApp& target(const QString& toolkit) { return toolkit == u"Qt" ? m_qt : m_gtk; }
+    TextTargetApp& target(const QString& toolkit)
+    {
+        if (toolkit == u"Tk")
+            return m_tk;
+        return toolkit == u"Qt" ? m_qt : m_gtk;
+    }
+
+    void toolkits()
+    {
+        QTest::addColumn<QString>("toolkit");
+        QTest::newRow("Qt") << QStringLiteral("Qt");
+        QTest::newRow("GTK") << QStringLiteral("GTK");
+    }
+
+    // Presses the shortcut and waits until a fix has been recorded and written back.
+    std::optional<FixRecord> fixWithTheShortcut()
+    {
+        const qsizetype recordsBefore = m_state->history().records().size();
+        pressShortcut();
+        QDeadlineTimer deadline(generousTimeout);
+        while (!deadline.hasExpired()) {
+            const QList<FixRecord> records = m_state->history().records();
+            if (records.size() == recordsBefore + 1 && records.first().replaced)
+                return records.first();
+            QTest::qWait(10);
+        }
+        qWarning() << "no fix recorded; toasts:" << m_feedback.titles;
+        return std::nullopt;
+    }
 
 private slots:
     void initTestCase()
@@ -104,6 +136,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(accessibility.isEnabled(), generousTimeout);
         QVERIFY(m_qt.start(QStringLiteral(SCRIVLET_QT_TEXT_TARGET)));
         QVERIFY(m_gtk.start(QStringLiteral(SCRIVLET_SYSTEM_PYTHON), {QStringLiteral(SCRIVLET_GTK_TEXT_TARGET)}));
+        QVERIFY(m_tk.start(QStringLiteral(SCRIVLET_SYSTEM_PYTHON), {QStringLiteral(SCRIVLET_TK_TEXT_TARGET)}));
 
         m_defaults = std::make_unique<UserDefaults>(m_settingsFiles.freshPath());
         m_state = std::make_unique<AppState>(
@@ -167,6 +200,11 @@ private slots:
 
         const QString sentence = QStringLiteral("Fix teh text");
         QVERIFY(target(toolkit).setWithFocus(QStringLiteral("line"), sentence, 4, 7));
+        // Read and written over the accessibility bus: the clipboard is never touched, not even
+        // for a moment by the target's copy (GTK's window loses the focus to the grab while the
+        // shortcut is down).
+        m_state->prefs().setInsertMethod(InsertMethod::Accessibility);
+        QSignalSpy clipboardChanges(&Desktop::system().clipboard, &Clipboard::changed);
         pressShortcut();
 
         QTRY_VERIFY2_WITH_TIMEOUT(
@@ -178,8 +216,66 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(target(toolkit).text(QStringLiteral("line")),
             std::optional(QStringLiteral("Fix ") + record.result + QStringLiteral(" text")), generousTimeout);
         QCOMPARE(Desktop::system().clipboard.text(), std::optional(QStringLiteral("the user’s own text")));
+        QCOMPARE(clipboardChanges.count(), 0);
+        m_state->prefs().setInsertMethod(InsertMethod::Paste);
         QVERIFY(!m_coordinator->session());
         QTRY_VERIFY(!m_state->isWorking());
+    }
+
+    // With nothing selected, the whole field is taken: the focused field is known even though
+    // the grab took the focus from the window while the shortcut was down.
+    void withNothingSelectedTheWholeFieldIsFixed_data() { toolkits(); }
+    void withNothingSelectedTheWholeFieldIsFixed()
+    {
+        QFETCH(QString, toolkit);
+        m_state->prefs().setDefaultEngine(EngineChoice::local(m_localModelID));
+        m_state->prefs().setEmptySelection(EmptySelectionBehavior::WholeField);
+        const QString text = QStringLiteral("first line\nsecond line");
+        QVERIFY(target(toolkit).setWithFocus(QStringLiteral("editor"), text, 3, 3));
+        m_state->prefs().setInsertMethod(InsertMethod::Accessibility);
+        QSignalSpy clipboardChanges(&Desktop::system().clipboard, &Clipboard::changed);
+        const std::optional<FixRecord> record = fixWithTheShortcut();
+        m_state->prefs().setInsertMethod(InsertMethod::Paste);
+        QVERIFY(record);
+        QCOMPARE(record->original, text);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            target(toolkit).text(QStringLiteral("editor")), std::optional(record->result), generousTimeout);
+        QCOMPARE(clipboardChanges.count(), 0);
+    }
+
+    // Tk is never on the accessibility bus, and its paste inserts at the cursor and keeps the
+    // selection: the reply must still take the selection's place, never land beside it.
+    void aCopiedSelectionIsReplacedInAnAppWhosePasteKeepsIt_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("Tk entry") << QStringLiteral("line");
+        QTest::newRow("Tk text box") << QStringLiteral("editor");
+    }
+
+    void aCopiedSelectionIsReplacedInAnAppWhosePasteKeepsIt()
+    {
+        QFETCH(QString, field);
+        m_state->prefs().setDefaultEngine(EngineChoice::local(m_localModelID));
+        const QString sentence = QStringLiteral("i think its going to rain tmrw");
+        QVERIFY(m_tk.set(field, sentence, 0, int(sentence.size())));
+        const std::optional<FixRecord> record = fixWithTheShortcut();
+        QVERIFY(record);
+        QCOMPARE(record->original, sentence);
+        QTRY_COMPARE_WITH_TIMEOUT(m_tk.text(field), std::optional(record->result), generousTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            Desktop::system().clipboard.text(), std::optional(QStringLiteral("the user’s own text")), generousTimeout);
+    }
+
+    // Part of a line: only the selection goes, the text around it stays.
+    void aCopiedSelectionInsideALineIsReplacedInPlace()
+    {
+        m_state->prefs().setDefaultEngine(EngineChoice::local(m_localModelID));
+        QVERIFY(m_tk.set(QStringLiteral("line"), QStringLiteral("Fix teh text"), 4, 7));
+        const std::optional<FixRecord> record = fixWithTheShortcut();
+        QVERIFY(record);
+        QCOMPARE(record->original, QStringLiteral("teh"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_tk.text(QStringLiteral("line")),
+            std::optional(QStringLiteral("Fix ") + record->result + QStringLiteral(" text")), generousTimeout);
     }
 
     void previewModeReplacesOnReturn()
@@ -255,6 +351,26 @@ private slots:
         }
     }
 
+    // The user switches keyboard layouts while the program runs: Ctrl+Alt+G still runs the fix,
+    // on whichever key types G now.
+    void theShortcutFollowsALayoutSwitch()
+    {
+        m_state->prefs().setDefaultEngine(EngineChoice::local(m_localModelID));
+        for (const QStringList& layout :
+            {QStringList {QStringLiteral("us"), QStringLiteral("-variant"), QStringLiteral("dvorak")},
+                QStringList {QStringLiteral("us")}}) {
+            QCOMPARE(QProcess::execute(QStringLiteral("setxkbmap"), layout), 0);
+            // The program's key map is refreshed by the same notices the grabs follow.
+            QTRY_COMPARE(XKeyboardMapping::cached().keyFor('g'), XKeyboardMapping::current().keyFor('g'));
+            QVERIFY(m_qt.setWithFocus(QStringLiteral("line"), QStringLiteral("Fix teh text"), 4, 7));
+            const std::optional<FixRecord> record = fixWithTheShortcut();
+            QVERIFY2(record, qPrintable(layout.join(u' ')));
+            QCOMPARE(record->actionID, QStringLiteral("fix"));
+            QTRY_COMPARE_WITH_TIMEOUT(m_qt.text(QStringLiteral("line")),
+                std::optional(QStringLiteral("Fix ") + record->result + QStringLiteral(" text")), generousTimeout);
+        }
+    }
+
     // A palette that opens under a resting pointer keeps its first row: Return runs that one, not
     // the row under the pointer.
     void aRestingPointerPicksNoRow()
@@ -296,17 +412,19 @@ private slots:
         QVERIFY(m_qt.waitUntilInFront(generousTimeout));
     }
 
+    void aPasswordFieldIsRefusedAndLeftAlone_data() { toolkits(); }
     void aPasswordFieldIsRefusedAndLeftAlone()
     {
+        QFETCH(QString, toolkit);
         m_state->prefs().setDefaultEngine(EngineChoice::local(m_localModelID));
         const qsizetype recordsBefore = m_state->history().records().size();
-        QVERIFY(m_qt.setWithFocus(QStringLiteral("password"), QStringLiteral("hunter2"), 0, 7));
+        QVERIFY(target(toolkit).setWithFocus(QStringLiteral("password"), QStringLiteral("hunter2"), 0, 7));
         m_feedback.titles.clear();
         pressShortcut();
 
         QTRY_COMPARE_WITH_TIMEOUT(
             m_feedback.titles, QStringList {QStringLiteral("Password fields are always skipped")}, generousTimeout);
-        QCOMPARE(m_qt.text(QStringLiteral("password")), std::optional(QStringLiteral("hunter2")));
+        QCOMPARE(target(toolkit).text(QStringLiteral("password")), std::optional(QStringLiteral("hunter2")));
         QCOMPARE(m_state->history().records().size(), recordsBefore);
     }
 };

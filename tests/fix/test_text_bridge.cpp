@@ -125,6 +125,25 @@ struct CaptureScene : Scene
             focusAppearsLater(field);
         } else if (scenario == u"browser, focus never comes") {
             browserWithoutFocus();
+        } else if (scenario == u"focus back after the grab" || scenario == u"password focus back after the grab") {
+            // The shortcut's grab took the focus from the editor's window; it comes back a
+            // moment after the keys are up.
+            if (scenario.startsWith(u"password"))
+                field->elementRole = AccessibleRole::PasswordField;
+            application->focus = nullptr;
+            application->activeWindow = nullptr;
+            fake.accessibility.focusLeftIn.insert(editor.processId);
+            QTimer::singleShot(30, &fake.accessibility, [this] {
+                application->focus = field;
+                fake.accessibility.focusLeftIn.clear();
+                emit fake.accessibility.focusChanged();
+            });
+        } else if (scenario == u"window without a process, another app's focus") {
+            fake.workspace.front = RunningApplication {QStringLiteral("wish"), QStringLiteral("Wish"), 0, 12};
+            fake.accessibility.applications.clear();
+            field->process = 555;
+            fake.accessibility.focused = field;
+            copies = QStringLiteral("copied text");
         }
     }
 };
@@ -164,6 +183,13 @@ private slots:
             << "no app, system-wide focus" << false << captured(ax, false, "teh", "field", "bounds");
         QTest::newRow("another app's focus is not the front app's")
             << "another app's stale focus" << false << captured(copy, false, "copied text", "none", "pointer");
+        QTest::newRow("a window that names no process: no other app's focus")
+            << "window without a process, another app's focus" << false
+            << captured(copy, false, "copied text", "none", "pointer");
+        QTest::newRow("focus taken by the shortcut's grab: back once the keys are up")
+            << "focus back after the grab" << false << captured(ax, false, "teh", "field", "bounds");
+        QTest::newRow("focus taken by the shortcut's grab: back on a password field")
+            << "password focus back after the grab" << true << failure(Kind::SecureField);
         QTest::newRow("not trusted") << "not trusted" << true << failure(Kind::NotTrusted);
         QTest::newRow("password field") << "password field" << true << failure(Kind::SecureField);
         QTest::newRow("selected text missing: copied, element kept")

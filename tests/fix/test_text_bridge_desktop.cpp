@@ -1,5 +1,6 @@
 // The text bridge against real applications on a real desktop: a Qt and a GTK application on the
-// accessibility bus, and the same two kept off it, so that only the clipboard reaches their text.
+// accessibility bus, and the same two kept off it and a Tk one (never on it), so that only the
+// clipboard reaches their text.
 // Whatever the path, the user's clipboard (text, HTML and an image) is theirs again afterwards.
 #include "fix/TextBridgeScene.h"
 #include "platform/TextTargetApp.h"
@@ -35,6 +36,7 @@ private:
     TextTargetApp m_gtk;
     TextTargetApp m_hiddenQt;
     TextTargetApp m_hiddenGtk;
+    TextTargetApp m_tk;
 
     TextTargetApp& target(const QString& name)
     {
@@ -42,6 +44,8 @@ private:
             return m_qt;
         if (name == u"GTK")
             return m_gtk;
+        if (name == u"Tk")
+            return m_tk;
         return name == u"Qt off the bus" ? m_hiddenQt : m_hiddenGtk;
     }
 
@@ -77,7 +81,7 @@ private:
     // there is known on the bus (for targets on it).
     bool prepare(const QString& name, const QString& field, const QString& text, int start, int end)
     {
-        if (name.endsWith(u"off the bus"))
+        if (name.endsWith(u"off the bus") || name == u"Tk")
             return target(name).set(field, text, start, end);
         return target(name).setWithFocus(field, text, start, end, generousTimeout);
     }
@@ -117,6 +121,7 @@ private slots:
         QVERIFY(m_hiddenGtk.start(QStringLiteral("env"),
             {QStringLiteral("NO_AT_BRIDGE=1"), QStringLiteral(SCRIVLET_SYSTEM_PYTHON),
                 QStringLiteral(SCRIVLET_GTK_TEXT_TARGET)}));
+        QVERIFY(m_tk.start(QStringLiteral(SCRIVLET_SYSTEM_PYTHON), {QStringLiteral(SCRIVLET_TK_TEXT_TARGET)}));
     }
 
     void init() { giveUserTheClipboard(); }
@@ -173,6 +178,8 @@ private slots:
         QTest::addColumn<QString>("toolkit");
         QTest::newRow("Qt") << QStringLiteral("Qt off the bus");
         QTest::newRow("GTK") << QStringLiteral("GTK off the bus");
+        // Its paste inserts at the cursor and keeps the selection.
+        QTest::newRow("Tk") << QStringLiteral("Tk");
     }
 
     void appOffTheBusIsReadByCopying()
@@ -186,7 +193,7 @@ private slots:
         QCOMPARE(captured.source, TextCapture::Source::Clipboard);
         QCOMPARE(captured.text, QStringLiteral("teh"));
         QCOMPARE(captured.element, nullptr);
-        QCOMPARE(captured.app->processId, target(toolkit).processId());
+        QCOMPARE(captured.app->window, target(toolkit).window());
 
         // And written back by pasting.
         QCOMPARE(replace(captured, QStringLiteral("the"), true), writtenInPlace);

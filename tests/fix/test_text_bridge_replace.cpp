@@ -187,6 +187,39 @@ private slots:
         QCOMPARE(scene.fake.clipboard.contents(), scene.users);
     }
 
+    // Apps whose paste keeps the selection get it cut first, but only while they still offer the
+    // captured text as their selection: a cut of nothing takes the whole line in some apps.
+    void copiedSelectionIsCutBeforePastingWhileTheAppStillOffersIt_data()
+    {
+        QTest::addColumn<std::optional<QString>>("offered");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("the captured text") << std::optional(QStringLiteral("teh")) << true;
+        QTest::newRow("another selection") << std::optional(QStringLiteral("text")) << false;
+        QTest::newRow("none") << std::optional<QString>() << false;
+    }
+
+    void copiedSelectionIsCutBeforePastingWhileTheAppStillOffersIt()
+    {
+        QFETCH(std::optional<QString>, offered);
+        QFETCH(bool, cut);
+        Scene scene;
+        scene.field->selectionReadable = false;
+        scene.copies = QStringLiteral("teh");
+        const TextCapture capture = captureSelection(scene);
+        QCOMPARE(capture.source, TextCapture::Source::Clipboard);
+        scene.fake.clipboard.offeredSelection = offered;
+        QSignalSpy changes(&scene.fake.clipboard, &Clipboard::changed);
+
+        QCOMPARE(scene.replace(capture, result, true), writtenInPlace);
+        const QList<FakeKeyboard::PostedKey> strokes
+            = cut ? QList {withControl(layoutX), withControl(layoutV)} : QList {withControl(layoutV)};
+        const QList<FakeKeyboard::PostedKey> posted = scene.fake.keyboard.posted();
+        QCOMPARE(posted.mid(posted.size() - strokes.size()), strokes);
+        QVERIFY(!posted.mid(0, posted.size() - strokes.size()).contains(withControl(layoutX)));
+        QCOMPARE(scene.fake.clipboard.contents(), scene.users);
+        QCOMPARE(changes.count(), cut ? 3 : 2); // (the cut,) ours, the user's back
+    }
+
     // A slow target takes the text a whole second after Ctrl+V: it still gets ours, and the
     // user's clipboard comes back right after, well before the limit.
     void slowTargetGetsThePastedTextThenTheUserTheirs()

@@ -1,5 +1,6 @@
 #include "memory/HistoryStore.h"
 #include "platform/fake/FakeClock.h"
+#include "support/PlantedFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +9,7 @@
 #include <QTest>
 
 using namespace scrivlet;
+using scrivlet::test::Planted;
 
 namespace {
 
@@ -183,6 +185,50 @@ private slots:
         const auto read = readFixRecord(nlohmann::json::parse(json.toStdString()));
         QVERIFY(!read);
         QCOMPARE(read.error(), key);
+    }
+
+    void planted_data() { test::addPlantedRows(); }
+
+    // What is not a history file is neither waited on nor read into memory; the first save keeps it
+    // aside as it is.
+    void planted()
+    {
+        QFETCH(Planted, planted);
+        const QString planted_path = m_folder.filePath(QStringLiteral("planted-%1.json").arg(int(planted)));
+        QVERIFY(test::plant(planted, planted_path));
+
+        HistoryStore store(planted_path, m_clock);
+        QVERIFY(store.records().isEmpty());
+        store.add(record(now), 7);
+        QVERIFY(test::isPlanted(planted, store.setAsidePath()));
+        QVERIFY(test::isRegularFile(planted_path));
+        QCOMPARE(HistoryStore(planted_path, m_clock).records().size(), 1);
+    }
+
+    // A clearing that did not reach the disk is told: the records would be back at the next start.
+    void aFailedRemovalIsReported()
+    {
+        QFile notAFolder(m_folder.filePath(QStringLiteral("not-a-folder")));
+        QVERIFY(notAFolder.open(QIODevice::WriteOnly));
+        notAFolder.close();
+        HistoryStore store(notAFolder.fileName() + QStringLiteral("/recent-fixes.json"), m_clock);
+        QVERIFY(store.clearAll().has_value());
+        QVERIFY(store.remove(QUuid::createUuid()).has_value());
+
+        HistoryStore writable(path(), m_clock);
+        writable.add(record(now), 7);
+        QCOMPARE(writable.clearAll(), std::nullopt);
+        QVERIFY(!QFile::exists(path()));
+    }
+
+    void aStaleTemporaryFileIsRemovedWhenTheStoreOpens()
+    {
+        const QString stale = m_folder.filePath(QStringLiteral(".recent-fixes.json.00000000deadbeef.tmp"));
+        QFile file(stale);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        HistoryStore store(path(), m_clock);
+        QVERIFY(!QFile::exists(stale));
     }
 };
 

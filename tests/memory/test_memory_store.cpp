@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
 using namespace scrivlet;
 
 namespace {
@@ -175,6 +177,15 @@ private slots:
         QCOMPARE(store->items().first().uses, 1);
         QCOMPARE(store->items().first().lastUsed, m_clock.now());
         QVERIFY(QFileInfo::exists(path()));
+    }
+
+    void aUseCountAtTheLimitStaysThere()
+    {
+        MemoryItem used = item(QStringLiteral("fact"), MemoryKind::About);
+        used.uses = std::numeric_limits<qint64>::max();
+        auto store = storeWith({used});
+        store->markUsed({used.id});
+        QCOMPARE(store->items().first().uses, std::numeric_limits<qint64>::max());
     }
 
     void updateDeleteTogglePinClear()

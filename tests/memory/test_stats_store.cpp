@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
 using namespace scrivlet;
 
 namespace {
@@ -28,6 +30,7 @@ private:
 private slots:
     void init()
     {
+        m_defaults.reset();
         QFile::remove(m_folder.filePath(QStringLiteral("defaults.json")));
         m_defaults = std::make_unique<UserDefaults>(m_folder.filePath(QStringLiteral("defaults.json")));
         m_clock.set(localMoment(2026, 3, 7));
@@ -100,6 +103,22 @@ private slots:
         m_defaults->setString(QStringLiteral("stats.totalFixes"), QStringLiteral("many"));
         const StatsStore store(*m_defaults, m_clock);
         QCOMPARE(store.totalFixes(), 0);
+    }
+
+    // Counters read from the file may already sit at the limit; they stay there.
+    void countersAtTheLimitStayThere()
+    {
+        constexpr qint64 largest = std::numeric_limits<qint64>::max();
+        m_defaults->setString(QStringLiteral("stats.day"), QStringLiteral("2026-3-7"));
+        m_defaults->setInteger(QStringLiteral("stats.fixesToday"), largest);
+        m_defaults->setInteger(QStringLiteral("stats.typosToday"), largest - 1);
+        m_defaults->setInteger(QStringLiteral("stats.totalFixes"), largest);
+        StatsStore store(*m_defaults, m_clock);
+        store.record(5, true);
+        QCOMPARE(store.fixesToday(), largest);
+        QCOMPARE(store.typosToday(), largest);
+        QCOMPARE(store.totalFixes(), largest);
+        QCOMPARE(m_defaults->integer(QStringLiteral("stats.totalFixes")), std::optional(largest));
     }
 };
 

@@ -1,10 +1,13 @@
 #include "core/UserDefaults.h"
 #include "model/ActionStore.h"
+#include "support/FileInspection.h"
 #include "support/SettingsFiles.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <nlohmann/json.hpp>
 
 using namespace scrivlet;
 
@@ -162,6 +165,30 @@ private slots:
         const QStringList aside = fixture.defaults.keys().filter(QStringLiteral("actions.v1.unreadable-"));
         QCOMPARE(aside.size(), 1);
         QCOMPARE(fixture.defaults.string(aside.first()), std::optional(QStringLiteral("[]")));
+    }
+
+    // A data value whose base64 is broken has no bytes to copy: the stored entry itself is kept.
+    void undecodableValueIsKeptAsideAsStored()
+    {
+        const QString path = freshPath();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"actions.v1": {"type": "data", "value": "{not base64}"}})");
+        file.close();
+        Fixture fixture(path);
+        QCOMPARE(fixture.store->actions(), WritingAction::builtIns());
+        fixture.store->addNew();
+        fixture.defaults.flush();
+
+        const QByteArray written = test::contentsOf(path);
+        const nlohmann::json stored = nlohmann::json::parse(written.cbegin(), written.cend());
+        QStringList aside;
+        for (const auto& [name, entry] : stored.items()) {
+            if (QString::fromStdString(name).startsWith(QStringLiteral("actions.v1.unreadable-")))
+                aside.append(
+                    QString::fromStdString(entry["type"].get<std::string>() + ":" + entry["value"].get<std::string>()));
+        }
+        QCOMPARE(aside, QStringList {QStringLiteral("data:{not base64}")});
     }
 
     void savedListReadsBack()

@@ -32,6 +32,15 @@ private slots:
             R"([{"error": {"message": "first"}}, 3])") << QStringLiteral(R"([{"error": {"message": "first"}}, 3])");
         QTest::newRow("plain text trimmed") << QByteArray("\n  Bad Gateway \r\n") << QStringLiteral("Bad Gateway");
         QTest::newRow("empty") << QByteArray() << QString();
+        QTest::newRow("web page: its title") << QByteArray("<!DOCTYPE html>\n<html><head><meta charset=utf-8>"
+                                                           "<TITLE>\n  502 Bad Gateway &amp; co\n</TITLE></head>"
+                                                           "<body><h1>Bad Gateway</h1><p>nginx</p></body></html>")
+                                             << QStringLiteral("502 Bad Gateway & co");
+        QTest::newRow("web page without a title: nothing") << QByteArray(
+            "<html><body><center><h1>500 Internal Server Error</h1></center>" + QByteArray(300, ' ')
+            + "<hr><center>nginx</center></body></html>") << QString();
+        QTest::newRow("text that mentions a tag stays text")
+            << QByteArray("Expected <html> or JSON") << QStringLiteral("Expected <html> or JSON");
         QTest::newRow("non-ASCII message")
             << QByteArray(R"({"error": "clé refusée"})") << QStringLiteral("clé refusée");
     }

@@ -155,9 +155,11 @@ private slots:
         QTest::newRow("target language") << std::optional<QString>("German")
                                          << "Translate the text into German. Keep the meaning, the tone, and the "
                                             "formatting. If it is already in German, just fix any mistakes.";
-        QTest::newRow("no target language") << std::optional<QString>()
-                                            << "Translate the text into English. Keep the meaning, the tone, and the "
-                                               "formatting. If it is already in English, just fix any mistakes.";
+        const QString english = "Translate the text into English. Keep the meaning, the tone, and the "
+                                "formatting. If it is already in English, just fix any mistakes.";
+        QTest::newRow("no target language") << std::optional<QString>() << english;
+        QTest::newRow("emptied target language") << std::optional<QString>("") << english;
+        QTest::newRow("blank target language") << std::optional<QString>("  \t") << english;
     }
 
     void placeholderActionsNeverGetTheLanguageRule()

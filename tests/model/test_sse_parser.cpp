@@ -108,6 +108,22 @@ private slots:
         QFETCH(QList<QByteArray>, lines);
         QCOMPARE(split(pieces), lines);
     }
+
+    // Only the line still waiting for its end counts against the bound, however much came before.
+    void aLineWithoutEndPastTheBoundIsOverlong()
+    {
+        SSELineSplitter splitter;
+        const QByteArray longest(SSELineSplitter::longestLine, 'x');
+        splitter.append("data: a\n");
+        splitter.append(longest);
+        while (splitter.nextLine()) { }
+        QVERIFY(!splitter.isOverlong());
+        splitter.append("x");
+        QVERIFY(splitter.isOverlong());
+        splitter.append("\n");
+        QVERIFY(splitter.nextLine().has_value());
+        QVERIFY(!splitter.isOverlong());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSSEParser)

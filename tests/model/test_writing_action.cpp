@@ -69,6 +69,10 @@ private slots:
         QTest::newRow("built-in translate")
             << "translate" << placeholder << std::optional<QString>("Spanish") << "Translate to Spanish";
         QTest::newRow("no language") << "translate" << placeholder << std::optional<QString>() << "Translate";
+        QTest::newRow("emptied language") << "translate" << placeholder << std::optional<QString>("") << "Translate";
+        QTest::newRow("blank language") << "translate" << placeholder << std::optional<QString>(" \n") << "Translate";
+        QTest::newRow("language with spaces")
+            << "translate" << placeholder << std::optional<QString>(" Esperanto ") << "Translate to Esperanto";
         QTest::newRow("placeholder dropped")
             << "translate"
             << "Translate into French." << std::optional<QString>("French") << "Translate";

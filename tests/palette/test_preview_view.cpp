@@ -48,7 +48,11 @@ QString shownToolTip(const QWidget* widget)
 {
     QTextDocument document;
     document.setHtml(widget->toolTip());
-    return document.toPlainText();
+    // A long tooltip sits in a one-cell table, whose frame reads as a line break before and after.
+    QString text = document.toPlainText();
+    if (text.startsWith(u'\n') && text.endsWith(u'\n'))
+        text = text.mid(1, text.size() - 2);
+    return text;
 }
 
 QStringList texts(const QList<AccentButton*>& buttons)

@@ -4,6 +4,7 @@
 #include "platform/MacKeyCodes.h"
 #include "platform/linux/XKeyboardMapping.h"
 #include "platform/linux/XcbConnection.h"
+#include "support/OtherXClient.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 
 using namespace scrivlet;
+using scrivlet::testing::OtherXClient;
 
 namespace {
 
@@ -52,43 +54,6 @@ int pressesOf(const QSignalSpy& spy, std::uint32_t id)
         count += arguments.at(0).value<ShortcutIdentifier>().id == id ? 1 : 0;
     return count;
 }
-
-// Another X client on the same server.
-class OtherClient
-{
-public:
-    OtherClient()
-        : m_connection(xcb_connect(nullptr, nullptr))
-        , m_root(xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root)
-    { }
-    ~OtherClient() { xcb_disconnect(m_connection); }
-
-    bool grab(std::uint8_t key, std::uint16_t modifiers)
-    {
-        xcb_generic_error_t* error = xcb_request_check(m_connection,
-            xcb_grab_key_checked(m_connection, 0, m_root, modifiers, key, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-        std::free(error);
-        return error == nullptr;
-    }
-
-    // A key press made up and sent to the root window, as any client may.
-    void sendPress(std::uint8_t key, std::uint16_t modifiers)
-    {
-        xcb_key_press_event_t event {};
-        event.response_type = XCB_KEY_PRESS;
-        event.detail = key;
-        event.root = m_root;
-        event.event = m_root;
-        event.state = modifiers;
-        event.same_screen = 1;
-        xcb_send_event(m_connection, 1, m_root, XCB_EVENT_MASK_KEY_PRESS, reinterpret_cast<const char*>(&event));
-        xcb_flush(m_connection);
-    }
-
-private:
-    xcb_connection_t* m_connection;
-    xcb_window_t m_root;
-};
 
 } // namespace
 
@@ -157,7 +122,7 @@ private slots:
     {
         const std::uint8_t key = std::uint8_t(*XKeyboardMapping::current().keyFor('l'));
         {
-            OtherClient other;
+            OtherXClient other;
             QVERIFY(other.grab(key, MacKeyCodes::xModifiersForMask(controlAlt)));
             const GlobalShortcuts::Grab refused = m_shortcuts.grab(keyL, controlAlt, {signature, 5});
             QCOMPARE(refused.status, GlobalShortcuts::inUseStatus);
@@ -170,13 +135,13 @@ private slots:
         m_shortcuts.ungrab(*grab.handle);
     }
 
-    void eventsSentByOtherClientsAreNoPress()
+    void eventsSentByOtherXClientsAreNoPress()
     {
         QSignalSpy pressed(&m_shortcuts, &GlobalShortcuts::pressed);
         const GlobalShortcuts::Grab k = m_shortcuts.grab(keyK, controlAlt, {signature, 6});
         const GlobalShortcuts::Grab j = m_shortcuts.grab(keyJ, controlAlt, {signature, 7});
         QVERIFY(k.handle && j.handle);
-        OtherClient other;
+        OtherXClient other;
         other.sendPress(
             std::uint8_t(*XKeyboardMapping::current().keyFor('k')), MacKeyCodes::xModifiersForMask(controlAlt));
         type(QStringLiteral("ctrl+alt+j"));
@@ -192,7 +157,7 @@ private slots:
     {
         HotKeyCenter& center = HotKeyCenter::shared();
         const std::uint8_t keyOfL = std::uint8_t(*XKeyboardMapping::current().keyFor('l'));
-        OtherClient other;
+        OtherXClient other;
         QVERIFY(other.grab(keyOfL, MacKeyCodes::xModifiersForMask(controlAlt)));
 
         int fixes = 0;
@@ -222,6 +187,52 @@ private slots:
         QTRY_COMPARE(pressesOf(pressed, 9), 1);
         QCOMPARE(fixes, 2);
         m_shortcuts.ungrab(*j.handle);
+    }
+
+    // With the program running, the user switches layouts: the shortcut moves to the key that
+    // now types its letter, and the key it sat on before types another letter and runs nothing.
+    void grabFollowsItsLetterAcrossLayoutSwitches_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QString>("oldKeysLetter");
+        QTest::newRow("US to Dvorak") << QStringList {QStringLiteral(
+            "us")} << QStringList {QStringLiteral("us"), QStringLiteral("-variant"), QStringLiteral("dvorak")}
+                                      << QStringLiteral("i");
+        QTest::newRow("Dvorak to US") << QStringList {QStringLiteral("us"), QStringLiteral("-variant"),
+            QStringLiteral("dvorak")} << QStringList {QStringLiteral("us")}
+                                      << QStringLiteral("u");
+    }
+
+    void grabFollowsItsLetterAcrossLayoutSwitches()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        QFETCH(QString, oldKeysLetter);
+        constexpr std::uint32_t keyG = 0x05;
+        // The mapping the program reads is refreshed by the same notices the grabs follow: once
+        // it shows the new layout, the grabs have moved too.
+        const auto switchLayout = [](const QStringList& arguments) {
+            QCOMPARE(QProcess::execute(QStringLiteral("setxkbmap"), arguments), 0);
+            QTRY_COMPARE(XKeyboardMapping::cached().keyFor('g'), XKeyboardMapping::current().keyFor('g'));
+        };
+        switchLayout(before);
+        QSignalSpy pressed(&m_shortcuts, &GlobalShortcuts::pressed);
+        const GlobalShortcuts::Grab grab = m_shortcuts.grab(keyG, controlAlt, {signature, 10});
+        QVERIFY(grab.handle);
+        const std::optional<NativeKey> oldKey = XKeyboardMapping::current().keyFor('g');
+
+        switchLayout(after);
+        QCOMPARE(XKeyboardMapping::current().keyFor(oldKeysLetter.at(0).unicode()), oldKey);
+        // Presses arrive in order: once the new key's is here, the old key's would have been too.
+        type(QStringLiteral("ctrl+alt+") + oldKeysLetter);
+        type(QStringLiteral("ctrl+alt+g"));
+        const std::optional<NativeKey> newKey = XKeyboardMapping::current().keyFor('g');
+        QTRY_VERIFY(pressesOf(pressed, 10) > 0 && m_shortcuts.lastPressedKey() == newKey);
+        QCOMPARE(pressesOf(pressed, 10), 1);
+
+        m_shortcuts.ungrab(*grab.handle);
+        switchLayout({QStringLiteral("us")});
     }
 
     void keyCodeWithoutAKeyIsRefused()

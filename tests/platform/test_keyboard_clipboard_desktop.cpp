@@ -3,6 +3,7 @@
 #include "platform/Desktop.h"
 #include "platform/TextTargetApp.h"
 #include "platform/linux/QtClipboard.h"
+#include "platform/linux/X11SelectionReader.h"
 #include "platform/linux/XKeyboardMapping.h"
 
 #include <QApplication>
@@ -301,6 +302,20 @@ private slots:
         QCOMPARE(readWithXclip(QStringLiteral("UTF8_STRING")), (text + QStringLiteral("!")).toUtf8());
     }
 
+    // An answer past the reader's size limit is refused whole, never held in part.
+    void answersPastTheSizeLimitAreRefused()
+    {
+        using Status = X11SelectionReader::Reply::Status;
+        const QByteArray text = longText().toUtf8();
+        offerWithXclip(QStringLiteral("UTF8_STRING"), text);
+        X11SelectionReader reader;
+        QTRY_COMPARE(reader.read("CLIPBOARD", "UTF8_STRING", std::chrono::seconds(5)).data, text);
+        const X11SelectionReader::Reply refused
+            = reader.read("CLIPBOARD", "UTF8_STRING", std::chrono::seconds(5), text.size() - 1);
+        QCOMPARE(refused.status, Status::TooLarge);
+        QVERIFY(refused.data.isEmpty());
+    }
+
     void textOfferedOnlyAsLatin1IsRead()
     {
         // xclip offers the one format it is given and refuses the rest.
@@ -320,24 +335,34 @@ private slots:
         QTRY_VERIFY(targetSees({}));
     }
 
-    void formatsGivenLateAreTakenAside_data()
+    // The owner keeps its first request for one format waiting for seconds, its whole event loop
+    // with it. Taking the clipboard aside waits at most a second in all (everything is asked for
+    // at once) and keeps what the owner gave by then.
+    void aStalledOwnerHoldsTheSnapshotUpOnlyBriefly_data()
     {
         QTest::addColumn<QString>("slow");
-        QTest::newRow("the image") << QStringLiteral("image/png");
-        QTest::newRow("the list of formats") << QStringLiteral("TARGETS");
+        QTest::addColumn<QStringList>("kept");
+        // The text is asked for first, before the stall.
+        QTest::newRow("the image") << QStringLiteral("image/png") << QStringList {QStringLiteral("text/plain")};
+        QTest::newRow("the list of formats") << QStringLiteral("TARGETS") << QStringList {};
     }
 
-    void formatsGivenLateAreTakenAside()
+    void aStalledOwnerHoldsTheSnapshotUpOnlyBriefly()
     {
-        // The owner keeps the first request waiting past Qt's patience.
         QFETCH(QString, slow);
+        QFETCH(QStringList, kept);
         const std::uint64_t before = m_desktop.clipboard.changeCount();
         QVERIFY(m_target.setClipboard(userClipboard(), {slow}));
         QTRY_VERIFY(m_desktop.clipboard.changeCount() != before);
         const ClipboardSnapshot saved = m_desktop.clipboard.snapshot();
-        QCOMPARE(saved.formats.size(), 3);
-        for (const ClipboardFormat& format : saved.formats)
+        QStringList taken;
+        for (const ClipboardFormat& format : saved.formats) {
+            taken.append(format.mimeType);
             QCOMPARE(format.data, userClipboard().value(format.mimeType));
+        }
+        QCOMPARE(taken, kept);
+        // The owner wakes up; a later snapshot gets everything.
+        QTRY_COMPARE_WITH_TIMEOUT(m_desktop.clipboard.snapshot().formats.size(), 3, 15000);
     }
 
     void changesByOthersAreCounted()

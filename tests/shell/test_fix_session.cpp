@@ -156,20 +156,6 @@ private slots:
         QLocale::setDefault(QLocale::c());
     }
 
-    void memoryCounts()
-    {
-        const auto session = sessionFor(QStringLiteral("fix"));
-        QCOMPARE(session->memoryCountText(), QStringLiteral("0 memories"));
-        MemoryItem first;
-        first.text = QStringLiteral("Alex");
-        session->setMemories({first});
-        QCOMPARE(session->memoryCountText(), QStringLiteral("1 memory"));
-        MemoryItem second;
-        second.text = QStringLiteral("Sam");
-        session->setMemories({first, second});
-        QCOMPARE(session->memoryCountText(), QStringLiteral("2 memories"));
-    }
-
     void unchangedOnlyWhenDoneWithNothingChanged()
     {
         const auto session = sessionFor(QStringLiteral("fix"));

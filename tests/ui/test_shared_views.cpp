@@ -2,6 +2,7 @@
 #include "ui/DiffText.h"
 #include "ui/Keycaps.h"
 #include "ui/Pill.h"
+#include "ui/PlainText.h"
 #include "ui/RouteView.h"
 #include "ui/SemanticColors.h"
 #include "ui/Theme.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QTest>
 #include <QTextBlock>
@@ -69,6 +71,38 @@ private slots:
         Theme::shared().setDesktopAppearance(std::make_unique<FakeDesktopAppearance>());
         Theme::shared().setThemeID(QStringLiteral("sky"));
         Theme::shared().setAppearanceMode(AppearanceMode::Light);
+    }
+
+    // Laid out as Qt lays out a tooltip (a word-wrapped rich-text label): a short text on one
+    // line, a long one in a column, markup shown as it is.
+    void toolTipsWrapOnlyLongTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("oneLine");
+        QTest::newRow("short") << QStringLiteral("Switch this action off to hide it everywhere") << true;
+        QTest::newRow("markup") << QStringLiteral("<b>bold</b> & <i>x</i>") << true;
+        QTest::newRow("long")
+            << QStringLiteral("Remember that I write in British English and prefer short sentences. ").repeated(3)
+            << false;
+        QTest::newRow("line break") << QStringLiteral("• first memory\n• second memory") << false;
+    }
+
+    void toolTipsWrapOnlyLongTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, oneLine);
+        QLabel tip(plainToolTip(text));
+        tip.setWordWrap(Qt::mightBeRichText(tip.text()));
+        const int lineHeight = tip.fontMetrics().height();
+        QTextDocument document;
+        document.setHtml(tip.text());
+        QCOMPARE(document.toPlainText().trimmed(), text.trimmed());
+        if (oneLine) {
+            QVERIFY(tip.sizeHint().height() < 2 * lineHeight);
+        } else {
+            QVERIFY(tip.sizeHint().height() >= 2 * lineHeight);
+            QVERIFY(tip.sizeHint().width() <= wrappedToolTipWidth + 20);
+        }
     }
 
     void keycapsHaveOneCapPerEntry()

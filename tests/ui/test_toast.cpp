@@ -59,6 +59,11 @@ private slots:
         Toast::show(paused, std::nullopt, Toast::successDuration);
         QCOMPARE(QAccessible::queryAccessibleInterface(shownToast())->text(QAccessible::Name),
             QStringLiteral("Scrivlet is paused"));
+
+        // A title that ends its own sentence gets no second stop.
+        Toast::show(working, std::nullopt, 0, true);
+        QCOMPARE(QAccessible::queryAccessibleInterface(shownToast())->text(QAccessible::Name),
+            QStringLiteral("Fix spelling… Qwen 3 · On this computer"));
     }
 
     void aLongDetailWrapsToThreeLinesWithin460()

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 
 namespace scrivlet {
 
@@ -31,6 +32,10 @@ public:
     {
         return applications.value(application.processId);
     }
+    bool focusLeft(const RunningApplication& application) override
+    {
+        return focusLeftIn.contains(application.processId);
+    }
 
     // Switches the bus and announces it, as the real bus does.
     void setEnabled(bool enabled);
@@ -46,6 +51,8 @@ public:
 
     AccessibleElementPointer focused;
     QHash<std::int64_t, AccessibleElementPointer> applications;
+    // The processes whose focus left them (emit focusChanged() when it comes back).
+    QSet<std::int64_t> focusLeftIn;
 
 private:
     bool m_enabled = true;

@@ -27,6 +27,13 @@ public:
         return found == installed.constEnd() ? std::nullopt : std::optional(*found);
     }
 
+    QList<InstalledApplication> installedApplications() override
+    {
+        QList<InstalledApplication> applications = installed.values();
+        sortByName(applications);
+        return applications;
+    }
+
     std::optional<QIcon> icon(const QString& desktopEntryId) override
     {
         return installed.contains(desktopEntryId) ? std::optional(QIcon()) : std::nullopt;

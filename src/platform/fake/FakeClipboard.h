@@ -19,7 +19,11 @@ public:
     void setText(const QString& text) override;
     void setTransientText(const QString& text) override;
     void clear() override;
+    std::optional<QString> selectionOffered(const RunningApplication&) override { return offeredSelection; }
     std::uint64_t changeCount() const override { return m_changeCount; }
+
+    // What the app in front offers as its selection.
+    std::optional<QString> offeredSelection;
 
     // Another program replaces the contents.
     void writeFromElsewhere(const ClipboardSnapshot& contents);

@@ -82,10 +82,12 @@ void AtspiAccessibility::remember(AtspiAccessible* accessible)
     if (m_focused)
         g_object_unref(m_focused);
     m_focused = static_cast<AtspiAccessible*>(g_object_ref(accessible));
-    AtspiAccessible*& ofApplication = m_focusByApplication[busNameOf(accessible)];
+    const QByteArray busName = busNameOf(accessible);
+    AtspiAccessible*& ofApplication = m_focusByApplication[busName];
     if (ofApplication)
         g_object_unref(ofApplication);
     ofApplication = static_cast<AtspiAccessible*>(g_object_ref(accessible));
+    m_focusLeft.remove(busName);
 }
 
 void AtspiAccessibility::forget(AtspiAccessible* accessible)
@@ -99,6 +101,8 @@ void AtspiAccessibility::forget(AtspiAccessible* accessible)
     if (ofApplication != m_focusByApplication.end() && *ofApplication == accessible) {
         g_object_unref(*ofApplication);
         m_focusByApplication.erase(ofApplication);
+        // The application's own focus went and nothing else in it took it: its window lost it.
+        m_focusLeft.insert(busName, AtspiCall::processIdOf(accessible));
     }
 }
 
@@ -113,6 +117,7 @@ void AtspiAccessibility::focusEvent(AtspiEvent* event, void* self)
             accessibility->forget(event->source);
     }
     g_boxed_free(ATSPI_TYPE_EVENT, event);
+    emit accessibility->focusChanged();
 }
 
 namespace {
@@ -205,6 +210,17 @@ AccessibleElementPointer AtspiAccessibility::focusedElement()
 AccessibleElementPointer AtspiAccessibility::focusWithin(AtspiAccessible* accessible)
 {
     return stillFocused(m_focusByApplication.value(busNameOf(accessible)));
+}
+
+bool AtspiAccessibility::focusLeft(const RunningApplication& application)
+{
+    if (application.processId == 0)
+        return false;
+    for (const qint64 processId : std::as_const(m_focusLeft)) {
+        if (processId == application.processId)
+            return true;
+    }
+    return false;
 }
 
 AccessibleElementPointer AtspiAccessibility::applicationElement(const RunningApplication& application)

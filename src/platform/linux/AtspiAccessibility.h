@@ -37,6 +37,7 @@ public:
     void enable() override;
     AccessibleElementPointer focusedElement() override;
     AccessibleElementPointer applicationElement(const RunningApplication& application) override;
+    bool focusLeft(const RunningApplication& application) override;
 
 private slots:
     void statusPropertiesChanged(const QString& interfaceName, const QVariantMap& changed, const QStringList&);
@@ -55,6 +56,8 @@ private:
     // keyed by the application's bus name.
     AtspiAccessible* m_focused = nullptr;
     QHash<QByteArray, AtspiAccessible*> m_focusByApplication;
+    // The applications whose focus left them and has not come back (by bus name: their process).
+    QHash<QByteArray, qint64> m_focusLeft;
     QTimer* m_glibPump = nullptr;
 };
 

@@ -120,6 +120,7 @@ std::optional<DesktopEntry> DesktopEntryIndex::readFile(
         .filePath = filePath,
         .iconName = keys.value(QStringLiteral("Icon")),
         .startupWMClass = keys.value(QStringLiteral("StartupWMClass")),
+        .noDisplay = isTrue(keys.value(QStringLiteral("NoDisplay"))),
     };
 }
 
@@ -173,6 +174,12 @@ std::optional<DesktopEntry> DesktopEntryIndex::entry(const QString& id)
     refreshIfChanged();
     const auto found = m_entries.constFind(id);
     return found == m_entries.constEnd() ? std::nullopt : std::optional(*found);
+}
+
+QList<DesktopEntry> DesktopEntryIndex::entries()
+{
+    refreshIfChanged();
+    return m_entries.values();
 }
 
 std::optional<DesktopEntry> DesktopEntryIndex::entryForWindowClass(const QString& instance, const QString& windowClass)

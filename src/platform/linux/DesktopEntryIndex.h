@@ -20,6 +20,8 @@ struct DesktopEntry
     QString filePath;
     QString iconName;
     QString startupWMClass;
+    // NoDisplay: the entry is not shown in menus (helpers, handlers of one file type).
+    bool noDisplay = false;
 
     bool operator==(const DesktopEntry&) const = default;
 };
@@ -38,6 +40,8 @@ public:
     explicit DesktopEntryIndex(QStringList folders = standardFolders());
 
     std::optional<DesktopEntry> entry(const QString& id);
+    // Every entry, in no particular order.
+    QList<DesktopEntry> entries();
     // The entry of a window's WM_CLASS: one whose StartupWMClass is the class or the instance,
     // else one whose id is either of them, letter case aside.
     std::optional<DesktopEntry> entryForWindowClass(const QString& instance, const QString& windowClass);

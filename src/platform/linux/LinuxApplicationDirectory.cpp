@@ -46,6 +46,17 @@ std::optional<InstalledApplication> LinuxApplicationDirectory::installedApplicat
     return entry ? std::optional(installed(*entry)) : std::nullopt;
 }
 
+QList<InstalledApplication> LinuxApplicationDirectory::installedApplications()
+{
+    QList<InstalledApplication> applications;
+    for (const DesktopEntry& entry : m_entries.entries()) {
+        if (!entry.noDisplay)
+            applications.append(installed(entry));
+    }
+    sortByName(applications);
+    return applications;
+}
+
 std::optional<QIcon> LinuxApplicationDirectory::icon(const QString& desktopEntryId)
 {
     const std::optional<DesktopEntry> entry = m_entries.entry(desktopEntryId);

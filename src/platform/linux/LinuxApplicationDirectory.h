@@ -23,6 +23,7 @@ public:
 
     QList<RunningApplication> runningApplications() override;
     std::optional<InstalledApplication> installedApplication(const QString& desktopEntryId) override;
+    QList<InstalledApplication> installedApplications() override;
     std::optional<QIcon> icon(const QString& desktopEntryId) override;
 
 private:

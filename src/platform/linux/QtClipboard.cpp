@@ -5,6 +5,7 @@
 #include "platform/linux/XcbConnection.h"
 
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPointer>
@@ -69,6 +70,24 @@ private:
 
 // As long as Qt waits for a clipboard owner.
 constexpr std::chrono::milliseconds readLimit {5000};
+// The whole of another program's clipboard is taken aside within this time, or what came by then.
+constexpr std::chrono::milliseconds snapshotLimit {1000};
+
+// An application's own selection is read at once or not at all.
+constexpr std::chrono::milliseconds selectionReadLimit {250};
+
+// The text of an answer in UTF-8; none for an answer in another format.
+std::optional<QString> utf8Text(const X11SelectionReader::Reply& reply)
+{
+    if (reply.status != X11SelectionReader::Reply::Status::Delivered
+        || reply.type != XcbConnection::atom("UTF8_STRING"))
+        return std::nullopt;
+    QByteArray data = reply.data;
+    // Some owners end their text with the C string's terminator.
+    if (data.endsWith('\0'))
+        data.chop(1);
+    return QString::fromUtf8(data);
+}
 
 QClipboard* systemClipboard()
 {
@@ -145,41 +164,28 @@ QList<ClipboardFormat> QtClipboard::transientMarkers()
 
 ClipboardSnapshot QtClipboard::snapshot()
 {
+    // Another program's contents are read straight from it, every format at once and all within
+    // one limit: Qt asks for one format after another and waits for each up to five seconds on
+    // this thread, so that a stalled owner would freeze the program.
+    if (XcbConnection::connection() && !systemClipboard()->ownsClipboard())
+        return snapshotFromOwner();
     ClipboardSnapshot snapshot;
     const QMimeData* contents = systemClipboard()->mimeData(QClipboard::Clipboard);
     if (!contents)
         return snapshot;
-    // Qt hands over nothing both for an empty format and for one the owner did not give in time,
-    // and no formats at all when the owner did not list them in time: the user's clipboard would
-    // be put back empty. Those are asked for once more, straight from the owner.
-    const bool foreign = XcbConnection::connection() && !systemClipboard()->ownsClipboard();
     for (const QString& mimeType : contents->formats()) {
-        if (!isDataFormat(mimeType))
-            continue;
-        QByteArray data = contents->data(mimeType);
-        if (data.isEmpty() && foreign)
-            data = readFromOwner(mimeType).value_or(QByteArray());
-        snapshot.formats.append({mimeType, data});
+        if (isDataFormat(mimeType))
+            snapshot.formats.append({mimeType, contents->data(mimeType)});
     }
-    if (snapshot.isEmpty() && foreign)
-        return snapshotFromOwner();
     return snapshot;
-}
-
-std::optional<QByteArray> QtClipboard::readFromOwner(const QString& mimeType)
-{
-    const QByteArray target = mimeType == u"text/plain" ? QByteArrayLiteral("UTF8_STRING") : mimeType.toUtf8();
-    const X11SelectionReader::Reply reply = selectionReader().read("CLIPBOARD", target.constData(), readLimit);
-    if (reply.status != X11SelectionReader::Reply::Status::Delivered)
-        return std::nullopt;
-    return reply.data;
 }
 
 ClipboardSnapshot QtClipboard::snapshotFromOwner()
 {
     ClipboardSnapshot snapshot;
     X11SelectionReader& reader = selectionReader();
-    const X11SelectionReader::Reply listed = reader.read("CLIPBOARD", "TARGETS", readLimit);
+    const QDeadlineTimer deadline(snapshotLimit);
+    const X11SelectionReader::Reply listed = reader.read("CLIPBOARD", "TARGETS", snapshotLimit);
     if (listed.status != X11SelectionReader::Reply::Status::Delivered)
         return snapshot;
     QList<xcb_atom_t> targets(listed.data.size() / qsizetype(sizeof(xcb_atom_t)));
@@ -188,21 +194,41 @@ ClipboardSnapshot QtClipboard::snapshotFromOwner()
     static const QStringList textTargets {QStringLiteral("UTF8_STRING"), QStringLiteral("STRING"),
         QStringLiteral("TEXT"), QStringLiteral("COMPOUND_TEXT"), QStringLiteral("text/plain"),
         QStringLiteral("text/plain;charset=utf-8")};
-    bool hasText = false;
+    QStringList mimeTypes;
+    QList<QByteArray> formats;
+    QList<QByteArray> offeredText;
     for (const QByteArray& name : reader.atomNames(targets)) {
         const QString mimeType = QString::fromUtf8(name);
         if (mimeType.isEmpty() || !isDataFormat(mimeType))
             continue;
         if (textTargets.contains(mimeType)) {
-            hasText = true;
-            continue;
+            offeredText.append(name);
+        } else if (!mimeTypes.contains(mimeType)) {
+            mimeTypes.append(mimeType);
+            formats.append(name);
         }
-        if (const std::optional<QByteArray> data = readFromOwner(mimeType))
-            snapshot.formats.append({mimeType, *data});
     }
-    if (hasText) {
-        if (const std::optional<QByteArray> text = readFromOwner(QStringLiteral("text/plain")))
-            snapshot.formats.prepend({QStringLiteral("text/plain"), *text});
+    // UTF-8 where the owner has it, else Latin-1 (STRING), made UTF-8 once read.
+    const QByteArray latin1 = QByteArrayLiteral("STRING");
+    QByteArray textFormat;
+    for (const QByteArray& preferred :
+        {QByteArrayLiteral("UTF8_STRING"), QByteArrayLiteral("text/plain;charset=utf-8"), latin1}) {
+        if (textFormat.isEmpty() && offeredText.contains(preferred))
+            textFormat = preferred;
+    }
+    if (!offeredText.isEmpty()) {
+        mimeTypes.prepend(QStringLiteral("text/plain"));
+        formats.prepend(textFormat.isEmpty() ? QByteArrayLiteral("UTF8_STRING") : textFormat);
+    }
+    const auto left = std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 0));
+    const QList<X11SelectionReader::Reply> replies = reader.readAll("CLIPBOARD", formats, left);
+    for (qsizetype index = 0; index < replies.size(); ++index) {
+        // A format the owner did not give in time is left out: the clipboard comes back without it.
+        if (replies[index].status != X11SelectionReader::Reply::Status::Delivered)
+            continue;
+        const QByteArray data
+            = formats[index] == latin1 ? QString::fromLatin1(replies[index].data).toUtf8() : replies[index].data;
+        snapshot.formats.append({mimeTypes[index], data});
     }
     return snapshot;
 }
@@ -264,21 +290,30 @@ std::optional<QString> QtClipboard::text()
     if (XcbConnection::connection() && !systemClipboard()->ownsClipboard()) {
         X11SelectionReader& reader = selectionReader();
         const X11SelectionReader::Reply reply = reader.read("CLIPBOARD", "UTF8_STRING", readLimit);
+        if (reply.status == X11SelectionReader::Reply::Status::TooLarge) {
+            qWarning("Scrivlet: the clipboard's text is larger than %lld MiB and was not read",
+                static_cast<long long>(X11SelectionReader::largestAnswer >> 20));
+            return std::nullopt;
+        }
         if (reply.status == X11SelectionReader::Reply::Status::Failed)
             return std::nullopt;
-        if (reply.status == X11SelectionReader::Reply::Status::Delivered
-            && reply.type == XcbConnection::atom("UTF8_STRING")) {
-            QByteArray data = reply.data;
-            // Some owners end their text with the C string's terminator.
-            if (data.endsWith('\0'))
-                data.chop(1);
-            return QString::fromUtf8(data);
-        }
+        if (std::optional<QString> text = utf8Text(reply))
+            return text;
     }
     const QMimeData* contents = systemClipboard()->mimeData(QClipboard::Clipboard);
     if (!contents || !contents->hasText())
         return std::nullopt;
     return contents->text();
+}
+
+std::optional<QString> QtClipboard::selectionOffered(const RunningApplication& application)
+{
+    if (!XcbConnection::connection() || application.window == 0)
+        return std::nullopt;
+    X11SelectionReader& reader = selectionReader();
+    if (!XcbConnection::sameClient(reader.owner("PRIMARY"), xcb_window_t(application.window)))
+        return std::nullopt;
+    return utf8Text(reader.read("PRIMARY", "UTF8_STRING", selectionReadLimit));
 }
 
 X11SelectionReader& QtClipboard::selectionReader()

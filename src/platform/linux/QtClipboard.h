@@ -32,6 +32,7 @@ public:
     void setText(const QString& text) override;
     void setTransientText(const QString& text) override;
     void clear() override;
+    std::optional<QString> selectionOffered(const RunningApplication& application) override;
     std::uint64_t changeCount() const override { return m_changeCount; }
 
     // The types that mark our own pasted text, each with its data.
@@ -40,9 +41,8 @@ public:
 private:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
     X11SelectionReader& selectionReader();
-    // One format read straight from another program that owns the clipboard.
-    std::optional<QByteArray> readFromOwner(const QString& mimeType);
-    // Every format of another program's clipboard, listed and read straight from it.
+    // Every format of another program's clipboard, listed and read straight from it, all at once
+    // and within one second in all.
     ClipboardSnapshot snapshotFromOwner();
     // Our offer of clipboard contents, made on first use; none without a display.
     X11ClipboardOffer* offer();

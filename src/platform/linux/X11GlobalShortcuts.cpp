@@ -42,6 +42,7 @@ QList<std::uint16_t> lockVariants(const XKeyboardMapping& mapping)
 
 X11GlobalShortcuts::X11GlobalShortcuts(QObject* parent)
     : GlobalShortcuts(parent)
+    , m_xkbFirstEvent(XcbConnection::connection() ? XcbConnection::firstEventOf("XKEYBOARD") : 0)
 {
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
@@ -150,9 +151,9 @@ bool X11GlobalShortcuts::nativeEventFilter(const QByteArray& eventType, void* me
         return false;
     const std::uint8_t type = event->response_type & 0x7f;
 
-    if (type == XCB_MAPPING_NOTIFY) {
-        const auto* mapping = reinterpret_cast<const xcb_mapping_notify_event_t*>(event);
-        if (mapping->request != XCB_MAPPING_POINTER && !m_registrations.isEmpty())
+    if (XKeyboardMapping::announcesChange(*event, m_xkbFirstEvent)) {
+        // A layout switch moves letters to other keys: each shortcut follows its letter.
+        if (!m_registrations.isEmpty())
             regrabAll();
         return false;
     }

@@ -13,8 +13,10 @@ namespace scrivlet {
 //
 // Each combination is grabbed once for every state of the lock keys (Caps Lock, Num Lock and
 // Scroll Lock, found from the modifier map), so it fires whichever of them are on. A BadAccess
-// answer means another client holds the combination. When the keyboard mapping changes, the
-// live combinations are grabbed again on the keys that now type them.
+// answer means another client holds the combination. When the keyboard mapping changes (a
+// layout switch announces itself only through XKB on Qt's connection), the live combinations
+// are grabbed again on the keys that now type their letters, in the first group that has them,
+// as desktops place shortcuts; switching between the groups of one map moves nothing.
 class X11GlobalShortcuts final : public GlobalShortcuts, private QAbstractNativeEventFilter
 {
     Q_OBJECT
@@ -52,6 +54,7 @@ private:
     bool m_held = false;
     std::uint32_t m_pressTime = 0;
     std::uint32_t m_releaseTime = 0;
+    std::uint8_t m_xkbFirstEvent = 0;
 };
 
 } // namespace scrivlet

@@ -68,6 +68,15 @@ QList<QByteArray> X11SelectionReader::atomNames(const QList<xcb_atom_t>& atoms)
     return names;
 }
 
+xcb_window_t X11SelectionReader::owner(const char* selection)
+{
+    if (!connect())
+        return XCB_WINDOW_NONE;
+    ReplyPointer<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(
+        m_connection, xcb_get_selection_owner(m_connection, XcbConnection::atom(selection)), nullptr));
+    return reply ? reply->owner : xcb_window_t(XCB_WINDOW_NONE);
+}
+
 template <typename Matches>
 xcb_generic_event_t* X11SelectionReader::waitForEvent(Matches matches, std::chrono::steady_clock::time_point deadline)
 {
@@ -111,66 +120,122 @@ bool X11SelectionReader::takeProperty(xcb_atom_t property, QByteArray& data, xcb
 }
 
 X11SelectionReader::Reply X11SelectionReader::read(
-    const char* selection, const char* format, std::chrono::milliseconds limit)
+    const char* selection, const char* format, std::chrono::milliseconds limit, qsizetype sizeLimit)
 {
-    Reply reply;
-    if (!connect())
-        return reply;
+    return readAll(selection, {QByteArray(format)}, limit, sizeLimit).constFirst();
+}
+
+QList<X11SelectionReader::Reply> X11SelectionReader::readAll(
+    const char* selection, const QList<QByteArray>& formats, std::chrono::milliseconds limit, qsizetype sizeLimit)
+{
+    QList<Reply> replies(formats.size());
+    if (formats.isEmpty() || !connect())
+        return replies;
     const auto deadline = std::chrono::steady_clock::now() + limit;
     const xcb_atom_t selectionAtom = XcbConnection::atom(selection);
-    const xcb_atom_t formatAtom = XcbConnection::atom(format);
-    const xcb_atom_t property = XcbConnection::atom(answerProperty);
     const xcb_atom_t incremental = XcbConnection::atom("INCR");
 
-    // Whatever a late owner left from an earlier read must not pass for this answer.
+    // Every format is asked for at once, each answered into a property of its own.
+    struct Transfer
+    {
+        xcb_atom_t format = XCB_ATOM_NONE;
+        xcb_atom_t property = XCB_ATOM_NONE;
+        bool answered = false;
+        bool incremental = false;
+        bool done = false;
+        QByteArray whole;
+    };
+    QList<Transfer> transfers;
+    // Whatever a late owner left from an earlier read must not pass for these answers.
     while (xcb_generic_event_t* stale = xcb_poll_for_event(m_connection))
         std::free(stale);
-    xcb_delete_property(m_connection, m_window, property);
-    xcb_convert_selection(m_connection, m_window, selectionAtom, formatAtom, property, XCB_CURRENT_TIME);
+    for (qsizetype index = 0; index < formats.size(); ++index) {
+        const QByteArray property = answerProperty + (index == 0 ? QByteArray() : "_" + QByteArray::number(index));
+        Transfer transfer {XcbConnection::atom(formats[index].constData()), XcbConnection::atom(property.constData())};
+        xcb_delete_property(m_connection, m_window, transfer.property);
+        xcb_convert_selection(
+            m_connection, m_window, selectionAtom, transfer.format, transfer.property, XCB_CURRENT_TIME);
+        transfers.append(transfer);
+    }
     xcb_flush(m_connection);
 
-    ReplyPointer<xcb_generic_event_t> notified(waitForEvent(
-        [&](const xcb_generic_event_t* event) {
-            const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event);
-            return (event->response_type & 0x7f) == XCB_SELECTION_NOTIFY && notify->requestor == m_window
-                && notify->selection == selectionAtom;
-        },
-        deadline));
-    if (!notified)
-        return reply;
-    if (reinterpret_cast<const xcb_selection_notify_event_t*>(notified.get())->property == XCB_ATOM_NONE) {
-        reply.status = Reply::Status::Refused;
-        return reply;
-    }
-    QByteArray data;
-    xcb_atom_t type = XCB_ATOM_NONE;
-    if (!takeProperty(property, data, type))
-        return reply;
-
-    if (type == incremental) {
-        // A large answer: the owner writes it piece by piece, each after we deleted the last, and
-        // an empty piece ends it.
-        QByteArray whole;
-        while (true) {
-            ReplyPointer<xcb_generic_event_t> piece(waitForEvent(
-                [&](const xcb_generic_event_t* event) {
-                    const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-                    return (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && change->window == m_window
-                        && change->atom == property && change->state == XCB_PROPERTY_NEW_VALUE;
-                },
-                deadline));
-            if (!piece || !takeProperty(property, data, type))
-                return reply;
-            if (data.isEmpty())
-                break;
-            whole.append(data);
+    qsizetype open = transfers.size();
+    const auto finish
+        = [&](qsizetype index, Reply::Status status, const QByteArray& data = {}, xcb_atom_t type = XCB_ATOM_NONE) {
+              transfers[index].done = true;
+              replies[index] = Reply {status, data, type};
+              --open;
+          };
+    const auto transferOf = [&](auto matches) -> qsizetype {
+        for (qsizetype index = 0; index < transfers.size(); ++index) {
+            if (!transfers[index].done && matches(transfers[index]))
+                return index;
         }
-        data = whole;
+        return -1;
+    };
+    while (open > 0) {
+        ReplyPointer<xcb_generic_event_t> event(waitForEvent(
+            [&](const xcb_generic_event_t* candidate) {
+                const std::uint8_t type = candidate->response_type & 0x7f;
+                if (type == XCB_SELECTION_NOTIFY) {
+                    const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(candidate);
+                    return notify->requestor == m_window && notify->selection == selectionAtom;
+                }
+                const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(candidate);
+                return type == XCB_PROPERTY_NOTIFY && change->window == m_window
+                    && change->state == XCB_PROPERTY_NEW_VALUE;
+            },
+            deadline));
+        if (!event)
+            break; // the time is up: what has not come is lost
+        QByteArray data;
+        xcb_atom_t type = XCB_ATOM_NONE;
+        if ((event->response_type & 0x7f) == XCB_SELECTION_NOTIFY) {
+            const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
+            // An answer names its property; a refusal names none, only the format asked for.
+            const qsizetype index = transferOf([notify](const Transfer& transfer) {
+                return !transfer.answered
+                    && (notify->property == XCB_ATOM_NONE ? transfer.format == notify->target
+                                                          : transfer.property == notify->property);
+            });
+            if (index < 0)
+                continue;
+            transfers[index].answered = true;
+            if (notify->property == XCB_ATOM_NONE) {
+                finish(index, Reply::Status::Refused);
+            } else if (!takeProperty(transfers[index].property, data, type)) {
+                finish(index, Reply::Status::Failed);
+            } else if (type != incremental) {
+                finish(index, Reply::Status::Delivered, data, type);
+            } else {
+                // A large answer: the owner writes it piece by piece, each after we deleted the
+                // last, and an empty piece ends it. It announces at least how much it will send.
+                std::uint32_t announced = 0;
+                if (data.size() >= qsizetype(sizeof announced))
+                    std::memcpy(&announced, data.constData(), sizeof announced);
+                if (qsizetype(announced) > sizeLimit)
+                    finish(index, Reply::Status::TooLarge);
+                else
+                    transfers[index].incremental = true;
+            }
+            continue;
+        }
+        const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
+        const qsizetype index = transferOf(
+            [change](const Transfer& transfer) { return transfer.incremental && transfer.property == change->atom; });
+        if (index < 0)
+            continue;
+        Transfer& transfer = transfers[index];
+        if (!takeProperty(transfer.property, data, type))
+            finish(index, Reply::Status::Failed);
+        else if (data.isEmpty())
+            finish(index, Reply::Status::Delivered, transfer.whole, type);
+        else if (transfer.whole.size() + data.size() > sizeLimit)
+            finish(index, Reply::Status::TooLarge);
+        else
+            transfer.whole.append(data);
     }
-    reply.status = Reply::Status::Delivered;
-    reply.data = data;
-    reply.type = type;
-    return reply;
+    return replies;
 }
 
 } // namespace scrivlet

@@ -26,6 +26,8 @@ public:
             Refused,
             // No answer in time, or no display.
             Failed,
+            // The answer is larger than the reader takes; nothing of it is kept.
+            TooLarge,
         };
         Status status = Status::Failed;
         QByteArray data;
@@ -38,7 +40,18 @@ public:
     X11SelectionReader(const X11SelectionReader&) = delete;
     X11SelectionReader& operator=(const X11SelectionReader&) = delete;
 
-    Reply read(const char* selection, const char* format, std::chrono::milliseconds limit);
+    // Far above any selection a person makes: a larger answer is refused rather than held.
+    static constexpr qsizetype largestAnswer = qsizetype(64) << 20;
+
+    Reply read(const char* selection, const char* format, std::chrono::milliseconds limit,
+        qsizetype sizeLimit = largestAnswer);
+    // Several formats, asked for together and answered as the owner goes, all within `limit`: a
+    // format not given by then fails, the others are kept. One reply per format, in order.
+    QList<Reply> readAll(const char* selection, const QList<QByteArray>& formats, std::chrono::milliseconds limit,
+        qsizetype sizeLimit = largestAnswer);
+
+    // The window that owns `selection` now; none when nobody does or there is no display.
+    xcb_window_t owner(const char* selection);
 
     // The reader's own connection (made here if need be), or none without a display.
     xcb_connection_t* connection() { return connect() ? m_connection : nullptr; }

@@ -10,9 +10,7 @@
 namespace scrivlet {
 namespace {
 
-// Forgets the cached mapping whenever the server announces that it changed: the core
-// MappingNotify, and the XKB extension's new-keyboard and map notifications (clients that use
-// XKB, as Qt does, may get only those).
+// Forgets the cached mapping whenever the server announces that it changed.
 class MappingChangeWatch final : public QAbstractNativeEventFilter
 {
 public:
@@ -28,17 +26,8 @@ public:
     {
         if (eventType != "xcb_generic_event_t")
             return false;
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        const std::uint8_t type = event->response_type & 0x7f;
-        if (type == XCB_MAPPING_NOTIFY) {
-            if (reinterpret_cast<const xcb_mapping_notify_event_t*>(event)->request != XCB_MAPPING_POINTER)
-                mapping.reset();
-        } else if (m_xkbEventType && type == m_xkbEventType) {
-            // The second byte is the XKB event's own type: 0 new keyboard, 1 map change.
-            const std::uint8_t xkbType = event->pad0;
-            if (xkbType == 0 || xkbType == 1)
-                mapping.reset();
-        }
+        if (XKeyboardMapping::announcesChange(*static_cast<const xcb_generic_event_t*>(message), m_xkbEventType))
+            mapping.reset();
         return false;
     }
 
@@ -52,6 +41,15 @@ std::uint32_t lowerCaseLatin(std::uint32_t keysym)
 }
 
 } // namespace
+
+bool XKeyboardMapping::announcesChange(const xcb_generic_event_t& event, std::uint8_t xkbFirstEvent)
+{
+    const std::uint8_t type = event.response_type & 0x7f;
+    if (type == XCB_MAPPING_NOTIFY)
+        return reinterpret_cast<const xcb_mapping_notify_event_t&>(event).request != XCB_MAPPING_POINTER;
+    // The second byte is the XKB event's own type: 0 new keyboard, 1 map change.
+    return xkbFirstEvent != 0 && type == xkbFirstEvent && (event.pad0 == 0 || event.pad0 == 1);
+}
 
 XKeyboardMapping XKeyboardMapping::current(bool keySymbols)
 {

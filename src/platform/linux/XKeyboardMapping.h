@@ -2,6 +2,8 @@
 
 #include "platform/Keyboard.h"
 
+#include <xcb/xcb.h>
+
 #include <QList>
 
 #include <cstdint>
@@ -21,6 +23,12 @@ public:
     // switch, a new keyboard) and the event loop has seen it. Synthetic strokes are timed to the
     // user's key release, and a round trip for the map would sit between the two.
     static const XKeyboardMapping& cached();
+
+    // Whether `event` announces a change of the key map: the core MappingNotify (keyboard or
+    // modifiers), or the XKB extension's new-keyboard or map notification, which is all a client
+    // that selected XKB events (Qt does, on its connection) gets for a layout switch.
+    // `xkbFirstEvent` is the extension's first event number (XcbConnection::firstEventOf).
+    static bool announcesChange(const xcb_generic_event_t& event, std::uint8_t xkbFirstEvent);
 
     // The key that types `keysym` in the first group (plain or shifted), else in any group.
     // Letters match in either case.

@@ -83,6 +83,15 @@ std::uint8_t firstEventOf(const char* name)
     return first;
 }
 
+bool sameClient(xcb_window_t first, xcb_window_t second)
+{
+    xcb_connection_t* x = connection();
+    if (!x || first == XCB_WINDOW_NONE || second == XCB_WINDOW_NONE)
+        return false;
+    const std::uint32_t mask = xcb_get_setup(x)->resource_id_mask;
+    return (first & ~mask) == (second & ~mask);
+}
+
 void sync()
 {
     xcb_connection_t* x = connection();

@@ -31,6 +31,10 @@ std::optional<QByteArray> takeProperty(PropertyRequest request);
 // The first 32-bit value of a property.
 std::optional<std::uint32_t> takeCardinal(PropertyRequest request);
 
+// Whether two windows were made by the same client: windows of one connection share the bits
+// outside the server's resource id mask, whichever of its windows (often a hidden one) it uses.
+bool sameClient(xcb_window_t first, xcb_window_t second);
+
 // Sends nothing itself; waits until the server has handled every request sent so far.
 void sync();
 

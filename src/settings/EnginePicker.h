@@ -1,0 +1,62 @@
+#pragma once
+
+#include "model/EngineChoice.h"
+
+#include <QComboBox>
+#include <QList>
+
+#include <optional>
+
+namespace scrivlet {
+
+class AppState;
+
+// The pop-up menu that chooses where requests run. It lists every engine that can run now
+// ("shortName — place"), in the application state's order, after an optional first row that stands
+// for no choice of its own (`defaultLabel`, then a divider), or "Choose a model…" while nothing is
+// chosen and there is no such row. A stored choice that is not among them is kept, last: with the
+// same text while it can run, else as "shortName (not available)".
+//
+// It rebuilds when the engines change; only the user's choice emits `chosen`, so a rebuild (a
+// download finishing) never writes a choice.
+class EnginePicker : public QComboBox
+{
+    Q_OBJECT
+
+public:
+    struct Row
+    {
+        QString text;
+        std::optional<EngineChoice> choice;
+        // A divider follows the row.
+        bool dividerAfter = false;
+
+        bool operator==(const Row&) const = default;
+    };
+
+    EnginePicker(AppState& state, const QString& title, const std::optional<QString>& defaultLabel = std::nullopt,
+        QWidget* parent = nullptr);
+
+    const std::optional<EngineChoice>& selection() const { return m_selection; }
+    // Shows `selection` as chosen, rebuilding the rows; emits nothing.
+    void setSelection(const std::optional<EngineChoice>& selection);
+
+    // The rows of the menu for a selection, in order.
+    static QList<Row> rows(const AppState& state, const std::optional<EngineChoice>& selection,
+        const std::optional<QString>& defaultLabel);
+    // The rows shown now.
+    const QList<Row>& shownRows() const { return m_rows; }
+
+signals:
+    void chosen(const std::optional<scrivlet::EngineChoice>& choice);
+
+private:
+    void rebuild();
+
+    AppState& m_state;
+    std::optional<QString> m_defaultLabel;
+    std::optional<EngineChoice> m_selection;
+    QList<Row> m_rows;
+};
+
+} // namespace scrivlet
