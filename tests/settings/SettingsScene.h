@@ -99,6 +99,9 @@ struct ScriptedLoginItem
 
 struct SettingsScene
 {
+    // Changes the state's files and services before it is made (catalogs on the tests' servers,
+    // fake memory and disk).
+    std::function<void(AppStateLocations&)> adjustLocations;
     SettingsFiles settingsFiles;
     QTemporaryDir folder;
     UserDefaults defaults {settingsFiles.freshPath()};
@@ -139,6 +142,8 @@ struct SettingsScene
     {
         AppStateLocations made = appStateLocationsIn(QDir(folder.path()));
         made.applications = &applications;
+        if (adjustLocations)
+            adjustLocations(made);
         return made;
     }
 

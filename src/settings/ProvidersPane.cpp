@@ -1,20 +1,20 @@
 #include "settings/ProvidersPane.h"
 
-#include "shell/AppState.h"
-#include "shell/SettingsNavigation.h"
 #include "engines/ProviderStore.h"
 #include "model/Preferences.h"
-#include "ui/AccentButton.h"
-#include "ui/ThemedLabel.h"
 #include "settings/ModelSourceSwitch.h"
 #include "settings/PaneLayout.h"
 #include "settings/ProviderDetail.h"
 #include "settings/ProviderListRow.h"
 #include "settings/SettingsContext.h"
+#include "shell/AppState.h"
+#include "shell/SettingsNavigation.h"
+#include "ui/AccentButton.h"
 #include "ui/Card.h"
 #include "ui/Fonts.h"
 #include "ui/PaneHeader.h"
 #include "ui/ThemePalette.h"
+#include "ui/ThemedLabel.h"
 
 #include <QCoroTask>
 #include <QHBoxLayout>
@@ -96,7 +96,8 @@ ProvidersPane::ProvidersPane(SettingsContext& context, QWidget* parent)
     connect(add, &QAbstractButton::clicked, this, &ProvidersPane::addCustomAPI);
     m_add = add;
     list->addWidget(add);
-    auto* note = new ThemedLabel(QStringLiteral("Any OpenAI-compatible endpoint works, too."), systemFont(11), muted, listColumn);
+    auto* note = new ThemedLabel(
+        QStringLiteral("Any OpenAI-compatible endpoint works, too."), systemFont(11), muted, listColumn);
     note->setAlignment(Qt::AlignHCenter);
     note->setWordWrap(true);
     list->addWidget(note);
@@ -204,8 +205,8 @@ void ProvidersPane::refreshRows()
         if (!definition)
             continue;
         const bool isDefault = choice && choice->isProvider() && choice->providerID() == definition->id;
-        row->setFacts(*definition, definition->id == m_selectedID, isDefault,
-            providers.providerStatusLabel(definition->id));
+        row->setFacts(
+            *definition, definition->id == m_selectedID, isDefault, providers.providerStatusLabel(definition->id));
     }
     // The removed provider's detail goes; the column stays empty until another is selected.
     if (m_detail && !providers.definition(m_detail->providerID()))
@@ -230,7 +231,8 @@ void ProvidersPane::showDetail()
     if (!m_context.state.providers().definition(m_selectedID))
         return;
     const QString id = m_selectedID;
-    m_detail = new ProviderDetail(m_context, id, [this, id] { removeSelectedAPI(id); }, this);
+    m_detail = new ProviderDetail(
+        m_context, id, [this, id] { removeSelectedAPI(id); }, this);
     m_detailColumn->addWidget(m_detail);
 }
 

@@ -1,7 +1,6 @@
 // The Providers pane: its groups, the selection it opens on, adding and removing an API, and the
 // detail's sections for each kind of provider, over a server on 127.0.0.1.
 
-#include "shell/SettingsNavigation.h"
 #include "engines/ProviderStore.h"
 #include "model/Preferences.h"
 #include "platform/fake/FakeDesktopOpener.h"
@@ -9,6 +8,7 @@
 #include "settings/ProviderDetailState.h"
 #include "settings/ProviderListRow.h"
 #include "settings/ProvidersPane.h"
+#include "shell/SettingsNavigation.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/Screenshots.h"
 #include "ui/Pill.h"
@@ -140,8 +140,8 @@ private slots:
         m_scene->confirmations.confirms = false;
         detail()->removeAPIButton()->click();
         QCOMPARE(m_scene->confirmations.asked.last(),
-            (ConfirmationRequest {"Remove Custom API?", "Its address, model, and key are removed from this computer.",
-                "Remove"}));
+            (ConfirmationRequest {
+                "Remove Custom API?", "Its address, model, and key are removed from this computer.", "Remove"}));
         QVERIFY(providers().definition(added));
         m_scene->confirmations.confirms = true;
         detail()->removeAPIButton()->click();
@@ -242,8 +242,7 @@ private slots:
         m_pane->select("openrouter");
         QTRY_COMPARE(detail()->providerID(), "openrouter");
         // OpenRouter lists without a key, quietly, when shown.
-        QTRY_VERIFY(!detail()->state().isLoadingModels());
-        QCOMPARE(detail()->state().remoteModels().size(), 2);
+        QTRY_COMPARE(detail()->state().remoteModels().size(), 2);
         detail()->browseButton()->click();
         QCOMPARE(detail()->browseButton()->text(), "Hide list");
         QCOMPARE(detail()->searchField()->placeholderText(), "Search 2 models");

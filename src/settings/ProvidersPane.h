@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/ProviderDetail.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -9,7 +11,6 @@ class QVBoxLayout;
 
 namespace scrivlet {
 
-class ProviderDetail;
 class ProviderListRow;
 struct SettingsContext;
 

@@ -29,8 +29,8 @@ class ProviderDetail : public QWidget
     Q_OBJECT
 
 public:
-    ProviderDetail(SettingsContext& context, const QString& providerID, std::function<void()> onRemove,
-        QWidget* parent = nullptr);
+    ProviderDetail(
+        SettingsContext& context, const QString& providerID, std::function<void()> onRemove, QWidget* parent = nullptr);
     ~ProviderDetail() override;
 
     ProviderDetailState& state() const { return *m_state; }
@@ -121,7 +121,6 @@ private:
     QLabel* m_modelName = nullptr;
     QAbstractButton* m_browse = nullptr;
     QAbstractButton* m_refresh = nullptr;
-    QWidget* m_refreshSpinner = nullptr;
     CardRow* m_modelRow = nullptr;
     QWidget* m_browser = nullptr;
     QLineEdit* m_search = nullptr;

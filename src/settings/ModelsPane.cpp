@@ -1,11 +1,8 @@
 #include "settings/ModelsPane.h"
 
-#include "shell/AppState.h"
 #include "engines/LlamaRuntime.h"
 #include "engines/LocalModelStore.h"
 #include "model/Preferences.h"
-#include "ui/AccentButton.h"
-#include "ui/ThemedLabel.h"
 #include "platform/DesktopOpener.h"
 #include "platform/SystemResources.h"
 #include "settings/DownloadProgressText.h"
@@ -15,6 +12,8 @@
 #include "settings/PaneLayout.h"
 #include "settings/SettingsContext.h"
 #include "settings/StorageBar.h"
+#include "shell/AppState.h"
+#include "ui/AccentButton.h"
 #include "ui/Card.h"
 #include "ui/CardRow.h"
 #include "ui/ConfirmationDialog.h"
@@ -23,9 +22,10 @@
 #include "ui/PaneHeader.h"
 #include "ui/RowText.h"
 #include "ui/SectionLabel.h"
-#include "ui/SymbolImage.h"
 #include "ui/Switch.h"
+#include "ui/SymbolImage.h"
 #include "ui/ThemePalette.h"
+#include "ui/ThemedLabel.h"
 #include "ui/Tiles.h"
 
 #include <QComboBox>
@@ -206,8 +206,9 @@ QWidget* ModelsPane::makeAddFileRow()
 
 void ModelsPane::addModelFile()
 {
-    const std::optional<QString> file = FileChooser::chooseFile(
-        this, {.title = QStringLiteral("Choose a GGUF model"), .nameFilter = QStringLiteral("GGUF model (*.[gG][gG][uU][fF])")});
+    const std::optional<QString> file = FileChooser::chooseFile(this,
+        {.title = QStringLiteral("Choose a GGUF model"),
+            .nameFilter = QStringLiteral("GGUF model (*.[gG][gG][uU][fF])")});
     if (!file)
         return;
     const std::optional<LocalModelInfo> added = m_context.state.models().addCustomModel(*file);
@@ -221,8 +222,8 @@ QWidget* ModelsPane::makeStorageLine()
     auto* card = new Card(0);
     auto* row = new CardRow(false);
     row->add(symbolTile(QStringLiteral("internaldrive"), row));
-    m_used = new ThemedLabel(QString(), systemFont(12.5, QFont::Medium),
-        [] { return ThemePalettes::current().ink.resolved(); }, row);
+    m_used = new ThemedLabel(
+        QString(), systemFont(12.5, QFont::Medium), [] { return ThemePalettes::current().ink.resolved(); }, row);
     row->add(m_used);
     m_storageBar = new StorageBar(row);
     row->add(m_storageBar, 1);
@@ -231,7 +232,7 @@ QWidget* ModelsPane::makeStorageLine()
     auto* show = new AccentButton(QStringLiteral("Show in file manager"), false, row);
     show->setAccessibleName(QStringLiteral("Show in file manager"));
     connect(show, &QAbstractButton::clicked, this, [this] {
-        DesktopOpener& opener = m_context.opener ? *m_context.opener : DesktopOpener::system();
+        DesktopOpener& opener = m_context.desktopOpener();
         opener.revealFiles({m_context.state.models().directory()});
     });
     m_showFolder = show;

@@ -5,9 +5,8 @@
 #include "engines/LlamaRuntime.h"
 #include "engines/LocalModelStore.h"
 #include "model/Preferences.h"
-#include "ui/AccentButton.h"
-#include "ui/SymbolButton.h"
 #include "platform/fake/FakeDesktopOpener.h"
+#include "platform/fake/FakeSystemResources.h"
 #include "settings/LinearProgress.h"
 #include "settings/ModelRow.h"
 #include "settings/ModelsPane.h"
@@ -15,10 +14,12 @@
 #include "support/LoopbackFileServer.h"
 #include "support/Screenshots.h"
 #include "support/TestModels.h"
+#include "ui/AccentButton.h"
 #include "ui/FileChooser.h"
 #include "ui/Pill.h"
 #include "ui/RowText.h"
 #include "ui/Switch.h"
+#include "ui/SymbolButton.h"
 
 #include "SettingsScene.h"
 
@@ -62,12 +63,25 @@ class TestModelsPane : public QObject
     QList<LocalModelInfo> catalog() const
     {
         return {
-            {.id = "tiny", .name = "Tiny Test", .strength = "Small and quick", .downloadURL = QUrl(m_server->url()),
-                .fileName = "tiny.gguf", .sizeBytes = fileSize, .sha256 = m_digest, .memoryGB = 1,
-                .isRecommended = true, .colorHex = "4F8EF7"},
-            {.id = "big", .name = "Big Test", .strength = "Large", .downloadURL = QUrl(m_server->url("big.gguf")),
-                .fileName = "big.gguf", .sizeBytes = 9'000'000'000, .sha256 = QString(64, QLatin1Char('0')),
-                .memoryGB = 16, .colorHex = "E5655A"},
+            {.id = "tiny",
+                .name = "Tiny Test",
+                .strength = "Small and quick",
+                .downloadURL = QUrl(m_server->url()),
+                .fileName = "tiny.gguf",
+                .sizeBytes = fileSize,
+                .sha256 = m_digest,
+                .memoryGB = 1,
+                .isRecommended = true,
+                .colorHex = "4F8EF7"},
+            {.id = "big",
+                .name = "Big Test",
+                .strength = "Large",
+                .downloadURL = QUrl(m_server->url("big.gguf")),
+                .fileName = "big.gguf",
+                .sizeBytes = 9'000'000'000,
+                .sha256 = QString(64, QLatin1Char('0')),
+                .memoryGB = 16,
+                .colorHex = "E5655A"},
         };
     }
 
@@ -182,9 +196,12 @@ private slots:
     {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("message");
-        QTest::newRow("damaged") << "damaged" << "The download was damaged on the way. Please try again.";
-        QTest::newRow("missing") << "404" << "The download stopped: The download server answered with an error (404).";
-        QTest::newRow("no space") << "space" << "Not enough free space. Tiny Test needs 2 MB.";
+        QTest::newRow("damaged") << "damaged"
+                                 << "The download was damaged on the way. Please try again.";
+        QTest::newRow("missing") << "404"
+                                 << "The download stopped: The download server answered with an error (404).";
+        QTest::newRow("no space") << "space"
+                                  << "Not enough free space. Tiny Test needs 2 MB.";
     }
 
     void failuresShowTheStoresMessageAndTryAgain()
@@ -244,8 +261,8 @@ private slots:
         m_scene->confirmations.confirms = false;
         tiny()->deleteButton()->click();
         QCOMPARE(m_scene->confirmations.asked.last(),
-            (ConfirmationRequest {"Delete Tiny Test?", "This frees up 2 MB. You can download it again any time.",
-                "Delete Model"}));
+            (ConfirmationRequest {
+                "Delete Tiny Test?", "This frees up 2 MB. You can download it again any time.", "Delete Model"}));
         QCOMPARE(models().state("tiny").kind, Kind::Downloaded);
 
         m_scene->confirmations.confirms = true;
@@ -256,8 +273,8 @@ private slots:
 
         m_pane->row(mine.id)->deleteButton()->click();
         QCOMPARE(m_scene->confirmations.asked.last(),
-            (ConfirmationRequest {"Delete " + mine.name + "?", "The file stays where it is on your computer.",
-                "Remove from List"}));
+            (ConfirmationRequest {
+                "Delete " + mine.name + "?", "The file stays where it is on your computer.", "Remove from List"}));
         QTRY_COMPARE(m_pane->rows().size(), 2);
         QVERIFY(QFile::exists(added));
     }

@@ -1,17 +1,15 @@
 #include "settings/ProviderDetail.h"
 
-#include "shell/AppState.h"
 #include "engines/ProviderStore.h"
 #include "model/ActionStore.h"
 #include "model/Preferences.h"
 #include "model/WritingAction.h"
-#include "ui/AccentButton.h"
-#include "ui/Spinner.h"
-#include "ui/ThemedLabel.h"
 #include "platform/DesktopOpener.h"
 #include "settings/ModelBrowserRow.h"
 #include "settings/ProviderDetailState.h"
 #include "settings/SettingsContext.h"
+#include "shell/AppState.h"
+#include "ui/AccentButton.h"
 #include "ui/Card.h"
 #include "ui/CardRow.h"
 #include "ui/ConfirmationDialog.h"
@@ -26,6 +24,7 @@
 #include "ui/SymbolImage.h"
 #include "ui/Theme.h"
 #include "ui/ThemePalette.h"
+#include "ui/ThemedLabel.h"
 #include "ui/Tiles.h"
 
 #include <QFontDatabase>
@@ -72,6 +71,15 @@ void setTextColor(QLabel* label, const QColor& color)
     label->setPalette(palette);
 }
 
+// A layout of `holder` without margins, its items `spacing` apart.
+template <typename Layout> Layout* bareLayout(QWidget* holder, int spacing)
+{
+    auto* layout = new Layout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
 QFont monospaced(double points)
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -81,9 +89,10 @@ QFont monospaced(double points)
 
 QWidget* symbolTile(const QString& symbol, double side, ThemedLabel::ColorSource color, QWidget* parent)
 {
-    return new Tile(side, [symbol, color](QPainter& painter, const QRectF& rect) {
-        SymbolImage::paint(painter, rect, symbol, color());
-    }, parent);
+    return new Tile(
+        side,
+        [symbol, color](QPainter& painter, const QRectF& rect) { SymbolImage::paint(painter, rect, symbol, color()); },
+        parent);
 }
 
 // A frameless field in the card's colours, for text the user types into a card row.
@@ -177,10 +186,7 @@ public:
 
     bool isOn() const { return m_on; }
 
-    QSize sizeHint() const override
-    {
-        return Pill::idealSize(text(), false, symbol()).toSize() + QSize(1, 1);
-    }
+    QSize sizeHint() const override { return Pill::idealSize(text(), false, symbol()).toSize() + QSize(1, 1); }
 
 protected:
     void nextCheckState() override { }
@@ -218,9 +224,7 @@ ProviderDetail::ProviderDetail(
     , m_state(new ProviderDetailState(context.state, providerID, this))
     , m_onRemove(std::move(onRemove))
 {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    auto* column = bareLayout<QVBoxLayout>(this, 12);
     column->addWidget(makeHeader());
     column->addWidget(makeKeySection());
     column->addWidget(makeAddressSection());
@@ -257,9 +261,7 @@ QWidget* ProviderDetail::makeHeader()
     auto* row = new CardRow(false);
     row->add(new ProviderTile(definition.logo, definition.letter, definition.colorHex, 32, row));
     auto* text = new QWidget(row);
-    auto* lines = new QVBoxLayout(text);
-    lines->setContentsMargins(0, 0, 0, 0);
-    lines->setSpacing(2);
+    auto* lines = bareLayout<QVBoxLayout>(text, 2);
     if (m_state->isCustom()) {
         m_nameField = cardField(QStringLiteral("Name"), systemFont(15, QFont::DemiBold), text);
         m_nameField->setPlaceholderText(QStringLiteral("Name"));
@@ -290,12 +292,10 @@ QWidget* ProviderDetail::makeKeySection()
 {
     const ProviderDefinition definition = m_state->definition().value_or(ProviderDefinition {});
     m_keySection = new QWidget;
-    auto* section = new QVBoxLayout(m_keySection);
-    section->setContentsMargins(0, 0, 0, 0);
-    section->setSpacing(6);
-    m_keyLabel = new SectionLabel(definition.keyRequirement == Requirement::Optional
-            ? QStringLiteral("API key (optional)")
-            : QStringLiteral("API key"));
+    auto* section = bareLayout<QVBoxLayout>(m_keySection, 6);
+    m_keyLabel
+        = new SectionLabel(definition.keyRequirement == Requirement::Optional ? QStringLiteral("API key (optional)")
+                                                                              : QStringLiteral("API key"));
     section->addWidget(m_keyLabel);
 
     auto* card = new Card(0);
@@ -303,16 +303,12 @@ QWidget* ProviderDetail::makeKeySection()
     row->add(symbolTile(QStringLiteral("key.fill"), 14, muted, row));
 
     m_display = new QWidget(row);
-    auto* display = new QHBoxLayout(m_display);
-    display->setContentsMargins(0, 0, 0, 0);
-    display->setSpacing(10);
+    auto* display = bareLayout<QHBoxLayout>(m_display, 10);
     m_masked = new ThemedLabel(QString(), monospaced(12.5), ink, m_display);
     m_masked->setAccessibleName(QStringLiteral("Saved key"));
     display->addWidget(m_masked, 1);
     auto* encrypted = new QWidget(m_display);
-    auto* encryptedLayout = new QHBoxLayout(encrypted);
-    encryptedLayout->setContentsMargins(0, 0, 0, 0);
-    encryptedLayout->setSpacing(4);
+    auto* encryptedLayout = bareLayout<QHBoxLayout>(encrypted, 4);
     encryptedLayout->addWidget(symbolTile(QStringLiteral("lock.fill"), 11, success, encrypted));
     encryptedLayout->addWidget(
         new ThemedLabel(QStringLiteral("Encrypted on this computer"), systemFont(11), success, encrypted));
@@ -326,9 +322,7 @@ QWidget* ProviderDetail::makeKeySection()
     row->add(m_display, 1);
 
     m_entry = new QWidget(row);
-    auto* entry = new QHBoxLayout(m_entry);
-    entry->setContentsMargins(0, 0, 0, 0);
-    entry->setSpacing(10);
+    auto* entry = bareLayout<QHBoxLayout>(m_entry, 10);
     m_keyField = cardField(definition.name + QStringLiteral(" API key"), monospaced(12.5), m_entry);
     m_keyField->setEchoMode(QLineEdit::Password);
     m_keyField->setPlaceholderText(definition.keyPlaceholder.isEmpty()
@@ -348,18 +342,15 @@ QWidget* ProviderDetail::makeKeySection()
     section->addWidget(card);
 
     auto* footnote = new QWidget;
-    auto* footnoteRow = new QHBoxLayout(footnote);
-    footnoteRow->setContentsMargins(0, 0, 0, 0);
-    footnoteRow->setSpacing(10);
-    m_footnote = new ThemedLabel(QString(), systemFont(11.5), [this] { return m_state->keyError() ? warning() : muted(); }, footnote);
+    auto* footnoteRow = bareLayout<QHBoxLayout>(footnote, 10);
+    m_footnote = new ThemedLabel(
+        QString(), systemFont(11.5), [this] { return m_state->keyError() ? warning() : muted(); }, footnote);
     m_footnote->setWordWrap(true);
     footnoteRow->addWidget(m_footnote, 1);
     if (definition.keyHelpURL) {
         const QUrl url = *definition.keyHelpURL;
         m_keyLink = new LinkButton(QStringLiteral("Get a key"), QStringLiteral("arrow.up.right.square"), footnote);
-        connect(m_keyLink, &QAbstractButton::clicked, this, [this, url] {
-            (m_context.opener ? *m_context.opener : DesktopOpener::system()).openUrl(url);
-        });
+        connect(m_keyLink, &QAbstractButton::clicked, this, [this, url] { m_context.desktopOpener().openUrl(url); });
         footnoteRow->addWidget(m_keyLink);
     }
     section->addWidget(footnote);
@@ -372,16 +363,14 @@ QWidget* ProviderDetail::makeAddressSection()
     const ProviderDefinition definition = m_state->definition().value_or(ProviderDefinition {});
     const bool cloud = !definition.isLocalServer && !m_state->isCustom();
     auto* section = new QWidget;
-    auto* layout = new QVBoxLayout(section);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    auto* layout = bareLayout<QVBoxLayout>(section, 6);
 
     auto* card = new Card(0);
     auto* row = new CardRow(false);
     row->add(symbolTile(QStringLiteral("link"), 14, muted, row));
     m_baseURL = cardField(QStringLiteral("Base URL"), monospaced(12.5), row);
-    m_baseURL->setPlaceholderText(
-        definition.defaultBaseURL.isEmpty() ? QStringLiteral("http://192.168.1.20:8080/v1") : definition.defaultBaseURL);
+    m_baseURL->setPlaceholderText(definition.defaultBaseURL.isEmpty() ? QStringLiteral("http://192.168.1.20:8080/v1")
+                                                                      : definition.defaultBaseURL);
     connect(m_baseURL, &QLineEdit::textEdited, m_state, &ProviderDetailState::setBaseURL);
     row->add(m_baseURL, 1);
     m_reset = button(QStringLiteral("Reset"), false, row);
@@ -421,9 +410,7 @@ QWidget* ProviderDetail::makeAddressSection()
     layout->addWidget(card);
 
     m_startHint = new QWidget(section);
-    auto* hint = new QHBoxLayout(m_startHint);
-    hint->setContentsMargins(0, 0, 0, 0);
-    hint->setSpacing(6);
+    auto* hint = bareLayout<QHBoxLayout>(m_startHint, 6);
     m_startText = new ThemedLabel(
         QStringLiteral("Start ") + definition.name + QStringLiteral(", then click Refresh next to Model."),
         systemFont(11.5), muted, m_startHint);
@@ -431,9 +418,7 @@ QWidget* ProviderDetail::makeAddressSection()
     if (definition.isLocalServer && definition.keyHelpURL) {
         const QUrl url = *definition.keyHelpURL;
         auto* link = new LinkButton(QStringLiteral("Get ") + definition.name, QString(), m_startHint);
-        connect(link, &QAbstractButton::clicked, this, [this, url] {
-            (m_context.opener ? *m_context.opener : DesktopOpener::system()).openUrl(url);
-        });
+        connect(link, &QAbstractButton::clicked, this, [this, url] { m_context.desktopOpener().openUrl(url); });
         hint->addWidget(link);
     }
     hint->addStretch(1);
@@ -446,16 +431,15 @@ QWidget* ProviderDetail::makeModelSection()
 {
     const ProviderDefinition definition = m_state->definition().value_or(ProviderDefinition {});
     auto* section = new QWidget;
-    auto* layout = new QVBoxLayout(section);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    auto* layout = bareLayout<QVBoxLayout>(section, 6);
     layout->addWidget(new SectionLabel(QStringLiteral("Model")));
 
     auto* card = new Card(0);
     m_modelRow = new CardRow(false);
     m_modelRow->add(symbolTile(QStringLiteral("cpu"), 14, muted, m_modelRow));
     m_modelField = cardField(QStringLiteral("Model"), monospaced(12.5), m_modelRow);
-    m_modelField->setPlaceholderText(definition.defaultModel.isEmpty() ? QStringLiteral("Model name") : definition.defaultModel);
+    m_modelField->setPlaceholderText(
+        definition.defaultModel.isEmpty() ? QStringLiteral("Model name") : definition.defaultModel);
     connect(m_modelField, &QLineEdit::textEdited, m_state, &ProviderDetailState::setModelText);
     m_modelRow->add(m_modelField, 1);
     m_modelName = new ThemedLabel(QString(), systemFont(11), muted, m_modelRow);
@@ -465,8 +449,6 @@ QWidget* ProviderDetail::makeModelSection()
     connect(browse, &QAbstractButton::clicked, m_state, &ProviderDetailState::toggleBrowser);
     m_browse = browse;
     m_modelRow->add(browse);
-    m_refreshSpinner = new Spinner(12, m_modelRow);
-    m_modelRow->add(m_refreshSpinner);
     auto* refresh = button(QString(), false, m_modelRow);
     refresh->setLeadingSymbol(QStringLiteral("arrow.clockwise"), 11, 13);
     refresh->setToolTip(QStringLiteral("Refresh the list of models"));
@@ -477,9 +459,7 @@ QWidget* ProviderDetail::makeModelSection()
     card->addRow(m_modelRow);
 
     m_browser = new QWidget;
-    auto* browser = new QVBoxLayout(m_browser);
-    browser->setContentsMargins(0, 0, 0, 0);
-    browser->setSpacing(0);
+    auto* browser = bareLayout<QVBoxLayout>(m_browser, 0);
     auto* search = new QWidget(m_browser);
     auto* searchRow = new QHBoxLayout(search);
     searchRow->setContentsMargins(12, 7, 12, 7);
@@ -518,7 +498,8 @@ QWidget* ProviderDetail::makeModelSection()
     card->addRow(m_browser);
     layout->addWidget(card);
 
-    m_modelCaption = new ThemedLabel(QString(), systemFont(11.5), [this] { return m_state->modelsError() ? warning() : muted(); }, section);
+    m_modelCaption = new ThemedLabel(
+        QString(), systemFont(11.5), [this] { return m_state->modelsError() ? warning() : muted(); }, section);
     m_modelCaption->setWordWrap(true);
     layout->addWidget(m_modelCaption);
     return section;
@@ -527,9 +508,7 @@ QWidget* ProviderDetail::makeModelSection()
 QWidget* ProviderDetail::makeTestRow()
 {
     auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
+    auto* layout = bareLayout<QHBoxLayout>(row, 10);
     auto* test = button(QStringLiteral("Test connection"), false, row);
     test->setLeadingSymbol(QStringLiteral("bolt.horizontal"), 11, 13);
     connect(test, &QAbstractButton::clicked, m_state, &ProviderDetailState::runTest);
@@ -537,26 +516,26 @@ QWidget* ProviderDetail::makeTestRow()
     layout->addWidget(test);
 
     m_defaultMark = new QWidget(row);
-    auto* mark = new QHBoxLayout(m_defaultMark);
-    mark->setContentsMargins(0, 0, 0, 0);
-    mark->setSpacing(4);
+    auto* mark = bareLayout<QHBoxLayout>(m_defaultMark, 4);
     mark->addWidget(symbolTile(QStringLiteral("checkmark.circle.fill"), 13, success, m_defaultMark));
-    mark->addWidget(new ThemedLabel(QStringLiteral("Default model"), systemFont(12, QFont::Medium), success, m_defaultMark));
+    mark->addWidget(
+        new ThemedLabel(QStringLiteral("Default model"), systemFont(12, QFont::Medium), success, m_defaultMark));
     m_defaultMark->setAccessibleName(QStringLiteral("Default model"));
     layout->addWidget(m_defaultMark);
     m_useAsDefault = button(QStringLiteral("Use as Default Model"), true, row);
     connect(m_useAsDefault, &QAbstractButton::clicked, m_state, &ProviderDetailState::useAsDefault);
     layout->addWidget(m_useAsDefault);
     layout->addStretch(1);
-    const auto resultColor = [this] {
-        return m_state->testState().kind == TestKind::Failure ? warning() : success();
-    };
-    m_testSymbol = new Tile(13, [this, resultColor](QPainter& painter, const QRectF& rect) {
-        SymbolImage::paint(painter, rect,
-            m_state->testState().kind == TestKind::Failure ? QStringLiteral("exclamationmark.triangle.fill")
-                                                           : QStringLiteral("checkmark.circle.fill"),
-            resultColor());
-    }, row);
+    const auto resultColor = [this] { return m_state->testState().kind == TestKind::Failure ? warning() : success(); };
+    m_testSymbol = new Tile(
+        13,
+        [this, resultColor](QPainter& painter, const QRectF& rect) {
+            SymbolImage::paint(painter, rect,
+                m_state->testState().kind == TestKind::Failure ? QStringLiteral("exclamationmark.triangle.fill")
+                                                               : QStringLiteral("checkmark.circle.fill"),
+                resultColor());
+        },
+        row);
     layout->addWidget(m_testSymbol, 0, Qt::AlignTop);
     m_testResult = new ThemedLabel(QString(), systemFont(11.5), resultColor, row);
     m_testResult->setWordWrap(true);
@@ -568,9 +547,7 @@ QWidget* ProviderDetail::makeTestRow()
 QWidget* ProviderDetail::makeActionsSection()
 {
     auto* section = new QWidget;
-    auto* layout = new QVBoxLayout(section);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    auto* layout = bareLayout<QVBoxLayout>(section, 6);
     layout->addWidget(new SectionLabel(QStringLiteral("Use it for")));
     m_chipsHolder = new QWidget(section);
     m_chips = new FlowLayout(6, m_chipsHolder);
@@ -605,12 +582,7 @@ QWidget* ProviderDetail::makeRemoveRow()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addStretch(1);
     auto* remove = button(QStringLiteral("Remove This API…"), false, row);
-    const auto applyDanger = [remove] {
-        QPalette palette = remove->palette();
-        palette.setColor(QPalette::ButtonText, SemanticColors::danger.resolved());
-        remove->setPalette(palette);
-    };
-    applyDanger();
+    remove->setLabelColor(SemanticColors::danger);
     connect(remove, &QAbstractButton::clicked, this, &ProviderDetail::confirmRemoval);
     m_removeAPI = remove;
     layout->addWidget(remove);
@@ -685,7 +657,8 @@ void ProviderDetail::refresh()
     m_browse->setText(m_state->showsBrowser() ? QStringLiteral("Hide list") : QStringLiteral("Browse"));
     m_browse->setAccessibleName(m_browse->text());
     m_browse->updateGeometry();
-    m_refreshSpinner->setVisible(m_state->isLoadingModels());
+    // While a listing runs the refresh button turns; it can still be pressed.
+    static_cast<AccentButton*>(m_refresh)->setBusy(m_state->isLoadingModels());
     m_modelRow->setShowDivider(m_state->showsBrowser());
     m_browser->setVisible(m_state->showsBrowser());
     refreshBrowser();
@@ -694,7 +667,8 @@ void ProviderDetail::refresh()
         setTextColor(m_modelCaption, warning());
         m_modelCaption->setVisible(true);
     } else if (m_state->configuredModel().isEmpty() && !definition.defaultModel.isEmpty()) {
-        m_modelCaption->setText(QStringLiteral("Uses ") + definition.defaultModel + QStringLiteral(" unless you pick another."));
+        m_modelCaption->setText(
+            QStringLiteral("Uses ") + definition.defaultModel + QStringLiteral(" unless you pick another."));
         setTextColor(m_modelCaption, muted());
         m_modelCaption->setVisible(true);
     } else {
@@ -707,8 +681,7 @@ void ProviderDetail::refresh()
     const bool running = test.kind == TestKind::Running;
     m_test->setText(running ? QStringLiteral("Testing…") : QStringLiteral("Test connection"));
     m_test->setAccessibleName(m_test->text());
-    static_cast<AccentButton*>(m_test)->setLeadingSymbol(
-        running ? QString() : QStringLiteral("bolt.horizontal"), 11, running ? 0 : 13);
+    static_cast<AccentButton*>(m_test)->setBusy(running);
     m_test->setEnabled(configured && !running);
     m_test->updateGeometry();
     const bool isDefault = m_state->isDefault();
@@ -760,7 +733,8 @@ void ProviderDetail::refreshBrowser()
     for (const RemoteModel& model : models)
         key.append(model.id + QLatin1Char('\x1f') + model.name.value_or(QString()));
     const QString shown = key.join(QLatin1Char('\x1e'));
-    m_browserEmpty->setText(m_state->isLoadingModels() ? QStringLiteral("Loading models…") : QStringLiteral("No models match."));
+    m_browserEmpty->setText(
+        m_state->isLoadingModels() ? QStringLiteral("Loading models…") : QStringLiteral("No models match."));
     m_browserEmpty->setVisible(models.isEmpty());
     if (shown == m_browserShownFor)
         return;
