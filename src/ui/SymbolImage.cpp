@@ -357,6 +357,9 @@ static void useInstalledIconThemes()
         const QString fallback = QIcon::fallbackThemeName();
         if (fallback.isEmpty() || fallback == u"hicolor")
             QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+        // Without any theme (the offscreen platform) Qt looks nowhere, not even in the fallback.
+        if (QIcon::themeName().isEmpty())
+            QIcon::setThemeName(QIcon::fallbackThemeName());
         return true;
     }();
     Q_UNUSED(done);

@@ -104,6 +104,9 @@ struct ScriptedLoginItem
 
 struct SettingsScene
 {
+    // Changes the state's files and services before it is made (catalogs on the tests' servers,
+    // fake memory and disk).
+    std::function<void(AppStateLocations&)> adjustLocations;
     SettingsFiles settingsFiles;
     QTemporaryDir folder;
     UserDefaults defaults {settingsFiles.freshPath()};
@@ -150,6 +153,8 @@ struct SettingsScene
         made.updateEndpoints = [this] { return updateEndpoints; };
         made.updateAlerts = &updateAlerts;
         made.updateOpener = &updateOpener;
+        if (adjustLocations)
+            adjustLocations(made);
         return made;
     }
 
