@@ -65,6 +65,8 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    // Read before Qt's X11 connection takes it out of the environment.
+    const QString startupId = qEnvironmentVariable("DESKTOP_STARTUP_ID");
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Scrivlet"));
     QApplication::setApplicationVersion(QString::fromLatin1(build::version));
@@ -82,8 +84,7 @@ int main(int argc, char* argv[])
 
     // One copy per user: a later start hands its links (or "come forward") to the running copy
     // and ends.
-    const InstanceRequest start
-        = InstanceRequest::forStart(QApplication::arguments().mid(1), qEnvironmentVariable("DESKTOP_STARTUP_ID"));
+    const InstanceRequest start = InstanceRequest::forStart(QApplication::arguments().mid(1), startupId);
     SingleInstance instance;
     const auto role = instance.start(start);
     if (!role) {
@@ -161,15 +162,24 @@ int main(int argc, char* argv[])
     state.providers().refreshLocalServers();
 
     // Later starts' requests; and this start's own links, routed the same way.
+    // The window a request opens answers the later start's launch, so the desktop's launch
+    // feedback ends there.
     QObject::connect(&instance, &SingleInstance::requestReceived, [&](const InstanceRequest& request) {
-        if (request.quit)
+        if (request.quit) {
             quit();
-        else if (request.reopen && !windows.hasVisibleWindow())
+            return;
+        }
+        windows.answerLaunch(request.startupId);
+        if (request.reopen && !windows.hasVisibleWindow())
             windows.showSettings();
         else
             openLinks(request.urls, windows, state.actions(), coordinator);
+        windows.endLaunch();
     });
+    windows.answerLaunch(startupId);
     openLinks(start.urls, windows, state.actions(), coordinator);
+    // A start that opened no window lives in the tray: its launch ends here.
+    windows.endLaunch();
 
     return application.exec();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/OtherCopies.h"
+#include "shell/SingleInstance.h"
 
 #include <QString>
 
@@ -8,17 +9,14 @@
 
 namespace scrivlet {
 
-// Reaches the running copy through its single-instance socket, "<$XDG_RUNTIME_DIR>/<desktop-entry
-// id>.instance": one JSON line {"quit":true}, answered {"ok":true,"pid":N}.
+// Reaches the running copy through its single-instance socket (SingleInstance's quit request).
 class InstanceSocketCopies final : public OtherCopies
 {
 public:
-    explicit InstanceSocketCopies(
-        QString socketPath = defaultSocketPath(), std::chrono::milliseconds timeout = std::chrono::seconds(3));
+    explicit InstanceSocketCopies(QString socketPath = SingleInstance::defaultSocketPath(),
+        std::chrono::milliseconds timeout = std::chrono::seconds(3));
 
     std::optional<qint64> askToQuit() override;
-
-    static QString defaultSocketPath();
 
 private:
     QString m_socketPath;

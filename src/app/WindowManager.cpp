@@ -2,6 +2,7 @@
 
 #include "core/UserDefaults.h"
 #include "model/Preferences.h"
+#include "platform/StartupNotification.h"
 #include "shell/AppState.h"
 #include "ui/Themed.h"
 
@@ -54,6 +55,7 @@ WindowManager::WindowManager(UserDefaults& defaults, Preferences* prefs, QObject
     : QObject(parent)
     , m_defaults(defaults)
     , m_prefs(prefs)
+    , m_startup(&StartupNotification::system())
 { }
 
 WindowManager::~WindowManager()
@@ -132,9 +134,22 @@ void WindowManager::show(const QString& id)
         emit windowOpened(id);
     }
     shown->show();
+    if (!m_launchId.isEmpty())
+        m_startup->complete(std::exchange(m_launchId, QString()), shown->windowHandle());
     shown->setWindowState(shown->windowState() & ~Qt::WindowMinimized);
     shown->raise();
     shown->activateWindow();
+}
+
+void WindowManager::answerLaunch(const QString& startupId)
+{
+    m_launchId = startupId;
+}
+
+void WindowManager::endLaunch()
+{
+    if (!m_launchId.isEmpty())
+        m_startup->complete(std::exchange(m_launchId, QString()), nullptr);
 }
 
 QWidget* WindowManager::makeWindow(const ManagedWindowSpec& spec)

@@ -16,6 +16,7 @@ class QWidget;
 namespace scrivlet {
 
 class Preferences;
+class StartupNotification;
 class UserDefaults;
 
 // One of the program's windows, as the window manager makes it.
@@ -90,6 +91,14 @@ public:
     // What the windows' Ctrl+Q does; the program quits through it.
     void setOnQuit(std::function<void()> onQuit) { m_onQuit = std::move(onQuit); }
 
+    // A later start handed over its request with the launch id `startupId`: the next window shown
+    // answers that launch (the window manager may give it the focus, the launch feedback ends).
+    void answerLaunch(const QString& startupId);
+    // Ends a launch no window answered (a request that opened nothing).
+    void endLaunch();
+    // The launch feedback's service (the desktop's by default).
+    void setStartupNotification(StartupNotification& notification) { m_startup = &notification; }
+
     // The settings key a window's frame is kept under.
     static QString frameKey(const QString& id);
 
@@ -113,6 +122,8 @@ private:
     QHash<QString, ContentFactory> m_factories;
     bool m_terminating = false;
     std::function<void()> m_onQuit;
+    StartupNotification* m_startup;
+    QString m_launchId;
 };
 
 } // namespace scrivlet

@@ -1,11 +1,14 @@
 #include "settings/GeneralPane.h"
 
+#include "core/ServiceEndpoints.h"
 #include "model/Preferences.h"
 #include "settings/EnginePicker.h"
 #include "settings/PaneLayout.h"
 #include "settings/SettingsContext.h"
 #include "shell/AppState.h"
 #include "shell/PermissionMonitor.h"
+#include "shell/UpdateChecker.h"
+#include "shell/WindowOpener.h"
 #include "ui/AccentButton.h"
 #include "ui/Card.h"
 #include "ui/CardRow.h"
@@ -54,8 +57,8 @@ QComboBox* choicePicker(const QString& name, const QList<std::pair<QString, Choi
     return picker;
 }
 
-// Takes a replaced part out at once; it is deleted on a later turn, since the part may be the
-// button whose click led here.
+// Takes a replaced part out at once (its successor is shown at once too, see refreshPermission); it is deleted on a
+// later turn, since the part may be the button whose click led here.
 void discard(QWidget* widget)
 {
     if (!widget)
@@ -218,12 +221,31 @@ QWidget* GeneralPane::permissionCard()
 QWidget* GeneralPane::updatesCard()
 {
     auto* card = new Card();
-    card->addRow(row(false,
+    card->addRow(row(true,
         new RowText(QStringLiteral("Check for updates automatically"),
             QStringLiteral("Once a day. Only the version number is fetched.")),
         preferenceSwitch(
             QStringLiteral("Check for updates automatically"), [](const Preferences& p) { return p.checkForUpdates(); },
             [](Preferences& p, bool on) { p.setCheckForUpdates(on); })));
+
+    m_versionText = new RowText(QStringLiteral("Scrivlet ") + appVersion());
+    auto* versionRow = new CardRow(false);
+    versionRow->add(m_versionText, 1);
+    const auto button = [this, versionRow](const QString& title, auto action) {
+        auto* made = new AccentButton(title, false);
+        made->setAccessibleName(title);
+        connect(made, &QAbstractButton::clicked, this, action);
+        versionRow->add(made);
+        return made;
+    };
+    button(QStringLiteral("Show Welcome Guide"), [this] { m_context.windows.showOnboarding(); });
+    button(QStringLiteral("Contact Support…"), [this] { m_context.windows.showSupport(); });
+    m_checkNow = button(QStringLiteral("Check Now"), [this] { m_context.state.updates().checkNow(); });
+    card->addRow(versionRow);
+
+    UpdateChecker& updates = m_context.state.updates();
+    connect(&updates, &UpdateChecker::availableChanged, this, &GeneralPane::refreshUpdates);
+    connect(&updates, &UpdateChecker::checkingChanged, this, &GeneralPane::refreshUpdates);
     return card;
 }
 
@@ -266,6 +288,20 @@ void GeneralPane::refresh()
     refreshModel();
     refreshLogin();
     refreshPermission();
+    refreshUpdates();
+}
+
+void GeneralPane::refreshUpdates()
+{
+    const UpdateChecker& updates = m_context.state.updates();
+    const std::optional<AppRelease>& release = updates.available();
+    m_versionText->setDetail(release ? QStringLiteral("Version ") + release->version + QStringLiteral(" is available.")
+                                     : QStringLiteral("No account needed."));
+    const QString title = updates.isChecking() ? QStringLiteral("Checking…") : QStringLiteral("Check Now");
+    m_checkNow->setText(title);
+    m_checkNow->setAccessibleName(title);
+    m_checkNow->setEnabled(!updates.isChecking());
+    m_checkNow->updateGeometry();
 }
 
 void GeneralPane::refreshModel()
@@ -279,8 +315,8 @@ void GeneralPane::refreshModel()
         const EngineDescription description = state.describe(*choice);
         m_modelTile = new EngineTile(description, 28);
         m_modelText->setTitle(description.name);
-        const bool onThisComputer
-            = description.kind == EngineDescription::Kind::Local || description.kind == EngineDescription::Kind::OnDevice;
+        const bool onThisComputer = description.kind == EngineDescription::Kind::Local
+            || description.kind == EngineDescription::Kind::OnDevice;
         m_modelText->setDetail(onThisComputer
                 ? QStringLiteral("Runs on this computer. Works offline.")
                 : QStringLiteral("Text goes straight to ") + description.destination + QStringLiteral("."));
@@ -290,6 +326,7 @@ void GeneralPane::refreshModel()
         m_modelText->setDetail(QStringLiteral("Download one or add a provider key."));
     }
     m_modelRow->insertWidget(0, m_modelTile);
+    m_modelTile->show();
 }
 
 void GeneralPane::refreshLogin()
@@ -311,6 +348,7 @@ void GeneralPane::refreshPermission()
     m_permissionTile = new IconTile(
         QStringLiteral("accessibility"), trusted ? QStringLiteral("3FB38A") : QStringLiteral("F0A05A"), 28);
     m_permissionRow->insertWidget(0, m_permissionTile);
+    m_permissionTile->show();
     if (!trusted)
         m_permissionText->setDetail(QStringLiteral("Needed to read your selection and put the fixed text back."));
     else if (permissions.switchedOnHere())
@@ -331,6 +369,9 @@ void GeneralPane::refreshPermission()
         m_permissionControl = allow;
     }
     m_permissionRow->addWidget(m_permissionControl);
+    // A layout shows a part added to a shown pane only on a later turn: the row would be drawn
+    // once without it.
+    m_permissionControl->show();
 }
 
 } // namespace scrivlet

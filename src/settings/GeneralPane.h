@@ -5,6 +5,7 @@
 
 #include <optional>
 
+class QAbstractButton;
 class QComboBox;
 class QHBoxLayout;
 class QLabel;
@@ -50,6 +51,7 @@ private:
     void refreshModel();
     void refreshLogin();
     void refreshPermission();
+    void refreshUpdates();
 
     SettingsContext& m_context;
     bool m_openAtLogin = false;
@@ -70,6 +72,8 @@ private:
     QPointer<QWidget> m_permissionTile;
     RowText* m_permissionText = nullptr;
     QPointer<QWidget> m_permissionControl;
+    RowText* m_versionText = nullptr;
+    QAbstractButton* m_checkNow = nullptr;
     QList<std::pair<Switch*, bool (*)(const Preferences&)>> m_switches;
 };
 

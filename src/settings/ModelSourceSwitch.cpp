@@ -2,6 +2,8 @@
 
 #include "shell/SettingsNavigation.h"
 
+#include <algorithm>
+
 namespace scrivlet {
 
 namespace {
@@ -15,7 +17,8 @@ ModelSourceSwitch::ModelSourceSwitch(SettingsNavigation& navigation, QWidget* pa
         {QStringLiteral("On this computer"), QStringLiteral("Providers")}, QStringLiteral("Where models run"), parent)
     , m_navigation(navigation)
 {
-    setFixedWidth(200);
+    // 200 wide, or wider where the desktop's font needs it: each segment shows its whole label.
+    setFixedWidth(std::max(200, sizeHint().width()));
     connect(this, &SegmentedControl::activated, this, [this](int index) { m_navigation.setPane(segmentPanes[index]); });
     connect(&m_navigation, &SettingsNavigation::paneChanged, this, &ModelSourceSwitch::follow);
     follow();

@@ -11,6 +11,7 @@ class AppChooser;
 class AppState;
 class ApplicationDirectory;
 class ConfirmationDialog;
+class DesktopOpener;
 class FixCoordinator;
 class GlobalShortcuts;
 class SettingsNavigation;
@@ -29,7 +30,8 @@ struct LoginItemAccess
 // stores (and the recorders' count), the window's navigation, the program's windows, the fix
 // coordinator's shortcut failures, the desktop's global shortcuts (for trial grabs) and
 // applications, the confirmation dialogs and the app chooser (the seams of the window's dialogs),
-// the beep and the login item. The window and every pane share one context for the window's life.
+// the beep, the login item and the desktop's opener of links and folders. The window and every pane share one context
+// for the window's life.
 struct SettingsContext
 {
     AppState& state;
@@ -43,6 +45,10 @@ struct SettingsContext
     AppChooser& appChooser;
     std::function<void()> beep;
     LoginItemAccess loginItem;
+    // Where links and the models folder are opened; null: the desktop's own.
+    DesktopOpener* opener = nullptr;
+
+    DesktopOpener& desktopOpener() const;
 };
 
 } // namespace scrivlet

@@ -3,7 +3,9 @@
 #include "settings/AppearancePane.h"
 #include "settings/AppsPane.h"
 #include "settings/GeneralPane.h"
+#include "settings/ModelsPane.h"
 #include "settings/PaneLayout.h"
+#include "settings/ProvidersPane.h"
 #include "settings/SettingsContext.h"
 #include "settings/ShortcutsPane.h"
 #include "ui/PaneHeader.h"
@@ -36,10 +38,12 @@ QWidget* makeSettingsPane(SettingsPane pane, SettingsContext& context)
         return new ShortcutsPane(context);
     case SettingsPane::Apps:
         return new AppsPane(context);
+    case SettingsPane::Models:
+        return new ModelsPane(context);
+    case SettingsPane::Providers:
+        return new ProvidersPane(context);
     case SettingsPane::Actions:
     case SettingsPane::Memory:
-    case SettingsPane::Models:
-    case SettingsPane::Providers:
     case SettingsPane::Privacy:
         break;
     }

@@ -1,9 +1,11 @@
 #include "settings/SettingsWindow.h"
 
-#include "core/BuildSettings.h"
+#include "core/ServiceEndpoints.h"
 #include "settings/SettingsContext.h"
 #include "settings/SettingsPaneFactory.h"
 #include "settings/SettingsSearch.h"
+#include "settings/SidebarHelpBar.h"
+#include "shell/AppState.h"
 #include "shell/SettingsNavigation.h"
 #include "ui/Fonts.h"
 #include "ui/Logo.h"
@@ -41,8 +43,7 @@ QColor mixed(const QColor& base, const QColor& over, double amount)
 
 QString versionText()
 {
-    const QString version = QString::fromLatin1(build::version);
-    return QStringLiteral("Scrivlet ") + (version.isEmpty() ? QStringLiteral("1.0.0") : version);
+    return QStringLiteral("Scrivlet ") + appVersion();
 }
 
 // One pane's row: its tile and title; lit (white semibold on the accent) while it is the pane
@@ -119,7 +120,7 @@ protected:
     }
 };
 
-// The small product card above the help bar.
+// The small product card above the help bar: the logo and the running version.
 class ProductCard : public QWidget
 {
 public:
@@ -129,11 +130,13 @@ public:
         layout->setContentsMargins(10, 10, 10, 10);
         layout->setSpacing(9);
         layout->addWidget(new Logo(30));
-        auto* name = new ThemedLabel(
+        name = new ThemedLabel(
             versionText(), systemFont(12, QFont::DemiBold), [] { return ThemePalettes::current().ink.resolved(); });
         layout->addWidget(name, 1);
         setAccessibleName(versionText());
     }
+
+    QLabel* name;
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -226,12 +229,16 @@ QWidget* SettingsWindow::makeSidebar()
 
     auto* card = new QHBoxLayout();
     card->setContentsMargins(10, 10, 10, 0);
-    card->addWidget(new ProductCard());
+    auto* product = new ProductCard();
+    m_version = product->name;
+    card->addWidget(product);
     column->addLayout(card);
 
-    m_footer = new QVBoxLayout();
-    m_footer->setContentsMargins(10, 8, 10, 8);
-    column->addLayout(m_footer);
+    auto* footer = new QHBoxLayout();
+    footer->setContentsMargins(10, 8, 10, 8);
+    m_helpBar = new SidebarHelpBar(m_context.state.updates(), m_context.windows);
+    footer->addWidget(m_helpBar);
+    column->addLayout(footer);
     return sidebar;
 }
 

@@ -11,11 +11,11 @@
 class QAbstractButton;
 class QLabel;
 class QScrollArea;
-class QVBoxLayout;
 
 namespace scrivlet {
 
 class SearchField;
+class SidebarHelpBar;
 struct SettingsContext;
 
 // The content of the settings window: a sidebar (search field, one row per pane, the product
@@ -40,8 +40,9 @@ public:
     QWidget* paneView() const { return m_paneView; }
     SettingsPane shownPane() const { return m_shownPane; }
     QScrollArea* detailArea() const { return m_detail; }
-    // Where the help bar sits at the foot of the sidebar.
-    QVBoxLayout* sidebarFooter() const { return m_footer; }
+    // The product card's text, and the Updates and Support buttons at the foot of the sidebar.
+    QLabel* versionLabel() const { return m_version; }
+    SidebarHelpBar* helpBar() const { return m_helpBar; }
 
 signals:
     // A new pane's view is in the detail area (not yet painted).
@@ -57,7 +58,8 @@ private:
     SearchField* m_search = nullptr;
     QHash<SettingsPane, QAbstractButton*> m_rows;
     QLabel* m_noMatch = nullptr;
-    QVBoxLayout* m_footer = nullptr;
+    QLabel* m_version = nullptr;
+    SidebarHelpBar* m_helpBar = nullptr;
     QScrollArea* m_detail = nullptr;
     QPointer<QWidget> m_paneView;
     SettingsPane m_shownPane = SettingsPane::General;

@@ -75,7 +75,11 @@ AppState::AppState(UserDefaults& defaults, AppStateLocations locations, const Cl
         locations.memoryFilePath.value_or(MemoryStore::defaultFilePath()), locations.memorySemantics, clock);
     m_stats = std::make_unique<StatsStore>(defaults, clock);
     m_permissions = std::make_unique<PermissionMonitor>(accessibility, locations.accessibilitySettings);
-    m_updates = std::make_unique<UpdateChecker>(clock, AlertPresenter::standard(), DesktopOpener::system());
+    m_updates = std::make_unique<UpdateChecker>(clock,
+        locations.updateAlerts ? *locations.updateAlerts : AlertPresenter::standard(),
+        locations.updateOpener ? *locations.updateOpener : DesktopOpener::system(),
+        locations.updateEndpoints ? locations.updateEndpoints
+                                  : UpdateChecker::EndpointSource(&ServiceEndpoints::current));
 
     // What can run changes with the models on disk and the providers' settings and keys.
     for (const auto signal : {&LocalModelStore::statesChanged, &LocalModelStore::customModelsChanged})

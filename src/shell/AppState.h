@@ -63,7 +63,7 @@ public:
     StatsStore& stats() { return *m_stats; }
     PermissionMonitor& permissions() { return *m_permissions; }
     ShortcutRecording& shortcutRecording() { return m_shortcutRecording; }
-    // Its alerts go to AlertPresenter::standard(), its links to DesktopOpener::system().
+    // New versions; its alerts, link and endpoints are the locations' (else the program's).
     UpdateChecker& updates() { return *m_updates; }
     const Preferences& prefs() const { return *m_prefs; }
     const ProviderStore& providers() const { return *m_providers; }

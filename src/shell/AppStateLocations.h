@@ -1,17 +1,21 @@
 #pragma once
 
+#include "core/ServiceEndpoints.h"
 #include "engines/LocalModelCatalog.h"
 #include "engines/ProviderDefinition.h"
 
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace scrivlet {
 
 class AccessibilitySettings;
+class AlertPresenter;
 class ApplicationDirectory;
+class DesktopOpener;
 class MemorySemantics;
 class SleepInhibitor;
 class SystemResources;
@@ -42,6 +46,12 @@ struct AppStateLocations
     SystemResources* systemResources = nullptr;
     // The desktop's accessibility settings the permission monitor opens; null: the desktop's own.
     AccessibilitySettings* accessibilitySettings = nullptr;
+    // Where the update checker asks for new versions, and where its alerts and its download link
+    // go; none and null: the program's (ServiceEndpoints::current, the standard alerts, the
+    // desktop's opener). Tests answer from loopback servers and keep the alerts open.
+    std::function<ServiceEndpoints()> updateEndpoints;
+    AlertPresenter* updateAlerts = nullptr;
+    DesktopOpener* updateOpener = nullptr;
 };
 
 } // namespace scrivlet

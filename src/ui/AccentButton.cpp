@@ -1,6 +1,7 @@
 #include "ui/AccentButton.h"
 
 #include "ui/Fonts.h"
+#include "ui/Spinner.h"
 #include "ui/SymbolImage.h"
 #include "ui/ThemePalette.h"
 
@@ -74,6 +75,44 @@ void AccentButton::setLabelColor(std::optional<ThemeColor> color)
     update();
 }
 
+void AccentButton::setBusy(bool busy, double frameSide)
+{
+    if (busy == m_busy && frameSide == m_busyFrame)
+        return;
+    m_busy = busy;
+    m_busyFrame = frameSide;
+    if (busy && !m_spinner)
+        m_spinner = new Spinner(frameSide, this);
+    if (m_spinner) {
+        m_spinner->setFixedSize(int(std::ceil(frameSide)), int(std::ceil(frameSide)));
+        m_spinner->setVisible(busy);
+    }
+    placeSpinner();
+    updateGeometry();
+    update();
+}
+
+void AccentButton::resizeEvent(QResizeEvent* event)
+{
+    QAbstractButton::resizeEvent(event);
+    placeSpinner();
+}
+
+void AccentButton::placeSpinner()
+{
+    if (m_spinner && m_busy)
+        m_spinner->move(leadingFrame().topLeft().toPoint());
+}
+
+QRectF AccentButton::leadingFrame() const
+{
+    const double contentWidth = sizeHint().width() - 2 * horizontalPadding;
+    const double x = (width() - contentWidth) / 2;
+    const double middle = (height() - shadowRoom) / 2.0;
+    const double side = leadingFrameSide();
+    return QRectF(x, middle - side / 2, side, side);
+}
+
 double AccentButton::textWidth() const
 {
     return text().isEmpty() ? 0 : QFontMetricsF(labelFont()).horizontalAdvance(text());
@@ -83,9 +122,9 @@ QSize AccentButton::sizeHint() const
 {
     double width = textWidth();
     double height = QFontMetricsF(labelFont()).height();
-    if (!m_leadingSymbol.isEmpty()) {
-        width += m_leadingFrame + (text().isEmpty() ? 0 : symbolSpacing);
-        height = std::max(height, m_leadingFrame);
+    if (hasLeadingFrame()) {
+        width += leadingFrameSide() + (text().isEmpty() ? 0 : symbolSpacing);
+        height = std::max(height, leadingFrameSide());
     }
     if (!m_trailingSymbol.isEmpty())
         width += symbolSpacing + trailingSide;
@@ -134,12 +173,15 @@ void AccentButton::paintEvent(QPaintEvent*)
     const double contentWidth = sizeHint().width() - 2 * horizontalPadding;
     double x = (width() - contentWidth) / 2;
     const double middle = plate.height() / 2.0;
-    if (!m_leadingSymbol.isEmpty()) {
-        const QRectF frame(x, middle - m_leadingFrame / 2, m_leadingFrame, m_leadingFrame);
-        const QRectF symbol(frame.center() - QPointF(m_leadingSymbolSize / 2, m_leadingSymbolSize / 2),
-            QSizeF(m_leadingSymbolSize, m_leadingSymbolSize));
-        SymbolImage::paint(painter, symbol, m_leadingSymbol, ink);
-        x += m_leadingFrame + (text().isEmpty() ? 0 : symbolSpacing);
+    if (hasLeadingFrame()) {
+        // While busy the spinner, a child, turns in the frame.
+        if (!m_busy) {
+            const QRectF frame(x, middle - m_leadingFrame / 2, m_leadingFrame, m_leadingFrame);
+            const QRectF symbol(frame.center() - QPointF(m_leadingSymbolSize / 2, m_leadingSymbolSize / 2),
+                QSizeF(m_leadingSymbolSize, m_leadingSymbolSize));
+            SymbolImage::paint(painter, symbol, m_leadingSymbol, ink);
+        }
+        x += leadingFrameSide() + (text().isEmpty() ? 0 : symbolSpacing);
     }
     if (!text().isEmpty()) {
         painter.setPen(ink);

@@ -8,6 +8,8 @@
 
 namespace scrivlet {
 
+class Spinner;
+
 // The program's push button: 12.5-point semibold label, 12 × 6 padding, rounded corners, a soft
 // shadow. The prominent one is white on the palette's accent, without a border (the one Return
 // presses); the plain one is ink on the card colour with a 1-point border in the line colour.
@@ -27,6 +29,9 @@ public:
     // A symbol after the text, 5 points from it.
     void setTrailingSymbol(const QString& symbol);
     QString leadingSymbol() const { return m_leadingSymbol; }
+    // While busy, a spinner turns where the leading symbol is drawn (in a square of `frameSide`).
+    void setBusy(bool busy, double frameSide = 13);
+    bool isBusy() const { return m_busy; }
     QString trailingSymbol() const { return m_trailingSymbol; }
     // The label and its symbols in `color` instead of the style's own ("Delete" in the danger red);
     // none goes back to the style's.
@@ -37,9 +42,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     double textWidth() const;
+    bool hasLeadingFrame() const { return m_busy || !m_leadingSymbol.isEmpty(); }
+    double leadingFrameSide() const { return m_busy ? m_busyFrame : m_leadingFrame; }
+    QRectF leadingFrame() const;
+    void placeSpinner();
 
     bool m_prominent;
     QString m_leadingSymbol;
@@ -47,6 +57,9 @@ private:
     double m_leadingFrame = 0;
     QString m_trailingSymbol;
     std::optional<ThemeColor> m_labelColor;
+    bool m_busy = false;
+    double m_busyFrame = 0;
+    Spinner* m_spinner = nullptr;
 };
 
 } // namespace scrivlet

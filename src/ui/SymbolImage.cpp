@@ -6,6 +6,8 @@
 #include <QPainterPath>
 #include <QStandardPaths>
 
+#include <cmath>
+
 namespace scrivlet::SymbolImage {
 
 namespace {
@@ -67,6 +69,8 @@ const QHash<QString, QString>& iconNames()
         {QStringLiteral("brain.head.profile"), QStringLiteral("user-available-symbolic")},
         {QStringLiteral("keyboard.fill"), QStringLiteral("input-keyboard-symbolic")},
         {QStringLiteral("gearshape.fill"), QStringLiteral("emblem-system-symbolic")},
+        {QStringLiteral("gearshape"), QStringLiteral("emblem-system-symbolic")},
+        {QStringLiteral("power"), QStringLiteral("system-shutdown-symbolic")},
         {QStringLiteral("slider.horizontal.3"), QStringLiteral("preferences-system-symbolic")},
         {QStringLiteral("macwindow"), QStringLiteral("window-new-symbolic")},
         {QStringLiteral("macwindow.on.rectangle"), QStringLiteral("window-new-symbolic")},
@@ -95,7 +99,8 @@ const QHash<QString, QString>& iconNames()
         {QStringLiteral("star"), QStringLiteral("non-starred-symbolic")},
         {QStringLiteral("leaf"), QStringLiteral("power-profile-power-saver-symbolic")},
         // No theme icon means these; drawn below: lightbulb, checklist, graduationcap, megaphone,
-        // bolt, number.
+        // bolt, number. Arrow.triangle.2.circlepath, gearshape, power, lifepreserver and internaldrive are also drawn
+        // there for themes that lack their icons.
         {QStringLiteral("plus"), QStringLiteral("list-add-symbolic")},
         {QStringLiteral("trash"), QStringLiteral("user-trash-symbolic")},
         {QStringLiteral("internaldrive"), QStringLiteral("drive-harddisk-symbolic")},
@@ -160,6 +165,66 @@ bool paintLineDrawing(QPainter& painter, const QRectF& rect, const QString& symb
         const QPointF bolt[] {
             at(0.58, 0.04), at(0.2, 0.56), at(0.48, 0.56), at(0.4, 0.96), at(0.8, 0.42), at(0.52, 0.42)};
         painter.drawPolygon(bolt, 6);
+        return true;
+    }
+    if (symbol == u"gearshape") {
+        // Eight square teeth around a ring, a hole in the middle.
+        QPainterPath gear;
+        constexpr int teeth = 8;
+        for (int step = 0; step < teeth * 4; ++step) {
+            const double angle = (step - 0.5) * M_PI / (teeth * 2);
+            const double radius = (step % 4 < 2) ? 0.46 : 0.34;
+            const QPointF point = at(0.5 + radius * std::cos(angle), 0.5 + radius * std::sin(angle));
+            if (step == 0)
+                gear.moveTo(point);
+            else
+                gear.lineTo(point);
+        }
+        gear.closeSubpath();
+        painter.drawPath(gear);
+        painter.drawEllipse(at(0.5, 0.5), side * 0.13, side * 0.13);
+        return true;
+    }
+    if (symbol == u"arrow.triangle.2.circlepath") {
+        // Two arrows chasing each other round a circle.
+        const QRectF ring(at(0.14, 0.14), at(0.86, 0.86));
+        painter.drawArc(ring, 30 * 16, 140 * 16);
+        painter.drawArc(ring, 210 * 16, 140 * 16);
+        for (const double degrees : {30.0, 210.0}) {
+            const double angle = degrees * M_PI / 180;
+            const QPointF tip = at(0.5 + 0.36 * std::cos(angle), 0.5 - 0.36 * std::sin(angle));
+            // The head points along the circle, clockwise at the arc's start.
+            const QPointF along(std::sin(angle) * side * 0.16, std::cos(angle) * side * 0.16);
+            const QPointF across(std::cos(angle) * side * 0.12, -std::sin(angle) * side * 0.12);
+            const QPointF head[] {tip - along + across, tip, tip - along - across};
+            painter.drawPolyline(head, 3);
+        }
+        return true;
+    }
+    if (symbol == u"power") {
+        // A ring open at the top with a bar through the gap.
+        const QRectF ring(at(0.14, 0.16), at(0.86, 0.88));
+        painter.drawArc(ring, 120 * 16, -240 * 16);
+        painter.drawLine(at(0.5, 0.06), at(0.5, 0.46));
+        return true;
+    }
+    if (symbol == u"lifepreserver") {
+        // Two rings joined by four bands.
+        painter.drawEllipse(at(0.5, 0.5), side * 0.42, side * 0.42);
+        painter.drawEllipse(at(0.5, 0.5), side * 0.18, side * 0.18);
+        for (const double degrees : {45.0, 135.0, 225.0, 315.0}) {
+            const double angle = degrees * M_PI / 180;
+            const double dx = std::cos(angle);
+            const double dy = std::sin(angle);
+            painter.drawLine(at(0.5 + 0.18 * dx, 0.5 + 0.18 * dy), at(0.5 + 0.42 * dx, 0.5 + 0.42 * dy));
+        }
+        return true;
+    }
+    if (symbol == u"internaldrive") {
+        // A flat box with a light at its right end.
+        painter.drawRoundedRect(QRectF(at(0.06, 0.3), at(0.94, 0.72)), side * 0.08, side * 0.08);
+        painter.drawLine(at(0.06, 0.56), at(0.94, 0.56));
+        painter.drawPoint(at(0.8, 0.64));
         return true;
     }
     if (symbol == u"number") {
@@ -292,6 +357,9 @@ static void useInstalledIconThemes()
         const QString fallback = QIcon::fallbackThemeName();
         if (fallback.isEmpty() || fallback == u"hicolor")
             QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+        // Without any theme (the offscreen platform) Qt looks nowhere, not even in the fallback.
+        if (QIcon::themeName().isEmpty())
+            QIcon::setThemeName(QIcon::fallbackThemeName());
         return true;
     }();
     Q_UNUSED(done);

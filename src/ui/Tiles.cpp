@@ -81,10 +81,11 @@ void paintProviderTile(QPainter& painter, const QRectF& rect, const std::optiona
     const QPainterPath shape = tileShape(rect);
     painter.fillPath(shape, colorFromHex(logo->backgroundHex));
     // No logo artwork ships on this platform: the mark is the provider's letter, sized like the
-    // logo would be, in the logo's tint (white when the logo has its own colours).
+    // logo would be, in the logo's tint (the provider's colour when the logo has its own colours,
+    // which stands out on their light backgrounds).
     const double markSide = logo->scale * rect.width();
     const QRectF mark(rect.center().x() - markSide / 2, rect.center().y() - markSide / 2, markSide, markSide);
-    const QColor tint = logo->tintHex ? colorFromHex(*logo->tintHex) : QColor(Qt::white);
+    const QColor tint = colorFromHex(logo->tintHex.value_or(colorHex));
     paintCentredText(painter, mark, letter, systemFont(0.9 * markSide, QFont::Bold), tint);
     // The hairline edge, stroked inside the shape.
     QColor edge = ThemePalettes::current().ink.resolved();

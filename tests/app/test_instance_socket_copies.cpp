@@ -1,6 +1,7 @@
 // Asking the running copy to quit over its instance socket: a server of the test's own on another
 // thread answers as scripted.
 #include "app/InstanceSocketCopies.h"
+#include "shell/InstanceRequest.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -80,7 +81,9 @@ private slots:
         InstanceSocketCopies copies(path, 1s);
         QCOMPARE(copies.askToQuit(), pid);
         instance.wait();
-        QCOMPARE(instance.received, QByteArray("{\"quit\":true}\n"));
+        const std::optional<InstanceRequest> sent = InstanceRequest::fromJsonLine(instance.received.trimmed());
+        QVERIFY(sent);
+        QVERIFY(sent->quit);
     }
 
     void noCopyRunning()
@@ -88,7 +91,7 @@ private slots:
         QTemporaryDir folder;
         InstanceSocketCopies copies(folder.filePath("instance"), 1s);
         QCOMPARE(copies.askToQuit(), std::nullopt);
-        QVERIFY(InstanceSocketCopies::defaultSocketPath().endsWith("/com.vellumark.Scrivlet.instance"));
+        QVERIFY(SingleInstance::defaultSocketPath().endsWith("/com.vellumark.Scrivlet.instance"));
     }
 };
 

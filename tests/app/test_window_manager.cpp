@@ -1,6 +1,8 @@
 #include "app/WindowManager.h"
 #include "core/UserDefaults.h"
 #include "model/Preferences.h"
+#include "platform/StartupNotification.h"
+#include "platform/fake/FakeStartupNotification.h"
 #include "shell/SettingsPane.h"
 
 #include <QLabel>
@@ -111,6 +113,59 @@ private slots:
         QCOMPARE(window->maximumSize() == minimum, !resizable);
         // Until its content is plugged in, a window shows its title.
         QVERIFY(shownTexts(window).contains(title));
+    }
+
+    void aLaterStartsLaunchEndsWithTheWindowThatAnswersIt()
+    {
+        Scene scene;
+        FakeStartupNotification startup;
+        scene.manager->setStartupNotification(startup);
+
+        // The window a handed-over request opens carries the launch; once only.
+        scene.manager->answerLaunch(QStringLiteral("openbox-42_TIME7"));
+        scene.manager->showSettings();
+        scene.manager->endLaunch();
+        QCOMPARE(startup.completed.size(), 1);
+        QCOMPARE(startup.completed[0].first, QStringLiteral("openbox-42_TIME7"));
+        QCOMPARE(startup.completed[0].second.data(), scene.manager->settingsWindow()->windowHandle());
+        scene.manager->showHistory();
+        QCOMPARE(startup.completed.size(), 1);
+
+        // A request that opens nothing still ends its launch; a start without an id has none.
+        scene.manager->answerLaunch(QStringLiteral("openbox-43_TIME9"));
+        scene.manager->endLaunch();
+        QCOMPARE(startup.completed.size(), 2);
+        QCOMPARE(startup.completed[1].first, QStringLiteral("openbox-43_TIME9"));
+        QVERIFY(!startup.completed[1].second);
+        scene.manager->answerLaunch(QString());
+        scene.manager->showAbout();
+        scene.manager->endLaunch();
+        QCOMPARE(startup.completed.size(), 2);
+    }
+
+    void theLaunchEndMessageQuotesTheId_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("plain") << QStringLiteral("openbox-42_TIME7") << QByteArray("remove: ID=\"openbox-42_TIME7\"");
+        QTest::newRow("quotes and backslashes")
+            << QStringLiteral("a \"b\" c\\") << QByteArray("remove: ID=\"a \\\"b\\\" c\\\\\"");
+    }
+
+    void theLaunchEndMessageQuotesTheId()
+    {
+        QFETCH(QString, id);
+        QFETCH(QByteArray, message);
+        const QList<QByteArray> pieces = startupRemoveMessage(id);
+        QByteArray joined;
+        for (const QByteArray& piece : pieces) {
+            QCOMPARE(piece.size(), 20);
+            joined += piece;
+        }
+        // The message, its closing zero, then zeros to the end of the last piece.
+        QCOMPARE(joined.left(message.size() + 1), message + '\0');
+        QCOMPARE(joined.mid(message.size()), QByteArray(joined.size() - message.size(), '\0'));
+        QCOMPARE(pieces.size(), (message.size() + 1 + 19) / 20);
     }
 
     void anUnknownIdOpensNothing()

@@ -1,6 +1,8 @@
 #pragma once
 
-// The settings window's surroundings, made up: an application state on temporary files, the fix
+// The settings window's surroundings, made up: an application state on temporary files (its update
+// checker asking `updateEndpoints`, nothing listening there unless a test says so, its alerts
+// kept open in `updateAlerts`), the fix
 // coordinator over a fake desktop (its global shortcuts scripted, nothing grabbed for real), a
 // navigation of its own (the other windows only recorded), scripted confirmations and app
 // choices, a beep that only counts, a login item that only records, and the window's context over
@@ -9,6 +11,7 @@
 #include "fix/CoordinatorScene.h"
 #include "fix/FixCoordinator.h"
 #include "fix/HotKeyCenter.h"
+#include "platform/fake/FakeDesktopOpener.h"
 #include "settings/AppChooser.h"
 #include "settings/SettingsContext.h"
 #include "shell/AppState.h"
@@ -16,6 +19,8 @@
 #include "shell/ShortcutRecording.h"
 #include "shell/WindowOpener.h"
 #include "support/AppStateFiles.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/RecordingAlerts.h"
 #include "support/ScriptedConfirmations.h"
 #include "support/SettingsFiles.h"
 #include "ui/Themed.h"
@@ -99,13 +104,8 @@ struct ScriptedLoginItem
 
 struct SettingsScene
 {
-    SettingsScene() = default;
-    // `adjust` changes where the state's stores live and what they use (a catalog on loopback, the
-    // computer's memory) before the state is made.
-    explicit SettingsScene(std::function<void(AppStateLocations&)> adjust)
-        : adjustLocations(std::move(adjust))
-    { }
-
+    // Changes the state's files and services before it is made (catalogs on the tests' servers,
+    // fake memory and disk).
     std::function<void(AppStateLocations&)> adjustLocations;
     SettingsFiles settingsFiles;
     QTemporaryDir folder;
@@ -113,6 +113,9 @@ struct SettingsScene
     FakeClock clock {QDateTime(QDate(2026, 3, 10), QTime(14, 0))};
     FakeDesktop fake;
     FakeApplicationDirectory applications;
+    test::RecordingAlerts updateAlerts;
+    FakeDesktopOpener updateOpener;
+    ServiceEndpoints updateEndpoints {unanswered(), unanswered(), QStringLiteral("2.4"), QStringLiteral("1")};
     AppState state {defaults, locations(), clock, fake.accessibility};
     TextBridge bridge {fake.desktop()};
     HotKeyCenter hotKeys {fake.shortcuts};
@@ -147,9 +150,17 @@ struct SettingsScene
     {
         AppStateLocations made = appStateLocationsIn(QDir(folder.path()));
         made.applications = &applications;
+        made.updateEndpoints = [this] { return updateEndpoints; };
+        made.updateAlerts = &updateAlerts;
+        made.updateOpener = &updateOpener;
         if (adjustLocations)
             adjustLocations(made);
         return made;
+    }
+
+    static QUrl unanswered()
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(test::LoopbackHttpServer::unusedPort()));
     }
 
     // `view` at the top of a themed window of the settings window's size, padded as the settings

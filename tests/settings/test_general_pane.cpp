@@ -131,14 +131,19 @@ private slots:
 
     void thePermissionRowFollowsTheMonitor()
     {
-        QSKIP("The permission row's detail reads empty in this scene since the shell UI merge; under study.");
         SettingsScene scene;
-        scene.fake.accessibility.setEnabledQuietly(false);
-        scene.state.permissions().refresh();
         auto* pane = new GeneralPane(scene.context);
         const auto window = SettingsScene::window(pane);
         QCOMPARE(rowText(*pane, QStringLiteral("Accessibility"))->detail(),
+            QStringLiteral("Allowed. Used only when you press a shortcut."));
+
+        // Switched off behind our back: the monitor's next answer (it asks without waiting) turns
+        // the open pane's row orange.
+        scene.fake.accessibility.setEnabledQuietly(false);
+        scene.state.permissions().refresh();
+        QTRY_COMPARE(rowText(*pane, QStringLiteral("Accessibility"))->detail(),
             QStringLiteral("Needed to read your selection and put the fixed text back."));
+        QVERIFY(!pane->findChild<Pill*>());
         QAbstractButton* allow = named<QAbstractButton>(*pane, QStringLiteral("Allow…"));
         QVERIFY(allow);
 

@@ -1,8 +1,12 @@
 #include "SettingsScene.h"
+#include "core/ServiceEndpoints.h"
 #include "settings/SettingsSearch.h"
 #include "settings/SettingsWindow.h"
+#include "settings/SidebarHelpBar.h"
+#include "shell/UpdateChecker.h"
 #include "support/Screenshots.h"
 #include "ui/PaneHeader.h"
+#include "ui/RowText.h"
 #include "ui/SearchField.h"
 
 #include <QAbstractButton>
@@ -41,6 +45,37 @@ QString headerTitle(const QWidget* pane)
 {
     const auto* header = pane->findChild<PaneHeader*>();
     return header ? header->title() : QString();
+}
+
+// The General pane's button of that name, when shown.
+QAbstractButton* paneButton(const SettingsWindow& window, const QString& name)
+{
+    for (auto* button : window.paneView()->findChildren<QAbstractButton*>()) {
+        if (button->accessibleName() == name)
+            return button;
+    }
+    return nullptr;
+}
+
+RowText* versionRow(const SettingsWindow& window)
+{
+    for (auto* text : window.paneView()->findChildren<RowText*>()) {
+        if (text->title().startsWith(QStringLiteral("Scrivlet ")))
+            return text;
+    }
+    return nullptr;
+}
+
+// The service's answer naming `version` as the newest release; none: both sources fail.
+test::LoopbackResponse latestRelease(const QByteArray& version, const test::LoopbackRequest& request)
+{
+    if (version.isEmpty())
+        return test::LoopbackResponse::text(503, "down");
+    if (!request.target.startsWith("/api/app/latest"))
+        return test::LoopbackResponse::text(404, "");
+    return test::LoopbackResponse::json(200,
+        "{\"version\":\"" + version + "\",\"downloadUrl\":\"https://example.test/" + version
+            + "\",\"product\":\"scrivlet\"}");
 }
 
 } // namespace
@@ -170,6 +205,92 @@ private slots:
         }
         QCOMPARE(QAccessible::queryAccessibleInterface(view->searchField()->lineEdit())->text(QAccessible::Name),
             QStringLiteral("Search settings"));
+    }
+
+    void updatesButtonAndVersionRowFollowTheChecker_data()
+    {
+        QTest::addColumn<QByteArray>("latest");
+        QTest::addColumn<QString>("alert");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("marked");
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("newer") << QByteArray("9.9.1") << QStringLiteral("Scrivlet 9.9.1 is available")
+                               << QStringLiteral("Update") << true << QStringLiteral("Version 9.9.1 is available")
+                               << QStringLiteral("Version 9.9.1 is available.");
+        QTest::newRow("same") << QByteArray("2.4") << QStringLiteral("You’re up to date") << QStringLiteral("Updates")
+                              << false << QStringLiteral("Check for Updates") << QStringLiteral("No account needed.");
+        QTest::newRow("failed") << QByteArray() << QStringLiteral("Couldn’t check for updates")
+                                << QStringLiteral("Updates") << false << QStringLiteral("Check for Updates")
+                                << QStringLiteral("No account needed.");
+    }
+
+    void updatesButtonAndVersionRowFollowTheChecker()
+    {
+        QFETCH(QByteArray, latest);
+        QFETCH(QString, alert);
+        QFETCH(QString, title);
+        QFETCH(bool, marked);
+        QFETCH(QString, hint);
+        QFETCH(QString, detail);
+        SettingsScene scene;
+        test::LoopbackHttpServer server;
+        server.setHandler([latest](const test::LoopbackRequest& request) { return latestRelease(latest, request); });
+        scene.updateEndpoints.serviceBase = QUrl(server.baseUrl() + QStringLiteral("/"));
+        scene.updateEndpoints.website = QUrl(server.baseUrl() + QStringLiteral("/site/"));
+        auto* view = new SettingsWindow(scene.context);
+        const auto window = SettingsScene::window(view);
+        HelpBarButton* updates = view->helpBar()->updatesButton();
+
+        // Nothing known yet.
+        QCOMPARE(updates->text(), QStringLiteral("Updates"));
+        QVERIFY(!updates->isMarked());
+        QCOMPARE(updates->accessibleDescription(), QStringLiteral("Check for Updates"));
+        QCOMPARE(versionRow(*view)->title(), QStringLiteral("Scrivlet ") + appVersion());
+        QCOMPARE(versionRow(*view)->detail(), QStringLiteral("No account needed."));
+        QCOMPARE(view->versionLabel()->text(), QStringLiteral("Scrivlet ") + appVersion());
+
+        // A check runs until its alert is closed; meanwhile the pane's button cannot start another.
+        QTest::mouseClick(updates, Qt::LeftButton);
+        QVERIFY(scene.state.updates().isChecking());
+        QAbstractButton* checking = paneButton(*view, QStringLiteral("Checking…"));
+        QVERIFY(checking);
+        QVERIFY(!checking->isEnabled());
+        QTRY_COMPARE(scene.updateAlerts.openCount(), 1);
+        QCOMPARE(scene.updateAlerts.shown.last().title, alert);
+        QCOMPARE(updates->text(), title);
+        QCOMPARE(updates->isMarked(), marked);
+        QCOMPARE(updates->accessibleDescription(), hint);
+        QCOMPARE(versionRow(*view)->detail(), detail);
+        QVERIFY(paneButton(*view, QStringLiteral("Checking…")));
+        const QString state = QString::fromLatin1(QTest::currentDataTag());
+        writeLightAndDarkScreenshots(*window, QStringLiteral("settings-window-update-") + state);
+
+        scene.updateAlerts.answer(1);
+        QAbstractButton* checkNow = paneButton(*view, QStringLiteral("Check Now"));
+        QVERIFY(checkNow);
+        QVERIFY(checkNow->isEnabled());
+        QCOMPARE(updates->text(), title);
+
+        // A known release does not stop a fresh check from the sidebar.
+        QTest::mouseClick(updates, Qt::LeftButton);
+        QTRY_COMPARE(scene.updateAlerts.shown.size(), 2);
+        scene.updateAlerts.answer(1);
+    }
+
+    void supportAndWelcomeGuideOpenTheirWindows()
+    {
+        SettingsScene scene;
+        auto* view = new SettingsWindow(scene.context);
+        const auto window = SettingsScene::window(view);
+        QCOMPARE(view->helpBar()->supportButton()->accessibleDescription(),
+            QStringLiteral("Contact Support: report a problem or ask a question"));
+        QTest::mouseClick(view->helpBar()->supportButton(), Qt::LeftButton);
+        QCOMPARE(scene.windows.shown, QStringList {QStringLiteral("support")});
+        paneButton(*view, QStringLiteral("Contact Support…"))->click();
+        paneButton(*view, QStringLiteral("Show Welcome Guide"))->click();
+        QCOMPARE(scene.windows.shown,
+            (QStringList {QStringLiteral("support"), QStringLiteral("support"), QStringLiteral("onboarding")}));
     }
 
     void screenshots()

@@ -20,14 +20,14 @@ struct WelcomeScene
     explicit WelcomeScene(qint64 memoryBytes = 16LL << 30, std::optional<QList<LocalModelInfo>> catalog = {},
         std::optional<QList<ProviderDefinition>> providers = {})
         : resources(memoryBytes)
-        , scene([this, catalog, providers](AppStateLocations& locations) {
+        , scene {.adjustLocations = [this, catalog, providers](AppStateLocations& locations) {
             locations.systemResources = &resources.fake;
             locations.accessibilitySettings = &resources.accessibilitySettings;
             if (catalog)
                 locations.modelCatalog = *catalog;
             if (providers)
                 locations.providerCatalog = *providers;
-        })
+        }}
     { }
 
     struct Resources
