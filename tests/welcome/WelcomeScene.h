@@ -8,12 +8,23 @@
 #include "platform/fake/FakeDesktopOpener.h"
 #include "platform/fake/FakeSystemResources.h"
 #include "settings/SettingsScene.h"
+#include "shell/SupportRequest.h"
 #include "ui/Themed.h"
 #include "welcome/OnboardingView.h"
 
 #include <memory>
 
 namespace scrivlet::testing {
+
+// The support form's details in the tests: fixed, so the request sent can be compared whole.
+inline SupportRequest::Diagnostics sampleDiagnostics()
+{
+    return {.appVersion = QStringLiteral("1.4.0"),
+        .build = QStringLiteral("12"),
+        .osVersion = QStringLiteral("Debian GNU/Linux 12"),
+        .model = QStringLiteral("Framework Laptop 13"),
+        .locale = QStringLiteral("en_GB")};
+}
 
 struct WelcomeScene
 {

@@ -1,3 +1,4 @@
+#include "WelcomeScene.h"
 #include "core/UserDefaults.h"
 #include "platform/fake/FakeDesktop.h"
 #include "settings/SettingsScene.h"
@@ -29,15 +30,6 @@ using scrivlet::test::LoopbackResponse;
 
 namespace {
 
-SupportRequest::Diagnostics diagnostics()
-{
-    return {.appVersion = QStringLiteral("1.4.0"),
-        .build = QStringLiteral("12"),
-        .osVersion = QStringLiteral("Debian GNU/Linux 12"),
-        .model = QStringLiteral("Framework Laptop 13"),
-        .locale = QStringLiteral("en_GB")};
-}
-
 // The form in a themed window of its own size, the service on loopback.
 struct SupportScene
 {
@@ -45,7 +37,7 @@ struct SupportScene
     {
         qputenv("SCV_API_URL", service.baseUrl().toUtf8());
         view = new SupportView(SupportServices {
-            scene.windows, scene.state.updates(), scene.defaults, scene.fake.clipboard, diagnostics()});
+            scene.windows, scene.state.updates(), scene.defaults, scene.fake.clipboard, sampleDiagnostics()});
         window = std::make_unique<Themed>(view);
         window->resize(580, 620);
         window->show();
@@ -111,7 +103,7 @@ private slots:
         QCOMPARE(view.subjectField()->placeholderText(), QStringLiteral("In a few words"));
         QVERIFY(view.messagePlaceholderLabel()->isVisibleTo(&view));
         QVERIFY(view.detailsSwitch()->isChecked());
-        QCOMPARE(view.detailsLabel()->text(), diagnostics().summary());
+        QCOMPARE(view.detailsLabel()->text(), sampleDiagnostics().summary());
         QVERIFY(!view.sendButton()->isEnabled());
         QCOMPARE(view.sendButton()->toolTip(), QStringLiteral("Send (Ctrl+↩)"));
         QVERIFY(!view.errorLabel()->isVisibleTo(&view));

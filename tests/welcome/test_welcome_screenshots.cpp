@@ -17,15 +17,6 @@ using namespace scrivlet::testing;
 
 namespace {
 
-SupportRequest::Diagnostics diagnostics()
-{
-    return {.appVersion = QStringLiteral("1.4.0"),
-        .build = QStringLiteral("12"),
-        .osVersion = QStringLiteral("Debian GNU/Linux 12"),
-        .model = QStringLiteral("Framework Laptop 13"),
-        .locale = QStringLiteral("en_GB")};
-}
-
 void shoot(QWidget& window, const QString& name)
 {
     for (const QString& path : writeLightAndDarkScreenshots(window, name))
@@ -72,7 +63,7 @@ private slots:
     {
         WelcomeScene welcome;
         auto* view = new SupportView(SupportServices {welcome.scene.windows, welcome.scene.state.updates(),
-            welcome.scene.defaults, welcome.scene.fake.clipboard, diagnostics()});
+            welcome.scene.defaults, welcome.scene.fake.clipboard, sampleDiagnostics()});
         const auto window = WelcomeScene::window(view, QSize(580, 620));
         shoot(*window, QStringLiteral("support-empty"));
         view->emailField()->setText(QStringLiteral("ada@example.com"));
