@@ -18,13 +18,15 @@ FixCoordinator& desktopFixCoordinator()
     static FixCoordinator* coordinator = [] {
         AppState& state = AppState::shared();
         Desktop& desktop = Desktop::system();
-        auto* panels
-            = new DesktopFixPanels(state.actions(), state.prefs(), [&state]() -> std::optional<EngineDescription> {
-                  const std::optional<EngineChoice>& choice = state.prefs().defaultEngine();
-                  if (!choice || !state.isUsable(*choice))
-                      return std::nullopt;
-                  return state.describe(*choice);
-              });
+        auto* panels = new DesktopFixPanels(
+            state.actions(), state.prefs(),
+            [&state]() -> std::optional<EngineDescription> {
+                const std::optional<EngineChoice>& choice = state.prefs().defaultEngine();
+                if (!choice || !state.isUsable(*choice))
+                    return std::nullopt;
+                return state.describe(*choice);
+            },
+            &desktop.keyboardHold);
         return new FixCoordinator(FixCoordinator::Services {state, TextBridge::shared(), desktop.workspace,
             desktop.clipboard, HotKeyCenter::shared(), *new DesktopFixFeedback, *panels, EventSounds::system(),
             SleepInhibitor::system(), [&state](const EngineChoice& choice) { return state.makeEngine(choice); }});

@@ -11,10 +11,11 @@
 namespace scrivlet {
 
 DesktopFixPanels::DesktopFixPanels(
-    ActionStore& actions, Preferences& preferences, DefaultEngineDescription defaultEngine)
+    ActionStore& actions, Preferences& preferences, DefaultEngineDescription defaultEngine, KeyboardHold* hold)
     : m_actions(actions)
     , m_preferences(preferences)
     , m_defaultEngine(std::move(defaultEngine))
+    , m_hold(hold)
 { }
 
 DesktopFixPanels::~DesktopFixPanels()
@@ -69,8 +70,10 @@ void DesktopFixPanels::showPalette(
 {
     // A toast left from the last fix would sit over the query field.
     Toast::hide();
-    if (!m_palette)
+    if (!m_palette) {
         m_palette = new PaletteController(m_actions, m_preferences, m_defaultEngine);
+        m_palette->setKeyboardHold(m_hold);
+    }
     m_palette->show(capture, suggestsPrompt, std::move(onChoose));
 }
 

@@ -11,6 +11,7 @@
 namespace scrivlet {
 
 class ActionStore;
+class KeyboardHold;
 class PaletteController;
 class Preferences;
 
@@ -21,7 +22,9 @@ class DesktopFixPanels final : public FixPanels
 public:
     using DefaultEngineDescription = std::function<std::optional<EngineDescription>()>;
 
-    DesktopFixPanels(ActionStore& actions, Preferences& preferences, DefaultEngineDescription defaultEngine);
+    // `hold` keeps the keys typed after the palette's shortcut for the palette (none: no hold).
+    DesktopFixPanels(ActionStore& actions, Preferences& preferences, DefaultEngineDescription defaultEngine,
+        KeyboardHold* hold = nullptr);
     ~DesktopFixPanels() override;
 
     bool isPreviewVisible() const override;
@@ -40,6 +43,7 @@ private:
     ActionStore& m_actions;
     Preferences& m_preferences;
     DefaultEngineDescription m_defaultEngine;
+    KeyboardHold* m_hold = nullptr;
     QPointer<FloatingPanel> m_previewPanel;
     PaletteController* m_palette = nullptr;
 };

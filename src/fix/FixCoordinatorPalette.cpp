@@ -16,6 +16,9 @@ namespace scrivlet {
 
 QCoro::Task<> FixCoordinator::openPalette()
 {
+    // Whatever the user types from the shortcut on is meant for the palette's query, not for the
+    // app behind it; the palette takes the keys over once it has the keyboard.
+    m_services.bridge.holdKeyboard();
     const QPointer<FixCoordinator> self(this);
     m_panelTarget = m_services.workspace.frontApplication();
     const std::optional<TextCapture> capture = co_await captureWithRefusals(true);

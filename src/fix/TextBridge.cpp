@@ -67,6 +67,11 @@ TextBridge& TextBridge::shared()
     return bridge;
 }
 
+bool TextBridge::holdKeyboard()
+{
+    return m_desktop.keyboardHold.hold();
+}
+
 QCoro::Task<Expected<TextCapture, CaptureError>> TextBridge::capture(bool allowWholeField, CancelToken token)
 {
     const std::optional<RunningApplication> front = m_desktop.workspace.frontApplication();
@@ -135,7 +140,16 @@ QCoro::Task<AccessibleElementPointer> TextBridge::focusAfterGrab(
     co_await waitForModifierRelease(token);
     Accessibility& accessibility = m_desktop.accessibility;
     const QDeadlineTimer deadline(focusReturnLimit);
-    while (accessibility.focusLeft(front) && !deadline.hasExpired() && !token.isCancelled()) {
+    while (!deadline.hasExpired() && !token.isCancelled()) {
+        if (m_desktop.keyboardHold.isHeld()) {
+            // The hold keeps the focus from coming back; the loss may not have been told yet.
+            if (AccessibleElementPointer left = accessibility.focusThatLeft(front))
+                co_return left;
+            if (AccessibleElementPointer focused = application->focusedElement())
+                co_return focused;
+        } else if (!accessibility.focusLeft(front)) {
+            break;
+        }
         const CancelToken wake = token.child();
         QObject listener;
         QObject::connect(&accessibility, &Accessibility::focusChanged, &listener, [wake] { wake.cancel(); });

@@ -46,6 +46,11 @@ public:
     // The program's bridge, over the running desktop (Desktop::system()).
     static TextBridge& shared();
 
+    // Keeps what the user types from here on away from the app in front, until a window of ours
+    // takes the keyboard and the keys kept meanwhile (KeyboardHold). Call it from the shortcut's
+    // handler. A capture under the hold lets its synthetic keys through.
+    bool holdKeyboard();
+
     // The user's selection in the app in front. With nothing selected, `allowWholeField` lets
     // the whole content of the focused field be taken instead.
     QCoro::Task<Expected<TextCapture, CaptureError>> capture(bool allowWholeField, CancelToken token);
@@ -77,7 +82,8 @@ private:
         AccessibleElementPointer element, bool allowWholeField, bool waitForTree, CancelToken token);
     QCoro::Task<Expected<TextCapture, CaptureError>> waitForChromiumFocus(TextCapture capture, CancelToken token);
     // The app's focused element once the shortcut's keys are up and the focus their grab took
-    // from the app's window is back (at most a quarter of a second after).
+    // from the app's window is back (at most a quarter of a second after). Under the keyboard
+    // hold the focus stays away: the element it left is the one.
     QCoro::Task<AccessibleElementPointer> focusAfterGrab(
         RunningApplication front, AccessibleElementPointer application, CancelToken token);
     Expected<TextCapture, CaptureError> captureWholeField(TextCapture capture, const AccessibleElementPointer& element);
@@ -96,6 +102,8 @@ private:
 
     bool isInFront(const RunningApplication& application);
     void postControlShortcut(char32_t letter, NativeKey fallback);
+    // Posts a synthetic stroke to the app in front, through the keyboard hold when one is on.
+    void postKeyToFront(NativeKey key, KeyModifiers modifiers);
     // Posts Ctrl+`key` and waits, at most half a second, for the app to write the clipboard;
     // whether it did.
     QCoro::Task<bool> postAndAwaitClipboardChange(NativeKey key);

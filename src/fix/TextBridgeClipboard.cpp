@@ -55,8 +55,13 @@ QCoro::Task<> TextBridge::waitForModifierRelease(CancelToken token)
 
 void TextBridge::postControlShortcut(char32_t letter, NativeKey fallback)
 {
-    Keyboard& keyboard = m_desktop.keyboard;
-    keyboard.postKey(keyboard.keyForLetter(letter, fallback), std::uint8_t(KeyModifier::Control));
+    postKeyToFront(m_desktop.keyboard.keyForLetter(letter, fallback), std::uint8_t(KeyModifier::Control));
+}
+
+void TextBridge::postKeyToFront(NativeKey key, KeyModifiers modifiers)
+{
+    // Under the hold the stroke would come back to us.
+    m_desktop.keyboardHold.letThrough([&] { m_desktop.keyboard.postKey(key, modifiers); });
 }
 
 QCoro::Task<std::optional<QString>> TextBridge::copyViaClipboard(CancelToken token)
@@ -86,7 +91,7 @@ QCoro::Task<bool> TextBridge::postAndAwaitClipboardChange(NativeKey key)
     const CancelToken changed;
     QObject listener;
     QObject::connect(&clipboard, &Clipboard::changed, &listener, [changed] { changed.cancel(); });
-    m_desktop.keyboard.postKey(key, std::uint8_t(KeyModifier::Control));
+    postKeyToFront(key, std::uint8_t(KeyModifier::Control));
     if (clipboard.changeCount() == before)
         co_await pause(copyLimit, changed);
     co_return clipboard.changeCount() != before;

@@ -3,10 +3,13 @@
 #include "model/ActionStore.h"
 #include "model/Preferences.h"
 #include "palette/PaletteView.h"
+#include "platform/KeyboardHold.h"
 #include "ui/FloatingPanel.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
 
@@ -96,10 +99,37 @@ void PaletteController::hide()
 {
     if (m_panel)
         m_panel->orderOut();
+    // Gone before it had the keyboard: what was typed for it goes nowhere.
+    if (m_hold && m_hold->isHeld()) {
+        m_hold->release();
+        m_hold->takeHeldKeys();
+    }
+}
+
+void PaletteController::takeOverHeldKeys()
+{
+    if (!m_hold || !m_hold->isHeld())
+        return;
+    // Keys typed from now on come to the panel, after the kept ones.
+    for (const HeldKey& held : m_hold->takeHeldKeys()) {
+        // A key the field does not take (Escape) goes on to the panel.
+        PaletteView* current = m_panel && m_panel->isVisible() ? view() : nullptr;
+        if (!current)
+            break;
+        QWidget* target = current->queryField();
+        QKeyEvent press(QEvent::KeyPress, held.key, held.modifiers, held.text);
+        QCoreApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, held.key, held.modifiers, held.text);
+        QCoreApplication::sendEvent(target, &release);
+    }
+    m_hold->release();
 }
 
 bool PaletteController::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_panel && watched == m_panel.get() && event->type() == QEvent::WindowActivate)
+        takeOverHeldKeys();
+
     // Another window took the keyboard: the user went elsewhere.
     if (m_panel && watched == m_panel.get() && event->type() == QEvent::WindowDeactivate && m_panel->isVisible())
         hide();

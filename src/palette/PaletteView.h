@@ -46,6 +46,8 @@ public:
     // What sounds when a row needs a capture and there is none (the desktop's alert by default).
     void setBeep(std::function<void()> beep) { m_beep = std::move(beep); }
 
+    // What the palette was opened on; none when nothing could be read.
+    const std::optional<TextCapture>& capture() const { return m_setup.capture; }
     QString query() const;
     int selection() const { return m_selection; }
     QList<PaletteChoice> rows() const;

@@ -41,6 +41,9 @@ public:
     // since: its window was deactivated. A key grab does that for as long as the shortcut's key is
     // down (GTK announces the window's deactivation and a focus loss, then the return).
     virtual bool focusLeft(const RunningApplication& application) = 0;
+    // While `focusLeft(application)`: the element the focus left, which no longer says it is
+    // focused. A grab of our own that keeps the focus away, and not the user, is what moved it.
+    virtual AccessibleElementPointer focusThatLeft(const RunningApplication& application) = 0;
 
 signals:
     void enabledChanged(bool enabled);

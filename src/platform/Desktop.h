@@ -4,6 +4,7 @@
 #include "platform/Clipboard.h"
 #include "platform/GlobalShortcuts.h"
 #include "platform/Keyboard.h"
+#include "platform/KeyboardHold.h"
 #include "platform/Workspace.h"
 
 namespace scrivlet {
@@ -14,6 +15,7 @@ struct Desktop
 {
     GlobalShortcuts& shortcuts;
     Keyboard& keyboard;
+    KeyboardHold& keyboardHold;
     Clipboard& clipboard;
     Workspace& workspace;
     Accessibility& accessibility;

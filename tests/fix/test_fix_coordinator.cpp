@@ -626,6 +626,8 @@ void TestFixCoordinator::thePaletteOpensOnTheSelectionAndRunsTheChoice()
     CoordinatorScene scene;
     scene.fake.workspace.titles.insert(editor.window, QStringLiteral("Chat with Claude - Browser"));
     scene.coordinator.togglePalette();
+    // The keys typed from the shortcut on are held for the palette at once, before the capture.
+    QVERIFY(scene.fake.keyboardHold.isHeld());
     QTRY_VERIFY(scene.panels.paletteShown);
     QVERIFY(scene.panels.paletteCapture);
     QCOMPARE(scene.panels.paletteCapture->text, QStringLiteral("teh"));
@@ -653,6 +655,7 @@ void TestFixCoordinator::thePaletteOpensOnTheSelectionAndRunsTheChoice()
     scene.coordinator.togglePalette();
     QTest::qWait(20);
     QVERIFY(!scene.panels.paletteShown);
+    QCOMPARE(scene.fake.keyboardHold.holds, 1);
 }
 
 void TestFixCoordinator::thePaletteOpensEmptyInASwitchedOffApp()

@@ -163,8 +163,9 @@ private slots:
         QVERIFY(!m_state->providers().setKey(apiKey, m_serverProviderID));
 
         AppState& state = *m_state;
-        m_panels = std::make_unique<DesktopFixPanels>(state.actions(), state.prefs(), [] { return std::nullopt; });
         Desktop& desktop = Desktop::system();
+        m_panels = std::make_unique<DesktopFixPanels>(
+            state.actions(), state.prefs(), [] { return std::nullopt; }, &desktop.keyboardHold);
         m_coordinator = std::make_unique<FixCoordinator>(FixCoordinator::Services {state, TextBridge::shared(),
             desktop.workspace, desktop.clipboard, HotKeyCenter::shared(), m_feedback, *m_panels, EventSounds::system(),
             SleepInhibitor::system(), [&state](const EngineChoice& choice) { return state.makeEngine(choice); }});
@@ -410,6 +411,43 @@ private slots:
             generousTimeout);
         QCOMPARE(m_state->history().records().first().actionID, firstAction);
         QVERIFY(m_qt.waitUntilInFront(generousTimeout));
+    }
+
+    // Typing starts with no pause after the palette's shortcut: every key goes to the query, none
+    // to the app behind, whose selection stays as it was. Tk's selection is read by a copy, which
+    // must still reach it.
+    void keysTypedRightAfterThePaletteShortcutGoToTheQuery_data()
+    {
+        toolkits();
+        QTest::newRow("Tk") << QStringLiteral("Tk");
+    }
+
+    void keysTypedRightAfterThePaletteShortcutGoToTheQuery()
+    {
+        QFETCH(QString, toolkit);
+        const QString sentence = QStringLiteral("Fix teh text");
+        if (toolkit == u"Tk")
+            QVERIFY(m_tk.set(QStringLiteral("line"), sentence, 4, 7));
+        else
+            QVERIFY(target(toolkit).setWithFocus(QStringLiteral("line"), sentence, 4, 7));
+        xdotool(
+            {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("ctrl+alt+space"),
+                QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("short")});
+
+        QTRY_VERIFY_WITH_TIMEOUT(m_panels->isPaletteVisible(), generousTimeout);
+        PaletteController& palette = *m_panels->paletteController();
+        QTRY_COMPARE_WITH_TIMEOUT(palette.view()->query(), QStringLiteral("short"), generousTimeout);
+        QVERIFY(palette.view()->capture());
+        QCOMPARE(palette.view()->capture()->text, QStringLiteral("teh"));
+        QCOMPARE(target(toolkit).text(QStringLiteral("line")), std::optional(sentence));
+
+        // Typing goes on in the query, and the keyboard goes back to the app when the palette closes.
+        xdotool({QStringLiteral("type"), QStringLiteral("er")});
+        QTRY_COMPARE_WITH_TIMEOUT(palette.view()->query(), QStringLiteral("shorter"), generousTimeout);
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        QTRY_VERIFY_WITH_TIMEOUT(!m_panels->isPaletteVisible(), generousTimeout);
+        QVERIFY(target(toolkit).waitUntilInFront(generousTimeout));
+        QCOMPARE(target(toolkit).text(QStringLiteral("line")), std::optional(sentence));
     }
 
     void aPasswordFieldIsRefusedAndLeftAlone_data() { toolkits(); }

@@ -138,6 +138,23 @@ struct CaptureScene : Scene
                 fake.accessibility.focusLeftIn.clear();
                 emit fake.accessibility.focusChanged();
             });
+        } else if (scenario == u"focus kept away by the keyboard hold") {
+            // The palette's hold keeps the focus from coming back; the element it left is known.
+            QVERIFY(fake.keyboardHold.hold());
+            application->focus = nullptr;
+            application->activeWindow = nullptr;
+            fake.accessibility.focusLeftIn.insert(editor.processId);
+            fake.accessibility.leftFocus.insert(editor.processId, field);
+        } else if (scenario == u"no element, copy under the keyboard hold") {
+            QVERIFY(fake.keyboardHold.hold());
+            fake.accessibility.applications.clear();
+            copies = QStringLiteral("copied text");
+            // The copy's stroke reaches the app only with the keyboard let go for it.
+            const std::function<void(const FakeKeyboard::PostedKey&)> copy = fake.keyboard.onPost;
+            fake.keyboard.onPost = [this, copy](const FakeKeyboard::PostedKey& key) {
+                if (fake.keyboardHold.isSuspended())
+                    copy(key);
+            };
         } else if (scenario == u"window without a process, another app's focus") {
             fake.workspace.front = RunningApplication {QStringLiteral("wish"), QStringLiteral("Wish"), 0, 12};
             fake.accessibility.applications.clear();
@@ -190,6 +207,11 @@ private slots:
             << "focus back after the grab" << false << captured(ax, false, "teh", "field", "bounds");
         QTest::newRow("focus taken by the shortcut's grab: back on a password field")
             << "password focus back after the grab" << true << failure(Kind::SecureField);
+        QTest::newRow("focus kept away by the keyboard hold: the element it left")
+            << "focus kept away by the keyboard hold" << false << captured(ax, false, "teh", "field", "bounds");
+        QTest::newRow("copied under the keyboard hold: the stroke let through")
+            << "no element, copy under the keyboard hold" << false
+            << captured(copy, false, "copied text", "none", "pointer");
         QTest::newRow("not trusted") << "not trusted" << true << failure(Kind::NotTrusted);
         QTest::newRow("password field") << "password field" << true << failure(Kind::SecureField);
         QTest::newRow("selected text missing: copied, element kept")

@@ -7,6 +7,7 @@
 #include "palette/PaletteRow.h"
 #include "palette/PaletteView.h"
 #include "platform/fake/FakeDesktopAppearance.h"
+#include "platform/fake/FakeKeyboardHold.h"
 #include "ui/FloatingPanel.h"
 #include "ui/Keycaps.h"
 #include "ui/Pill.h"
@@ -54,6 +55,8 @@ struct Chosen
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(scrivlet::HeldKey)
 
 class TestPaletteView : public QObject
 {
@@ -128,6 +131,57 @@ private slots:
         QCOMPARE(m_controller->panel(), panel);
         QCOMPARE(view().query(), QString());
         QCOMPARE(view().selection(), 0);
+    }
+
+    // The keys typed between the shortcut and the palette's arrival were held back: once the
+    // palette has the keyboard they reach the query in order, and the hold ends.
+    void keysHeldSinceTheShortcutReachTheQuery_data()
+    {
+        QTest::addColumn<QList<HeldKey>>("typed");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("visible");
+        const auto letter = [](char character) {
+            return HeldKey {QChar::toUpper(char32_t(character)), Qt::NoModifier, QString(QChar(character))};
+        };
+        QTest::newRow("letters") << QList<HeldKey> {letter('s'), letter('h')} << QStringLiteral("sh") << true;
+        QTest::newRow("a capital and a mistake taken back")
+            << QList<HeldKey> {{Qt::Key_S, Qt::ShiftModifier, QStringLiteral("S")}, letter('x'),
+                   {Qt::Key_Backspace, Qt::NoModifier, QString()}, letter('h')}
+            << QStringLiteral("Sh") << true;
+        QTest::newRow("escape closes") << QList<HeldKey> {letter('s'), {Qt::Key_Escape, Qt::NoModifier, QString()}}
+                                       << QStringLiteral("s") << false;
+    }
+
+    void keysHeldSinceTheShortcutReachTheQuery()
+    {
+        QFETCH(QList<HeldKey>, typed);
+        QFETCH(QString, query);
+        QFETCH(bool, visible);
+        FakeKeyboardHold hold;
+        m_controller->setKeyboardHold(&hold);
+        QVERIFY(hold.hold());
+        for (const HeldKey& key : typed)
+            hold.type(key);
+        m_controller->show(capture(QStringLiteral("Hello")), false, {});
+        QTRY_VERIFY(!hold.isHeld());
+        QCOMPARE(hold.releases, 1);
+        QCOMPARE(view().query(), query);
+        QCOMPARE(m_controller->panel()->isVisible(), visible);
+        QVERIFY(hold.takeHeldKeys().isEmpty());
+        m_controller->setKeyboardHold(nullptr);
+    }
+
+    // A palette hidden before it had the keyboard gives it back; its kept keys go nowhere.
+    void aPaletteHiddenFirstEndsTheHold()
+    {
+        FakeKeyboardHold hold;
+        m_controller->setKeyboardHold(&hold);
+        QVERIFY(hold.hold());
+        hold.type({Qt::Key_S, Qt::NoModifier, QStringLiteral("s")});
+        m_controller->hide();
+        QVERIFY(!hold.isHeld());
+        QVERIFY(hold.takeHeldKeys().isEmpty());
+        m_controller->setKeyboardHold(nullptr);
     }
 
     void arrowsAndTabWrapAround()

@@ -36,6 +36,10 @@ public:
     {
         return focusLeftIn.contains(application.processId);
     }
+    AccessibleElementPointer focusThatLeft(const RunningApplication& application) override
+    {
+        return focusLeftIn.contains(application.processId) ? leftFocus.value(application.processId) : nullptr;
+    }
 
     // Switches the bus and announces it, as the real bus does.
     void setEnabled(bool enabled);
@@ -53,6 +57,8 @@ public:
     QHash<std::int64_t, AccessibleElementPointer> applications;
     // The processes whose focus left them (emit focusChanged() when it comes back).
     QSet<std::int64_t> focusLeftIn;
+    // The element each of them lost the focus from.
+    QHash<std::int64_t, AccessibleElementPointer> leftFocus;
 
 private:
     bool m_enabled = true;

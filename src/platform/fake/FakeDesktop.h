@@ -6,6 +6,7 @@
 #include "platform/fake/FakeElement.h"
 #include "platform/fake/FakeGlobalShortcuts.h"
 #include "platform/fake/FakeKeyboard.h"
+#include "platform/fake/FakeKeyboardHold.h"
 #include "platform/fake/FakeWorkspace.h"
 
 namespace scrivlet {
@@ -19,11 +20,12 @@ struct FakeDesktop
 {
     FakeGlobalShortcuts shortcuts;
     FakeKeyboard keyboard;
+    FakeKeyboardHold keyboardHold;
     FakeClipboard clipboard;
     FakeWorkspace workspace;
     FakeAccessibility accessibility;
 
-    Desktop desktop() { return Desktop {shortcuts, keyboard, clipboard, workspace, accessibility}; }
+    Desktop desktop() { return Desktop {shortcuts, keyboard, keyboardHold, clipboard, workspace, accessibility}; }
 };
 
 } // namespace scrivlet

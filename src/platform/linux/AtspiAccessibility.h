@@ -38,6 +38,7 @@ public:
     AccessibleElementPointer focusedElement() override;
     AccessibleElementPointer applicationElement(const RunningApplication& application) override;
     bool focusLeft(const RunningApplication& application) override;
+    AccessibleElementPointer focusThatLeft(const RunningApplication& application) override;
 
 private slots:
     void statusPropertiesChanged(const QString& interfaceName, const QVariantMap& changed, const QStringList&);
@@ -49,6 +50,10 @@ private:
     AccessibleElementPointer focusWithin(AtspiAccessible* accessible);
     AccessibleElementPointer stillFocused(AtspiAccessible* accessible);
     void remember(AtspiAccessible* accessible);
+    // Asks the bus where the focus is now: the focused element in the active window of any
+    // application. Focus events tell only of changes, and the focus may have settled before we
+    // listened (at launch, or before the bus came on).
+    void learnCurrentFocus();
     void forget(AtspiAccessible* accessible);
 
     AtspiEventListener* m_listener = nullptr;
@@ -58,6 +63,8 @@ private:
     QHash<QByteArray, AtspiAccessible*> m_focusByApplication;
     // The applications whose focus left them and has not come back (by bus name: their process).
     QHash<QByteArray, qint64> m_focusLeft;
+    // The element each of them lost the focus from (a reference of our own).
+    QHash<QByteArray, AtspiAccessible*> m_leftFocus;
     QTimer* m_glibPump = nullptr;
 };
 

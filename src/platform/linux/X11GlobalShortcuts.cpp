@@ -38,6 +38,28 @@ QList<std::uint16_t> lockVariants(const XKeyboardMapping& mapping)
     return variants;
 }
 
+// Lets the keyboard go on when it goes out of scope. Harmless when it is not frozen (a keyboard
+// grab taken meanwhile already let it go on).
+class KeyboardThaw
+{
+public:
+    explicit KeyboardThaw(xcb_timestamp_t time)
+        : m_time(time)
+    { }
+    ~KeyboardThaw()
+    {
+        if (xcb_connection_t* x = XcbConnection::connection()) {
+            xcb_allow_events(x, XCB_ALLOW_ASYNC_KEYBOARD, m_time);
+            xcb_flush(x);
+        }
+    }
+    KeyboardThaw(const KeyboardThaw&) = delete;
+    KeyboardThaw& operator=(const KeyboardThaw&) = delete;
+
+private:
+    xcb_timestamp_t m_time;
+};
+
 } // namespace
 
 X11GlobalShortcuts::X11GlobalShortcuts(QObject* parent)
@@ -94,8 +116,9 @@ std::int32_t X11GlobalShortcuts::grabKeys(Registration& registration)
     QList<xcb_void_cookie_t> cookies;
     QList<std::uint16_t> grabbed;
     for (std::uint16_t locks : lockVariants(mapping)) {
+        // The keyboard freezes at the press until the handler has run (see `nativeEventFilter`).
         cookies.append(xcb_grab_key_checked(
-            x, 0, root, registration.modifiers | locks, std::uint8_t(*key), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+            x, 0, root, registration.modifiers | locks, std::uint8_t(*key), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC));
         grabbed.append(registration.modifiers | locks);
     }
     std::int32_t status = grabbedStatus;
@@ -176,6 +199,9 @@ bool X11GlobalShortcuts::nativeEventFilter(const QByteArray& eventType, void* me
         }
         return match != nullptr;
     }
+    // The press froze the keyboard: the keys typed after it wait in the server until the handler
+    // has run, so that a handler that takes the whole keyboard (KeyboardHold) gets them all.
+    const KeyboardThaw thaw(key->time);
     if (!match)
         return false;
     // Repeats follow each other within a fraction of a second; a press long after the last one

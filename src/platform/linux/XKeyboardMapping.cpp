@@ -97,6 +97,18 @@ std::uint32_t XKeyboardMapping::symbolAt(NativeKey key, int column) const
     return index < m_symbols.size() ? m_symbols[index] : 0;
 }
 
+std::uint32_t XKeyboardMapping::keysymOf(NativeKey key, bool shifted) const
+{
+    if (m_symbolsPerKey == 0 || key < m_firstKey)
+        return 0;
+    const std::uint32_t plain = symbolAt(key, 0);
+    const std::uint32_t upper = m_symbolsPerKey > 1 ? symbolAt(key, 1) : 0;
+    // A key with one symbol types its letter's capital when shifted (the X rule for one column).
+    if (shifted)
+        return upper != 0 ? upper : plain;
+    return plain;
+}
+
 std::optional<NativeKey> XKeyboardMapping::keyFor(std::uint32_t keysym) const
 {
     if (m_symbolsPerKey == 0 || keysym == 0)

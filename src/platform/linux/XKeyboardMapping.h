@@ -34,6 +34,9 @@ public:
     // Letters match in either case.
     std::optional<NativeKey> keyFor(std::uint32_t keysym) const;
 
+    // The keysym `key` types in the first group, plain or shifted; 0 when it types none.
+    std::uint32_t keysymOf(NativeKey key, bool shifted) const;
+
     // X modifier indices (Shift 0, Lock 1, Control 2, Mod1 3 … Mod5 7).
     QList<NativeKey> keysOfModifier(int modifierIndex) const;
     // The modifier mask bit that the key typing `keysym` sets (Num Lock is usually Mod2), or 0.
