@@ -14,6 +14,7 @@
 #include "settings/MemoryPreviewCard.h"
 #include "settings/MemoryRow.h"
 #include "settings/SettingsPaneFactory.h"
+#include "settings/SettingsWindow.h"
 #include "support/Screenshots.h"
 #include "ui/AccentButton.h"
 #include "ui/ClampedLabel.h"
@@ -630,7 +631,10 @@ private slots:
     void screenshots()
     {
         const auto shoot = [this](const QString& state) {
-            m_window->resize(980, m_window->sizeHint().height());
+            // The window as tall as the pane needs at its width, once the last change is laid out.
+            QCoreApplication::processEvents();
+            const int needed = m_window->hasHeightForWidth() ? m_window->heightForWidth(980) : 0;
+            m_window->resize(980, std::max(needed, m_window->sizeHint().height()));
             QCOMPARE(writeLightAndDarkScreenshots(*m_window, "memory-pane-" + state).size(), 2);
         };
         shoot("empty");
@@ -685,6 +689,12 @@ private slots:
         type("");
         m_pane->startEditing(items.at(1).id);
         shoot("editing");
+
+        // In the settings window the pane scrolls with the detail area.
+        m_window.reset();
+        m_scene->navigation.setPane(SettingsPane::Memory);
+        m_window = SettingsScene::window(new SettingsWindow(m_scene->context));
+        QCOMPARE(writeLightAndDarkScreenshots(*m_window, "settings-window-memory").size(), 2);
     }
 };
 
