@@ -5,6 +5,7 @@
 #include "settings/GeneralPane.h"
 #include "settings/ModelsPane.h"
 #include "settings/PaneLayout.h"
+#include "settings/PrivacyPane.h"
 #include "settings/ProvidersPane.h"
 #include "settings/SettingsContext.h"
 #include "settings/ShortcutsPane.h"
@@ -42,9 +43,10 @@ QWidget* makeSettingsPane(SettingsPane pane, SettingsContext& context)
         return new ModelsPane(context);
     case SettingsPane::Providers:
         return new ProvidersPane(context);
+    case SettingsPane::Privacy:
+        return new PrivacyPane(context);
     case SettingsPane::Actions:
     case SettingsPane::Memory:
-    case SettingsPane::Privacy:
         break;
     }
     return headerOnly(pane);
