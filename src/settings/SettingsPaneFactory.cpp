@@ -3,6 +3,7 @@
 #include "settings/AppearancePane.h"
 #include "settings/AppsPane.h"
 #include "settings/GeneralPane.h"
+#include "settings/MemoryPane.h"
 #include "settings/ModelsPane.h"
 #include "settings/PaneLayout.h"
 #include "settings/PrivacyPane.h"
@@ -43,10 +44,11 @@ QWidget* makeSettingsPane(SettingsPane pane, SettingsContext& context)
         return new ModelsPane(context);
     case SettingsPane::Providers:
         return new ProvidersPane(context);
+    case SettingsPane::Memory:
+        return new MemoryPane(context);
     case SettingsPane::Privacy:
         return new PrivacyPane(context);
     case SettingsPane::Actions:
-    case SettingsPane::Memory:
         break;
     }
     return headerOnly(pane);
