@@ -6,6 +6,7 @@
 #include "settings/MemoryPane.h"
 #include "settings/ModelsPane.h"
 #include "settings/PaneLayout.h"
+#include "settings/PrivacyPane.h"
 #include "settings/ProvidersPane.h"
 #include "settings/SettingsContext.h"
 #include "settings/ShortcutsPane.h"
@@ -45,8 +46,9 @@ QWidget* makeSettingsPane(SettingsPane pane, SettingsContext& context)
         return new ProvidersPane(context);
     case SettingsPane::Memory:
         return new MemoryPane(context);
-    case SettingsPane::Actions:
     case SettingsPane::Privacy:
+        return new PrivacyPane(context);
+    case SettingsPane::Actions:
         break;
     }
     return headerOnly(pane);
