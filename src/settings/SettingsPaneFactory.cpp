@@ -1,5 +1,6 @@
 #include "settings/SettingsPaneFactory.h"
 
+#include "settings/ActionsPane.h"
 #include "settings/AppearancePane.h"
 #include "settings/AppsPane.h"
 #include "settings/GeneralPane.h"
@@ -43,6 +44,7 @@ QWidget* makeSettingsPane(SettingsPane pane, SettingsContext& context)
     case SettingsPane::Providers:
         return new ProvidersPane(context);
     case SettingsPane::Actions:
+        return new ActionsPane(context);
     case SettingsPane::Memory:
     case SettingsPane::Privacy:
         break;
