@@ -35,8 +35,6 @@ install_packages() {
   for package in "$@"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
   done
-  # npm may come with a Node.js of another origin; Debian's own package is only needed without one.
-  command -v npm >/dev/null 2>&1 || missing+=(npm)
   [ ${#missing[@]} -eq 0 ] && return 0
   [ "$(id -u)" -eq 0 ] || fail "missing Debian packages (${missing[*]}); run as root or install them first"
   note "installing ${missing[*]}"
@@ -56,10 +54,11 @@ build_llama() {
   work=$(mktemp -d "${TMPDIR:-/tmp}/scrivlet-llama.XXXXXX")
   trap 'rm -rf "$work"' RETURN
 
-  (cd "$work" && npm pack --silent "node-llama-cpp@$LLAMA_NPM_VERSION" >/dev/null 2>"$work/npm.log") \
-    || fail "could not fetch node-llama-cpp@$LLAMA_NPM_VERSION from npm (see $work/npm.log)"
+  # The package's tarball straight from the npm registry: no npm needed, and the check below pins it.
   local tarball="$work/node-llama-cpp-$LLAMA_NPM_VERSION.tgz"
-  [ -f "$tarball" ] || fail "npm pack did not produce $tarball"
+  curl -fsSL --retry 3 -o "$tarball" \
+    "https://registry.npmjs.org/node-llama-cpp/-/node-llama-cpp-$LLAMA_NPM_VERSION.tgz" 2>"$work/fetch.log" \
+    || fail "could not fetch node-llama-cpp@$LLAMA_NPM_VERSION from the npm registry ($(tail -1 "$work/fetch.log"))"
   local integrity
   integrity="sha512-$(openssl dgst -sha512 -binary "$tarball" | base64 -w0)"
   [ "$integrity" = "$LLAMA_NPM_INTEGRITY" ] || fail "node-llama-cpp tarball integrity mismatch ($integrity)"

@@ -1,0 +1,6 @@
+# The shell's desktop test starts the program itself beside the Qt text target.
+
+add_dependencies(app_test_shell_desktop platform_qt_text_target scrivlet)
+target_compile_definitions(app_test_shell_desktop PRIVATE
+    SCRIVLET_PROGRAM="$<TARGET_FILE:scrivlet>"
+    SCRIVLET_QT_TEXT_TARGET="$<TARGET_FILE:platform_qt_text_target>")
