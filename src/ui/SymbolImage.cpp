@@ -91,7 +91,6 @@ const QHash<QString, QString>& iconNames()
         {QStringLiteral("lifepreserver"), QStringLiteral("help-faq-symbolic")},
         {QStringLiteral("magnifyingglass"), QStringLiteral("system-search-symbolic")},
         {QStringLiteral("plus"), QStringLiteral("list-add-symbolic")},
-        {QStringLiteral("questionmark"), QStringLiteral("dialog-question-symbolic")},
         {QStringLiteral("accessibility"), QStringLiteral("preferences-desktop-accessibility-symbolic")},
         {QStringLiteral("chevron.left.forwardslash.chevron.right"), QStringLiteral("utilities-terminal-symbolic")},
         {QStringLiteral("envelope"), QStringLiteral("mail-unread-symbolic")},
@@ -99,8 +98,9 @@ const QHash<QString, QString>& iconNames()
         {QStringLiteral("star"), QStringLiteral("non-starred-symbolic")},
         {QStringLiteral("leaf"), QStringLiteral("power-profile-power-saver-symbolic")},
         // No theme icon means these; drawn below: lightbulb, checklist, graduationcap, megaphone,
-        // bolt, number. Arrow.triangle.2.circlepath, gearshape, power, lifepreserver and internaldrive are also drawn
-        // there for themes that lack their icons.
+        // bolt, number, questionmark (the themes' question icon sits in a diamond that reads as
+        // a broken character). Arrow.triangle.2.circlepath, gearshape, power, lifepreserver and internaldrive are also
+        // drawn there for themes that lack their icons.
         {QStringLiteral("plus"), QStringLiteral("list-add-symbolic")},
         {QStringLiteral("trash"), QStringLiteral("user-trash-symbolic")},
         {QStringLiteral("internaldrive"), QStringLiteral("drive-harddisk-symbolic")},
@@ -225,6 +225,16 @@ bool paintLineDrawing(QPainter& painter, const QRectF& rect, const QString& symb
         painter.drawRoundedRect(QRectF(at(0.06, 0.3), at(0.94, 0.72)), side * 0.08, side * 0.08);
         painter.drawLine(at(0.06, 0.56), at(0.94, 0.56));
         painter.drawPoint(at(0.8, 0.64));
+        return true;
+    }
+    if (symbol == u"questionmark") {
+        // A hook over a dot.
+        QPainterPath hook;
+        hook.moveTo(at(0.3, 0.3));
+        hook.cubicTo(at(0.3, 0.06), at(0.72, 0.04), at(0.72, 0.28));
+        hook.cubicTo(at(0.72, 0.46), at(0.5, 0.46), at(0.5, 0.64));
+        painter.drawPath(hook);
+        painter.drawPoint(at(0.5, 0.87));
         return true;
     }
     if (symbol == u"number") {
