@@ -128,6 +128,7 @@ int main(int argc, char* argv[])
         .confirmations = ConfirmationDialog::standard(),
         .appChooser = AppChooser::standard(ApplicationDirectory::standard()),
         .beep = [] { QApplication::beep(); },
+        .clipboard = &desktop.clipboard,
     };
     windows.setContentFactory(QStringLiteral("settings"), [] { return new SettingsWindow(settings); });
     windows.setContentFactory(

@@ -22,6 +22,7 @@
 #include "ui/SectionLabel.h"
 #include "ui/SemanticColors.h"
 #include "ui/SymbolImage.h"
+#include "ui/TextButton.h"
 #include "ui/Theme.h"
 #include "ui/ThemePalette.h"
 #include "ui/ThemedLabel.h"
@@ -51,6 +52,11 @@ QColor muted()
 QColor ink()
 {
     return ThemePalettes::current().ink.resolved();
+}
+
+QColor accent()
+{
+    return ThemePalettes::current().accent.resolved();
 }
 
 QColor warning()
@@ -120,52 +126,6 @@ AccentButton* button(const QString& text, bool prominent, QWidget* parent)
     made->setAccessibleName(text);
     return made;
 }
-
-// A link-like button: a symbol and a text in the accent colour.
-class LinkButton : public QAbstractButton
-{
-public:
-    LinkButton(const QString& text, const QString& symbol, QWidget* parent)
-        : QAbstractButton(parent)
-        , m_symbol(symbol)
-    {
-        setText(text);
-        setAccessibleName(text);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-        setFont(systemFont(11.5));
-        connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
-    }
-
-    QSize sizeHint() const override
-    {
-        const QFontMetrics metrics(font());
-        const int symbol = m_symbol.isEmpty() ? 0 : 16;
-        return QSize(metrics.horizontalAdvance(text()) + symbol + 2, metrics.height() + 4);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QColor accent = ThemePalettes::current().accent.resolved();
-        painter.setFont(font());
-        painter.setPen(accent);
-        painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, text());
-        if (!m_symbol.isEmpty()) {
-            const double x = QFontMetricsF(font()).horizontalAdvance(text()) + 3;
-            SymbolImage::paint(painter, QRectF(x, (height() - 12) / 2.0, 12, 12), m_symbol, accent);
-        }
-        if (hasFocus()) {
-            painter.setPen(QPen(accent, 1, Qt::DotLine));
-            painter.drawLine(QPointF(0, height() - 1), QPointF(width(), height() - 1));
-        }
-    }
-
-private:
-    QString m_symbol;
-};
 
 // An action chip of "Use it for": a pill that is a button.
 class ActionChip : public QAbstractButton
@@ -349,7 +309,8 @@ QWidget* ProviderDetail::makeKeySection()
     footnoteRow->addWidget(m_footnote, 1);
     if (definition.keyHelpURL) {
         const QUrl url = *definition.keyHelpURL;
-        m_keyLink = new LinkButton(QStringLiteral("Get a key"), QStringLiteral("arrow.up.right.square"), footnote);
+        m_keyLink
+            = new TextButton(QStringLiteral("Get a key"), QStringLiteral("arrow.up.right.square"), accent, footnote);
         connect(m_keyLink, &QAbstractButton::clicked, this, [this, url] { m_context.desktopOpener().openUrl(url); });
         footnoteRow->addWidget(m_keyLink);
     }
@@ -417,7 +378,7 @@ QWidget* ProviderDetail::makeAddressSection()
     hint->addWidget(m_startText);
     if (definition.isLocalServer && definition.keyHelpURL) {
         const QUrl url = *definition.keyHelpURL;
-        auto* link = new LinkButton(QStringLiteral("Get ") + definition.name, QString(), m_startHint);
+        auto* link = new TextButton(QStringLiteral("Get ") + definition.name, QString(), accent, m_startHint);
         connect(link, &QAbstractButton::clicked, this, [this, url] { m_context.desktopOpener().openUrl(url); });
         hint->addWidget(link);
     }

@@ -1,5 +1,6 @@
 #include "settings/SettingsContext.h"
 
+#include "platform/Desktop.h"
 #include "platform/DesktopOpener.h"
 
 namespace scrivlet {
@@ -7,6 +8,11 @@ namespace scrivlet {
 DesktopOpener& SettingsContext::desktopOpener() const
 {
     return opener ? *opener : DesktopOpener::system();
+}
+
+Clipboard& SettingsContext::desktopClipboard() const
+{
+    return clipboard ? *clipboard : Desktop::system().clipboard;
 }
 
 } // namespace scrivlet

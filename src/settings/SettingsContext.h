@@ -9,6 +9,7 @@ namespace scrivlet {
 
 class AppChooser;
 class AppState;
+class Clipboard;
 class ApplicationDirectory;
 class ConfirmationDialog;
 class DesktopOpener;
@@ -30,8 +31,8 @@ struct LoginItemAccess
 // stores (and the recorders' count), the window's navigation, the program's windows, the fix
 // coordinator's shortcut failures, the desktop's global shortcuts (for trial grabs) and
 // applications, the confirmation dialogs and the app chooser (the seams of the window's dialogs),
-// the beep, the login item and the desktop's opener of links and folders. The window and every pane share one context
-// for the window's life.
+// the beep, the login item, the desktop's opener of links and folders, and the clipboard. The window and every pane
+// share one context for the window's life.
 struct SettingsContext
 {
     AppState& state;
@@ -48,7 +49,11 @@ struct SettingsContext
     // Where links and the models folder are opened; null: the desktop's own.
     DesktopOpener* opener = nullptr;
 
+    // Where copied texts go; null: the desktop's clipboard.
+    Clipboard* clipboard = nullptr;
+
     DesktopOpener& desktopOpener() const;
+    Clipboard& desktopClipboard() const;
 };
 
 } // namespace scrivlet

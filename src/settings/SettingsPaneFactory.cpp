@@ -4,6 +4,7 @@
 #include "settings/AppearancePane.h"
 #include "settings/AppsPane.h"
 #include "settings/GeneralPane.h"
+#include "settings/MemoryPane.h"
 #include "settings/ModelsPane.h"
 #include "settings/PaneLayout.h"
 #include "settings/ProvidersPane.h"
@@ -46,6 +47,7 @@ QWidget* makeSettingsPane(SettingsPane pane, SettingsContext& context)
     case SettingsPane::Actions:
         return new ActionsPane(context);
     case SettingsPane::Memory:
+        return new MemoryPane(context);
     case SettingsPane::Privacy:
         break;
     }

@@ -70,6 +70,8 @@ public:
     const LocalModelStore& models() const { return *m_models; }
     // The computer's memory and free disk space, as the stores were given them.
     SystemResources& systemResources() const { return m_systemResources; }
+    // The clock the stores date their entries by; views tell ages against it.
+    const Clock& clock() const { return m_clock; }
 
     // --- Pause
 

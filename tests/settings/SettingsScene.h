@@ -144,6 +144,7 @@ struct SettingsScene
         .appChooser = appChooser,
         .beep = [this] { ++beeps; },
         .loginItem = loginItem.access(),
+        .clipboard = &fake.clipboard,
     };
 
     AppStateLocations locations()
