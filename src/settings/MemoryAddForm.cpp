@@ -112,6 +112,8 @@ MemoryAddForm::MemoryAddForm(MemoryStore& store, QWidget* parent)
     m_add->setEnabled(false);
     connect(m_add, &QAbstractButton::clicked, this, &MemoryAddForm::add);
     entryRow->addWidget(m_add);
+    // The field stands as tall as the buttons beside it.
+    m_field->setMinimumHeight(m_add->sizeHint().height());
     column->addLayout(entryRow);
 
     m_suggestionRow = new QWidget();

@@ -13,6 +13,7 @@
 #include "settings/MemoryDraftPreview.h"
 #include "settings/MemoryPreviewCard.h"
 #include "settings/MemoryRow.h"
+#include "settings/MemorySection.h"
 #include "settings/MemoryTexts.h"
 #include "settings/PaneLayout.h"
 #include "settings/SettingsContext.h"
@@ -32,7 +33,6 @@
 #include "ui/SemanticColors.h"
 #include "ui/Switch.h"
 #include "ui/SymbolLabel.h"
-#include "ui/TextButton.h"
 #include "ui/ThemePalette.h"
 #include "ui/ThemedLabel.h"
 #include "ui/Tiles.h"
@@ -57,15 +57,6 @@ QColor ink()
 QColor muted()
 {
     return ThemePalettes::current().muted.resolved();
-}
-
-// Takes a part out at once and deletes it on a later turn: it may hold the control whose click
-// led here.
-void discard(QWidget* widget)
-{
-    widget->hide();
-    widget->setParent(nullptr);
-    widget->deleteLater();
 }
 
 // A row of the switches card: the tile, the title over its detail, and the trailing control.
@@ -108,11 +99,13 @@ MemoryPane::MemoryPane(SettingsContext& context, QWidget* parent)
 
     m_emptyState = makeEmptyState();
     layout->addWidget(m_emptyState);
-    auto* sections = new QWidget();
-    m_sections = new QVBoxLayout(sections);
-    m_sections->setContentsMargins(0, 0, 0, 0);
-    m_sections->setSpacing(14);
-    layout->addWidget(sections);
+    for (const MemoryKind kind : allMemoryKinds()) {
+        auto* section = new MemorySection(
+            kind, [this](const MemoryItem& item, const MemoryRow::Look& look) { return makeRow(item, look); });
+        connect(section, &MemorySection::clearRequested, this, [this, kind] { askToClear(kind); });
+        m_sections.append(section);
+        layout->addWidget(section);
+    }
     m_noMatch = new ThemedLabel(QString(), systemFont(12), muted);
     m_noMatch->setContentsMargins(4, 0, 0, 0);
     m_noMatch->setWordWrap(true);
@@ -290,22 +283,22 @@ void MemoryPane::showMemories()
         if (row->editField()->hasFocus())
             cursor = row->editField()->cursorPosition();
     }
-    while (QLayoutItem* item = m_sections->takeAt(0)) {
-        if (item->widget())
-            discard(item->widget());
-        delete item;
-    }
     const QList<MemoryItem> visible = all.isEmpty() ? QList<MemoryItem>() : visibleItems();
-    for (const MemoryKind kind : allMemoryKinds()) {
-        QList<MemoryItem> ofKind;
+    const QDateTime now = m_context.state.clock().now();
+    for (MemorySection* section : std::as_const(m_sections)) {
+        const MemoryKind kind = section->kind();
+        QSet<QUuid> stored;
+        for (const MemoryItem& item : all) {
+            if (item.kind == kind)
+                stored.insert(item.id);
+        }
+        QList<MemorySection::Entry> entries;
         for (const MemoryItem& item : visible) {
             if (item.kind == kind)
-                ofKind.append(item);
+                entries.append({item, look(item, now)});
         }
-        if (!ofKind.isEmpty())
-            m_sections->addWidget(makeSection(kind, ofKind));
+        section->showEntries(entries, stored);
     }
-    m_sections->parentWidget()->setVisible(m_sections->count() > 0);
 
     const QString search = m_search->text();
     const bool noMatch = !all.isEmpty() && !isDraft() && !search.isEmpty() && visible.isEmpty();
@@ -320,51 +313,19 @@ void MemoryPane::showMemories()
     }
 }
 
-QWidget* MemoryPane::makeSection(MemoryKind kind, const QList<MemoryItem>& items)
-{
-    auto* section = new QWidget();
-    section->setObjectName(QStringLiteral("memorySection"));
-    auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-
-    auto* header = new QHBoxLayout();
-    header->setSpacing(8);
-    const QString heading = memoryKindLabel(kind) + QStringLiteral(" · ") + QString::number(items.size());
-    auto* label = new SectionLabel(heading);
-    label->setObjectName(QStringLiteral("sectionHeading"));
-    label->setProperty("heading", heading);
-    header->addWidget(label, 0, Qt::AlignBottom);
-    header->addWidget(new ThemedLabel(memoryKindDescription(kind), systemFont(11), muted), 0, Qt::AlignBottom);
-    header->addStretch(1);
-    auto* clear = new TextButton(QStringLiteral("Clear…"), QString(), muted);
-    clear->setAccessibleName(QStringLiteral("Clear ") + memoryKindLabel(kind) + QStringLiteral(" memories"));
-    clear->setObjectName(QStringLiteral("clear-") + memoryKindName(kind));
-    connect(clear, &QAbstractButton::clicked, this, [this, kind] { askToClear(kind); });
-    header->addWidget(clear, 0, Qt::AlignBottom);
-    column->addLayout(header);
-
-    auto* card = new Card(0);
-    for (qsizetype index = 0; index < items.size(); ++index) {
-        auto* cardRow = new CardRow(index + 1 < items.size());
-        cardRow->add(makeRow(items.at(index)), 1);
-        card->addRow(cardRow);
-    }
-    column->addWidget(card);
-    return section;
-}
-
-MemoryRow* MemoryPane::makeRow(const MemoryItem& item)
+MemoryRow::Look MemoryPane::look(const MemoryItem& item, const QDateTime& now) const
 {
     bool wouldUse = false;
     for (const MemoryRanker::Match& match : m_draftPreview->matches())
         wouldUse = wouldUse || match.item.id == item.id;
     const bool editing = m_editingID == item.id;
-    auto* row = new MemoryRow(item,
-        MemoryRow::Look {.wouldUse = wouldUse,
-            .editing = editing,
-            .editText = editing ? m_editText : QString(),
-            .now = m_context.state.clock().now()});
+    return MemoryRow::Look {
+        .wouldUse = wouldUse, .editing = editing, .editText = editing ? m_editText : QString(), .now = now};
+}
+
+MemoryRow* MemoryPane::makeRow(const MemoryItem& item, const MemoryRow::Look& look)
+{
+    auto* row = new MemoryRow(item, look);
     const QUuid id = item.id;
     connect(row, &MemoryRow::editRequested, this, [this, id] { startEditing(id); });
     connect(row, &MemoryRow::saveRequested, this, [this, id](const QString& text) { saveEdit(id, text); });
@@ -461,9 +422,9 @@ void MemoryPane::addedMemory(const MemoryItem& item)
 QList<MemoryRow*> MemoryPane::rows() const
 {
     QList<MemoryRow*> found;
-    for (int index = 0; index < m_sections->count(); ++index) {
-        if (QWidget* section = m_sections->itemAt(index)->widget())
-            found += section->findChildren<MemoryRow*>();
+    for (const MemorySection* section : m_sections) {
+        if (!section->isHidden())
+            found += section->rows();
     }
     return found;
 }
@@ -480,22 +441,18 @@ MemoryRow* MemoryPane::row(const QUuid& id) const
 QStringList MemoryPane::sectionHeadings() const
 {
     QStringList headings;
-    for (int index = 0; index < m_sections->count(); ++index) {
-        if (QWidget* section = m_sections->itemAt(index)->widget()) {
-            if (auto* label = section->findChild<QLabel*>(QStringLiteral("sectionHeading")))
-                headings.append(label->property("heading").toString());
-        }
+    for (const MemorySection* section : m_sections) {
+        if (!section->isHidden())
+            headings.append(section->heading());
     }
     return headings;
 }
 
 QAbstractButton* MemoryPane::sectionClearButton(MemoryKind kind) const
 {
-    for (int index = 0; index < m_sections->count(); ++index) {
-        if (QWidget* section = m_sections->itemAt(index)->widget()) {
-            if (auto* button = section->findChild<QAbstractButton*>(QStringLiteral("clear-") + memoryKindName(kind)))
-                return button;
-        }
+    for (const MemorySection* section : m_sections) {
+        if (!section->isHidden() && section->kind() == kind)
+            return section->clearButton();
     }
     return nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "memory/MemoryItem.h"
+#include "settings/MemoryRow.h"
 
 #include <QList>
 #include <QStringList>
@@ -12,7 +13,6 @@
 
 class QAbstractButton;
 class QLabel;
-class QVBoxLayout;
 
 namespace scrivlet {
 
@@ -21,7 +21,7 @@ class Keycaps;
 class MemoryAddForm;
 class MemoryDraftPreview;
 class MemoryPreviewCard;
-class MemoryRow;
+class MemorySection;
 class Pill;
 class SearchField;
 class Switch;
@@ -89,8 +89,8 @@ private:
     void showPreferences();
     void showPreview();
     void showMemories();
-    QWidget* makeSection(MemoryKind kind, const QList<MemoryItem>& items);
-    MemoryRow* makeRow(const MemoryItem& item);
+    MemoryRow::Look look(const MemoryItem& item, const QDateTime& now) const;
+    MemoryRow* makeRow(const MemoryItem& item, const MemoryRow::Look& look);
     void showFailure(const QString& what, const std::optional<FileWriteError>& error);
     void addedMemory(const MemoryItem& item);
 
@@ -108,7 +108,7 @@ private:
     SearchField* m_search = nullptr;
     MemoryPreviewCard* m_preview = nullptr;
     QWidget* m_emptyState = nullptr;
-    QVBoxLayout* m_sections = nullptr;
+    QList<MemorySection*> m_sections;
     QLabel* m_noMatch = nullptr;
     QLabel* m_failure = nullptr;
     AccentButton* m_showFile = nullptr;

@@ -146,15 +146,18 @@ bool MemoryRow::eventFilter(QObject* watched, QEvent* event)
 
 void MemoryRow::contextMenuEvent(QContextMenuEvent* event)
 {
-    QMenu menu(this);
-    menu.addAction(QStringLiteral("Edit"), this, &MemoryRow::editRequested);
+    // Shown without a nested event loop: the pane may make its rows again while the menu is open
+    // (a fix learned meanwhile), and the menu goes with its row.
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(QStringLiteral("Edit"), this, &MemoryRow::editRequested);
     if (canPin(m_item))
-        menu.addAction(m_item.isPinned ? QStringLiteral("Unpin") : QStringLiteral("Pin to Every Request"), this,
+        menu->addAction(m_item.isPinned ? QStringLiteral("Unpin") : QStringLiteral("Pin to Every Request"), this,
             &MemoryRow::pinRequested);
-    menu.addAction(QStringLiteral("Copy"), this, &MemoryRow::copyRequested);
-    menu.addSeparator();
-    menu.addAction(QStringLiteral("Forget"), this, &MemoryRow::forgetRequested);
-    menu.exec(event->globalPos());
+    menu->addAction(QStringLiteral("Copy"), this, &MemoryRow::copyRequested);
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Forget"), this, &MemoryRow::forgetRequested);
+    menu->popup(event->globalPos());
 }
 
 } // namespace scrivlet

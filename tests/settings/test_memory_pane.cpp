@@ -28,6 +28,7 @@
 #include "SettingsScene.h"
 
 #include <QCoroTask>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -504,6 +505,22 @@ private slots:
         QCOMPARE(m_pane->emptyState()->isVisibleTo(m_pane), confirms);
         QCOMPARE(m_pane->clearAllButton()->isEnabled(), !confirms);
         QVERIFY(!m_pane->failureLabel()->isVisibleTo(m_pane));
+    }
+
+    void aForgettingThatCannotReachTheDiskSaysSo()
+    {
+        store({QStringLiteral("My name is Tavi."), QStringLiteral("I lead design at Corvala.")});
+        // A folder where the memory file should be: it can be neither rewritten nor removed.
+        QVERIFY(QFile::remove(memory().filePath()));
+        QVERIFY(QDir().mkpath(memory().filePath() + "/inside"));
+
+        m_pane->row(stored("My name is Tavi.").id)->forgetButton()->click();
+        QVERIFY(m_pane->failureLabel()->isVisibleTo(m_pane));
+        QVERIFY(m_pane->failureLabel()->text().startsWith("This memory could not be forgotten. Could not "));
+        m_pane->clearAllButton()->click();
+        QVERIFY(m_pane->failureLabel()->isVisibleTo(m_pane));
+        QVERIFY(m_pane->failureLabel()->text().startsWith("Your memories could not be forgotten. Could not "));
+        QCOMPARE(m_pane->failureLabel()->textFormat(), Qt::PlainText);
     }
 
     void theEmptyStateFollowsTheStoreNotTheSearch()
