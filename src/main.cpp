@@ -20,6 +20,7 @@
 #include "platform/TerminationSignals.h"
 #include "platform/TrayHost.h"
 #include "settings/AppChooser.h"
+#include "settings/HistoryView.h"
 #include "settings/SettingsContext.h"
 #include "settings/SettingsWindow.h"
 #include "shell/AppState.h"
@@ -133,6 +134,15 @@ int main(int argc, char* argv[])
     windows.setContentFactory(QStringLiteral("settings"), [] { return new SettingsWindow(settings); });
     windows.setContentFactory(
         QStringLiteral("onboarding"), [] { return new OnboardingView(settings, DesktopOpener::system()); });
+    windows.setContentFactory(QStringLiteral("history"), [&state, &windows, &desktop] {
+        return new HistoryView(HistoryServices {
+            .state = state,
+            .windows = windows,
+            .clipboard = desktop.clipboard,
+            .confirmations = ConfirmationDialog::standard(),
+            .clock = systemClock(),
+        });
+    });
     windows.setContentFactory(QStringLiteral("about"),
         [&windows, &updates] { return new AboutView(windows, updates, DesktopOpener::system()); });
     windows.setContentFactory(QStringLiteral("support"), [&windows, &updates, &desktop] {

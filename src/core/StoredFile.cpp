@@ -2,10 +2,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,6 +105,41 @@ QString setUnreadableFileAside(const QString& path, const QDateTime& now)
     if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0)
         return {};
     return aside;
+}
+
+std::optional<FileWriteError> removeSetAsideCopies(const QString& path)
+{
+    const QFileInfo info(path);
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    const QByteArray prefix = QFile::encodeName(info.fileName() + QStringLiteral(".unreadable-"));
+    DIR* listing = ::opendir(folder.constData());
+    if (!listing) {
+        const int error = errno;
+        if (error == ENOENT)
+            return std::nullopt;
+        return FileWriteError::fromErrno(
+            FileWriteError::Kind::CannotReplace, QStringLiteral("look through"), info.absolutePath(), error);
+    }
+    QList<QByteArray> copies;
+    while (const dirent* entry = ::readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        if (name.startsWith(prefix))
+            copies.append(folder + '/' + name);
+    }
+    ::closedir(listing);
+
+    std::optional<FileWriteError> failure;
+    for (const QByteArray& copy : copies) {
+        struct stat status
+        {
+        };
+        if (::lstat(copy.constData(), &status) != 0 || S_ISDIR(status.st_mode))
+            continue;
+        if (::unlink(copy.constData()) != 0 && errno != ENOENT && !failure)
+            failure = FileWriteError::fromErrno(
+                FileWriteError::Kind::CannotReplace, QStringLiteral("remove"), QFile::decodeName(copy), errno);
+    }
+    return failure;
 }
 
 } // namespace scrivlet

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/AtomicFile.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace scrivlet {
 
@@ -32,5 +35,11 @@ QString unreadableName(const QString& name, const QDateTime& now, const std::fun
 // Renames the file at `path` to its unreadable name beside it (a link is renamed, not followed).
 // Returns the new path, or an empty string when there was nothing to rename or it could not be.
 QString setUnreadableFileAside(const QString& path, const QDateTime& now);
+
+// Removes every copy that setUnreadableFileAside kept of the file at `path` ("<name>.unreadable-…"
+// beside it; a link is removed, not followed), as a store does when the user clears it. A folder of
+// that name is left: it never held the store's data. The first copy that could not be removed
+// comes back, after the others have been tried.
+std::optional<FileWriteError> removeSetAsideCopies(const QString& path);
 
 } // namespace scrivlet

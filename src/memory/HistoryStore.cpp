@@ -86,8 +86,10 @@ std::optional<FileWriteError> HistoryStore::remove(const QUuid& id)
 
 std::optional<FileWriteError> HistoryStore::clearAll()
 {
+    if (auto failure = m_file.writeList(QList<FixRecord>(), writeFixRecord))
+        return failure;
     setRecords({});
-    return save();
+    return m_file.removeSetAsideCopies();
 }
 
 } // namespace scrivlet

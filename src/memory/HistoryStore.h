@@ -33,6 +33,9 @@ public:
     void markReplaced(const QUuid& id);
     // A removal that could not be written comes back: the records would return at the next start.
     std::optional<FileWriteError> remove(const QUuid& id);
+    // Forgets every record, removes the file and every copy of an unreadable one kept beside it.
+    // When the file cannot be removed the records stay, as they would come back at the next start,
+    // and the failure comes back; so does a copy that could not be removed.
     std::optional<FileWriteError> clearAll();
 
     // Where an unreadable history file was moved by the first save, or empty.

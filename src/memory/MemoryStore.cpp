@@ -312,8 +312,10 @@ std::optional<FileWriteError> MemoryStore::clear(std::optional<MemoryKind> kind)
         items.removeIf([&](const MemoryItem& item) { return item.kind == *kind; });
     else
         items.clear();
+    if (auto failure = m_file.writeList(items, writeMemoryItem))
+        return failure;
     setItems(items);
-    return save();
+    return kind ? std::nullopt : m_file.removeSetAsideCopies();
 }
 
 std::optional<QString> MemoryStore::normalizedApp(const std::optional<QString>& app)

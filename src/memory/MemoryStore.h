@@ -64,7 +64,10 @@ public:
     // return at the next start.
     std::optional<FileWriteError> remove(const QUuid& id);
     void togglePin(const QUuid& id);
-    // No kind: everything.
+    // Forgets every memory of `kind`; no kind: every memory, and every copy of an unreadable memory
+    // file kept beside the file too. When the file cannot be rewritten or removed the memories stay,
+    // as they would come back at the next start, and the failure comes back; so does a copy that
+    // could not be removed.
     std::optional<FileWriteError> clear(std::optional<MemoryKind> kind);
     std::optional<FileWriteError> save();
 

@@ -57,6 +57,14 @@ std::optional<FileWriteError> StoredListFile::write(const nlohmann::json& array)
     return writeFileAtomically(m_path, QByteArray::fromStdString(array.dump()), 0600);
 }
 
+std::optional<FileWriteError> StoredListFile::removeSetAsideCopies()
+{
+    const std::optional<FileWriteError> failure = scrivlet::removeSetAsideCopies(m_path);
+    if (!failure)
+        m_setAsidePath.clear();
+    return failure;
+}
+
 std::optional<FileWriteError> StoredListFile::keepUnreadableFileAside()
 {
     if (!QFileInfo::exists(m_path) && !QFileInfo(m_path).isSymLink()) {

@@ -64,6 +64,10 @@ public:
         return this->write(array);
     }
 
+    // Removes every copy of an unreadable file that this store (in this run or an earlier one)
+    // set aside, as clearing everything does. The first copy that could not be removed comes back.
+    std::optional<FileWriteError> removeSetAsideCopies();
+
     // Where an unreadable file was moved, or empty.
     QString setAsidePath() const { return m_setAsidePath; }
 

@@ -7,6 +7,7 @@
 #include "settings/MemoryPane.h"
 #include "settings/ModelsPane.h"
 #include "settings/PaneLayout.h"
+#include "settings/PrivacyPane.h"
 #include "settings/ProvidersPane.h"
 #include "settings/SettingsContext.h"
 #include "settings/ShortcutsPane.h"
@@ -49,7 +50,7 @@ QWidget* makeSettingsPane(SettingsPane pane, SettingsContext& context)
     case SettingsPane::Memory:
         return new MemoryPane(context);
     case SettingsPane::Privacy:
-        break;
+        return new PrivacyPane(context);
     }
     return headerOnly(pane);
 }

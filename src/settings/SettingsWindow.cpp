@@ -4,6 +4,7 @@
 #include "settings/SettingsContext.h"
 #include "settings/SettingsPaneFactory.h"
 #include "settings/SettingsSearch.h"
+#include "settings/SidebarGround.h"
 #include "settings/SidebarHelpBar.h"
 #include "shell/AppState.h"
 #include "shell/SettingsNavigation.h"
@@ -33,13 +34,6 @@ namespace {
 constexpr int sidebarWidth = 214;
 constexpr int tileSize = 22;
 constexpr int detailMaxWidth = 760;
-
-QColor mixed(const QColor& base, const QColor& over, double amount)
-{
-    return QColor::fromRgbF(float(base.redF() + (over.redF() - base.redF()) * amount),
-        float(base.greenF() + (over.greenF() - base.greenF()) * amount),
-        float(base.blueF() + (over.blueF() - base.blueF()) * amount));
-}
 
 QString versionText()
 {
@@ -106,19 +100,6 @@ QAccessibleInterface* sidebarRowAccessible(const QString&, QObject* object)
         return new SelectableButtonAccessible(static_cast<QWidget*>(object), QAccessible::PageTab);
     return nullptr;
 }
-
-// The sidebar's opaque ground, a shade off the window's paper.
-class SidebarGround : public QWidget
-{
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const ThemePalette palette = ThemePalettes::current();
-        QPainter painter(this);
-        painter.fillRect(rect(), mixed(palette.paper.resolved(), palette.ink.resolved(), 0.035));
-        painter.fillRect(QRect(width() - 1, 0, 1, height()), palette.line.resolved());
-    }
-};
 
 // The small product card above the help bar: the logo and the running version.
 class ProductCard : public QWidget

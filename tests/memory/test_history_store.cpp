@@ -1,6 +1,7 @@
 #include "memory/HistoryStore.h"
 #include "platform/fake/FakeClock.h"
 #include "support/PlantedFiles.h"
+#include "support/SetAsideCopies.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -155,7 +156,7 @@ private slots:
         }
         HistoryStore store(path(), m_clock);
         QVERIFY(store.records().isEmpty());
-        store.clearAll(); // would remove the file
+        store.remove(QUuid::createUuid()); // would remove the file
         QVERIFY(!store.setAsidePath().isEmpty());
         QFile aside(store.setAsidePath());
         QVERIFY(aside.open(QIODevice::ReadOnly));
@@ -219,6 +220,65 @@ private slots:
         writable.add(record(now), 7);
         QCOMPARE(writable.clearAll(), std::nullopt);
         QVERIFY(!QFile::exists(path()));
+    }
+
+    void clearAllLeavesNothingBehind_data()
+    {
+        QTest::addColumn<bool>("savedBefore");
+        QTest::newRow("unreadable file set aside by an earlier save") << true;
+        QTest::newRow("unreadable file still in place") << false;
+    }
+
+    // Cleared fixes are gone for good: no file, and no copy of an unreadable one, whether this start
+    // or an earlier one kept it. Other files beside it stay.
+    void clearAllLeavesNothingBehind()
+    {
+        QFETCH(bool, savedBefore);
+        QVERIFY(test::writeBytes(path(), "[{\"result\":\"an old fix\"}]"));
+        QVERIFY(test::plantEarlierCopies(path()));
+        QVERIFY(QDir().mkdir(path() + QStringLiteral(".unreadable-20250103-090000-000")));
+        const QString otherStore = m_folder.filePath(QStringLiteral("memory.json.unreadable-20250101-090000-000"));
+        const QString backup = path() + QStringLiteral(".bak");
+        QVERIFY(test::writeBytes(otherStore, "kept"));
+        QVERIFY(test::writeBytes(backup, "kept"));
+
+        HistoryStore store(path(), m_clock);
+        if (savedBefore) {
+            store.add(record(now), 7);
+            QCOMPARE(test::setAsideCopies(path()).size(), 5);
+        }
+        QCOMPARE(store.clearAll(), std::nullopt);
+        QVERIFY(store.records().isEmpty());
+        QVERIFY(!QFileInfo::exists(path()));
+        // A folder of that name never held fixes and is left.
+        QCOMPARE(test::setAsideCopies(path()),
+            QStringList({QStringLiteral("recent-fixes.json.unreadable-20250103-090000-000")}));
+        QVERIFY(store.setAsidePath().isEmpty());
+        QVERIFY(QFileInfo::exists(otherStore));
+        QVERIFY(QFileInfo::exists(backup));
+        QVERIFY(HistoryStore(path(), m_clock).records().isEmpty());
+        QVERIFY(QDir().rmdir(path() + QStringLiteral(".unreadable-20250103-090000-000")));
+        QVERIFY(QFile::remove(otherStore) && QFile::remove(backup));
+    }
+
+    // A clearing the disk refused keeps the records the file still holds, and says why.
+    void aClearThatCannotRemoveTheFileKeepsTheRecords()
+    {
+        const QString inFolder = m_folder.filePath(QStringLiteral("data/recent-fixes.json"));
+        QVERIFY(QDir().mkpath(QFileInfo(inFolder).absolutePath()));
+        HistoryStore store(inFolder, m_clock);
+        store.add(record(now), 7);
+        QVERIFY(test::blockFolder(inFolder));
+        QSignalSpy changed(&store, &HistoryStore::recordsChanged);
+        const std::optional<FileWriteError> failure = store.clearAll();
+        QVERIFY(failure);
+        QVERIFY(failure->message.contains(QStringLiteral("recent-fixes.json")));
+        QCOMPARE(store.records().size(), 1);
+        QCOMPARE(changed.size(), 0);
+        QVERIFY(test::restoreFolder(inFolder));
+        QCOMPARE(HistoryStore(inFolder, m_clock).records().size(), 1);
+        QCOMPARE(store.clearAll(), std::nullopt);
+        QVERIFY(HistoryStore(inFolder, m_clock).records().isEmpty());
     }
 
     void aStaleTemporaryFileIsRemovedWhenTheStoreOpens()

@@ -3,6 +3,7 @@
 #include "platform/fake/FakeClock.h"
 #include "platform/fake/FakeLanguageDetector.h"
 #include "platform/fake/FakeSentenceEmbedder.h"
+#include "support/SetAsideCopies.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -255,6 +256,60 @@ private slots:
         QCOMPARE(aside.readAll(), unreadable);
         const MemoryStore reloaded(path(), nullptr, m_clock);
         QCOMPARE(reloaded.items().size(), 1);
+    }
+
+    // Forgetting one kind keeps the copies of an unreadable file; forgetting everything removes the
+    // file and every copy, and nothing comes back at the next start.
+    void clearingEverythingLeavesNothingBehind()
+    {
+        for (const QString& copy : test::setAsideCopies(path()))
+            QVERIFY(QFile::remove(m_folder.filePath(copy)));
+        writeFile(R"([{"text":"an old memory","uses":1.5}])");
+        QVERIFY(test::plantEarlierCopies(path()));
+        MemoryStore store(path(), nullptr, m_clock);
+        store.add(QStringLiteral("fact"), MemoryKind::About, std::nullopt, false);
+        store.add(QStringLiteral("rule"), MemoryKind::Style, std::nullopt, false);
+        QCOMPARE(test::setAsideCopies(path()).size(), 4);
+
+        QCOMPARE(store.clear(MemoryKind::Style), std::nullopt);
+        QCOMPARE(test::setAsideCopies(path()).size(), 4);
+        QCOMPARE(MemoryStore(path(), nullptr, m_clock).items().size(), 1);
+
+        QCOMPARE(store.clear(std::nullopt), std::nullopt);
+        QVERIFY(store.items().isEmpty());
+        QVERIFY(!QFileInfo::exists(path()));
+        QVERIFY(test::setAsideCopies(path()).isEmpty());
+        QVERIFY(store.setAsidePath().isEmpty());
+        QVERIFY(MemoryStore(path(), nullptr, m_clock).items().isEmpty());
+    }
+
+    // A clearing the disk refused keeps the memories the file still holds, and says why.
+    void aClearThatCannotWriteTheFileKeepsTheMemories_data()
+    {
+        QTest::addColumn<bool>("oneKind");
+        QTest::newRow("everything (the file is removed)") << false;
+        QTest::newRow("one kind (the file is rewritten)") << true;
+    }
+
+    void aClearThatCannotWriteTheFileKeepsTheMemories()
+    {
+        QFETCH(bool, oneKind);
+        const std::optional<MemoryKind> kind = oneKind ? std::optional(MemoryKind::Style) : std::nullopt;
+        const QString inFolder = m_folder.filePath(QStringLiteral("data/memory.json"));
+        QVERIFY(QDir().mkpath(QFileInfo(inFolder).absolutePath()));
+        MemoryStore store(inFolder, nullptr, m_clock);
+        store.add(QStringLiteral("fact"), MemoryKind::About, std::nullopt, false);
+        store.add(QStringLiteral("rule"), MemoryKind::Style, std::nullopt, false);
+        QVERIFY(test::blockFolder(inFolder));
+        QSignalSpy changed(&store, &MemoryStore::itemsChanged);
+        const std::optional<FileWriteError> failure = store.clear(kind);
+        QVERIFY(test::restoreFolder(inFolder));
+        QVERIFY(failure);
+        QVERIFY(failure->message.contains(QStringLiteral("memory.json")));
+        QCOMPARE(store.items().size(), 2);
+        QCOMPARE(changed.size(), 0);
+        QCOMPARE(MemoryStore(inFolder, nullptr, m_clock).items(), store.items());
+        QVERIFY(QDir(QFileInfo(inFolder).absolutePath()).removeRecursively());
     }
 
     void relevantAsksTheScorerOnlyForCandidates()

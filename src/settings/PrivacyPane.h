@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/AtomicFile.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QAbstractButton;
+class QComboBox;
+
+namespace scrivlet {
+
+class PrivacyFlow;
+class RowText;
+class ThemedLabel;
+struct SettingsContext;
+
+// The Privacy pane: where the text of a fix goes (the app of the last fix, the default engine),
+// the program's fixed privacy facts, how long recent fixes stay, and clearing the recent fixes,
+// every memory and every provider key, each after a confirmation. It keeps nothing: every text
+// and enabled state follows the stores, and every change goes through them. A clearing the disk
+// refused is told under its card until the next one there succeeds.
+class PrivacyPane : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit PrivacyPane(SettingsContext& context, QWidget* parent = nullptr);
+
+    // The retention picker's days, in order.
+    static QList<qint64> retentionChoices();
+
+    // The user's actions, after their confirmation.
+    void clearHistory();
+    void forgetAllMemories();
+    void removeAllKeys();
+
+    PrivacyFlow* flow() const { return m_flow; }
+    QComboBox* retentionPicker() const { return m_retention; }
+    // Why the last clearing of the recent fixes or of the memories did not reach the disk.
+    const std::optional<QString>& historyFailure() const { return m_historyFailure; }
+    const std::optional<QString>& memoryFailure() const { return m_memoryFailure; }
+
+private:
+    QWidget* factsCard();
+    QWidget* historyCard();
+    QWidget* memoryCard();
+    QWidget* keysCard();
+    QAbstractButton* button(const QString& title, const QString& name, std::function<void()> action);
+    void refresh();
+
+    SettingsContext& m_context;
+    std::optional<QString> m_historyFailure;
+    std::optional<QString> m_memoryFailure;
+
+    PrivacyFlow* m_flow = nullptr;
+    RowText* m_retentionText = nullptr;
+    QComboBox* m_retention = nullptr;
+    RowText* m_historyText = nullptr;
+    ThemedLabel* m_historyFailureLine = nullptr;
+    ThemedLabel* m_memoryFailureLine = nullptr;
+    QAbstractButton* m_clearHistory = nullptr;
+    RowText* m_memoryText = nullptr;
+    QAbstractButton* m_clearMemory = nullptr;
+    RowText* m_keysText = nullptr;
+    QAbstractButton* m_removeKeys = nullptr;
+};
+
+} // namespace scrivlet
