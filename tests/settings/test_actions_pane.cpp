@@ -565,6 +565,15 @@ private slots:
         editor()->tryItPanel()->runButton()->click();
         QTRY_VERIFY(editor()->tester().error());
         writeLightAndDarkScreenshots(*m_window, "actions-pane-failed");
+
+        // An own action that names a language it has not got, switched off.
+        WritingAction own = ownAction("Reply in kind");
+        own.instructions = "Answer politely in {language}.";
+        own.isEnabled = false;
+        actions().update(own);
+        m_pane->select(own.id);
+        QTRY_COMPARE(editor()->actionID(), own.id);
+        writeLightAndDarkScreenshots(*m_window, "actions-pane-own-action");
     }
 };
 
