@@ -4,6 +4,8 @@
 #include "SettingsScene.h"
 #include "TesterScene.h"
 
+#include "engines/LlamaRuntime.h"
+#include "engines/LocalModelStore.h"
 #include "engines/ProviderStore.h"
 #include "model/ActionStore.h"
 #include "model/Preferences.h"
@@ -21,6 +23,7 @@
 #include "shell/SettingsNavigation.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/Screenshots.h"
+#include "support/TestModels.h"
 #include "ui/RowText.h"
 #include "ui/Switch.h"
 
@@ -124,6 +127,8 @@ class TestActionsPane : public QObject
     }
 
 private slots:
+    void initTestCase() { runOnProcessors(3); }
+
     void init()
     {
         m_scene = std::make_unique<SettingsScene>();
@@ -490,6 +495,39 @@ private slots:
         QTRY_COMPARE(editor()->tryItPanel()->sample(), stored("summarize").sampleText());
     }
 
+    void leavingATestMidRunFreesTheRuntime_data()
+    {
+        QTest::addColumn<bool>("closePane");
+        QTest::newRow("another action") << false;
+        QTest::newRow("pane closed") << true;
+    }
+
+    void leavingATestMidRunFreesTheRuntime()
+    {
+        QFETCH(bool, closePane);
+        const std::optional<LocalModelInfo> model
+            = m_scene->state.models().addCustomModel(sharedTestModel({.contextLength = 16384}));
+        QVERIFY(model);
+        m_scene->state.prefs().setDefaultEngine(EngineChoice::local(model->id));
+        // A long sample: its budget is thousands of tokens, more than a few seconds of work.
+        editor()->tryItPanel()->setSample(QStringLiteral("Please send the report by Friday. ").repeated(300));
+        editor()->tryItPanel()->runButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!editor()->tester().streamed().isEmpty(), 30000);
+        QVERIFY(editor()->tester().isRunning());
+
+        if (closePane) {
+            m_window.reset();
+        } else {
+            const QPointer<ActionEditor> left = editor();
+            QTest::mouseClick(m_pane->rows().at(rowIndex("clearer")), Qt::LeftButton);
+            QVERIFY(!left || !left->tester().isRunning());
+            QTRY_VERIFY(!left);
+        }
+        // The unload queues behind the generation, so it happens only once the generation stopped.
+        LlamaRuntime::shared().unloadNow();
+        QTRY_COMPARE(LlamaRuntime::shared().loadedPath(), std::nullopt);
+    }
+
     // The pane with the tester idle, running, done and failed, in both looks.
     void screenshots()
     {
@@ -527,6 +565,15 @@ private slots:
         editor()->tryItPanel()->runButton()->click();
         QTRY_VERIFY(editor()->tester().error());
         writeLightAndDarkScreenshots(*m_window, "actions-pane-failed");
+
+        // An own action that names a language it has not got, switched off.
+        WritingAction own = ownAction("Reply in kind");
+        own.instructions = "Answer politely in {language}.";
+        own.isEnabled = false;
+        actions().update(own);
+        m_pane->select(own.id);
+        QTRY_COMPARE(editor()->actionID(), own.id);
+        writeLightAndDarkScreenshots(*m_window, "actions-pane-own-action");
     }
 };
 
