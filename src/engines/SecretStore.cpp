@@ -170,10 +170,13 @@ std::optional<SecretStoreError> SecretStore::save(const QMap<QString, QString>& 
 
 void SecretStore::removeAll()
 {
-    // Forgetting every key includes the ones that could not be read.
+    // Forgetting every key includes the ones that could not be read, and the copies of unreadable
+    // key files kept aside by earlier saves.
     m_values.clear();
     m_keepAside = false;
     QFile::remove(m_filePath);
+    removeSetAsideCopies(m_filePath);
+    m_setAsidePath.clear();
 }
 
 QByteArray SecretStore::readMachineSecret(const QStringList& candidates)

@@ -57,7 +57,8 @@ public:
     // Where an unreadable key file was moved by a save, or empty.
     QString setAsidePath() const { return m_setAsidePath; }
 
-    // Empties `values()` and deletes the file; a missing file is no error.
+    // Empties `values()` and deletes the file and every copy of an unreadable key file kept aside
+    // beside it; a missing file is no error.
     void removeAll();
 
     // This machine's secret: the first non-empty machine-id file of `candidates`, trimmed, else

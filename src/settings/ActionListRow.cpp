@@ -42,11 +42,18 @@ ActionListRow::ActionListRow(const WritingAction& action, bool selected, QWidget
     , m_action(action)
 {
     setCheckable(true);
-    setChecked(selected);
     setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAction(action, selected);
+}
+
+void ActionListRow::setAction(const WritingAction& action, bool selected)
+{
+    m_action = action;
+    setChecked(selected);
     setAccessibleName(action.displayName());
     setAccessibleDescription(subtitle(action));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    update();
 }
 
 QString ActionListRow::subtitle(const WritingAction& action)

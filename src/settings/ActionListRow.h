@@ -19,6 +19,8 @@ public:
 
     const WritingAction& action() const { return m_action; }
     bool isSelected() const { return isChecked(); }
+    // Shows the action as it now stands.
+    void setAction(const WritingAction& action, bool selected);
 
     // "Ctrl+Alt+G" for an action with a shortcut; otherwise "No shortcut" for a built-in action and
     // "Your action" for an own one.

@@ -40,6 +40,14 @@ void EnginePicker::setSelection(const std::optional<EngineChoice>& selection)
     rebuild();
 }
 
+void EnginePicker::setDefaultLabel(const std::optional<QString>& defaultLabel)
+{
+    if (defaultLabel == m_defaultLabel)
+        return;
+    m_defaultLabel = defaultLabel;
+    rebuild();
+}
+
 QList<EnginePicker::Row> EnginePicker::rows(
     const AppState& state, const std::optional<EngineChoice>& selection, const std::optional<QString>& defaultLabel)
 {

@@ -41,6 +41,10 @@ public:
     // Shows `selection` as chosen, rebuilding the rows; emits nothing.
     void setSelection(const std::optional<EngineChoice>& selection);
 
+    // The text of the first row, which stands for no choice of its own; rebuilds when it changes.
+    void setDefaultLabel(const std::optional<QString>& defaultLabel);
+    const std::optional<QString>& defaultLabel() const { return m_defaultLabel; }
+
     // The rows of the menu for a selection, in order.
     static QList<Row> rows(const AppState& state, const std::optional<EngineChoice>& selection,
         const std::optional<QString>& defaultLabel);

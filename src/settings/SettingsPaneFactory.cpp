@@ -1,5 +1,6 @@
 #include "settings/SettingsPaneFactory.h"
 
+#include "settings/ActionsPane.h"
 #include "settings/AppearancePane.h"
 #include "settings/AppsPane.h"
 #include "settings/GeneralPane.h"
@@ -44,12 +45,12 @@ QWidget* makeSettingsPane(SettingsPane pane, SettingsContext& context)
         return new ModelsPane(context);
     case SettingsPane::Providers:
         return new ProvidersPane(context);
+    case SettingsPane::Actions:
+        return new ActionsPane(context);
     case SettingsPane::Memory:
         return new MemoryPane(context);
     case SettingsPane::Privacy:
         return new PrivacyPane(context);
-    case SettingsPane::Actions:
-        break;
     }
     return headerOnly(pane);
 }

@@ -13,12 +13,17 @@ namespace scrivlet {
 
 namespace {
 
+constexpr int choiceWidth = 26;
+constexpr int choiceSpacing = 4;
+// The fewest columns the grid narrows to.
+constexpr int fewestColumns = 8;
+
 // One symbol of the grid, 26 × 24 on a rounded fill.
 class SymbolChoice : public ChoiceButton
 {
 public:
     SymbolChoice(const QString& symbol, const SymbolGrid& grid)
-        : ChoiceButton(symbol, QSize(26, 24))
+        : ChoiceButton(symbol, QSize(choiceWidth, 24))
         , m_symbol(symbol)
         , m_grid(grid)
     { }
@@ -54,7 +59,7 @@ private:
 SymbolGrid::SymbolGrid(const QStringList& symbols, QWidget* parent)
     : QWidget(parent)
 {
-    auto* layout = new FlowLayout(4, this);
+    auto* layout = new FlowLayout(choiceSpacing, this);
     layout->setContentsMargins(0, 0, 0, 0);
     for (const QString& symbol : symbols) {
         auto* button = new SymbolChoice(symbol, *this);
@@ -63,6 +68,14 @@ SymbolGrid::SymbolGrid(const QStringList& symbols, QWidget* parent)
         m_buttons.append(button);
     }
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+QSize SymbolGrid::minimumSizeHint() const
+{
+    // The flow's own minimum is one column: the height of every symbol stacked, which a settings
+    // pane would keep as its least height however wide it is.
+    const int width = fewestColumns * choiceWidth + (fewestColumns - 1) * choiceSpacing;
+    return QSize(width, layout()->heightForWidth(width));
 }
 
 void SymbolGrid::setSelection(const QString& symbol, const QString& colorHex)

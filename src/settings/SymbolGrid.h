@@ -28,6 +28,8 @@ public:
 
     const QList<QAbstractButton*>& buttons() const { return m_buttons; }
 
+    QSize minimumSizeHint() const override;
+
 signals:
     void picked(const QString& symbol);
 

@@ -1,21 +1,21 @@
 #include "settings/TryItPanel.h"
 
-#include "shell/AppState.h"
 #include "core/UnicodeText.h"
 #include "model/ActionStore.h"
 #include "model/Preferences.h"
-#include "ui/AccentButton.h"
-#include "ui/Spinner.h"
-#include "ui/ThemedLabel.h"
 #include "settings/ActionTester.h"
+#include "shell/AppState.h"
+#include "ui/AccentButton.h"
+#include "ui/CardTextEdit.h"
 #include "ui/DiffText.h"
 #include "ui/Divider.h"
 #include "ui/Fonts.h"
 #include "ui/Pill.h"
 #include "ui/PlainText.h"
 #include "ui/SemanticColors.h"
-#include "ui/Theme.h"
+#include "ui/Spinner.h"
 #include "ui/ThemePalette.h"
+#include "ui/ThemedLabel.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -43,15 +43,6 @@ ThemedLabel* wrappingLabel(double points, ThemedLabel::ColorSource color)
     return label;
 }
 
-// The sample's text in ink on the card, without a frame or a background of its own.
-void styleSampleField(QPlainTextEdit& field)
-{
-    QPalette colors = field.palette();
-    colors.setColor(QPalette::Base, Qt::transparent);
-    colors.setColor(QPalette::Text, ink());
-    field.setPalette(colors);
-}
-
 } // namespace
 
 TryItPanel::TryItPanel(AppState& state, ActionTester& tester, std::function<WritingAction()> action, QWidget* parent)
@@ -64,15 +55,7 @@ TryItPanel::TryItPanel(AppState& state, ActionTester& tester, std::function<Writ
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
 
-    m_sample = new QPlainTextEdit;
-    m_sample->setFont(systemFont(13));
-    m_sample->setFrameShape(QFrame::NoFrame);
-    m_sample->setMinimumHeight(54);
-    m_sample->setTabChangesFocus(true);
-    m_sample->setAccessibleName(QStringLiteral("Sample text"));
-    m_sample->document()->setDocumentMargin(2);
-    styleSampleField(*m_sample);
-    connect(&Theme::shared(), &Theme::changed, m_sample, [this] { styleSampleField(*m_sample); });
+    m_sample = new CardTextEdit(QStringLiteral("Sample text"), 13, 54);
     connect(m_sample, &QPlainTextEdit::textChanged, this, &TryItPanel::refresh);
     layout->addWidget(m_sample);
 

@@ -146,6 +146,15 @@ IconTile::IconTile(QString symbol, QString colorHex, double size, QWidget* paren
         [this](QPainter& painter, const QRectF& rect) { Tiles::paintIconTile(painter, rect, m_symbol, m_colorHex); });
 }
 
+void IconTile::setIcon(const QString& symbol, const QString& colorHex)
+{
+    if (symbol == m_symbol && colorHex == m_colorHex)
+        return;
+    m_symbol = symbol;
+    m_colorHex = colorHex;
+    update();
+}
+
 LetterTile::LetterTile(QString letter, QString colorHex, double size, QWidget* parent)
     : Tile(
         size,

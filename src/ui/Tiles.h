@@ -72,6 +72,8 @@ public:
 
     const QString& symbol() const { return m_symbol; }
     const QString& colorHex() const { return m_colorHex; }
+    // Paints another symbol or colour from now on.
+    void setIcon(const QString& symbol, const QString& colorHex);
 
 private:
     QString m_symbol;

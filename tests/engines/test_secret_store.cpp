@@ -3,6 +3,7 @@
 #include "engines/SecretStoreCrypto.h"
 #include "support/FileInspection.h"
 #include "support/PlantedFiles.h"
+#include "support/SetAsideCopies.h"
 
 #include <QDir>
 #include <QFile>
@@ -161,9 +162,11 @@ private slots:
         QCOMPARE(store.value("openai"), std::optional<QString>("sk-proj-Abc123"));
         QCOMPARE(store.value("groq"), std::nullopt);
 
+        QVERIFY(plantEarlierCopies(path));
         store.removeAll();
         QVERIFY(store.values().isEmpty());
         QVERIFY(!QFile::exists(path));
+        QVERIFY(setAsideCopies(path).isEmpty());
     }
 
     void versionTwoOpens()

@@ -318,6 +318,8 @@ private slots:
         state.prefs().setDefaultEngine(providerDefault
                 ? EngineChoice::provider(QStringLiteral("openai"), QStringLiteral("gpt-4.1"))
                 : EngineChoice::local(llamaID));
+        const QString keyFile = privacy.scene.folder.filePath(QStringLiteral("provider-keys"));
+        QVERIFY(test::plantEarlierCopies(keyFile));
         PrivacyPane& pane = privacy.open();
         QCOMPARE(privacy.row(QStringLiteral("Provider keys"))->detail(),
             QStringLiteral("2 saved encrypted on this computer. Sent only to their own provider."));
@@ -328,6 +330,8 @@ private slots:
                 QStringLiteral("They’re deleted from this computer. Providers stop working until you add a key again."),
                 QStringLiteral("Remove All Keys")}));
         QVERIFY(state.providers().savedKeys().isEmpty());
+        QVERIFY(!QFileInfo::exists(keyFile));
+        QVERIFY(test::setAsideCopies(keyFile).isEmpty());
         QCOMPARE(privacy.row(QStringLiteral("Provider keys"))->detail(), QStringLiteral("No keys saved."));
         QVERIFY(!privacy.button(QStringLiteral("Remove All Keys…"))->isEnabled());
         const std::optional<EngineChoice> after
