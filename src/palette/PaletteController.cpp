@@ -108,7 +108,8 @@ void PaletteController::hide()
 
 void PaletteController::takeOverHeldKeys()
 {
-    if (!m_hold || !m_hold->isHeld())
+    // Kept keys are delivered even when the hold ran out before the palette came (a slow capture).
+    if (!m_hold)
         return;
     // Keys typed from now on come to the panel, after the kept ones.
     for (const HeldKey& held : m_hold->takeHeldKeys()) {
