@@ -29,6 +29,7 @@
 #include "shell/UpdateChecker.h"
 #include "ui/ConfirmationDialog.h"
 #include "ui/Theme.h"
+#include "ui/ThemeFollowers.h"
 #include "welcome/AboutView.h"
 #include "welcome/OnboardingView.h"
 #include "welcome/SupportView.h"
@@ -103,6 +104,7 @@ int main(int argc, char* argv[])
     Desktop& desktop = Desktop::system();
     AppState& state = AppState::shared();
     Theme::shared().follow(state.prefs());
+    keepToolTipsThemed();
     WindowManager& windows = WindowManager::shared();
     const auto quit = [&windows] {
         windows.setTerminating();

@@ -1,11 +1,13 @@
 #include "app/DesktopFixFeedback.h"
 
+#include "app/AlertBox.h"
 #include "app/WindowManager.h"
 #include "shell/AccessibilityTexts.h"
 
-#include <QApplication>
+#include <QAbstractButton>
 #include <QMessageBox>
-#include <QPushButton>
+
+#include <memory>
 
 namespace scrivlet {
 
@@ -22,18 +24,12 @@ void DesktopFixFeedback::hideToast()
 
 bool DesktopFixFeedback::askForAccessibility()
 {
-    QMessageBox alert;
-    alert.setIconPixmap(QApplication::windowIcon().pixmap(64, 64));
-    alert.setWindowTitle(QStringLiteral("Scrivlet"));
-    alert.setTextFormat(Qt::PlainText);
-    alert.setText(AccessibilityAlert::message());
-    alert.setInformativeText(AccessibilityAlert::informativeText());
-    QPushButton* allow = alert.addButton(AccessibilityAlert::allowButton(), QMessageBox::AcceptRole);
-    alert.addButton(AccessibilityAlert::notNowButton(), QMessageBox::RejectRole);
-    alert.setDefaultButton(allow);
-    alert.activateWindow();
-    alert.exec();
-    return alert.clickedButton() == allow;
+    const AlertBox made = makeAlertBox({AccessibilityAlert::message(), AccessibilityAlert::informativeText(),
+        {AccessibilityAlert::allowButton(), AccessibilityAlert::notNowButton()}});
+    const std::unique_ptr<QMessageBox> alert(made.box);
+    alert->activateWindow();
+    alert->exec();
+    return alert->clickedButton() == made.buttons.first();
 }
 
 void DesktopFixFeedback::showSettings(SettingsPane pane)

@@ -1,52 +1,23 @@
 #include "app/MessageBoxAlerts.h"
 
+#include "app/AlertBox.h"
+
 #include <QAbstractButton>
-#include <QApplication>
-#include <QLabel>
 #include <QMessageBox>
-#include <QPushButton>
 
 namespace scrivlet {
 
 void MessageBoxAlerts::present(const ShellAlert& alert, std::function<void(int)> answered)
 {
-    auto* box = new QMessageBox();
+    const AlertBox made = makeAlertBox(alert);
+    QMessageBox* box = made.box;
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
-    box->setWindowTitle(QStringLiteral("Scrivlet"));
-    box->setTextFormat(Qt::PlainText);
-    box->setText(alert.title);
-    box->setInformativeText(alert.text);
-    // Texts may carry a server's words: neither label may take them for rich text. The title reads
-    // as one, and the text gets room for a sentence per line.
-    if (auto* title = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
-        QFont font = title->font();
-        font.setBold(true);
-        title->setFont(font);
-    }
-    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
-        label->setTextFormat(Qt::PlainText);
-        label->setMinimumWidth(340);
-    }
-    const QIcon icon = QApplication::windowIcon();
-    if (!icon.isNull())
-        box->setIconPixmap(icon.pixmap(64, 64));
-
-    const QStringList buttons = alert.buttons.isEmpty() ? QStringList {QStringLiteral("OK")} : alert.buttons;
-    QList<QAbstractButton*> made;
-    for (qsizetype i = 0; i < buttons.size(); ++i) {
-        const QMessageBox::ButtonRole role = i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole;
-        QPushButton* button = box->addButton(buttons[i], role);
-        button->setAccessibleName(buttons[i]);
-        made.append(button);
-    }
-    box->setDefaultButton(qobject_cast<QPushButton*>(made.first()));
-    box->setEscapeButton(made.size() == 1 ? made.first() : nullptr);
-
-    QObject::connect(box, &QMessageBox::finished, box, [box, made, answered = std::move(answered)](int) {
-        const int index = int(made.indexOf(box->clickedButton()));
-        answered(index < 0 ? AlertPresenter::closedWithoutAnswer : index);
-    });
+    QObject::connect(
+        box, &QMessageBox::finished, box, [box, buttons = made.buttons, answered = std::move(answered)](int) {
+            const int index = int(buttons.indexOf(box->clickedButton()));
+            answered(index < 0 ? AlertPresenter::closedWithoutAnswer : index);
+        });
     box->show();
     box->raise();
     box->activateWindow();

@@ -4,8 +4,7 @@
 
 namespace scrivlet {
 
-// The shell's alerts as message boxes with the program's icon, in front of every window, their
-// texts always plain (they may carry a server's words). Each box is application-modal but does not
+// The shell's alerts as message boxes (AlertBox) in front of every window. Each box is application-modal but does not
 // block the caller: the answer arrives through the callback when it closes.
 class MessageBoxAlerts final : public AlertPresenter
 {

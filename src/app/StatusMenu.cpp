@@ -16,6 +16,7 @@
 #include "shell/PermissionMonitor.h"
 #include "ui/SymbolImage.h"
 #include "ui/Theme.h"
+#include "ui/ThemeFollowers.h"
 #include "ui/Tiles.h"
 
 #include <QApplication>
@@ -57,6 +58,7 @@ StatusMenu::StatusMenu(Services services, QObject* parent)
     , m_menu(new QMenu())
 {
     m_menu->setAccessibleName(QStringLiteral("Scrivlet"));
+    keepThemed(*m_menu);
     m_tray.setContextMenu(m_menu);
     m_tray.setToolTip(QStringLiteral("Scrivlet"));
     // A menu is rebuilt the moment before it opens, so every row reflects that moment.
@@ -172,6 +174,8 @@ void StatusMenu::addRows(QMenu& menu, const QList<MenuRow>& rows)
             break;
         case MenuRow::Kind::Submenu: {
             QMenu* submenu = menu.addMenu(symbolIcon(row.symbol, text), row.title);
+            // A menu is a window of its own: the palette does not pass down to it.
+            keepThemed(*submenu);
             addRows(*submenu, row.children);
             break;
         }

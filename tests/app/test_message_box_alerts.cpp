@@ -1,7 +1,13 @@
 // The shell's alerts as message boxes: plain texts whatever a server sent, the buttons in order
 // with the first as default, and the answer handed back when the box closes.
+#include "app/AlertBox.h"
 #include "app/MessageBoxAlerts.h"
+#include "platform/fake/FakeDesktopAppearance.h"
+#include "shell/AccessibilityTexts.h"
 #include "shell/UpdateChecker.h"
+#include "ui/Theme.h"
+#include "ui/ThemePalette.h"
+#include "ui/ThemedQPalette.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -42,6 +48,35 @@ private slots:
     void initTestCase()
     {
         QApplication::setWindowIcon(QIcon(QStringLiteral(SCRIVLET_SOURCE_DIR "/resources/icons/scrivlet.svg")));
+        Theme::shared().setDesktopAppearance(std::make_unique<FakeDesktopAppearance>());
+    }
+
+    // The heading stands out from the text, and the box takes the look's colours, also when the
+    // look changes while it is open.
+    void theHeadingStandsOutAndTheColoursFollowTheLook()
+    {
+        Theme::shared().setAppearanceMode(AppearanceMode::Dark);
+        MessageBoxAlerts alerts;
+        alerts.present({AccessibilityAlert::message(), AccessibilityAlert::informativeText(),
+                           {AccessibilityAlert::allowButton(), AccessibilityAlert::notNowButton()}},
+            [](int) {});
+        QTRY_VERIFY(openBox());
+        QMessageBox* box = openBox();
+        auto* heading = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        auto* details = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+        QVERIFY(heading && details);
+        QVERIFY(heading->font().bold());
+        QVERIFY(!details->font().bold());
+        QCOMPARE(heading->font().pointSizeF(), details->font().pointSizeF() * AlertBox::headingScale);
+        for (const AppearanceMode mode : {AppearanceMode::Dark, AppearanceMode::Light}) {
+            Theme::shared().setAppearanceMode(mode);
+            const QPalette expected = themedQPalette(ThemePalettes::current());
+            QCOMPARE(box->palette().color(QPalette::Window), expected.color(QPalette::Window));
+            QCOMPARE(details->palette().color(QPalette::WindowText), expected.color(QPalette::WindowText));
+            QCOMPARE(box->defaultButton()->palette().color(QPalette::Button), expected.color(QPalette::Button));
+        }
+        box->close();
+        QTRY_VERIFY(!openBox());
     }
 
     void showsServerTextLiterallyAndAnswersWithTheButtonsIndex()

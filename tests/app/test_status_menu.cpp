@@ -5,6 +5,8 @@
 #include "app/WindowManager.h"
 #include "model/AppRulesStore.h"
 #include "ui/Theme.h"
+#include "ui/ThemePalette.h"
+#include "ui/ThemedQPalette.h"
 
 #include <QDir>
 #include <QTest>
@@ -194,6 +196,25 @@ private slots:
         scene.state.permissions().refresh();
         QTRY_COMPARE(header.statusText(), QStringLiteral("Needs Accessibility access"));
         QCOMPARE(header.width(), MenuHeader::menuWidth);
+    }
+
+    // The menu and its submenus take the look's colours, and change with it while they live.
+    void theMenuFollowsTheLook()
+    {
+        MenuScene scene;
+        Theme::shared().follow(scene.state.prefs());
+        scene.menu.rebuild();
+        QList<QMenu*> submenus = scene.menu.menu().findChildren<QMenu*>(Qt::FindDirectChildrenOnly);
+        QVERIFY(!submenus.isEmpty());
+        for (const auto appearance : {AppearanceMode::Dark, AppearanceMode::Light}) {
+            scene.state.prefs().setAppearanceMode(appearance);
+            const QPalette expected = themedQPalette(ThemePalettes::current());
+            for (QMenu* menu : submenus + QList<QMenu*> {&scene.menu.menu()}) {
+                for (const QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText, QPalette::Highlight})
+                    QCOMPARE(menu->palette().color(role), expected.color(role));
+            }
+        }
+        QVERIFY(themedQPalette(ThemePalettes::current()).color(QPalette::Window).lightness() > 128);
     }
 
     void screenshots()

@@ -1,4 +1,5 @@
 #include "platform/fake/FakeDesktopAppearance.h"
+#include "support/Screenshots.h"
 #include "ui/DiffText.h"
 #include "ui/Keycaps.h"
 #include "ui/Pill.h"
@@ -6,7 +7,9 @@
 #include "ui/RouteView.h"
 #include "ui/SemanticColors.h"
 #include "ui/Theme.h"
+#include "ui/ThemeFollowers.h"
 #include "ui/ThemePalette.h"
+#include "ui/ThemedQPalette.h"
 #include "ui/Tiles.h"
 
 #include <QAccessible>
@@ -18,6 +21,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QToolTip>
 
 using namespace scrivlet;
 
@@ -102,6 +106,39 @@ private slots:
         } else {
             QVERIFY(tip.sizeHint().height() >= 2 * lineHeight);
             QVERIFY(tip.sizeHint().width() <= wrappedToolTipWidth + 20);
+        }
+    }
+
+    // Tooltips take the look's colours rather than Qt's pale yellow, and change with the look.
+    void toolTipsFollowTheLook()
+    {
+        keepToolTipsThemed();
+        auto anchor = std::make_unique<QLabel>(QStringLiteral("anchor"));
+        anchor->show();
+        for (const AppearanceMode mode : {AppearanceMode::Dark, AppearanceMode::Light}) {
+            Theme::shared().setAppearanceMode(mode);
+            const QPalette expected = themedQPalette(ThemePalettes::current());
+            QCOMPARE(QToolTip::palette().color(QPalette::ToolTipBase), expected.color(QPalette::ToolTipBase));
+            QCOMPARE(QToolTip::palette().color(QPalette::ToolTipText), expected.color(QPalette::ToolTipText));
+
+            QToolTip::showText(anchor->mapToGlobal(QPoint(4, 4)),
+                plainToolTip(QStringLiteral("Remember that I write in British English and prefer short sentences. ")
+                                 .repeated(2)),
+                anchor.get());
+            const auto shownTip = [] {
+                for (QWidget* widget : QApplication::topLevelWidgets()) {
+                    if (widget->inherits("QTipLabel") && widget->isVisible())
+                        return qobject_cast<QLabel*>(widget);
+                }
+                return static_cast<QLabel*>(nullptr);
+            };
+            QTRY_VERIFY(shownTip());
+            QLabel* tip = shownTip();
+            QCOMPARE(tip->palette().color(QPalette::ToolTipBase), expected.color(QPalette::ToolTipBase));
+            QVERIFY(!scrivlet::testing::writeScreenshot(
+                *tip, mode == AppearanceMode::Dark ? QStringLiteral("tooltip-dark") : QStringLiteral("tooltip-light"))
+                         .isEmpty());
+            QToolTip::hideText();
         }
     }
 

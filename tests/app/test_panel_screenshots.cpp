@@ -1,0 +1,113 @@
+// Light and dark pictures of what a fix shows over other apps: the palette, the preview, the
+// toasts and the accessibility alert (the tray menu's are in test_status_menu, the tooltip's in
+// test_shared_views). They go to support/Screenshots.h's folder, to be looked at.
+#include "app/AlertBox.h"
+#include "core/UserDefaults.h"
+#include "model/ActionStore.h"
+#include "model/Preferences.h"
+#include "palette/PaletteController.h"
+#include "palette/PaletteView.h"
+#include "palette/PreviewView.h"
+#include "platform/fake/FakeClock.h"
+#include "platform/fake/FakeDesktopAppearance.h"
+#include "shell/AccessibilityTexts.h"
+#include "support/PreviewFixtures.h"
+#include "support/Screenshots.h"
+#include "support/SettingsFiles.h"
+#include "ui/FloatingPanel.h"
+#include "ui/Theme.h"
+#include "ui/Toast.h"
+
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimeZone>
+
+using namespace scrivlet;
+using scrivlet::testing::writeLightAndDarkScreenshots;
+
+Q_DECLARE_METATYPE(scrivlet::ToastView)
+
+class TestPanelScreenshots : public QObject
+{
+    Q_OBJECT
+
+private:
+    testing::SettingsFiles m_files;
+
+    static void verifyWritten(const QStringList& paths)
+    {
+        QCOMPARE(paths.size(), 2);
+        for (const QString& path : paths)
+            QVERIFY2(!path.isEmpty(), "screenshot not written");
+    }
+
+private slots:
+    void initTestCase() { Theme::shared().setDesktopAppearance(std::make_unique<FakeDesktopAppearance>()); }
+
+    void palette()
+    {
+        UserDefaults defaults(m_files.freshPath());
+        ActionStore actions(defaults);
+        Preferences preferences(defaults);
+        PaletteController controller(actions, preferences, [] { return std::optional(testing::localEngine()); });
+        TextCapture capture;
+        capture.text = QStringLiteral("i think its going to rain tmrw");
+        capture.appName = QStringLiteral("Notes");
+        controller.show(capture, false, {});
+        QVERIFY(QTest::qWaitForWindowExposed(controller.panel()));
+        QTest::keyClicks(controller.view()->queryField(), QStringLiteral("sh"));
+        verifyWritten(writeLightAndDarkScreenshots(*controller.panel(), QStringLiteral("palette")));
+    }
+
+    void preview()
+    {
+        UserDefaults defaults(m_files.freshPath());
+        ActionStore actions(defaults);
+        testing::RecordingPreviewCommands commands;
+        FakeClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 0), QTimeZone::utc()));
+        const std::shared_ptr<FixSession> session
+            = testing::previewSession(QStringLiteral("fix"), QStringLiteral("i think its going to rain tmrw"));
+        testing::finish(*session, QStringLiteral("I think it's going to rain tomorrow."));
+        FloatingPanel panel(true);
+        panel.setContent(new PreviewView(session, commands, actions, clock));
+        panel.orderFront();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        verifyWritten(writeLightAndDarkScreenshots(panel, QStringLiteral("preview")));
+    }
+
+    void toasts_data()
+    {
+        QTest::addColumn<ToastView>("view");
+        QTest::newRow("success") << ToastView {QStringLiteral("checkmark.circle.fill"), QStringLiteral("Fixed"),
+            QStringLiteral("3 changes · 1.2 s"), Toast::Style::Success};
+        QTest::newRow("warning") << ToastView {QStringLiteral("text.cursor"), QStringLiteral("Select some text first"),
+            QStringLiteral("Then press the shortcut again."), Toast::Style::Warning};
+        QTest::newRow("working") << ToastView {QString(), QStringLiteral("Fix spelling…"),
+            QStringLiteral("Qwen 3 · On this computer"), Toast::Style::Working};
+    }
+
+    void toasts()
+    {
+        QFETCH(ToastView, view);
+        Toast::show(view, std::nullopt, Toast::successDuration, true);
+        QVERIFY(Toast::panel());
+        QVERIFY(QTest::qWaitForWindowExposed(Toast::panel()));
+        verifyWritten(
+            writeLightAndDarkScreenshots(*Toast::panel(), QStringLiteral("toast-") + QTest::currentDataTag()));
+        Toast::hide();
+    }
+
+    void accessibilityAlert()
+    {
+        const AlertBox made = makeAlertBox({AccessibilityAlert::message(), AccessibilityAlert::informativeText(),
+            {AccessibilityAlert::allowButton(), AccessibilityAlert::notNowButton()}});
+        const std::unique_ptr<QMessageBox> box(made.box);
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        verifyWritten(writeLightAndDarkScreenshots(*box, QStringLiteral("accessibility-alert")));
+    }
+};
+
+QTEST_MAIN(TestPanelScreenshots)
+#include "test_panel_screenshots.moc"
