@@ -4,6 +4,7 @@
 // Whatever the path, the user's clipboard (text, HTML and an image) is theirs again afterwards.
 #include "fix/TextBridgeScene.h"
 #include "platform/TextTargetApp.h"
+#include "ui/ScreenGeometry.h"
 
 #include <QApplication>
 #include <QJsonObject>
@@ -143,7 +144,22 @@ private slots:
         QCOMPARE(captured.app->processId, target(toolkit).processId());
         QCOMPARE(captured.accessibleRange, std::optional(TextRange {4, 3}));
         QCOMPARE(captured.accessibleValue, std::optional(sample));
-        QVERIFY(captured.anchorRect);
+        // Panels go by the selection's own box as the app reports it: inside the field, narrower.
+        const std::optional<QRect> box = captured.element->boundsForRange(TextRange {4, 3});
+        const std::optional<QRect> frame = captured.element->frame();
+        QVERIFY(box && frame);
+        QVERIFY2(frame->contains(box->center()) && box->width() < frame->width(),
+            qPrintable(QStringLiteral("selection %1,%2 %3×%4 in field %5,%6 %7×%8")
+                           .arg(box->x())
+                           .arg(box->y())
+                           .arg(box->width())
+                           .arg(box->height())
+                           .arg(frame->x())
+                           .arg(frame->y())
+                           .arg(frame->width())
+                           .arg(frame->height())));
+        QCOMPARE(captured.anchorRect,
+            std::optional(ScreenGeometry::fromQt(QRectF(*box), ScreenGeometry::primaryBottomInQt())));
     }
 
     void wholeFieldIsTakenWhenAllowed_data() { toolkits(); }
