@@ -53,6 +53,15 @@ bool waitForPanePaint(SettingsWindow& view)
     return waitUntil([&paint] { return paint.painted; });
 }
 
+// Closes the settings window and waits until it is gone, so the next opening builds a new one.
+void closeSettings()
+{
+    if (QWidget* window = harness->windows.settingsWindow())
+        window->close();
+    waitUntil([] { return harness->windows.settingsWindow() == nullptr; });
+    harness->view = nullptr;
+}
+
 void BM_OpenSettingsToGeneralPane(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -64,21 +73,23 @@ void BM_OpenSettingsToGeneralPane(benchmark::State& state)
             break;
         }
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        // Closed: the next opening builds a new window.
-        harness->windows.settingsWindow()->close();
-        waitUntil([] { return harness->windows.settingsWindow() == nullptr; });
-        harness->view = nullptr;
+        closeSettings();
     }
 }
 
 void BM_SidebarClickToNextPane(benchmark::State& state)
 {
+    // Each repetition opens a window of its own: a click on a closed window's row measures nothing.
     harness->windows.showSettings(SettingsPane::General);
     QWidget* window = harness->windows.settingsWindow();
-    QTest::qWaitForWindowExposed(window);
+    if (!window || !harness->view || !QTest::qWaitForWindowExposed(window)) {
+        state.SkipWithError("the settings window did not show");
+        return;
+    }
     const QList<SettingsPane> panes {
         SettingsPane::Appearance, SettingsPane::Shortcuts, SettingsPane::Apps, SettingsPane::General};
-    int next = 0;
+    // Repetitions go on round the list: a click on the pane already shown changes nothing.
+    static int next = 0;
     for (auto _ : state) {
         SettingsWindow& view = *harness->view;
         QWidget* row = view.row(panes.at(next++ % panes.size()));
@@ -91,7 +102,7 @@ void BM_SidebarClickToNextPane(benchmark::State& state)
         }
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
-    window->close();
+    closeSettings();
 }
 
 void twentyRuns(benchmark::internal::Benchmark* measurement)
