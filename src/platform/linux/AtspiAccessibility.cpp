@@ -18,8 +18,6 @@ namespace scrivlet {
 namespace {
 
 constexpr int messagingTimeoutMilliseconds = 1000;
-// How long after the bus comes on the applications are given to join it.
-constexpr int busSettleMilliseconds = 500;
 
 const QString busService = QStringLiteral("org.a11y.Bus");
 const QString busPath = QStringLiteral("/org/a11y/bus");
@@ -38,55 +36,6 @@ QByteArray busNameOf(AtspiAccessible* accessible)
 bool isOwnProcess(AtspiAccessible* accessible)
 {
     return AtspiCall::processIdOf(accessible) == QCoreApplication::applicationPid();
-}
-
-// How many elements of a window the look for its focus examines, at most.
-constexpr int focusSearchLimit = 800;
-
-bool hasState(AtspiAccessible* accessible, AtspiStateType state)
-{
-    AtspiStateSet* states = atspi_accessible_get_state_set(accessible);
-    if (!states)
-        return false;
-    const bool present = atspi_state_set_contains(states, state);
-    g_object_unref(states);
-    return present;
-}
-
-// The children of `accessible`, each a reference of the caller's.
-QList<AtspiAccessible*> childrenOf(AtspiAccessible* accessible)
-{
-    QList<AtspiAccessible*> children;
-    AtspiCall countCall;
-    const int count = atspi_accessible_get_child_count(accessible, countCall.error());
-    for (int index = 0; index < count; ++index) {
-        AtspiCall call;
-        if (AtspiAccessible* child = atspi_accessible_get_child_at_index(accessible, index, call.error()))
-            children.append(child);
-    }
-    return children;
-}
-
-void release(const QList<AtspiAccessible*>& accessibles)
-{
-    for (AtspiAccessible* accessible : accessibles)
-        g_object_unref(accessible);
-}
-
-// The focused element of `window`, breadth first within the search limit (a reference of the
-// caller's); none when none says it is focused.
-AtspiAccessible* focusedWithinWindow(AtspiAccessible* window)
-{
-    QList<AtspiAccessible*> queue {static_cast<AtspiAccessible*>(g_object_ref(window))};
-    AtspiAccessible* found = nullptr;
-    for (qsizetype index = 0; index < queue.size() && index < focusSearchLimit && !found; ++index) {
-        if (index > 0 && hasState(queue[index], ATSPI_STATE_FOCUSED))
-            found = static_cast<AtspiAccessible*>(g_object_ref(queue[index]));
-        else
-            queue.append(childrenOf(queue[index]));
-    }
-    release(queue);
-    return found;
 }
 
 } // namespace
@@ -115,33 +64,6 @@ AtspiAccessibility::AtspiAccessibility(QObject* parent)
 
     QDBusConnection::sessionBus().connect(busService, busPath, propertiesInterface, QStringLiteral("PropertiesChanged"),
         this, SLOT(statusPropertiesChanged(QString, QVariantMap, QStringList)));
-    learnCurrentFocus();
-}
-
-void AtspiAccessibility::learnCurrentFocus()
-{
-    AtspiAccessible* desktop = atspi_get_desktop(0);
-    if (!desktop)
-        return;
-    const QList<AtspiAccessible*> applications = childrenOf(desktop);
-    g_object_unref(desktop);
-    for (AtspiAccessible* application : applications) {
-        // Already followed through its events, or ours (which would wait on itself).
-        if (m_focusByApplication.contains(busNameOf(application)) || isOwnProcess(application))
-            continue;
-        const QList<AtspiAccessible*> windows = childrenOf(application);
-        for (AtspiAccessible* window : windows) {
-            if (!hasState(window, ATSPI_STATE_ACTIVE))
-                continue;
-            if (AtspiAccessible* focused = focusedWithinWindow(window)) {
-                remember(focused);
-                g_object_unref(focused);
-            }
-            break;
-        }
-        release(windows);
-    }
-    release(applications);
 }
 
 AtspiAccessibility::~AtspiAccessibility()
@@ -252,13 +174,8 @@ void AtspiAccessibility::enable()
 void AtspiAccessibility::statusPropertiesChanged(
     const QString& interfaceName, const QVariantMap& changed, const QStringList&)
 {
-    if (interfaceName != statusInterface || !changed.contains(QStringLiteral("IsEnabled")))
-        return;
-    const bool enabled = changed.value(QStringLiteral("IsEnabled")).toBool();
-    // Applications that join the bus now say nothing of a focus they already have.
-    if (enabled)
-        QTimer::singleShot(busSettleMilliseconds, this, &AtspiAccessibility::learnCurrentFocus);
-    emit enabledChanged(enabled);
+    if (interfaceName == statusInterface && changed.contains(QStringLiteral("IsEnabled")))
+        emit enabledChanged(changed.value(QStringLiteral("IsEnabled")).toBool());
 }
 
 AccessibleElementPointer AtspiAccessibility::wrap(AtspiAccessible* accessible)

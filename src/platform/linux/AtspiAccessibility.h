@@ -50,10 +50,6 @@ private:
     AccessibleElementPointer focusWithin(AtspiAccessible* accessible);
     AccessibleElementPointer stillFocused(AtspiAccessible* accessible);
     void remember(AtspiAccessible* accessible);
-    // Asks the bus where the focus is now: the focused element in the active window of any
-    // application. Focus events tell only of changes, and the focus may have settled before we
-    // listened (at launch, or before the bus came on).
-    void learnCurrentFocus();
     void forget(AtspiAccessible* accessible);
 
     AtspiEventListener* m_listener = nullptr;
