@@ -13,6 +13,7 @@
 #include "shell/SettingsPane.h"
 
 #include <QPointer>
+#include <QTimer>
 
 namespace scrivlet {
 
@@ -63,12 +64,19 @@ void FixCoordinator::registerShortcuts()
         // The action is looked up again at the press, so an edit after registration counts and a
         // deleted action does nothing.
         const QString id = action.id;
+        // The shortcut's press keeps the keyboard still until its handler returns, so that the
+        // palette's can take the keys typed next; an action holds none, and starts on the next
+        // turn so the keyboard goes on at once.
         bindings.append(
             {id, *action.shortcut, [self, id] {
                  if (!self)
                      return;
-                 if (const std::optional<WritingAction> current = self->m_services.state.actions().action(id))
-                     self->run(*current);
+                 QTimer::singleShot(0, self.data(), [self, id] {
+                     if (!self)
+                         return;
+                     if (const std::optional<WritingAction> current = self->m_services.state.actions().action(id))
+                         self->run(*current);
+                 });
              }});
     }
     if (const std::optional<KeyCombo>& palette = m_services.state.prefs().paletteShortcut()) {

@@ -43,6 +43,21 @@ void PaletteController::setBeep(std::function<void()> beep)
         current->setBeep(m_beep);
 }
 
+void PaletteController::setKeyboardHold(KeyboardHold* hold)
+{
+    disconnect(m_holdFocus);
+    m_hold = hold;
+    if (!hold)
+        return;
+    // The panel has the keyboard once the display server gives it the focus; Qt's activation
+    // does not always say so (a panel shown again right after it was hidden stays Qt's focus
+    // window in between, and hears of no new activation).
+    m_holdFocus = connect(hold, &KeyboardHold::ownWindowFocused, this, [this](WId window) {
+        if (m_panel && m_panel->isVisible() && m_panel->internalWinId() == window)
+            takeOverHeldKeys();
+    });
+}
+
 void PaletteController::makePanel()
 {
     m_panel = std::make_unique<FloatingPanel>(true);
@@ -100,7 +115,7 @@ void PaletteController::hide()
     if (m_panel)
         m_panel->orderOut();
     // Gone before it had the keyboard: what was typed for it goes nowhere.
-    if (m_hold && m_hold->isHeld()) {
+    if (m_hold) {
         m_hold->release();
         m_hold->takeHeldKeys();
     }

@@ -5,6 +5,7 @@
 #include "shell/TextCapture.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -49,8 +50,8 @@ public:
     void setBeep(std::function<void()> beep);
 
     // The hold that kept the keys typed since the shortcut (none by default): once the palette
-    // has the keyboard they go to its focused control, in order, and the hold ends.
-    void setKeyboardHold(KeyboardHold* hold) { m_hold = hold; }
+    // has the keyboard they go to its query field, in order, and the hold ends.
+    void setKeyboardHold(KeyboardHold* hold);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -64,7 +65,8 @@ private:
     std::function<std::optional<EngineDescription>()> m_defaultEngineDescription;
     std::function<void()> m_beep;
     std::unique_ptr<FloatingPanel> m_panel;
-    KeyboardHold* m_hold = nullptr;
+    QPointer<KeyboardHold> m_hold;
+    QMetaObject::Connection m_holdFocus;
     // While a chosen row is being handed on; a show asked for then waits for the next turn, since
     // it replaces the view that is still on the stack.
     bool m_handingOn = false;

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <qwindowdefs.h>
 
 #include <chrono>
 
@@ -62,6 +63,9 @@ public:
 signals:
     // A key was kept.
     void keyHeld();
+    // While held, one of our windows took the keyboard: keys typed from now on reach it, after
+    // those kept so far. The moment to hand the kept keys to it and end the hold.
+    void ownWindowFocused(WId window);
 
 protected:
     // For `letThrough`: lets go without ending the hold, then takes the keyboard again.

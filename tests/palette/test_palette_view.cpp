@@ -184,6 +184,30 @@ private slots:
         m_controller->setKeyboardHold(nullptr);
     }
 
+    // A palette shown again right after it was hidden can stay Qt's focus window in between and
+    // hear of no activation: the display server's word that the panel has the keyboard is enough,
+    // and another window of ours taking it is not.
+    void keysHeldGoToThePanelOnceTheServerGivesItTheKeyboard()
+    {
+        FakeKeyboardHold hold;
+        m_controller->setKeyboardHold(&hold);
+        showPalette(capture(QStringLiteral("Hello")));
+        QVERIFY(hold.hold());
+        hold.type({Qt::Key_S, Qt::NoModifier, QStringLiteral("s")});
+        hold.type({Qt::Key_H, Qt::NoModifier, QStringLiteral("h")});
+
+        QWidget other;
+        other.show();
+        hold.focus(other.winId());
+        QVERIFY(hold.isHeld());
+        QCOMPARE(view().query(), QString());
+
+        hold.focus(m_controller->panel()->winId());
+        QVERIFY(!hold.isHeld());
+        QCOMPARE(view().query(), QStringLiteral("sh"));
+        m_controller->setKeyboardHold(nullptr);
+    }
+
     void arrowsAndTabWrapAround()
     {
         showPalette(capture(QStringLiteral("Hello")));

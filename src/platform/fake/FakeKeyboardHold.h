@@ -38,6 +38,13 @@ public:
         emit keyHeld();
     }
 
+    // One of our windows takes the keyboard now (told only while held, as the real hold does).
+    void focus(WId window)
+    {
+        if (m_held)
+            emit ownWindowFocused(window);
+    }
+
     bool refuses = false;
     int holds = 0;
     int releases = 0;

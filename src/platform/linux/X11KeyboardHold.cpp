@@ -157,11 +157,20 @@ QList<HeldKey> X11KeyboardHold::takeHeldKeys()
 
 bool X11KeyboardHold::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
-    if (!m_held || eventType != "xcb_generic_event_t")
+    if ((!m_held && m_keys.isEmpty()) || eventType != "xcb_generic_event_t")
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     const std::uint8_t type = event->response_type & 0x7f;
-    if ((type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) || (event->response_type & 0x80))
+    // Also when the hold ran out with keys still kept (a slow capture): they are still owed.
+    if (type == XCB_FOCUS_IN) {
+        // Qt tells a window of its own only of a change of its active window: one reopened
+        // before Qt let the last go hears nothing. The server's word is what counts.
+        const auto* focus = reinterpret_cast<const xcb_focus_in_event_t*>(event);
+        if (focus->detail <= XCB_NOTIFY_DETAIL_NONLINEAR_VIRTUAL && focus->event != XcbConnection::rootWindow())
+            emit ownWindowFocused(WId(focus->event));
+        return false;
+    }
+    if (!m_held || (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) || (event->response_type & 0x80))
         return false;
     const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
     // Keys for our own windows come to them; only those meant for others come to the root.
