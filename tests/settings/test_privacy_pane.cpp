@@ -408,6 +408,11 @@ private slots:
             privacy.scene.state.prefs().setDefaultEngine(EngineChoice::provider(QStringLiteral("openai"), QString()));
             privacy.open();
             writeLightAndDarkScreenshots(*privacy.window, QStringLiteral("privacy-pane-cloud"));
+            const QString keyFile = privacy.scene.folder.filePath(QStringLiteral("provider-keys"));
+            QVERIFY(test::blockFolder(keyFile));
+            QTest::mouseClick(privacy.button(QStringLiteral("Remove All Keys…")), Qt::LeftButton);
+            QVERIFY(test::restoreFolder(keyFile));
+            writeLightAndDarkScreenshots(*privacy.window, QStringLiteral("privacy-pane-keys-refused"));
         }
     }
 };
