@@ -425,6 +425,9 @@ private slots:
     void keysTypedRightAfterThePaletteShortcutGoToTheQuery()
     {
         QFETCH(QString, toolkit);
+        // A palette an earlier failure left open would take the shortcut as its close.
+        if (m_panels->isPaletteVisible())
+            m_panels->hidePalette();
         const QString sentence = QStringLiteral("Fix teh text");
         if (toolkit == u"Tk")
             QVERIFY(m_tk.set(QStringLiteral("line"), sentence, 4, 7));
