@@ -165,9 +165,11 @@ private slots:
         QCOMPARE(icons.size(), 1);
         clickAt(m_windows.centre(icons.first()));
         QTRY_COMPARE_WITH_TIMEOUT(m_windows.popups(pid).size(), 1, generousTimeout);
+        const xcb_window_t menu = m_windows.popups(pid).first();
         // The status line's row first, then "Fix Selection"; Return picks it.
         xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
-        QTRY_VERIFY_WITH_TIMEOUT(m_windows.popups(pid).isEmpty(), generousTimeout);
+        // The menu goes; the fix's own panels may follow it on the screen.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_windows.isShown(menu), generousTimeout);
 
         std::optional<QString> text;
         QTRY_VERIFY_WITH_TIMEOUT((text = m_qt.text(QStringLiteral("line"))) && *text != sentence, generousTimeout);
