@@ -11,6 +11,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 
 namespace scrivlet {
 
@@ -86,6 +87,8 @@ private:
     // hold the focus stays away: the element it left is the one.
     QCoro::Task<AccessibleElementPointer> focusAfterGrab(
         RunningApplication front, AccessibleElementPointer application, CancelToken token);
+    // Waits while `waiting` holds, at most `limit`, looking again at every focus change.
+    QCoro::Task<> waitOnFocusWhile(std::function<bool()> waiting, std::chrono::milliseconds limit, CancelToken token);
     Expected<TextCapture, CaptureError> captureWholeField(TextCapture capture, const AccessibleElementPointer& element);
     TextCapture selectionCapture(TextCapture capture, const AccessibleElementPointer& element, const QString& text,
         std::optional<TextRange> range);

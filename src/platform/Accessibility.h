@@ -45,6 +45,11 @@ public:
     // focused. A grab of our own that keeps the focus away, and not the user, is what moved it.
     virtual AccessibleElementPointer focusThatLeft(const RunningApplication& application) = 0;
 
+    // Whether the applications are still being asked where their focus is (just after start-up,
+    // or after the bus came on): a focus that settled before anyone listened sends no event.
+    // focusChanged() follows the answers.
+    virtual bool isLearningFocus() { return false; }
+
 signals:
     void enabledChanged(bool enabled);
     // After an application announced a change of its focus.

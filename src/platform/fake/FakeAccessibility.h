@@ -40,6 +40,7 @@ public:
     {
         return focusLeftIn.contains(application.processId) ? leftFocus.value(application.processId) : nullptr;
     }
+    bool isLearningFocus() override { return learningFocus; }
 
     // Switches the bus and announces it, as the real bus does.
     void setEnabled(bool enabled);
@@ -59,6 +60,8 @@ public:
     QSet<std::int64_t> focusLeftIn;
     // The element each of them lost the focus from.
     QHash<std::int64_t, AccessibleElementPointer> leftFocus;
+    // While the focus is still being asked for (emit focusChanged() once it is known).
+    bool learningFocus = false;
 
 private:
     bool m_enabled = true;
