@@ -142,4 +142,11 @@ std::optional<FileWriteError> removeSetAsideCopies(const QString& path)
     return failure;
 }
 
+std::optional<FileWriteError> removeStoredFile(const QString& path)
+{
+    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+        return FileWriteError::fromErrno(FileWriteError::Kind::CannotReplace, QStringLiteral("remove"), path, errno);
+    return std::nullopt;
+}
+
 } // namespace scrivlet

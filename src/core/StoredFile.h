@@ -42,4 +42,7 @@ QString setUnreadableFileAside(const QString& path, const QDateTime& now);
 // comes back, after the others have been tried.
 std::optional<FileWriteError> removeSetAsideCopies(const QString& path);
 
+// Deletes a stored file (a link itself, not what it points to); one that is not there is no error.
+std::optional<FileWriteError> removeStoredFile(const QString& path);
+
 } // namespace scrivlet

@@ -268,16 +268,24 @@ std::optional<SecretStoreError> ProviderStore::removeKey(const QString& provider
     return std::nullopt;
 }
 
-void ProviderStore::removeAllKeys()
+std::optional<SecretStoreError> ProviderStore::removeAllKeys()
 {
+    const QSet<QString> saved = m_savedKeys;
     if (assignIfChanged(m_savedKeys, QSet<QString>()))
         emit savedKeysChanged();
     // As in removeKey: the list on disk before the key file goes.
     saveSavedKeys();
     m_defaults.flush();
-    m_keys.removeAll();
+    std::optional<SecretStoreError> error = m_keys.removeAll();
+    if (error && !m_keys.values().isEmpty()) {
+        if (assignIfChanged(m_savedKeys, saved))
+            emit savedKeysChanged();
+        saveSavedKeys();
+        return error;
+    }
     if (m_legacyKeychain)
         m_legacyKeychain->deleteAll();
+    return error;
 }
 
 std::optional<QString> ProviderStore::migrateLegacyKey(const QString& providerID)

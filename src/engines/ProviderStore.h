@@ -94,8 +94,10 @@ public:
     // Forgets a provider's key. When the key file cannot be rewritten the key stays saved, as it
     // still is on disk, and the error comes back.
     std::optional<SecretStoreError> removeKey(const QString& providerID);
-    // Forgets every key, including the legacy items.
-    void removeAllKeys();
+    // Forgets every key, including the legacy items. When the key file cannot be deleted its keys
+    // stay saved (listed and in use, as they would be at the next start) and the error comes back;
+    // an unreadable copy kept aside that stays is an error too, with the keys themselves gone.
+    std::optional<SecretStoreError> removeAllKeys();
     // Moves one legacy keychain item into the key file, looking each provider up at most once per
     // run; gives the key it read, or none.
     std::optional<QString> migrateLegacyKey(const QString& providerID);

@@ -58,6 +58,12 @@ SecretStoreError failure(SecretStoreError::Kind kind, const QString& detail)
     return {kind, QStringLiteral("Your API keys couldn’t be saved. %1").arg(detail).trimmed()};
 }
 
+SecretStoreError removalFailure(const QString& detail)
+{
+    return {
+        SecretStoreError::Kind::Remove, QStringLiteral("Your API keys couldn’t be removed. %1").arg(detail).trimmed()};
+}
+
 } // namespace
 
 SecretStore::SecretStore(std::optional<QString> keyFilePath, std::optional<QByteArray> machineSecret)
@@ -168,15 +174,19 @@ std::optional<SecretStoreError> SecretStore::save(const QMap<QString, QString>& 
     return std::nullopt;
 }
 
-void SecretStore::removeAll()
+std::optional<SecretStoreError> SecretStore::removeAll()
 {
     // Forgetting every key includes the ones that could not be read, and the copies of unreadable
     // key files kept aside by earlier saves.
+    const std::optional<FileWriteError> file = removeStoredFile(m_filePath);
+    const std::optional<FileWriteError> copies = removeSetAsideCopies(m_filePath);
+    if (!copies)
+        m_setAsidePath.clear();
+    if (file)
+        return removalFailure(file->message);
     m_values.clear();
     m_keepAside = false;
-    QFile::remove(m_filePath);
-    removeSetAsideCopies(m_filePath);
-    m_setAsidePath.clear();
+    return copies ? std::optional(removalFailure(copies->message)) : std::nullopt;
 }
 
 QByteArray SecretStore::readMachineSecret(const QStringList& candidates)

@@ -13,8 +13,9 @@ namespace scrivlet {
 struct SecretStoreError
 {
     // `Malformed`: the key itself cannot go into a request (a line break or another control
-    // character inside it); nothing was written.
-    enum class Kind { Encoding, Encryption, Write, Malformed };
+    // character inside it); nothing was written. `Remove`: the file, or a copy kept aside, is
+    // still there after removing every key.
+    enum class Kind { Encoding, Encryption, Write, Malformed, Remove };
     Kind kind;
     QString message;
 
@@ -57,9 +58,10 @@ public:
     // Where an unreadable key file was moved by a save, or empty.
     QString setAsidePath() const { return m_setAsidePath; }
 
-    // Empties `values()` and deletes the file and every copy of an unreadable key file kept aside
-    // beside it; a missing file is no error.
-    void removeAll();
+    // Deletes the file and every copy of an unreadable key file kept aside beside it, and empties
+    // `values()`; a missing file is no error. When the file stays, `values()` stay as they are, since
+    // the keys come back from it at the next start.
+    std::optional<SecretStoreError> removeAll();
 
     // This machine's secret: the first non-empty machine-id file of `candidates`, trimmed, else
     // the built-in fallback. `machineSecret()` reads the system's files once per process.

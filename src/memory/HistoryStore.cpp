@@ -79,9 +79,12 @@ void HistoryStore::markReplaced(const QUuid& id)
 std::optional<FileWriteError> HistoryStore::remove(const QUuid& id)
 {
     QList<FixRecord> records = m_records;
-    records.removeIf([&](const FixRecord& record) { return record.id == id; });
+    if (records.removeIf([&](const FixRecord& record) { return record.id == id; }) == 0)
+        return save();
+    if (auto failure = m_file.writeList(records, writeFixRecord))
+        return failure;
     setRecords(std::move(records));
-    return save();
+    return std::nullopt;
 }
 
 std::optional<FileWriteError> HistoryStore::clearAll()

@@ -31,7 +31,8 @@ public:
     // Drops the records older than the retention period; everything when it is under one day.
     void prune(int retentionDays);
     void markReplaced(const QUuid& id);
-    // A removal that could not be written comes back: the records would return at the next start.
+    // A removal that could not be written comes back, and the record stays, as it would return at
+    // the next start.
     std::optional<FileWriteError> remove(const QUuid& id);
     // Forgets every record, removes the file and every copy of an unreadable one kept beside it.
     // When the file cannot be removed the records stay, as they would come back at the next start,

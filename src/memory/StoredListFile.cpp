@@ -48,12 +48,8 @@ std::optional<FileWriteError> StoredListFile::write(const nlohmann::json& array)
         if (auto error = keepUnreadableFileAside())
             return error;
     }
-    if (array.empty()) {
-        if (::unlink(QFile::encodeName(m_path).constData()) != 0 && errno != ENOENT)
-            return FileWriteError::fromErrno(
-                FileWriteError::Kind::CannotReplace, QStringLiteral("remove"), m_path, errno);
-        return std::nullopt;
-    }
+    if (array.empty())
+        return removeStoredFile(m_path);
     return writeFileAtomically(m_path, QByteArray::fromStdString(array.dump()), 0600);
 }
 

@@ -85,6 +85,8 @@ PrivacyPane::PrivacyPane(SettingsContext& context, QWidget* parent)
     m_memoryFailureLine = failureLine();
     layout->addWidget(m_memoryFailureLine);
     section(QStringLiteral("Keys"), keysCard());
+    m_keysFailureLine = failureLine();
+    layout->addWidget(m_keysFailureLine);
 
     AppState& state = context.state;
     connect(&state.prefs(), &Preferences::changed, this, &PrivacyPane::refresh);
@@ -216,7 +218,9 @@ void PrivacyPane::forgetAllMemories()
 
 void PrivacyPane::removeAllKeys()
 {
-    removeAllProviderKeys(m_context.state);
+    const std::optional<SecretStoreError> error = removeAllProviderKeys(m_context.state);
+    m_keysFailure = error ? std::optional(error->message) : std::nullopt;
+    refresh();
 }
 
 void PrivacyPane::refresh()
@@ -244,6 +248,7 @@ void PrivacyPane::refresh()
 
     const qsizetype keys = state.providers().savedKeys().size();
     m_keysText->setDetail(PrivacyTexts::keysDetail(keys));
+    showFailure(m_keysFailureLine, m_keysFailure);
     m_removeKeys->setEnabled(keys > 0);
 }
 

@@ -41,6 +41,7 @@ public:
     // Why the last clearing of the recent fixes or of the memories did not reach the disk.
     const std::optional<QString>& historyFailure() const { return m_historyFailure; }
     const std::optional<QString>& memoryFailure() const { return m_memoryFailure; }
+    const std::optional<QString>& keysFailure() const { return m_keysFailure; }
 
 private:
     QWidget* factsCard();
@@ -53,6 +54,7 @@ private:
     SettingsContext& m_context;
     std::optional<QString> m_historyFailure;
     std::optional<QString> m_memoryFailure;
+    std::optional<QString> m_keysFailure;
 
     PrivacyFlow* m_flow = nullptr;
     RowText* m_retentionText = nullptr;
@@ -60,6 +62,7 @@ private:
     RowText* m_historyText = nullptr;
     ThemedLabel* m_historyFailureLine = nullptr;
     ThemedLabel* m_memoryFailureLine = nullptr;
+    ThemedLabel* m_keysFailureLine = nullptr;
     QAbstractButton* m_clearHistory = nullptr;
     RowText* m_memoryText = nullptr;
     QAbstractButton* m_clearMemory = nullptr;

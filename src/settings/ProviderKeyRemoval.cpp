@@ -6,14 +6,17 @@
 
 namespace scrivlet {
 
-void removeAllProviderKeys(AppState& state)
+std::optional<SecretStoreError> removeAllProviderKeys(AppState& state)
 {
-    state.providers().removeAllKeys();
+    const std::optional<SecretStoreError> error = state.providers().removeAllKeys();
+    if (!state.providers().savedKeys().isEmpty())
+        return error;
     const std::optional<EngineChoice> current = state.prefs().defaultEngine();
-    if (!current || !current->isProvider())
-        return;
-    const QList<EngineChoice> available = state.availableEngines();
-    state.prefs().setDefaultEngine(available.isEmpty() ? std::nullopt : std::optional(available.first()));
+    if (current && current->isProvider()) {
+        const QList<EngineChoice> available = state.availableEngines();
+        state.prefs().setDefaultEngine(available.isEmpty() ? std::nullopt : std::optional(available.first()));
+    }
+    return error;
 }
 
 } // namespace scrivlet

@@ -68,7 +68,17 @@ public:
     QList<xcb_window_t> windowsTitled(qint64 pid, const QString& title)
     {
         return windowsOf(
-            pid, [this, &title](xcb_window_t window) { return mapped(window) && this->title(window) == title; });
+            pid, [this, &title](xcb_window_t window) { return isShown(window) && this->title(window) == title; });
+    }
+
+    // Whether a window is on the screen; a window that no longer exists is not.
+    bool isShown(xcb_window_t window)
+    {
+        xcb_get_window_attributes_reply_t* attributes
+            = xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, window), nullptr);
+        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        return viewable;
     }
 
     // The middle of a window on the screen.
@@ -115,15 +125,6 @@ private:
     }
 
     QString title(xcb_window_t window) { return QString::fromUtf8(property(window, m_nameAtom, m_utf8Atom)); }
-
-    bool mapped(xcb_window_t window)
-    {
-        xcb_get_window_attributes_reply_t* attributes
-            = xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, window), nullptr);
-        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-        std::free(attributes);
-        return viewable;
-    }
 
     QList<xcb_window_t> children(xcb_window_t window)
     {
@@ -305,9 +306,11 @@ private slots:
         QCOMPARE(icons.size(), 1);
         clickAt(m_windows.centre(icons.first()));
         QTRY_COMPARE_WITH_TIMEOUT(m_windows.popups(pid).size(), 1, generousTimeout);
+        const xcb_window_t menu = m_windows.popups(pid).first();
         // The status line's row first, then "Fix Selection"; Return picks it.
         xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
-        QTRY_VERIFY_WITH_TIMEOUT(m_windows.popups(pid).isEmpty(), generousTimeout);
+        // The menu goes; the fix's own panels may follow it on the screen.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_windows.isShown(menu), generousTimeout);
 
         std::optional<QString> text;
         QTRY_VERIFY_WITH_TIMEOUT((text = m_qt.text(QStringLiteral("line"))) && *text != sentence, generousTimeout);

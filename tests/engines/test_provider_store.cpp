@@ -6,6 +6,7 @@
 #include "platform/fake/KeychainFake.h"
 #include "support/FileInspection.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/SetAsideCopies.h"
 
 #include <QDir>
 #include <QFile>
@@ -502,13 +503,36 @@ private slots:
         store.setKey("gsk-1", "groq");
         const ProviderConfig verified {.id = "ollama", .lastVerified = QDateTime::currentDateTimeUtc()};
         store.update(verified);
-        store.removeAllKeys();
+        QCOMPARE(store.removeAllKeys(), std::nullopt);
         QVERIFY(store.savedKeys().isEmpty());
         QVERIFY(store.keys().values().isEmpty());
         QVERIFY(!QFile::exists(fixture.keyFilePath));
         QCOMPARE(fixture.keychain->deleteAllCount, 1);
         QCOMPARE(fixture.defaults->stringList(savedKeysKey), std::optional(QStringList()));
         QCOMPARE(store.config("ollama").lastVerified, verified.lastVerified);
+    }
+
+    // A key file that cannot be deleted keeps its keys saved and in use, on disk as in memory, as
+    // the next start would find them; the legacy items stay too.
+    void aRefusedRemovalOfEveryKeyKeepsThemSaved()
+    {
+        Fixture fixture(freshFolder());
+        ProviderStore& store = *fixture.store;
+        store.setKey("sk-1", "openai");
+        store.setKey("gsk-1", "groq");
+        QSignalSpy changes(&store, &ProviderStore::savedKeysChanged);
+        QVERIFY(blockFolder(fixture.keyFilePath));
+        const std::optional<SecretStoreError> error = store.removeAllKeys();
+        QVERIFY(restoreFolder(fixture.keyFilePath));
+        QVERIFY(error);
+        QCOMPARE(error->kind, SecretStoreError::Kind::Remove);
+        QCOMPARE(store.savedKeys(), (QSet<QString> {"openai", "groq"}));
+        QCOMPARE(store.keys().value("openai"), std::optional<QString>("sk-1"));
+        QCOMPARE(fixture.defaults->stringList(savedKeysKey), std::optional(QStringList({"groq", "openai"})));
+        QCOMPARE(fixture.keychain->deleteAllCount, 0);
+        QVERIFY(!changes.isEmpty());
+        QCOMPARE(store.removeAllKeys(), std::nullopt);
+        QVERIFY(store.savedKeys().isEmpty());
     }
 
     void aLegacyKeyMovesOncePerProvider()

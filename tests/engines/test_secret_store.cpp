@@ -163,10 +163,32 @@ private slots:
         QCOMPARE(store.value("groq"), std::nullopt);
 
         QVERIFY(plantEarlierCopies(path));
-        store.removeAll();
+        QCOMPARE(store.removeAll(), std::nullopt);
         QVERIFY(store.values().isEmpty());
         QVERIFY(!QFile::exists(path));
         QVERIFY(setAsideCopies(path).isEmpty());
+        // Nothing left to remove is no failure either.
+        QCOMPARE(store.removeAll(), std::nullopt);
+    }
+
+    // A key file the disk will not delete is a failure, and its keys stay known: they are still
+    // there at the next start.
+    void aRefusedRemovalKeepsTheKeys()
+    {
+        const QString path = freshPath();
+        SecretStore store(path, thisMachine);
+        QCOMPARE(store.save(twoKeys), std::nullopt);
+        store.setValues(twoKeys);
+        QVERIFY(blockFolder(path));
+        const std::optional<SecretStoreError> error = store.removeAll();
+        QVERIFY(restoreFolder(path));
+        QVERIFY(error);
+        QCOMPARE(error->kind, SecretStoreError::Kind::Remove);
+        QVERIFY2(error->message.startsWith(QStringLiteral("Your API keys couldn’t be removed. Could not remove “")),
+            qPrintable(error->message));
+        QVERIFY(!error->message.contains(QStringLiteral("sk-proj")));
+        QCOMPARE(store.values(), twoKeys);
+        QCOMPARE(SecretStore(path, thisMachine).values(), twoKeys);
     }
 
     void versionTwoOpens()

@@ -261,19 +261,22 @@ private slots:
         QVERIFY(QFile::remove(otherStore) && QFile::remove(backup));
     }
 
-    // A clearing the disk refused keeps the records the file still holds, and says why.
+    // A clearing or a removal the disk refused keeps the records the file still holds, and says why.
     void aClearThatCannotRemoveTheFileKeepsTheRecords()
     {
         const QString inFolder = m_folder.filePath(QStringLiteral("data/recent-fixes.json"));
         QVERIFY(QDir().mkpath(QFileInfo(inFolder).absolutePath()));
         HistoryStore store(inFolder, m_clock);
-        store.add(record(now), 7);
+        const FixRecord kept = record(now);
+        store.add(kept, 7);
         QVERIFY(test::blockFolder(inFolder));
         QSignalSpy changed(&store, &HistoryStore::recordsChanged);
         const std::optional<FileWriteError> failure = store.clearAll();
         QVERIFY(failure);
         QVERIFY(failure->message.contains(QStringLiteral("recent-fixes.json")));
         QCOMPARE(store.records().size(), 1);
+        QVERIFY(store.remove(kept.id));
+        QCOMPARE(store.records(), QList<FixRecord> {kept});
         QCOMPARE(changed.size(), 0);
         QVERIFY(test::restoreFolder(inFolder));
         QCOMPARE(HistoryStore(inFolder, m_clock).records().size(), 1);

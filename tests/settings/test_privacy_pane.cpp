@@ -294,6 +294,37 @@ private slots:
             QVERIFY(!label.startsWith(QStringLiteral("Couldn’t")));
     }
 
+    // Keys the disk will not delete stay saved and in use: the card still counts them, the default
+    // stays on its provider, and the failure is told under the card.
+    void aRefusedKeyRemovalIsShownAndChangesNothing()
+    {
+        PrivacyScene privacy;
+        AppState& state = privacy.scene.state;
+        QCOMPARE(state.providers().setKey(QStringLiteral("sk-test"), QStringLiteral("openai")), std::nullopt);
+        const EngineChoice cloud = EngineChoice::provider(QStringLiteral("openai"), QStringLiteral("gpt-4.1"));
+        state.prefs().setDefaultEngine(cloud);
+        const QString keyFile = privacy.scene.folder.filePath(QStringLiteral("provider-keys"));
+        PrivacyPane& pane = privacy.open();
+
+        QVERIFY(test::blockFolder(keyFile));
+        QTest::mouseClick(privacy.button(QStringLiteral("Remove All Keys…")), Qt::LeftButton);
+        QVERIFY(test::restoreFolder(keyFile));
+        QCOMPARE(privacy.row(QStringLiteral("Provider keys"))->detail(),
+            QStringLiteral("1 saved encrypted on this computer. Sent only to their own provider."));
+        QVERIFY(privacy.button(QStringLiteral("Remove All Keys…"))->isEnabled());
+        QCOMPARE(state.prefs().defaultEngine(), std::optional(cloud));
+        QVERIFY(pane.keysFailure());
+        QVERIFY2(pane.keysFailure()->startsWith(QStringLiteral("Your API keys couldn’t be removed.")),
+            qPrintable(*pane.keysFailure()));
+        QVERIFY(privacy.labels().contains(*pane.keysFailure()));
+
+        QTest::mouseClick(privacy.button(QStringLiteral("Remove All Keys…")), Qt::LeftButton);
+        QCOMPARE(privacy.row(QStringLiteral("Provider keys"))->detail(), QStringLiteral("No keys saved."));
+        QVERIFY(!pane.keysFailure());
+        for (const QString& label : privacy.labels())
+            QVERIFY(!label.startsWith(QStringLiteral("Your API keys couldn’t")));
+    }
+
     void removingKeysMovesAProviderDefault_data()
     {
         QTest::addColumn<bool>("localModel");
@@ -377,6 +408,11 @@ private slots:
             privacy.scene.state.prefs().setDefaultEngine(EngineChoice::provider(QStringLiteral("openai"), QString()));
             privacy.open();
             writeLightAndDarkScreenshots(*privacy.window, QStringLiteral("privacy-pane-cloud"));
+            const QString keyFile = privacy.scene.folder.filePath(QStringLiteral("provider-keys"));
+            QVERIFY(test::blockFolder(keyFile));
+            QTest::mouseClick(privacy.button(QStringLiteral("Remove All Keys…")), Qt::LeftButton);
+            QVERIFY(test::restoreFolder(keyFile));
+            writeLightAndDarkScreenshots(*privacy.window, QStringLiteral("privacy-pane-keys-refused"));
         }
     }
 };
