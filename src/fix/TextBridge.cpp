@@ -22,6 +22,9 @@ constexpr std::chrono::milliseconds chromiumFocusInterval = 100ms;
 
 // How long the focus a key grab took from the app in front may take to come back.
 constexpr std::chrono::milliseconds focusReturnLimit = 250ms;
+// How long a capture waits for the applications to say where their focus is, just after start-up
+// or after the bus came on.
+constexpr std::chrono::milliseconds focusLookupLimit = 1000ms;
 
 // Anchors are no taller than one line at the top of a tall field.
 constexpr int anchorHeightLimit = 40;
@@ -75,6 +78,9 @@ QCoro::Task<Expected<TextCapture, CaptureError>> TextBridge::capture(bool allowW
 
     if (!m_desktop.accessibility.isEnabled())
         co_return CaptureError::notTrusted();
+
+    Accessibility& accessibility = m_desktop.accessibility;
+    co_await waitOnFocusWhile([&accessibility] { return accessibility.isLearningFocus(); }, focusLookupLimit, token);
 
     TextCapture found;
     found.app = front;
@@ -134,14 +140,22 @@ QCoro::Task<AccessibleElementPointer> TextBridge::focusAfterGrab(
     // some toolkits (GTK) announce that as a loss. Once the keys are up the focus comes back.
     co_await waitForModifierRelease(token);
     Accessibility& accessibility = m_desktop.accessibility;
-    const QDeadlineTimer deadline(focusReturnLimit);
-    while (accessibility.focusLeft(front) && !deadline.hasExpired() && !token.isCancelled()) {
+    co_await waitOnFocusWhile(
+        [&accessibility, &front] { return accessibility.focusLeft(front); }, focusReturnLimit, token);
+    co_return application->focusedElement();
+}
+
+QCoro::Task<> TextBridge::waitOnFocusWhile(
+    std::function<bool()> waiting, std::chrono::milliseconds limit, CancelToken token)
+{
+    Accessibility& accessibility = m_desktop.accessibility;
+    const QDeadlineTimer deadline(limit);
+    while (waiting() && !deadline.hasExpired() && !token.isCancelled()) {
         const CancelToken wake = token.child();
         QObject listener;
         QObject::connect(&accessibility, &Accessibility::focusChanged, &listener, [wake] { wake.cancel(); });
         co_await pause(std::chrono::milliseconds(deadline.remainingTime()), wake);
     }
-    co_return application->focusedElement();
 }
 
 TextCapture TextBridge::selectionCapture(

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 
 namespace scrivlet {
 
@@ -80,6 +81,8 @@ private:
     // from the app's window is back (at most a quarter of a second after).
     QCoro::Task<AccessibleElementPointer> focusAfterGrab(
         RunningApplication front, AccessibleElementPointer application, CancelToken token);
+    // Waits while `waiting` holds, at most `limit`, looking again at every focus change.
+    QCoro::Task<> waitOnFocusWhile(std::function<bool()> waiting, std::chrono::milliseconds limit, CancelToken token);
     Expected<TextCapture, CaptureError> captureWholeField(TextCapture capture, const AccessibleElementPointer& element);
     TextCapture selectionCapture(TextCapture capture, const AccessibleElementPointer& element, const QString& text,
         std::optional<TextRange> range);

@@ -42,6 +42,11 @@ public:
     // down (GTK announces the window's deactivation and a focus loss, then the return).
     virtual bool focusLeft(const RunningApplication& application) = 0;
 
+    // Whether the applications are still being asked where their focus is (just after start-up,
+    // or after the bus came on): a focus that settled before anyone listened sends no event.
+    // focusChanged() follows the answers.
+    virtual bool isLearningFocus() { return false; }
+
 signals:
     void enabledChanged(bool enabled);
     // After an application announced a change of its focus.

@@ -1,6 +1,11 @@
-# The shell's desktop test starts the program itself beside the Qt text target.
+# The desktop tests of the program itself start `scrivlet` beside the Qt text target.
 
 add_dependencies(app_test_shell_desktop platform_qt_text_target scrivlet)
 target_compile_definitions(app_test_shell_desktop PRIVATE
+    SCRIVLET_PROGRAM="$<TARGET_FILE:scrivlet>"
+    SCRIVLET_QT_TEXT_TARGET="$<TARGET_FILE:platform_qt_text_target>")
+
+add_dependencies(app_test_palette_at_launch_desktop platform_qt_text_target scrivlet)
+target_compile_definitions(app_test_palette_at_launch_desktop PRIVATE
     SCRIVLET_PROGRAM="$<TARGET_FILE:scrivlet>"
     SCRIVLET_QT_TEXT_TARGET="$<TARGET_FILE:platform_qt_text_target>")

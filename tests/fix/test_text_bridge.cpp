@@ -138,6 +138,18 @@ struct CaptureScene : Scene
                 fake.accessibility.focusLeftIn.clear();
                 emit fake.accessibility.focusChanged();
             });
+        } else if (scenario == u"focus still being asked for") {
+            // Just after start-up: the editor's focus settled before anyone listened, and the
+            // bus is still being asked where it is.
+            application->focus = nullptr;
+            application->activeWindow = nullptr;
+            copies = QStringLiteral("copied text");
+            fake.accessibility.learningFocus = true;
+            QTimer::singleShot(30, &fake.accessibility, [this] {
+                application->focus = field;
+                fake.accessibility.learningFocus = false;
+                emit fake.accessibility.focusChanged();
+            });
         } else if (scenario == u"window without a process, another app's focus") {
             fake.workspace.front = RunningApplication {QStringLiteral("wish"), QStringLiteral("Wish"), 0, 12};
             fake.accessibility.applications.clear();
@@ -190,6 +202,8 @@ private slots:
             << "focus back after the grab" << false << captured(ax, false, "teh", "field", "bounds");
         QTest::newRow("focus taken by the shortcut's grab: back on a password field")
             << "password focus back after the grab" << true << failure(Kind::SecureField);
+        QTest::newRow("focus still being asked for: its answer, not a copy")
+            << "focus still being asked for" << false << captured(ax, false, "teh", "field", "bounds");
         QTest::newRow("not trusted") << "not trusted" << true << failure(Kind::NotTrusted);
         QTest::newRow("password field") << "password field" << true << failure(Kind::SecureField);
         QTest::newRow("selected text missing: copied, element kept")

@@ -36,6 +36,7 @@ public:
     {
         return focusLeftIn.contains(application.processId);
     }
+    bool isLearningFocus() override { return learningFocus; }
 
     // Switches the bus and announces it, as the real bus does.
     void setEnabled(bool enabled);
@@ -53,6 +54,8 @@ public:
     QHash<std::int64_t, AccessibleElementPointer> applications;
     // The processes whose focus left them (emit focusChanged() when it comes back).
     QSet<std::int64_t> focusLeftIn;
+    // While the focus is still being asked for (emit focusChanged() once it is known).
+    bool learningFocus = false;
 
 private:
     bool m_enabled = true;

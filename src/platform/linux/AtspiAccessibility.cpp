@@ -18,6 +18,8 @@ namespace scrivlet {
 namespace {
 
 constexpr int messagingTimeoutMilliseconds = 1000;
+// How long after the bus comes on the applications are given to join it.
+constexpr int busSettleMilliseconds = 500;
 
 const QString busService = QStringLiteral("org.a11y.Bus");
 const QString busPath = QStringLiteral("/org/a11y/bus");
@@ -64,10 +66,12 @@ AtspiAccessibility::AtspiAccessibility(QObject* parent)
 
     QDBusConnection::sessionBus().connect(busService, busPath, propertiesInterface, QStringLiteral("PropertiesChanged"),
         this, SLOT(statusPropertiesChanged(QString, QVariantMap, QStringList)));
+    learnCurrentFocus();
 }
 
 AtspiAccessibility::~AtspiAccessibility()
 {
+    m_lookupCancel.cancel();
     for (const char* type : focusEventTypes)
         atspi_event_listener_deregister(m_listener, type, nullptr);
     g_object_unref(m_listener);
@@ -104,6 +108,63 @@ void AtspiAccessibility::forget(AtspiAccessible* accessible)
         // The application's own focus went and nothing else in it took it: its window lost it.
         m_focusLeft.insert(busName, AtspiCall::processIdOf(accessible));
     }
+}
+
+QCoro::Task<> AtspiAccessibility::learnCurrentFocus()
+{
+    const CancelToken token = m_lookupCancel;
+    ++m_pendingLookups;
+    co_await AtspiFocusLookup::lookUp([this](const AtspiFocusLookup::Found& found) { adopt(found); }, token);
+    if (token.isCancelled())
+        co_return;
+    --m_pendingLookups;
+    emit focusChanged();
+}
+
+void AtspiAccessibility::adopt(const AtspiFocusLookup::Found& found)
+{
+    if (m_focusByApplication.contains(found.busName))
+        return;
+    // The lookup names the element by its place; libatspi's own handle for it is found by
+    // following that place down (a few calls to the application that has just answered).
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    if (!desktop)
+        return;
+    AtspiAccessible* element = nullptr;
+    AtspiCall countCall;
+    const int count = atspi_accessible_get_child_count(desktop, countCall.error());
+    for (int index = 0; index < count && !element; ++index) {
+        AtspiCall call;
+        AtspiAccessible* application = atspi_accessible_get_child_at_index(desktop, index, call.error());
+        if (application && busNameOf(application) == found.busName)
+            element = application;
+        else if (application)
+            g_object_unref(application);
+    }
+    g_object_unref(desktop);
+    for (const int index : found.childIndexes) {
+        if (!element)
+            return;
+        AtspiCall call;
+        AtspiAccessible* child = atspi_accessible_get_child_at_index(element, index, call.error());
+        g_object_unref(element);
+        element = child;
+    }
+    if (!element)
+        return;
+    // The latest focus heard of stays the latest.
+    AtspiAccessible* heard = m_focused ? static_cast<AtspiAccessible*>(g_object_ref(m_focused)) : nullptr;
+    remember(element);
+    g_object_unref(element);
+    if (heard) {
+        g_object_unref(m_focused);
+        m_focused = heard;
+    }
+}
+
+bool AtspiAccessibility::isLearningFocus()
+{
+    return m_pendingLookups > 0;
 }
 
 void AtspiAccessibility::focusEvent(AtspiEvent* event, void* self)
@@ -166,8 +227,19 @@ void AtspiAccessibility::enable()
 void AtspiAccessibility::statusPropertiesChanged(
     const QString& interfaceName, const QVariantMap& changed, const QStringList&)
 {
-    if (interfaceName == statusInterface && changed.contains(QStringLiteral("IsEnabled")))
-        emit enabledChanged(changed.value(QStringLiteral("IsEnabled")).toBool());
+    if (interfaceName != statusInterface || !changed.contains(QStringLiteral("IsEnabled")))
+        return;
+    const bool enabled = changed.value(QStringLiteral("IsEnabled")).toBool();
+    if (enabled) {
+        // Applications join the bus on this same announcement and say nothing of a focus they
+        // already have: they are asked once they had a moment to join.
+        ++m_pendingLookups;
+        QTimer::singleShot(busSettleMilliseconds, this, [this] {
+            --m_pendingLookups;
+            learnCurrentFocus();
+        });
+    }
+    emit enabledChanged(enabled);
 }
 
 AccessibleElementPointer AtspiAccessibility::wrap(AtspiAccessible* accessible)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/CancelToken.h"
 #include "platform/Accessibility.h"
+#include "platform/linux/AtspiFocusLookup.h"
 
 #include <QHash>
 #include <QVariantMap>
@@ -21,6 +23,10 @@ namespace scrivlet {
 // its window is activated again with the same widget focused). An element is only handed out
 // while it still says it is focused.
 //
+// At start and when the bus comes on, the applications are also asked where their focus is now
+// (AtspiFocusLookup, asynchronous): a focus that settled before we listened sends no event, and
+// without it a focus taken away by the shortcut's grab would not be known to come back.
+//
 // Calls: every libatspi call is a synchronous D-Bus call on the main thread, bounded to 1 s by
 // the messaging timeout. Elements of this process are never handed out: our own accessibility
 // bridge answers on this same thread, so a call to it would wait on itself until the timeout.
@@ -38,6 +44,7 @@ public:
     AccessibleElementPointer focusedElement() override;
     AccessibleElementPointer applicationElement(const RunningApplication& application) override;
     bool focusLeft(const RunningApplication& application) override;
+    bool isLearningFocus() override;
 
 private slots:
     void statusPropertiesChanged(const QString& interfaceName, const QVariantMap& changed, const QStringList&);
@@ -50,6 +57,10 @@ private:
     AccessibleElementPointer stillFocused(AtspiAccessible* accessible);
     void remember(AtspiAccessible* accessible);
     void forget(AtspiAccessible* accessible);
+    QCoro::Task<> learnCurrentFocus();
+    // Takes an element found by the lookup as its application's focus, unless a focus event of
+    // that application came first.
+    void adopt(const AtspiFocusLookup::Found& found);
 
     AtspiEventListener* m_listener = nullptr;
     // The latest focused element (a reference of our own), and every application's latest one,
@@ -59,6 +70,9 @@ private:
     // The applications whose focus left them and has not come back (by bus name: their process).
     QHash<QByteArray, qint64> m_focusLeft;
     QTimer* m_glibPump = nullptr;
+    // Lookups of the current focus started and not yet answered (a wait for the bus counts).
+    int m_pendingLookups = 0;
+    CancelToken m_lookupCancel;
 };
 
 } // namespace scrivlet
