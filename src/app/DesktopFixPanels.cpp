@@ -44,6 +44,11 @@ void DesktopFixPanels::showPreview(const std::shared_ptr<FixSession>& session, P
     // moving it.
     if (!wasVisible)
         m_previewPanel->position(session->capture().anchorRect, 10);
+    // The panel itself holds the keyboard until the user tabs to a control: the first Tab stops
+    // on the first control, and Return replaces. Making the panel key would otherwise hand the
+    // first control a focus the user never gave it, and in a panel that already has the keyboard
+    // (a follow-up run) that focus would take Return for itself.
+    m_previewPanel->setFocus(Qt::OtherFocusReason);
     m_previewPanel->orderFront();
     m_previewPanel->makeKey();
 }

@@ -2,6 +2,7 @@
 
 #include "model/ActionStore.h"
 #include "palette/ColorOpacity.h"
+#include "palette/OwnWordsField.h"
 #include "palette/PreviewChip.h"
 #include "palette/PreviewCommands.h"
 #include "palette/PreviewContent.h"
@@ -13,8 +14,10 @@
 #include "ui/AccentButton.h"
 #include "ui/FocusRing.h"
 #include "ui/PanelChrome.h"
+#include "ui/SymbolButton.h"
 #include "ui/ThemePalette.h"
 
+#include <QLineEdit>
 #include <QPainter>
 #include <QShortcut>
 #include <QTimer>
@@ -121,8 +124,15 @@ PreviewView::PreviewView(std::shared_ptr<FixSession> session, PreviewCommands& c
     addShortcut(control(Qt::Key_K), [this] { m_followUp->toggleWritingCustom(); });
     for (int index = 0; index < chipKeyCount; ++index)
         m_chipShortcuts << addShortcut(chipKeys()[index], [this, index] { m_followUp->pressChip(index); });
-    connect(m_followUp, &PreviewFollowUp::writingCustomChanged, this, &PreviewView::updateShortcuts);
-    connect(&actions, &ActionStore::actionsChanged, this, &PreviewView::updateShortcuts);
+    connect(m_followUp, &PreviewFollowUp::writingCustomChanged, this, [this] {
+        updateShortcuts();
+        orderFocusChain();
+    });
+    // After the follow-up section has made its new chips.
+    connect(&actions, &ActionStore::actionsChanged, this, [this] {
+        updateShortcuts();
+        orderFocusChain();
+    });
 
     // Only the status text follows the clock, ten times a second while the run works.
     m_ticker = new QTimer(this);
@@ -195,6 +205,7 @@ void PreviewView::refresh()
     m_footer->showSession(*m_session);
     updateStatus();
     updateShortcuts();
+    orderFocusChain();
     const bool working = m_session->phase().kind() == FixSession::Phase::Kind::Working;
     if (working && !m_ticker->isActive())
         m_ticker->start();
@@ -218,6 +229,22 @@ void PreviewView::updateShortcuts()
     const qsizetype chips = m_followUp->actionChips().size();
     for (int index = 0; index < m_chipShortcuts.size(); ++index)
         m_chipShortcuts[index]->setEnabled(index < chips);
+}
+
+void PreviewView::orderFocusChain()
+{
+    QList<QWidget*> controls {m_header->showChangesToggle(), m_header->closeButton()};
+    for (PreviewChip* chip : m_followUp->actionChips())
+        controls << chip;
+    controls << m_followUp->customChip();
+    if (OwnWordsField* field = m_followUp->ownWordsField())
+        controls << field->lineEdit() << field->runButton();
+    controls << m_footer->tryAgainButton();
+    for (AccentButton* button : m_footer->phaseButtons())
+        controls << button;
+    controls.removeAll(nullptr);
+    for (qsizetype index = 1; index < controls.size(); ++index)
+        QWidget::setTabOrder(controls[index - 1], controls[index]);
 }
 
 QSize PreviewView::sizeHint() const

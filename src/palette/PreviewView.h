@@ -73,6 +73,10 @@ private:
     void refresh();
     void updateStatus();
     void updateShortcuts();
+    // Puts the controls in the keyboard's order, header to footer: controls made after the panel
+    // (the own-words field, chips for a changed set of actions, the phase's buttons) would
+    // otherwise be reached last.
+    void orderFocusChain();
     // Every call to the commands happens on the next turn of the event loop: a new run replaces
     // this view, which must not happen under one of its own buttons or keys.
     void later(std::function<void()> call);

@@ -29,7 +29,8 @@ FloatingPanel::FloatingPanel(bool focusable)
     // Showing must leave the focus and the selection of the app in front where they are.
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
-    setFocusPolicy(focusable ? Qt::StrongFocus : Qt::NoFocus);
+    // A focusable panel may hold the keyboard itself, but Tab never stops on it.
+    setFocusPolicy(focusable ? Qt::ClickFocus : Qt::NoFocus);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
