@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 using namespace scrivlet;
@@ -98,7 +99,10 @@ private slots:
         QCOMPARE(scene.recording.activeCount(), 0);
 
         // The palette's keys are refused for an action, with a beep.
-        QTRY_VERIFY(recorder(*pane, QStringLiteral("Fix spelling & grammar")) != fix);
+        // The rows are made anew on the store's change; the new recorder may take the old one's
+        // address, so the old one's end is what tells.
+        const QPointer<ShortcutRecorder> before = fix;
+        QTRY_VERIFY(!before);
         fix = recorder(*pane, QStringLiteral("Fix spelling & grammar"));
         fix->startRecording();
         QTest::keyClick(fix, Qt::Key_Space, Qt::ControlModifier | Qt::AltModifier);
