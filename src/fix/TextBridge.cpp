@@ -20,8 +20,10 @@ const QString ownAppName = QStringLiteral("Scrivlet");
 constexpr int chromiumFocusAttempts = 25;
 constexpr std::chrono::milliseconds chromiumFocusInterval = 100ms;
 
-// How long the focus a key grab took from the app in front may take to come back.
-constexpr std::chrono::milliseconds focusReturnLimit = 250ms;
+// How long the focus a key grab took from the app in front may take to come back. The wait ends
+// at the focus's return, which takes a few milliseconds on an idle machine and far longer on a
+// busy one; only an app that never says so waits it out.
+constexpr std::chrono::milliseconds focusReturnLimit = 1000ms;
 // How long a capture waits for the applications to say where their focus is, just after start-up
 // or after the bus came on.
 constexpr std::chrono::milliseconds focusLookupLimit = 1000ms;

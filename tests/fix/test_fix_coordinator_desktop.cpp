@@ -388,10 +388,17 @@ private slots:
 
         // The pointer moved over the fourth row picks it.
         open();
-        QWidget* fourth = palette.view()->rowViews()[3];
-        const QPoint over = fourth->mapToGlobal(fourth->rect().center());
-        xdotool({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())});
-        QTRY_COMPARE_WITH_TIMEOUT(palette.view()->selection(), 3, generousTimeout);
+        // The panel may still be settling into its place on a loaded machine: the row is looked
+        // up again before each move.
+        for (int attempt = 0; attempt < 10 && palette.view()->selection() != 3; ++attempt) {
+            QWidget* fourth = palette.view()->rowViews()[3];
+            // A pixel apart on every other try, so that each try is a real move.
+            const QPoint over = fourth->mapToGlobal(fourth->rect().center()) + QPoint(0, attempt % 2);
+            xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(over.x()),
+                QString::number(over.y())});
+            QTest::qWaitFor([&] { return palette.view()->selection() == 3; }, 3000);
+        }
+        QCOMPARE(palette.view()->selection(), 3);
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
         QTRY_VERIFY_WITH_TIMEOUT(!m_panels->isPaletteVisible(), generousTimeout);
         QVERIFY(m_qt.waitUntilInFront(generousTimeout));
@@ -400,7 +407,7 @@ private slots:
         const qsizetype recordsBefore = m_state->history().records().size();
         open();
         QWidget* again = palette.view()->rowViews()[3];
-        QVERIFY(again->rect().contains(again->mapFromGlobal(QCursor::pos())));
+        QTRY_VERIFY_WITH_TIMEOUT(again->rect().contains(again->mapFromGlobal(QCursor::pos())), generousTimeout);
         const QString firstAction = palette.view()->rowViews()[0]->choice().action()->id;
         // The window came up under the pointer: the row hears the pointer enter, and stays unpicked.
         QTRY_VERIFY_WITH_TIMEOUT(again->underMouse(), generousTimeout);
