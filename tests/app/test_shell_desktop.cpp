@@ -81,9 +81,7 @@ private:
 private slots:
     void initTestCase()
     {
-        Accessibility& accessibility = Desktop::system().accessibility;
-        accessibility.enable();
-        QTRY_VERIFY_WITH_TIMEOUT(accessibility.isEnabled(), generousTimeout);
+        QVERIFY(switchAccessibilityOn(generousTimeout));
         QVERIFY(m_qt.start(QStringLiteral(SCRIVLET_QT_TEXT_TARGET)));
 
         runOnProcessors(3);

@@ -131,9 +131,8 @@ private:
 private slots:
     void initTestCase()
     {
+        QVERIFY(switchAccessibilityOn(generousTimeout));
         Accessibility& accessibility = Desktop::system().accessibility;
-        accessibility.enable();
-        QTRY_VERIFY_WITH_TIMEOUT(accessibility.isEnabled(), generousTimeout);
         QVERIFY(m_qt.start(QStringLiteral(SCRIVLET_QT_TEXT_TARGET)));
         QVERIFY(m_gtk.start(QStringLiteral(SCRIVLET_SYSTEM_PYTHON), {QStringLiteral(SCRIVLET_GTK_TEXT_TARGET)}));
         QVERIFY(m_tk.start(QStringLiteral(SCRIVLET_SYSTEM_PYTHON), {QStringLiteral(SCRIVLET_TK_TEXT_TARGET)}));

@@ -110,9 +110,7 @@ private:
 private slots:
     void initTestCase()
     {
-        Accessibility& accessibility = Desktop::system().accessibility;
-        accessibility.enable();
-        QTRY_VERIFY_WITH_TIMEOUT(accessibility.isEnabled(), generousTimeout);
+        QVERIFY(switchAccessibilityOn(generousTimeout));
         QVERIFY(m_qt.start(QStringLiteral(SCRIVLET_QT_TEXT_TARGET)));
         QVERIFY(m_gtk.start(QStringLiteral(SCRIVLET_SYSTEM_PYTHON), {QStringLiteral(SCRIVLET_GTK_TEXT_TARGET)}));
         // Qt finds the accessibility bus through the session bus; GTK's bridge can be switched off.

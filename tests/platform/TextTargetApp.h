@@ -17,10 +17,20 @@
 #include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
 #include <optional>
+
+// Switches the accessibility bus on, as a user does once, and waits until it says so: the targets
+// started afterwards join it.
+inline bool switchAccessibilityOn(int timeout)
+{
+    scrivlet::Accessibility& accessibility = scrivlet::Desktop::system().accessibility;
+    accessibility.enable();
+    return QTest::qWaitFor([&accessibility] { return accessibility.isEnabled(); }, timeout);
+}
 
 class TextTargetApp
 {
