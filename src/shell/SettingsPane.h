@@ -2,13 +2,13 @@
 
 #include <QList>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 
 namespace scrivlet {
 
-// The panes of the settings window, in sidebar order.
+// The panes of the settings window, in sidebar order: the ids by which any part of the program
+// sends the user to one. What each shows is its page (settings/common/SettingsPage.h).
 enum class SettingsPane { General, Appearance, Shortcuts, Actions, Memory, Models, Providers, Apps, Privacy };
 
 // Every pane, in sidebar order.
@@ -18,13 +18,5 @@ const QList<SettingsPane>& allSettingsPanes();
 QString rawValue(SettingsPane pane);
 // None for a string that names no pane.
 std::optional<SettingsPane> settingsPaneFromRawValue(const QString& raw);
-
-QString title(SettingsPane pane);
-// The symbol of the pane's sidebar tile (a symbol name, see ui/SymbolImage).
-QString symbol(SettingsPane pane);
-// RRGGBB of the pane's sidebar tile.
-QString colorHex(SettingsPane pane);
-// The lower-case words the settings search finds the pane by, besides its title.
-const QStringList& keywords(SettingsPane pane);
 
 } // namespace scrivlet

@@ -223,4 +223,10 @@ void ActionsPane::showEditor()
     m_editorColumn->addWidget(m_editor);
 }
 
+QStringList ActionsPage::keywords() const
+{
+    return {"instructions", "prompt", "improve prompt", "chatgpt", "translate", "custom", "fix", "grammar",
+        "friendlier", "formal", "bullet"};
+}
+
 } // namespace scrivlet

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/actions/ActionEditor.h"
+#include "settings/common/SettingsPage.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -57,6 +58,18 @@ private:
     QList<ActionListRow*> m_rows;
     QVBoxLayout* m_editorColumn = nullptr;
     QPointer<ActionEditor> m_editor;
+};
+
+// The Actions pane as the settings window lists it.
+class ActionsPage final : public SettingsPage
+{
+public:
+    SettingsPane pane() const override { return SettingsPane::Actions; }
+    QString title() const override { return QStringLiteral("Actions"); }
+    QString symbol() const override { return QStringLiteral("wand.and.stars"); }
+    QString colorHex() const override { return QStringLiteral("9A7CF0"); }
+    QStringList keywords() const override;
+    QWidget* makeWidget(SettingsContext& context) const override { return new ActionsPane(context); }
 };
 
 } // namespace scrivlet

@@ -69,4 +69,9 @@ void AppearancePane::showStoredChoices()
         option->setChecked(option->themePalette().id == prefs.themeID());
 }
 
+QStringList AppearancePage::keywords() const
+{
+    return {"theme", "dark", "light", "mode", "night", "color", "colour", "accent", "sepia", "look"};
+}
+
 } // namespace scrivlet

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/common/SettingsPage.h"
+
 #include <QList>
 #include <QWidget>
 
@@ -30,6 +32,18 @@ private:
     QList<ModeOption*> m_modes;
     QList<ThemeOption*> m_themes;
     ThemePreview* m_preview;
+};
+
+// The Appearance pane as the settings window lists it.
+class AppearancePage final : public SettingsPage
+{
+public:
+    SettingsPane pane() const override { return SettingsPane::Appearance; }
+    QString title() const override { return QStringLiteral("Appearance"); }
+    QString symbol() const override { return QStringLiteral("paintpalette.fill"); }
+    QString colorHex() const override { return QStringLiteral("E0699A"); }
+    QStringList keywords() const override;
+    QWidget* makeWidget(SettingsContext& context) const override { return new AppearancePane(context); }
 };
 
 } // namespace scrivlet

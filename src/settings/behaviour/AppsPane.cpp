@@ -282,4 +282,9 @@ void AppsPane::addApps()
     });
 }
 
+QStringList AppsPage::keywords() const
+{
+    return {"allow", "block", "terminal", "password", "exclude", "only"};
+}
+
 } // namespace scrivlet

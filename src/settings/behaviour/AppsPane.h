@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/AppRulesStore.h"
+#include "settings/common/SettingsPage.h"
 
 #include <QList>
 #include <QWidget>
@@ -62,6 +63,18 @@ private:
     QAbstractButton* m_add;
     Card* m_list;
     bool m_rebuildPending = false;
+};
+
+// The Apps pane as the settings window lists it.
+class AppsPage final : public SettingsPage
+{
+public:
+    SettingsPane pane() const override { return SettingsPane::Apps; }
+    QString title() const override { return QStringLiteral("Apps"); }
+    QString symbol() const override { return QStringLiteral("macwindow"); }
+    QString colorHex() const override { return QStringLiteral("6C7CF0"); }
+    QStringList keywords() const override;
+    QWidget* makeWidget(SettingsContext& context) const override { return new AppsPane(context); }
 };
 
 } // namespace scrivlet

@@ -374,4 +374,10 @@ void GeneralPane::refreshPermission()
     m_permissionControl->show();
 }
 
+QStringList GeneralPage::keywords() const
+{
+    return {"login", "startup", "dock", "preview", "replace", "language", "paste", "sound", "updates", "accessibility",
+        "permission", "whole field", "support", "help", "contact", "bug", "feedback"};
+}
+
 } // namespace scrivlet

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/common/SettingsPage.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -75,6 +77,18 @@ private:
     RowText* m_versionText = nullptr;
     QAbstractButton* m_checkNow = nullptr;
     QList<std::pair<Switch*, bool (*)(const Preferences&)>> m_switches;
+};
+
+// The General pane as the settings window lists it.
+class GeneralPage final : public SettingsPage
+{
+public:
+    SettingsPane pane() const override { return SettingsPane::General; }
+    QString title() const override { return QStringLiteral("General"); }
+    QString symbol() const override { return QStringLiteral("gearshape.fill"); }
+    QString colorHex() const override { return QStringLiteral("8E99A5"); }
+    QStringList keywords() const override;
+    QWidget* makeWidget(SettingsContext& context) const override { return new GeneralPane(context); }
 };
 
 } // namespace scrivlet

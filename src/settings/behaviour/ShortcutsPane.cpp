@@ -247,4 +247,9 @@ void ShortcutsPane::showChoices()
     m_keepLanguage->setChecked(prefs.keepLanguage());
 }
 
+QStringList ShortcutsPage::keywords() const
+{
+    return {"keys", "hotkey", "record", "palette", "quick actions", "keyboard"};
+}
+
 } // namespace scrivlet

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/common/SettingsPage.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -41,6 +43,18 @@ private:
     RadioMark* m_instant = nullptr;
     Switch* m_keepLanguage = nullptr;
     bool m_rebuildPending = false;
+};
+
+// The Shortcuts pane as the settings window lists it.
+class ShortcutsPage final : public SettingsPage
+{
+public:
+    SettingsPane pane() const override { return SettingsPane::Shortcuts; }
+    QString title() const override { return QStringLiteral("Shortcuts"); }
+    QString symbol() const override { return QStringLiteral("keyboard.fill"); }
+    QString colorHex() const override { return QStringLiteral("4F8FF0"); }
+    QStringList keywords() const override;
+    QWidget* makeWidget(SettingsContext& context) const override { return new ShortcutsPane(context); }
 };
 
 } // namespace scrivlet

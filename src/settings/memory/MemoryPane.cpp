@@ -457,4 +457,10 @@ QAbstractButton* MemoryPane::sectionClearButton(MemoryKind kind) const
     return nullptr;
 }
 
+QStringList MemoryPage::keywords() const
+{
+    return {"remember", "about me", "style", "words", "dictionary", "spelling", "names", "learn", "context", "personal",
+        "voice", "search"};
+}
+
 } // namespace scrivlet

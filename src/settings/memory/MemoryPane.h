@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "memory/MemoryItem.h"
+#include "settings/common/SettingsPage.h"
 #include "settings/memory/MemoryRow.h"
 
 #include <QList>
@@ -113,6 +114,18 @@ private:
     QLabel* m_failure = nullptr;
     AccentButton* m_showFile = nullptr;
     AccentButton* m_clearAll = nullptr;
+};
+
+// The Memory pane as the settings window lists it.
+class MemoryPage final : public SettingsPage
+{
+public:
+    SettingsPane pane() const override { return SettingsPane::Memory; }
+    QString title() const override { return QStringLiteral("Memory"); }
+    QString symbol() const override { return QStringLiteral("brain.head.profile"); }
+    QString colorHex() const override { return QStringLiteral("D4A72C"); }
+    QStringList keywords() const override;
+    QWidget* makeWidget(SettingsContext& context) const override { return new MemoryPane(context); }
 };
 
 } // namespace scrivlet

@@ -252,4 +252,9 @@ void PrivacyPane::refresh()
     m_removeKeys->setEnabled(keys > 0);
 }
 
+QStringList PrivacyPage::keywords() const
+{
+    return {"history", "recent fixes", "analytics", "tracking", "data", "clear", "keys", "memory"};
+}
+
 } // namespace scrivlet

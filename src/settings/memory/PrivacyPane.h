@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AtomicFile.h"
+#include "settings/common/SettingsPage.h"
 
 #include <QWidget>
 
@@ -68,6 +69,18 @@ private:
     QAbstractButton* m_clearMemory = nullptr;
     RowText* m_keysText = nullptr;
     QAbstractButton* m_removeKeys = nullptr;
+};
+
+// The Privacy pane as the settings window lists it.
+class PrivacyPage final : public SettingsPage
+{
+public:
+    SettingsPane pane() const override { return SettingsPane::Privacy; }
+    QString title() const override { return QStringLiteral("Privacy"); }
+    QString symbol() const override { return QStringLiteral("hand.raised.fill"); }
+    QString colorHex() const override { return QStringLiteral("47AED8"); }
+    QStringList keywords() const override;
+    QWidget* makeWidget(SettingsContext& context) const override { return new PrivacyPane(context); }
 };
 
 } // namespace scrivlet

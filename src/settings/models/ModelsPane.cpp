@@ -347,4 +347,10 @@ void ModelsPane::showEvent(QShowEvent* event)
     refresh();
 }
 
+QStringList ModelsPage::keywords() const
+{
+    return {"download", "local", "offline", "qwen", "llama", "gemma", "phi", "mistral", "apple intelligence", "gguf",
+        "storage", "memory"};
+}
+
 } // namespace scrivlet

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/common/SettingsPage.h"
+
 #include <QWidget>
 
 class QAbstractButton;
@@ -73,6 +75,18 @@ private:
     RowText* m_loadedText = nullptr;
     QAbstractButton* m_unload = nullptr;
     QAbstractButton* m_load = nullptr;
+};
+
+// The Models pane as the settings window lists it.
+class ModelsPage final : public SettingsPage
+{
+public:
+    SettingsPane pane() const override { return SettingsPane::Models; }
+    QString title() const override { return QStringLiteral("Models"); }
+    QString symbol() const override { return QStringLiteral("cpu.fill"); }
+    QString colorHex() const override { return QStringLiteral("3FB38A"); }
+    QStringList keywords() const override;
+    QWidget* makeWidget(SettingsContext& context) const override { return new ModelsPane(context); }
 };
 
 } // namespace scrivlet

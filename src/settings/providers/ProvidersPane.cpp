@@ -258,4 +258,11 @@ QStringList ProvidersPane::captions() const
     return texts;
 }
 
+QStringList ProvidersPage::keywords() const
+{
+    return {"api key", "openai", "anthropic", "claude", "gemini", "google", "groq", "mistral", "openrouter", "ollama",
+        "lm studio", "custom", "keychain", "encrypted", "xai", "grok", "deepseek", "together", "fireworks", "cerebras",
+        "hugging face", "nvidia", "cohere", "qwen", "alibaba", "moonshot", "kimi"};
+}
+
 } // namespace scrivlet

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/common/SettingsPage.h"
 #include "settings/providers/ProviderDetail.h"
 
 #include <QPointer>
@@ -53,6 +54,18 @@ private:
     QAbstractButton* m_add = nullptr;
     QVBoxLayout* m_detailColumn = nullptr;
     QPointer<ProviderDetail> m_detail;
+};
+
+// The Providers pane as the settings window lists it.
+class ProvidersPage final : public SettingsPage
+{
+public:
+    SettingsPane pane() const override { return SettingsPane::Providers; }
+    QString title() const override { return QStringLiteral("Providers"); }
+    QString symbol() const override { return QStringLiteral("cloud.fill"); }
+    QString colorHex() const override { return QStringLiteral("F0A05A"); }
+    QStringList keywords() const override;
+    QWidget* makeWidget(SettingsContext& context) const override { return new ProvidersPane(context); }
 };
 
 } // namespace scrivlet

@@ -1,5 +1,7 @@
 #include "settings/window/SettingsSearch.h"
 
+#include "settings/window/SettingsPages.h"
+
 namespace scrivlet {
 
 namespace {
@@ -21,11 +23,11 @@ QString trimmedHorizontally(const QString& text)
     return text.mid(start, end - start);
 }
 
-bool matches(SettingsPane pane, const QString& query)
+bool matches(const SettingsPage& page, const QString& query)
 {
-    if (title(pane).toLower().contains(query))
+    if (page.title().toLower().contains(query))
         return true;
-    for (const QString& keyword : keywords(pane)) {
+    for (const QString& keyword : page.keywords()) {
         if (keyword.contains(query))
             return true;
     }
@@ -37,12 +39,10 @@ bool matches(SettingsPane pane, const QString& query)
 QList<SettingsPane> visibleSettingsPanes(const QString& search)
 {
     const QString query = trimmedHorizontally(search).toLower();
-    if (query.isEmpty())
-        return allSettingsPanes();
     QList<SettingsPane> visible;
-    for (const SettingsPane pane : allSettingsPanes()) {
-        if (matches(pane, query))
-            visible.append(pane);
+    for (const SettingsPage* page : settingsPages()) {
+        if (query.isEmpty() || matches(*page, query))
+            visible.append(page->pane());
     }
     return visible;
 }

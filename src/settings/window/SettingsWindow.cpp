@@ -3,7 +3,7 @@
 #include "core/ServiceEndpoints.h"
 #include "settings/common/SettingsContext.h"
 #include "settings/common/SidebarGround.h"
-#include "settings/window/SettingsPaneFactory.h"
+#include "settings/window/SettingsPages.h"
 #include "settings/window/SettingsSearch.h"
 #include "settings/window/SidebarHelpBar.h"
 #include "shell/AppState.h"
@@ -45,17 +45,15 @@ QString versionText()
 class SidebarRow : public QAbstractButton
 {
 public:
-    explicit SidebarRow(SettingsPane pane)
-        : m_pane(pane)
+    explicit SidebarRow(const SettingsPage& page)
+        : m_page(page)
     {
-        setText(title(pane));
-        setAccessibleName(title(pane));
+        setText(page.title());
+        setAccessibleName(page.title());
         setCheckable(true);
         setFocusPolicy(Qt::TabFocus);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
-
-    SettingsPane pane() const { return m_pane; }
 
     QSize sizeHint() const override { return QSize(sidebarWidth - 16, tileSize + 10); }
 
@@ -83,7 +81,7 @@ protected:
             painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
         }
         const QRectF tile(7, (height() - tileSize) / 2.0, tileSize, tileSize);
-        Tiles::paintIconTile(painter, tile, symbol(m_pane), colorHex(m_pane));
+        Tiles::paintIconTile(painter, tile, m_page.symbol(), m_page.colorHex());
         painter.setFont(systemFont(13, lit ? QFont::DemiBold : QFont::Normal));
         painter.setPen(lit ? QColor(Qt::white) : palette.ink.resolved());
         painter.drawText(QRectF(tile.right() + 9, 0, width() - tile.right() - 16, height()),
@@ -91,7 +89,7 @@ protected:
     }
 
 private:
-    SettingsPane m_pane;
+    const SettingsPage& m_page;
 };
 
 QAccessibleInterface* sidebarRowAccessible(const QString&, QObject* object)
@@ -190,8 +188,9 @@ QWidget* SettingsWindow::makeSidebar()
     column->addLayout(searchBox);
     connect(m_search, &SearchField::textEdited, this, &SettingsWindow::searchEdited);
 
-    for (const SettingsPane pane : allSettingsPanes()) {
-        auto* row = new SidebarRow(pane);
+    for (const SettingsPage* page : settingsPages()) {
+        const SettingsPane pane = page->pane();
+        auto* row = new SidebarRow(*page);
         connect(row, &QAbstractButton::clicked, this, [this, pane] { m_context.navigation.setPane(pane); });
         auto* box = new QHBoxLayout();
         box->setContentsMargins(8, 0, 8, 0);
@@ -226,19 +225,19 @@ QWidget* SettingsWindow::makeSidebar()
 QList<SettingsPane> SettingsWindow::listedPanes() const
 {
     QList<SettingsPane> listed;
-    for (const SettingsPane pane : allSettingsPanes()) {
-        if (!m_rows.value(pane)->isHidden())
-            listed.append(pane);
+    for (const SettingsPage* page : settingsPages()) {
+        if (!m_rows.value(page->pane())->isHidden())
+            listed.append(page->pane());
     }
     return listed;
 }
 
 std::optional<SettingsPane> SettingsWindow::litPane() const
 {
-    for (const SettingsPane pane : allSettingsPanes()) {
-        const QAbstractButton* row = m_rows.value(pane);
+    for (const SettingsPage* page : settingsPages()) {
+        const QAbstractButton* row = m_rows.value(page->pane());
         if (!row->isHidden() && row->isChecked())
-            return pane;
+            return page->pane();
     }
     return std::nullopt;
 }
@@ -281,7 +280,7 @@ void SettingsWindow::showPane()
     outer->setSpacing(0);
     auto* column = new QVBoxLayout();
     column->setSpacing(14);
-    m_paneView = makeSettingsPane(m_shownPane, m_context);
+    m_paneView = settingsPage(m_shownPane).makeWidget(m_context);
     // As wide as the area allows up to 760, at the leading edge; the rest of the width stays empty.
     m_paneView->setMaximumWidth(detailMaxWidth);
     column->addWidget(m_paneView);

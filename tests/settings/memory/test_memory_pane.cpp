@@ -13,7 +13,7 @@
 #include "settings/memory/MemoryPane.h"
 #include "settings/memory/MemoryPreviewCard.h"
 #include "settings/memory/MemoryRow.h"
-#include "settings/window/SettingsPaneFactory.h"
+#include "settings/window/SettingsPages.h"
 #include "settings/window/SettingsWindow.h"
 #include "support/Screenshots.h"
 #include "ui/AccentButton.h"
@@ -215,7 +215,7 @@ private slots:
 
     void theFactoryMakesThePane()
     {
-        std::unique_ptr<QWidget> pane(makeSettingsPane(SettingsPane::Memory, m_scene->context));
+        std::unique_ptr<QWidget> pane(settingsPage(SettingsPane::Memory).makeWidget(m_scene->context));
         QVERIFY(qobject_cast<MemoryPane*>(pane.get()));
     }
 

@@ -1,5 +1,6 @@
 #include "core/ServiceEndpoints.h"
 #include "settings/SettingsScene.h"
+#include "settings/window/SettingsPages.h"
 #include "settings/window/SettingsSearch.h"
 #include "settings/window/SettingsWindow.h"
 #include "settings/window/SidebarHelpBar.h"
@@ -192,6 +193,23 @@ private slots:
         QCOMPARE(view->paneView(), shortcuts.data());
     }
 
+    void everyPaneHasOnePageThatTheWindowShows()
+    {
+        QList<SettingsPane> paged;
+        for (const SettingsPage* page : settingsPages())
+            paged.append(page->pane());
+        QCOMPARE(paged, allSettingsPanes());
+
+        SettingsScene scene;
+        auto* view = new SettingsWindow(scene.context);
+        const auto window = SettingsScene::window(view);
+        for (const SettingsPane pane : allSettingsPanes()) {
+            scene.navigation.setPane(pane);
+            QCOMPARE(view->shownPane(), pane);
+            QCOMPARE(headerTitle(view->paneView()), settingsPage(pane).title());
+        }
+    }
+
     void rowsTellScreenReadersWhichPaneIsSelected()
     {
         SettingsScene scene;
@@ -200,7 +218,7 @@ private slots:
         for (const SettingsPane pane : allSettingsPanes()) {
             QAccessibleInterface* row = QAccessible::queryAccessibleInterface(view->row(pane));
             QVERIFY(row);
-            QCOMPARE(row->text(QAccessible::Name), title(pane));
+            QCOMPARE(row->text(QAccessible::Name), settingsPage(pane).title());
             QCOMPARE(bool(row->state().selected), pane == General);
         }
         QCOMPARE(QAccessible::queryAccessibleInterface(view->searchField()->lineEdit())->text(QAccessible::Name),
