@@ -108,18 +108,23 @@ struct ProviderDetailTasks
     }
 };
 
-ProviderDetailState::ProviderDetailState(AppState& state, QString providerID, QObject* parent)
+ProviderStores ProviderStores::of(AppState& state)
+{
+    return ProviderStores {state.providers(), state.prefs(), state.actions()};
+}
+
+ProviderDetailState::ProviderDetailState(ProviderStores stores, QString providerID, QObject* parent)
     : QObject(parent)
-    , m_state(state)
+    , m_stores(stores)
     , m_id(std::move(providerID))
-    , m_initial(state.providers().definition(m_id).value_or(ProviderDefinition {}))
+    , m_initial(stores.providers.definition(m_id).value_or(ProviderDefinition {}))
 { }
 
 ProviderDetailState::~ProviderDetailState() = default;
 
 std::optional<ProviderDefinition> ProviderDetailState::definition() const
 {
-    return m_state.providers().definition(m_id);
+    return m_stores.providers.definition(m_id);
 }
 
 bool ProviderDetailState::isCustom() const
@@ -134,13 +139,13 @@ bool ProviderDetailState::isLocalServer() const
 
 bool ProviderDetailState::isDefault() const
 {
-    const std::optional<EngineChoice>& choice = m_state.prefs().defaultEngine();
+    const std::optional<EngineChoice>& choice = m_stores.prefs.defaultEngine();
     return choice && choice->isProvider() && choice->providerID() == m_id;
 }
 
 bool ProviderDetailState::isConfigured() const
 {
-    const ProviderStore& providers = m_state.providers();
+    const ProviderStore& providers = m_stores.providers;
     return (m_initial.keyRequirement != ProviderDefinition::KeyRequirement::Required
                || providers.savedKeys().contains(m_id))
         && !providers.baseURL(m_id).isEmpty() && !providers.model(m_id).isEmpty();
@@ -148,12 +153,12 @@ bool ProviderDetailState::isConfigured() const
 
 bool ProviderDetailState::hasSavedKey() const
 {
-    return m_state.providers().savedKeys().contains(m_id);
+    return m_stores.providers.savedKeys().contains(m_id);
 }
 
 std::optional<ProviderBadge> ProviderDetailState::badge() const
 {
-    const ProviderStore& providers = m_state.providers();
+    const ProviderStore& providers = m_stores.providers;
     return providerBadge({
         .isDefault = isDefault(),
         .testSucceeded = m_testState.kind == TestState::Kind::Success,
@@ -167,12 +172,12 @@ std::optional<ProviderBadge> ProviderDetailState::badge() const
 
 QString ProviderDetailState::hostLabel() const
 {
-    return definition().value_or(m_initial).hostLabel(m_state.providers().config(m_id));
+    return definition().value_or(m_initial).hostLabel(m_stores.providers.config(m_id));
 }
 
 QString ProviderDetailState::maskedSavedKey() const
 {
-    ProviderStore& providers = m_state.providers();
+    ProviderStore& providers = m_stores.providers;
     std::optional<QString> key = providers.keys().value(m_id);
     if (!key)
         key = providers.migrateLegacyKey(m_id);
@@ -213,7 +218,7 @@ void ProviderDetailState::saveKey()
     const QString trimmed = m_keyDraft.trimmed();
     if (trimmed.isEmpty())
         return;
-    ProviderStore& providers = m_state.providers();
+    ProviderStore& providers = m_stores.providers;
     if (const std::optional<SecretStoreError> error = providers.setKey(trimmed, m_id)) {
         m_keyError = error->message;
         emit changed();
@@ -225,15 +230,15 @@ void ProviderDetailState::saveKey()
     ProviderConfig config = providers.config(m_id);
     config.lastVerified.reset();
     providers.update(config);
-    if (!m_state.prefs().defaultEngine() && providers.isReady(m_id))
-        m_state.prefs().setDefaultEngine(EngineChoice::provider(m_id, QString()));
+    if (!m_stores.prefs.defaultEngine() && providers.isReady(m_id))
+        m_stores.prefs.setDefaultEngine(EngineChoice::provider(m_id, QString()));
     emit changed();
     loadModels(true);
 }
 
 void ProviderDetailState::removeKey()
 {
-    ProviderStore& providers = m_state.providers();
+    ProviderStore& providers = m_stores.providers;
     if (const std::optional<SecretStoreError> error = providers.removeKey(m_id)) {
         m_keyError = error->message;
         emit changed();
@@ -248,19 +253,19 @@ void ProviderDetailState::removeKey()
 
 QString ProviderDetailState::customName() const
 {
-    return m_state.providers().config(m_id).customName;
+    return m_stores.providers.config(m_id).customName;
 }
 
 void ProviderDetailState::setCustomName(const QString& name)
 {
-    ProviderConfig config = m_state.providers().config(m_id);
+    ProviderConfig config = m_stores.providers.config(m_id);
     config.customName = name;
-    m_state.providers().update(config);
+    m_stores.providers.update(config);
 }
 
 QString ProviderDetailState::configuredBaseURL() const
 {
-    return m_state.providers().config(m_id).baseURL;
+    return m_stores.providers.config(m_id).baseURL;
 }
 
 bool ProviderDetailState::showsReset() const
@@ -270,49 +275,49 @@ bool ProviderDetailState::showsReset() const
 
 void ProviderDetailState::setBaseURL(const QString& text)
 {
-    ProviderConfig config = m_state.providers().config(m_id);
+    ProviderConfig config = m_stores.providers.config(m_id);
     config.baseURL = text;
     config.lastVerified.reset();
-    m_state.providers().update(config);
+    m_stores.providers.update(config);
 }
 
 void ProviderDetailState::resetBaseURL()
 {
-    ProviderConfig config = m_state.providers().config(m_id);
+    ProviderConfig config = m_stores.providers.config(m_id);
     config.baseURL.clear();
-    m_state.providers().update(config);
+    m_stores.providers.update(config);
 }
 
 QString ProviderDetailState::configuredModel() const
 {
-    return m_state.providers().config(m_id).model;
+    return m_stores.providers.config(m_id).model;
 }
 
 std::optional<QString> ProviderDetailState::configuredModelName() const
 {
-    return m_state.providers().config(m_id).modelName;
+    return m_stores.providers.config(m_id).modelName;
 }
 
 QString ProviderDetailState::selectedModel() const
 {
-    return m_state.providers().model(m_id);
+    return m_stores.providers.model(m_id);
 }
 
 void ProviderDetailState::setModelText(const QString& text)
 {
-    ProviderConfig config = m_state.providers().config(m_id);
+    ProviderConfig config = m_stores.providers.config(m_id);
     config.model = text;
     config.modelName.reset();
-    m_state.providers().update(config);
+    m_stores.providers.update(config);
 }
 
 void ProviderDetailState::pickModel(const RemoteModel& model)
 {
-    ProviderConfig config = m_state.providers().config(m_id);
+    ProviderConfig config = m_stores.providers.config(m_id);
     config.model = model.id;
     config.modelName = model.name;
     config.lastVerified.reset();
-    m_state.providers().update(config);
+    m_stores.providers.update(config);
 }
 
 void ProviderDetailState::toggleBrowser()
@@ -351,7 +356,7 @@ QList<RemoteModel> ProviderDetailState::filteredModels() const
 
 void ProviderDetailState::loadModels(bool quiet)
 {
-    ProviderStore& providers = m_state.providers();
+    ProviderStore& providers = m_stores.providers;
     const std::optional<ProviderDefinition> known = definition();
     if (!known)
         return;
@@ -390,19 +395,19 @@ void ProviderDetailState::runTest()
 {
     if (m_testState.kind == TestState::Kind::Running || !isConfigured())
         return;
-    Expected<std::unique_ptr<TextEngine>, EngineError> made = m_state.providers().makeEngine(m_id);
+    Expected<std::unique_ptr<TextEngine>, EngineError> made = m_stores.providers.makeEngine(m_id);
     if (!made) {
         setTestState({TestState::Kind::Failure, made.error().message()});
         return;
     }
     setTestState({TestState::Kind::Running, QString()});
-    ProviderDetailTasks::test(QPointer<ProviderDetailState>(this), QPointer<ProviderStore>(&m_state.providers()),
+    ProviderDetailTasks::test(QPointer<ProviderDetailState>(this), QPointer<ProviderStore>(&m_stores.providers),
         std::move(made).value(), m_id, m_initial.isLocalServer);
 }
 
 void ProviderDetailState::useAsDefault()
 {
-    m_state.prefs().setDefaultEngine(EngineChoice::provider(m_id, QString()));
+    m_stores.prefs.setDefaultEngine(EngineChoice::provider(m_id, QString()));
 }
 
 bool ProviderDetailState::usesProvider(const WritingAction& action, const QString& providerID)
@@ -417,7 +422,7 @@ void ProviderDetailState::setAction(const WritingAction& action, bool wasOn)
         copy.engine = std::nullopt;
     else
         copy.engine = EngineChoice::provider(m_id, QString());
-    m_state.actions().update(copy);
+    m_stores.actions.update(copy);
 }
 
 } // namespace scrivlet

@@ -13,8 +13,22 @@
 
 namespace scrivlet {
 
+class ActionStore;
 class AppState;
+class Preferences;
+class ProviderStore;
 struct WritingAction;
+
+// The stores the Providers pane reads and changes: the providers' settings and keys, the default
+// model, and the actions bound to a provider.
+struct ProviderStores
+{
+    ProviderStore& providers;
+    Preferences& prefs;
+    ActionStore& actions;
+
+    static ProviderStores of(AppState& state);
+};
 
 // Everything one provider's detail column knows for as long as it is shown: the key being typed,
 // the listed models, the browser, the last connection test. Its operations change the provider
@@ -35,10 +49,11 @@ public:
         bool operator==(const TestState&) const = default;
     };
 
-    ProviderDetailState(AppState& state, QString providerID, QObject* parent = nullptr);
+    ProviderDetailState(ProviderStores stores, QString providerID, QObject* parent = nullptr);
     ~ProviderDetailState() override;
 
     QString providerID() const { return m_id; }
+    const ProviderStores& stores() const { return m_stores; }
     // The provider as the store has it now (a user-added API's name follows its setting); none once
     // it has been removed.
     std::optional<ProviderDefinition> definition() const;
@@ -116,7 +131,7 @@ private:
 
     void setTestState(TestState state);
 
-    AppState& m_state;
+    ProviderStores m_stores;
     QString m_id;
     ProviderDefinition m_initial; // as it was when the detail opened
 

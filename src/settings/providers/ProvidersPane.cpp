@@ -1,19 +1,19 @@
 #include "settings/providers/ProvidersPane.h"
 
 #include "engines/ProviderStore.h"
+#include "model/ActionStore.h"
 #include "model/Preferences.h"
+#include "model/WritingAction.h"
 #include "settings/common/ModelSourceSwitch.h"
 #include "settings/common/PaneLayout.h"
-#include "settings/common/SettingsContext.h"
 #include "settings/providers/ProviderDetail.h"
 #include "settings/providers/ProviderListRow.h"
-#include "shell/AppState.h"
 #include "shell/SettingsNavigation.h"
 #include "ui/AccentButton.h"
 #include "ui/Card.h"
 #include "ui/Fonts.h"
+#include "ui/PaletteColors.h"
 #include "ui/PaneHeader.h"
-#include "ui/ThemePalette.h"
 #include "ui/ThemedLabel.h"
 
 #include <QCoroTask>
@@ -23,14 +23,11 @@
 
 namespace scrivlet {
 
+using PaletteColors::muted;
+
 namespace {
 
 const QString openAIID = QStringLiteral("openai");
-
-QColor muted()
-{
-    return ThemePalettes::current().muted.resolved();
-}
 
 enum class Group { Cloud, SelfHosted, Custom };
 
@@ -65,15 +62,15 @@ QCoro::Task<> probeLocalServers(QPointer<ProviderStore> store)
 
 } // namespace
 
-ProvidersPane::ProvidersPane(SettingsContext& context, QWidget* parent)
+ProvidersPane::ProvidersPane(ProvidersServices services, QWidget* parent)
     : QWidget(parent)
-    , m_context(context)
+    , m_services(std::move(services))
 {
     setAccessibleName(QStringLiteral("Providers"));
     QVBoxLayout* layout = makePaneLayout(this);
     layout->addWidget(new PaneHeader(QStringLiteral("Providers"),
         QStringLiteral("Bring your own key. Your text goes straight to the provider you pick."),
-        new ModelSourceSwitch(context.navigation)));
+        new ModelSourceSwitch(m_services.navigation)));
 
     auto* columns = new QHBoxLayout;
     columns->setSpacing(14);
@@ -110,12 +107,12 @@ ProvidersPane::ProvidersPane(SettingsContext& context, QWidget* parent)
     layout->addLayout(columns);
     layout->addStretch(1);
 
-    ProviderStore& providers = context.state.providers();
+    ProviderStore& providers = m_services.stores.providers;
     connect(&providers, &ProviderStore::customIDsChanged, this, &ProvidersPane::rebuildList);
     connect(&providers, &ProviderStore::configsChanged, this, &ProvidersPane::refreshRows);
     connect(&providers, &ProviderStore::savedKeysChanged, this, &ProvidersPane::refreshRows);
     connect(&providers, &ProviderStore::reachableServersChanged, this, &ProvidersPane::refreshRows);
-    connect(&context.state.prefs(), &Preferences::changed, this, &ProvidersPane::refreshRows);
+    connect(&m_services.stores.prefs, &Preferences::changed, this, &ProvidersPane::refreshRows);
 
     rebuildList();
     selectInitialProvider();
@@ -123,17 +120,17 @@ ProvidersPane::ProvidersPane(SettingsContext& context, QWidget* parent)
 
 void ProvidersPane::selectInitialProvider()
 {
-    SettingsNavigation& navigation = m_context.navigation;
-    const std::optional<EngineChoice>& choice = m_context.state.prefs().defaultEngine();
+    SettingsNavigation& navigation = m_services.navigation;
+    const std::optional<EngineChoice>& choice = m_services.stores.prefs.defaultEngine();
     if (const std::optional<QString> requested = navigation.providerID()) {
         m_selectedID = *requested;
         navigation.setProviderID(std::nullopt);
-    } else if (choice && choice->isProvider()) {
+    } else if (choice && choice->isProvider() && m_services.stores.providers.definition(choice->providerID())) {
         m_selectedID = choice->providerID();
     }
     refreshRows();
     showDetail();
-    probeLocalServers(QPointer<ProviderStore>(&m_context.state.providers()));
+    probeLocalServers(QPointer<ProviderStore>(&m_services.stores.providers));
 }
 
 void ProvidersPane::select(const QString& providerID)
@@ -147,12 +144,24 @@ void ProvidersPane::select(const QString& providerID)
 
 void ProvidersPane::addCustomAPI()
 {
-    select(m_context.state.providers().addCustomProvider());
+    select(m_services.stores.providers.addCustomProvider());
 }
 
 void ProvidersPane::removeSelectedAPI(const QString& providerID)
 {
-    m_context.state.providers().removeCustomProvider(providerID);
+    const ProviderStores& stores = m_services.stores;
+    stores.providers.removeCustomProvider(providerID);
+    const std::optional<EngineChoice> current = stores.prefs.defaultEngine();
+    if (current && current->isProvider() && current->providerID() == providerID) {
+        const QList<EngineChoice> available = m_services.availableEngines();
+        stores.prefs.setDefaultEngine(available.isEmpty() ? std::nullopt : std::optional(available.first()));
+    }
+    for (WritingAction action : stores.actions.actions()) {
+        if (ProviderDetailState::usesProvider(action, providerID)) {
+            action.engine = std::nullopt;
+            stores.actions.update(action);
+        }
+    }
     select(openAIID);
 }
 
@@ -167,7 +176,7 @@ void ProvidersPane::rebuildList()
     while (QLayoutItem* item = m_groupsLayout->takeAt(0))
         delete item;
 
-    const QList<ProviderDefinition> all = m_context.state.providers().allDefinitions();
+    const QList<ProviderDefinition> all = m_services.stores.providers.allDefinitions();
     for (const Group group : {Group::Cloud, Group::SelfHosted, Group::Custom}) {
         QList<ProviderDefinition> members;
         for (const ProviderDefinition& definition : all) {
@@ -198,8 +207,8 @@ void ProvidersPane::rebuildList()
 
 void ProvidersPane::refreshRows()
 {
-    const ProviderStore& providers = m_context.state.providers();
-    const std::optional<EngineChoice>& choice = m_context.state.prefs().defaultEngine();
+    const ProviderStore& providers = m_services.stores.providers;
+    const std::optional<EngineChoice>& choice = m_services.stores.prefs.defaultEngine();
     for (ProviderListRow* row : std::as_const(m_rows)) {
         const std::optional<ProviderDefinition> definition = providers.definition(row->providerID());
         if (!definition)
@@ -228,11 +237,11 @@ void ProvidersPane::showDetail()
     if (m_detail && m_detail->providerID() == m_selectedID)
         return;
     dropDetail();
-    if (!m_context.state.providers().definition(m_selectedID))
+    if (!m_services.stores.providers.definition(m_selectedID))
         return;
     const QString id = m_selectedID;
     m_detail = new ProviderDetail(
-        m_context, id, [this, id] { removeSelectedAPI(id); }, this);
+        m_services, id, [this, id] { removeSelectedAPI(id); }, this);
     m_detailColumn->addWidget(m_detail);
 }
 

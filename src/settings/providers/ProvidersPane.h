@@ -13,17 +13,18 @@ class QVBoxLayout;
 namespace scrivlet {
 
 class ProviderListRow;
-struct SettingsContext;
 
 // The Providers pane: every provider grouped as Cloud, Self-hosted and Custom, and beside the list
 // the detail of the selected one. It keeps only the selection; each time it is shown it selects
-// the provider asked for (once), else the default provider, and probes the local servers.
+// the provider asked for (once), else the default provider, and probes the local servers. Removing
+// an added API also moves what used it (the default model, the actions bound to it) to what can
+// still run.
 class ProvidersPane : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit ProvidersPane(SettingsContext& context, QWidget* parent = nullptr);
+    explicit ProvidersPane(ProvidersServices services, QWidget* parent = nullptr);
 
     QString selectedID() const { return m_selectedID; }
     void select(const QString& providerID);
@@ -45,7 +46,7 @@ private:
     void showDetail();
     void removeSelectedAPI(const QString& providerID);
 
-    SettingsContext& m_context;
+    ProvidersServices m_services;
     QString m_selectedID = QStringLiteral("openai");
     QWidget* m_groups = nullptr;
     QVBoxLayout* m_groupsLayout = nullptr;
@@ -65,7 +66,10 @@ public:
     QString symbol() const override { return QStringLiteral("cloud.fill"); }
     QString colorHex() const override { return QStringLiteral("F0A05A"); }
     QStringList keywords() const override;
-    QWidget* makeWidget(SettingsContext& context) const override { return new ProvidersPane(context); }
+    QWidget* makeWidget(SettingsContext& context) const override
+    {
+        return new ProvidersPane(ProvidersServices::of(context));
+    }
 };
 
 } // namespace scrivlet

@@ -54,7 +54,7 @@ private slots:
         ProviderScene scene;
         const QString id = addedAPI(scene, server);
 
-        ProviderDetailState detail(*scene.state, id);
+        ProviderDetailState detail(ProviderStores::of(*scene.state), id);
         detail.setKeyDraft(apiKey);
         detail.saveKey();
         QTRY_VERIFY_WITH_TIMEOUT(!detail.isLoadingModels(), 20000);
@@ -83,7 +83,7 @@ private slots:
         ProviderScene scene;
         const QString id = addedAPI(scene, server, LlamaServerProcess::modelName);
 
-        ProviderDetailState detail(*scene.state, id);
+        ProviderDetailState detail(ProviderStores::of(*scene.state), id);
         detail.setKeyDraft("sk-wrong-key");
         detail.saveKey();
         QTRY_VERIFY_WITH_TIMEOUT(!detail.isLoadingModels(), 20000);
@@ -107,7 +107,7 @@ private slots:
         auto server = std::make_unique<LlamaServerProcess>(m_model, QString());
         QVERIFY2(server->failure().isEmpty(), qPrintable(server->failure()));
         ProviderScene scene({{"ollama", server->baseUrl()}});
-        ProviderDetailState detail(*scene.state, "ollama");
+        ProviderDetailState detail(ProviderStores::of(*scene.state), "ollama");
         QCOMPARE(detail.badge()->text, "Not running");
 
         detail.appear();

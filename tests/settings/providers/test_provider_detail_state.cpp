@@ -63,7 +63,7 @@ private slots:
 
     void aListingBringsNamesAndPricesAndTheSearchTrimsSpacesAndTabs()
     {
-        ProviderDetailState detail(*m_scene->state, addedAPI());
+        ProviderDetailState detail(ProviderStores::of(*m_scene->state), addedAPI());
         detail.loadModels(false);
         QVERIFY(detail.isLoadingModels());
         QTRY_VERIFY(!detail.isLoadingModels());
@@ -91,7 +91,7 @@ private slots:
     {
         m_server.respondWith(
             LoopbackResponse::json(401, R"({"error": {"message": "Incorrect API key provided: sk-no****."}})"));
-        ProviderDetailState detail(*m_scene->state, addedAPI());
+        ProviderDetailState detail(ProviderStores::of(*m_scene->state), addedAPI());
         detail.loadModels(true);
         QTRY_VERIFY(!detail.isLoadingModels());
         QCOMPARE(detail.modelsError(), std::nullopt);
@@ -106,7 +106,7 @@ private slots:
     void whileNothingIsListedTheBrowserOffersTheSuggestions()
     {
         m_server.respondWith(LoopbackResponse::json(200, R"({"data": []})"));
-        ProviderDetailState detail(*m_scene->state, "openai");
+        ProviderDetailState detail(ProviderStores::of(*m_scene->state), "openai");
         const QStringList suggested = m_scene->providers().definition("openai")->suggestedModels;
         QVERIFY(!suggested.isEmpty());
         QCOMPARE(detail.filteredModels().size(), suggested.size());
@@ -128,7 +128,7 @@ private slots:
             return ++served == 1 ? LoopbackResponse::silence()
                                  : LoopbackResponse::json(200, R"({"data": [{"id": "second"}]})");
         });
-        ProviderDetailState detail(*m_scene->state, addedAPI());
+        ProviderDetailState detail(ProviderStores::of(*m_scene->state), addedAPI());
         const qsizetype before = m_server.requests().size();
         detail.loadModels(false);
         QTRY_COMPARE(m_server.requests().size(), before + 1);
@@ -162,7 +162,7 @@ private slots:
     void aLocalServerThatDoesNotAnswerIsMarkedNotRunning()
     {
         m_scene->providers().setReachable("lmstudio", true);
-        ProviderDetailState detail(*m_scene->state, "lmstudio");
+        ProviderDetailState detail(ProviderStores::of(*m_scene->state), "lmstudio");
         detail.appear();
         QTRY_VERIFY(!detail.isLoadingModels());
         QVERIFY(!m_scene->providers().reachableServers().contains("lmstudio"));
@@ -178,7 +178,7 @@ private slots:
             return response;
         });
         const QString id = addedAPI();
-        ProviderDetailState detail(*m_scene->state, id);
+        ProviderDetailState detail(ProviderStores::of(*m_scene->state), id);
         detail.loadModels(false);
         m_scene->providers().removeCustomProvider(id);
         detail.pickModel(RemoteModel {.id = "x"});
@@ -188,7 +188,7 @@ private slots:
 
     void aKeyWithALineBreakIsRefusedAndTheDraftKept()
     {
-        ProviderDetailState detail(*m_scene->state, "openai");
+        ProviderDetailState detail(ProviderStores::of(*m_scene->state), "openai");
         detail.setKeyDraft("  sk-proj-first\nsecond  ");
         QVERIFY(detail.canSaveKey());
         detail.saveKey();
@@ -202,7 +202,7 @@ private slots:
 
     void savingAKeyMakesADefaultOnlyWhenNoneIsSetAndListsQuietly()
     {
-        ProviderDetailState detail(*m_scene->state, "openai");
+        ProviderDetailState detail(ProviderStores::of(*m_scene->state), "openai");
         ProviderConfig config = m_scene->providers().config("openai");
         config.lastVerified = QDateTime::currentDateTimeUtc();
         m_scene->providers().update(config);
@@ -238,7 +238,7 @@ private slots:
 
     void aKeyThatCannotBeRemovedSaysSo()
     {
-        ProviderDetailState detail(*m_scene->state, "openai");
+        ProviderDetailState detail(ProviderStores::of(*m_scene->state), "openai");
         detail.setKeyDraft("sk-1");
         detail.saveKey();
         QVERIFY(QFile::remove(m_scene->keyFile()));
@@ -252,7 +252,7 @@ private slots:
 
     void withoutWhatItNeedsNothingCanBeTested()
     {
-        ProviderDetailState detail(*m_scene->state, "openai");
+        ProviderDetailState detail(ProviderStores::of(*m_scene->state), "openai");
         QVERIFY(!detail.isConfigured());
         detail.runTest();
         QCOMPARE(detail.testState().kind, TestKind::Idle);
@@ -266,7 +266,7 @@ private slots:
 
     void chipsBindActionsToTheProviderAndBack()
     {
-        ProviderDetailState detail(*m_scene->state, "openai");
+        ProviderDetailState detail(ProviderStores::of(*m_scene->state), "openai");
         const WritingAction fix = *m_scene->state->actions().action("fix");
         QVERIFY(!ProviderDetailState::usesProvider(fix, "openai"));
         detail.setAction(fix, false);
@@ -279,7 +279,7 @@ private slots:
 
     void editsOfAddressAndModelFollowTheirRules()
     {
-        ProviderDetailState detail(*m_scene->state, "openai");
+        ProviderDetailState detail(ProviderStores::of(*m_scene->state), "openai");
         ProviderConfig config = m_scene->providers().config("openai");
         config.lastVerified = QDateTime::currentDateTimeUtc();
         config.modelName = "GPT";

@@ -2,22 +2,33 @@
 // detail's sections for each kind of provider, over a server on 127.0.0.1.
 
 #include "engines/ProviderStore.h"
+#include "model/ActionStore.h"
 #include "model/Preferences.h"
+#include "model/WritingAction.h"
 #include "platform/fake/FakeDesktopOpener.h"
 #include "settings/providers/ProviderDetail.h"
 #include "settings/providers/ProviderDetailState.h"
+#include "settings/providers/ProviderKeyCard.h"
 #include "settings/providers/ProviderListRow.h"
+#include "settings/providers/ProviderModelCard.h"
+#include "settings/providers/ProviderUseSection.h"
 #include "settings/providers/ProvidersPane.h"
 #include "shell/SettingsNavigation.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/Screenshots.h"
 #include "ui/Pill.h"
+#include "ui/Theme.h"
+#include "ui/ThemePalette.h"
 
 #include "settings/SettingsScene.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
+
+#include <cmath>
 
 using namespace std::chrono_literals;
 using namespace scrivlet;
@@ -25,6 +36,19 @@ using namespace scrivlet::testing;
 using scrivlet::test::LoopbackHttpServer;
 using scrivlet::test::LoopbackRequest;
 using scrivlet::test::LoopbackResponse;
+
+// The WCAG contrast ratio of two opaque colours.
+double contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& color) {
+        const auto channel
+            = [](double value) { return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+    };
+    const double lighter = std::max(luminance(a), luminance(b));
+    const double darker = std::min(luminance(a), luminance(b));
+    return (lighter + 0.05) / (darker + 0.05);
+}
 
 class TestProvidersPane : public QObject
 {
@@ -61,7 +85,7 @@ class TestProvidersPane : public QObject
     void openPane()
     {
         m_window.reset();
-        m_pane = new ProvidersPane(m_scene->context);
+        m_pane = new ProvidersPane(ProvidersServices::of(m_scene->context));
         m_window = SettingsScene::window(m_pane);
     }
 
@@ -151,53 +175,155 @@ private slots:
         QVERIFY(m_pane->captions().size() == 2);
     }
 
+    void removingTheDefaultAPIMovesWhatUsedIt_data()
+    {
+        QTest::addColumn<bool>("anotherReady");
+        QTest::newRow("another provider ready") << true;
+        QTest::newRow("nothing else can run") << false;
+    }
+
+    void removingTheDefaultAPIMovesWhatUsedIt()
+    {
+        QFETCH(bool, anotherReady);
+        if (anotherReady)
+            providers().setKey("sk-1", "groq");
+        m_pane->addButton()->click();
+        const QString added = m_pane->selectedID();
+        QTRY_COMPARE(detail()->providerID(), added);
+        QTest::keyClicks(detail()->modelCard()->baseURLField(), serverURL());
+        QTest::keyClicks(detail()->modelCard()->modelField(), "free/one");
+        detail()->useSection()->useAsDefaultButton()->click();
+        QCOMPARE(m_scene->state.prefs().defaultEngine(), EngineChoice::provider(added, ""));
+        const WritingAction bound = m_scene->state.actions().enabledActions().first();
+        QTest::mouseClick(detail()->useSection()->actionChips().first(), Qt::LeftButton);
+        QCOMPARE(m_scene->state.actions().action(bound.id)->engine, EngineChoice::provider(added, ""));
+
+        detail()->removeAPIButton()->click();
+        QVERIFY(!providers().definition(added));
+        const QList<EngineChoice> available = m_scene->state.availableEngines();
+        QCOMPARE(m_scene->state.prefs().defaultEngine(),
+            available.isEmpty() ? std::nullopt : std::optional(available.first()));
+        if (anotherReady)
+            QCOMPARE(m_scene->state.prefs().defaultEngine(), EngineChoice::provider("groq", ""));
+        QCOMPARE(m_scene->state.actions().action(bound.id)->engine, std::nullopt);
+        QTRY_COMPARE(detail()->providerID(), "openai");
+
+        // Shown again, the pane opens on a provider that exists.
+        openPane();
+        QVERIFY(detail());
+        QVERIFY(providers().definition(m_pane->selectedID()));
+    }
+
+    void aStaleDefaultOpensThePaneOnOpenAI()
+    {
+        m_scene->state.prefs().setDefaultEngine(EngineChoice::provider("custom-gone", ""));
+        openPane();
+        QCOMPARE(m_pane->selectedID(), "openai");
+        QCOMPARE(detail()->providerID(), "openai");
+    }
+
+    void aChipOutlivesItsOwnClick()
+    {
+        providers().setKey("sk-1", "openai");
+        QTRY_VERIFY(detail()->useSection()->actionChips().first()->isEnabled());
+        const WritingAction action = m_scene->state.actions().enabledActions().first();
+        QPointer<QAbstractButton> chip = detail()->useSection()->actionChips().first();
+        QTest::mouseClick(chip, Qt::LeftButton);
+        // The click bound the action and the chips were rebuilt, but the pressed chip is still
+        // there until its click has been delivered; it goes on a later turn.
+        QCOMPARE(m_scene->state.actions().action(action.id)->engine, EngineChoice::provider("openai", ""));
+        QVERIFY(chip);
+        QVERIFY(!detail()->useSection()->actionChips().contains(chip.data()));
+        QTRY_VERIFY(!chip);
+        QVERIFY(static_cast<QAbstractButton*>(detail()->useSection()->actionChips().first())->isChecked());
+
+        // Through the keyboard too: Tab reaches the new chip, Space presses it.
+        QPointer<QAbstractButton> next = detail()->useSection()->actionChips().first();
+        next->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(next, Qt::Key_Space);
+        QCOMPARE(m_scene->state.actions().action(action.id)->engine, std::nullopt);
+        QTRY_VERIFY(!next);
+    }
+
+    void fieldsTakeTheThemedTextColour_data()
+    {
+        QTest::addColumn<bool>("darkFirst");
+        QTest::newRow("opened in the dark look") << true;
+        QTest::newRow("turned dark while open") << false;
+    }
+
+    void fieldsTakeTheThemedTextColour()
+    {
+        QFETCH(bool, darkFirst);
+        Theme& theme = Theme::shared();
+        const AppearanceMode before = theme.appearanceMode();
+        theme.setAppearanceMode(darkFirst ? AppearanceMode::Dark : AppearanceMode::Light);
+        m_pane->addButton()->click();
+        QTRY_VERIFY(detail()->providerID().startsWith("custom-"));
+        QTest::keyClicks(detail()->keyCard()->keyField(), "sk-typed");
+        QApplication::processEvents();
+        theme.setAppearanceMode(AppearanceMode::Dark);
+        QApplication::processEvents();
+
+        const ThemePalette palette = ThemePalettes::current();
+        const QColor card = palette.card.resolved();
+        for (QLineEdit* field : {detail()->nameField(), detail()->keyCard()->keyField(),
+                 detail()->modelCard()->baseURLField(), detail()->modelCard()->modelField()}) {
+            const QColor text = field->palette().color(QPalette::Active, QPalette::Text);
+            QCOMPARE(text, palette.ink.resolved());
+            QVERIFY2(contrast(text, card) >= 4.5, qPrintable(field->accessibleName()));
+        }
+        writeLightAndDarkScreenshots(*m_window, "providers-pane-added-api");
+        theme.setAppearanceMode(before);
+    }
+
     void aCloudProvidersDetail()
     {
         QCOMPARE(detail()->badge()->text(), "Not set up");
-        QCOMPARE(detail()->keySectionLabel()->text(), "API KEY");
-        QCOMPARE(detail()->keyField()->placeholderText().left(15), "Paste your key ");
-        QCOMPARE(detail()->keyField()->accessibleName(), "OpenAI API key");
-        QCOMPARE(detail()->keyField()->echoMode(), QLineEdit::Password);
-        QVERIFY(!detail()->saveKeyButton()->isEnabled());
-        QVERIFY(!detail()->cancelKeyButton()->isVisibleTo(detail()));
-        QCOMPARE(detail()->keyFootnote()->text(),
+        QCOMPARE(detail()->keyCard()->keySectionLabel()->text(), "API KEY");
+        QCOMPARE(detail()->keyCard()->keyField()->placeholderText().left(15), "Paste your key ");
+        QCOMPARE(detail()->keyCard()->keyField()->accessibleName(), "OpenAI API key");
+        QCOMPARE(detail()->keyCard()->keyField()->echoMode(), QLineEdit::Password);
+        QVERIFY(!detail()->keyCard()->saveKeyButton()->isEnabled());
+        QVERIFY(!detail()->keyCard()->cancelKeyButton()->isVisibleTo(detail()));
+        QCOMPARE(detail()->keyCard()->keyFootnote()->text(),
             "Stored encrypted on this computer. Sent only to " + QUrl(m_nowhere).authority() + ".");
-        QVERIFY(detail()->advancedToggle());
-        QVERIFY(!detail()->addressCard()->isVisibleTo(detail()));
-        QVERIFY(!detail()->testButton()->isEnabled());
-        QVERIFY(!detail()->useAsDefaultButton()->isEnabled());
-        for (QAbstractButton* chip : detail()->actionChips())
+        QVERIFY(detail()->modelCard()->advancedToggle());
+        QVERIFY(!detail()->modelCard()->addressCard()->isVisibleTo(detail()));
+        QVERIFY(!detail()->useSection()->testButton()->isEnabled());
+        QVERIFY(!detail()->useSection()->useAsDefaultButton()->isEnabled());
+        for (QAbstractButton* chip : detail()->useSection()->actionChips())
             QVERIFY(!chip->isEnabled());
 
-        QTest::keyClicks(detail()->keyField(), "   ");
-        QVERIFY(!detail()->saveKeyButton()->isEnabled());
-        detail()->keyField()->clear();
-        QTest::keyClicks(detail()->keyField(), "sk-proj-abcdefghijklmnopqrstuvwxyz0123456789WXYZ");
-        QVERIFY(detail()->saveKeyButton()->isEnabled());
-        QTest::keyClick(detail()->keyField(), Qt::Key_Return);
-        QVERIFY(!detail()->keyField()->isVisibleTo(detail()));
-        QCOMPARE(detail()->maskedKeyLabel()->text(), "sk-p" + QString(8, QChar(0x2022)) + "WXYZ");
+        QTest::keyClicks(detail()->keyCard()->keyField(), "   ");
+        QVERIFY(!detail()->keyCard()->saveKeyButton()->isEnabled());
+        detail()->keyCard()->keyField()->clear();
+        QTest::keyClicks(detail()->keyCard()->keyField(), "sk-proj-abcdefghijklmnopqrstuvwxyz0123456789WXYZ");
+        QVERIFY(detail()->keyCard()->saveKeyButton()->isEnabled());
+        QTest::keyClick(detail()->keyCard()->keyField(), Qt::Key_Return);
+        QVERIFY(!detail()->keyCard()->keyField()->isVisibleTo(detail()));
+        QCOMPARE(detail()->keyCard()->maskedKeyLabel()->text(), "sk-p" + QString(8, QChar(0x2022)) + "WXYZ");
         QCOMPARE(detail()->badge()->text(), "Default model"); // the first ready provider
-        QVERIFY(detail()->defaultMark()->isVisibleTo(detail()));
-        QVERIFY(detail()->testButton()->isEnabled());
+        QVERIFY(detail()->useSection()->defaultMark()->isVisibleTo(detail()));
+        QVERIFY(detail()->useSection()->testButton()->isEnabled());
 
-        detail()->changeKeyButton()->click();
-        QVERIFY(detail()->cancelKeyButton()->isVisibleTo(detail()));
-        detail()->cancelKeyButton()->click();
-        QVERIFY(detail()->maskedKeyLabel()->isVisibleTo(detail()));
-        detail()->removeKeyButton()->click();
-        QVERIFY(detail()->keyField()->isVisibleTo(detail()));
+        detail()->keyCard()->changeKeyButton()->click();
+        QVERIFY(detail()->keyCard()->cancelKeyButton()->isVisibleTo(detail()));
+        detail()->keyCard()->cancelKeyButton()->click();
+        QVERIFY(detail()->keyCard()->maskedKeyLabel()->isVisibleTo(detail()));
+        detail()->keyCard()->removeKeyButton()->click();
+        QVERIFY(detail()->keyCard()->keyField()->isVisibleTo(detail()));
 
-        detail()->advancedToggle()->click();
-        QVERIFY(detail()->addressCard()->isVisibleTo(detail()));
-        QVERIFY(!detail()->resetButton()->isVisibleTo(detail()));
-        QTest::keyClicks(detail()->baseURLField(), "h");
-        QVERIFY(detail()->resetButton()->isVisibleTo(detail()));
-        detail()->resetButton()->click();
+        detail()->modelCard()->advancedToggle()->click();
+        QVERIFY(detail()->modelCard()->addressCard()->isVisibleTo(detail()));
+        QVERIFY(!detail()->modelCard()->resetButton()->isVisibleTo(detail()));
+        QTest::keyClicks(detail()->modelCard()->baseURLField(), "h");
+        QVERIFY(detail()->modelCard()->resetButton()->isVisibleTo(detail()));
+        detail()->modelCard()->resetButton()->click();
         QCOMPARE(providers().config("openai").baseURL, QString());
-        QCOMPARE(detail()->modelCaption()->text().left(5), "Uses ");
+        QCOMPARE(detail()->modelCard()->modelCaption()->text().left(5), "Uses ");
 
-        detail()->keyLink()->click();
+        detail()->keyCard()->keyLink()->click();
         QCOMPARE(m_opener.openedUrls.size(), 1);
     }
 
@@ -205,15 +331,15 @@ private slots:
     {
         m_pane->select("lmstudio");
         QTRY_COMPARE(detail()->providerID(), "lmstudio");
-        QVERIFY(!detail()->keySection()->isVisibleTo(detail()));
-        QCOMPARE(detail()->addressLabel()->text(), "ADDRESS");
-        QVERIFY(detail()->startHint()->isVisibleTo(detail()));
+        QVERIFY(!detail()->keyCard()->isVisibleTo(detail()));
+        QCOMPARE(detail()->modelCard()->addressLabel()->text(), "ADDRESS");
+        QVERIFY(detail()->modelCard()->startHint()->isVisibleTo(detail()));
         QCOMPARE(detail()->badge()->text(), "Not running");
 
         m_pane->select("ollama");
         QTRY_COMPARE(detail()->providerID(), "ollama");
         QTRY_COMPARE(detail()->badge()->text(), "Found");
-        QVERIFY(!detail()->startHint()->isVisibleTo(detail()));
+        QVERIFY(!detail()->modelCard()->startHint()->isVisibleTo(detail()));
         // Its default model is not listed: the first listed one was stored.
         QTRY_COMPARE(providers().config("ollama").model, "free/one");
     }
@@ -222,12 +348,13 @@ private slots:
     {
         m_pane->addButton()->click();
         QTRY_VERIFY(detail()->providerID().startsWith("custom-"));
-        QCOMPARE(detail()->keySectionLabel()->text(), "API KEY (OPTIONAL)");
-        QCOMPARE(detail()->keyField()->placeholderText(), "Paste your key (Optional)");
-        QCOMPARE(detail()->keyFootnote()->text(), "Stored encrypted on this computer. Sent only to your server.");
+        QCOMPARE(detail()->keyCard()->keySectionLabel()->text(), "API KEY (OPTIONAL)");
+        QCOMPARE(detail()->keyCard()->keyField()->placeholderText(), "Paste your key (Optional)");
+        QCOMPARE(
+            detail()->keyCard()->keyFootnote()->text(), "Stored encrypted on this computer. Sent only to your server.");
         QCOMPARE(detail()->badge(), nullptr);
         QCOMPARE(detail()->nameField()->text(), "Custom API");
-        QVERIFY(!detail()->resetButton()->isVisibleTo(detail()));
+        QVERIFY(!detail()->modelCard()->resetButton()->isVisibleTo(detail()));
         detail()->nameField()->clear();
         QTest::keyClicks(detail()->nameField(), "Office");
         QCOMPARE(m_pane->row(detail()->providerID())->text(), "Office");
@@ -243,21 +370,21 @@ private slots:
         QTRY_COMPARE(detail()->providerID(), "openrouter");
         // OpenRouter lists without a key, quietly, when shown.
         QTRY_COMPARE(detail()->state().remoteModels().size(), 2);
-        detail()->browseButton()->click();
-        QCOMPARE(detail()->browseButton()->text(), "Hide list");
-        QCOMPARE(detail()->searchField()->placeholderText(), "Search 2 models");
-        QVERIFY(!detail()->suggestedLabel()->isVisibleTo(detail()));
-        const QList<QAbstractButton*> rows = detail()->browserRows();
+        detail()->modelCard()->browseButton()->click();
+        QCOMPARE(detail()->modelCard()->browseButton()->text(), "Hide list");
+        QCOMPARE(detail()->modelCard()->searchField()->placeholderText(), "Search 2 models");
+        QVERIFY(!detail()->modelCard()->suggestedLabel()->isVisibleTo(detail()));
+        const QList<QAbstractButton*> rows = detail()->modelCard()->browserRows();
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows.first()->accessibleName(), "Free One, Free");
-        QTest::keyClicks(detail()->searchField(), " \tPAID");
-        QCOMPARE(detail()->browserRows().size(), 1);
-        detail()->browserRows().first()->click();
+        QTest::keyClicks(detail()->modelCard()->searchField(), " \tPAID");
+        QCOMPARE(detail()->modelCard()->browserRows().size(), 1);
+        detail()->modelCard()->browserRows().first()->click();
         QCOMPARE(providers().config("openrouter").model, "paid/two");
-        QCOMPARE(detail()->modelField()->text(), "paid/two");
-        QTest::keyClicks(detail()->searchField(), "zzz");
-        QVERIFY(detail()->browserRows().isEmpty());
-        QCOMPARE(detail()->browserEmptyLabel()->text(), "No models match.");
+        QCOMPARE(detail()->modelCard()->modelField()->text(), "paid/two");
+        QTest::keyClicks(detail()->modelCard()->searchField(), "zzz");
+        QVERIFY(detail()->modelCard()->browserRows().isEmpty());
+        QCOMPARE(detail()->modelCard()->browserEmptyLabel()->text(), "No models match.");
     }
 
     void aListingThatEndsAfterTheDetailWasReplacedChangesNothingShown()
@@ -283,7 +410,7 @@ private slots:
         QCOMPARE(writeLightAndDarkScreenshots(*m_window, "providers-pane").size(), 2);
         m_pane->select("ollama");
         QTRY_COMPARE(detail()->badge()->text(), "Found");
-        detail()->browseButton()->click();
+        detail()->modelCard()->browseButton()->click();
         QTRY_VERIFY(!detail()->state().isLoadingModels());
         m_window->resize(980, 1100);
         QCOMPARE(writeLightAndDarkScreenshots(*m_window, "providers-pane-local").size(), 2);

@@ -1,0 +1,221 @@
+#include "settings/providers/ProviderUseSection.h"
+
+#include "model/ActionStore.h"
+#include "model/WritingAction.h"
+#include "settings/providers/ProviderDetailState.h"
+#include "settings/providers/ProviderDetailWidgets.h"
+#include "ui/AccentButton.h"
+#include "ui/FlowLayout.h"
+#include "ui/Fonts.h"
+#include "ui/PaletteColors.h"
+#include "ui/Pill.h"
+#include "ui/SectionLabel.h"
+#include "ui/SymbolImage.h"
+#include "ui/Theme.h"
+#include "ui/ThemedLabel.h"
+#include "ui/Tiles.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace scrivlet {
+
+namespace {
+
+using TestKind = ProviderDetailState::TestState::Kind;
+
+// An action chip of "Use it for": a pill that is a button.
+class ActionChip : public QAbstractButton
+{
+public:
+    ActionChip(const QString& text, bool on, QWidget* parent)
+        : QAbstractButton(parent)
+        , m_on(on)
+    {
+        setText(text);
+        setCheckable(true);
+        setChecked(on);
+        setAccessibleName(text);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    }
+
+    bool isOn() const { return m_on; }
+
+    QSize sizeHint() const override { return Pill::idealSize(text(), false, symbol()).toSize() + QSize(1, 1); }
+
+protected:
+    void nextCheckState() override { }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (!isEnabled())
+            painter.setOpacity(0.5);
+        Pill::paint(painter, QRectF(rect()), text(), m_on ? PillStyle::Accent : PillStyle::Gray, false, symbol());
+        if (hasFocus()) {
+            QColor focus = ThemePalettes::current().accent.resolved();
+            painter.setPen(QPen(focus, 1));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), height() / 2.0, height() / 2.0);
+        }
+    }
+
+private:
+    std::optional<QString> symbol() const
+    {
+        return m_on ? std::optional<QString>(QStringLiteral("checkmark")) : std::nullopt;
+    }
+
+    bool m_on;
+};
+
+} // namespace
+
+using namespace ProviderDetailWidgets;
+using namespace PaletteColors;
+
+ProviderUseSection::ProviderUseSection(ProviderDetailState& state, QWidget* parent)
+    : QWidget(parent)
+    , m_state(state)
+{
+    auto* layout = bareLayout<QVBoxLayout>(this, 12);
+    layout->addWidget(makeTestRow());
+    layout->addWidget(makeChips());
+    connect(&m_state.stores().actions, &ActionStore::actionsChanged, this, &ProviderUseSection::refreshChips);
+    refreshChips();
+}
+
+QWidget* ProviderUseSection::makeTestRow()
+{
+    auto* row = new QWidget;
+    auto* layout = bareLayout<QHBoxLayout>(row, 10);
+    auto* test = button(QStringLiteral("Test connection"), false, row);
+    test->setLeadingSymbol(QStringLiteral("bolt.horizontal"), 11, 13);
+    connect(test, &QAbstractButton::clicked, &m_state, &ProviderDetailState::runTest);
+    m_test = test;
+    layout->addWidget(test);
+
+    m_defaultMark = new QWidget(row);
+    auto* mark = bareLayout<QHBoxLayout>(m_defaultMark, 4);
+    mark->addWidget(symbolTile(QStringLiteral("checkmark.circle.fill"), 13, success, m_defaultMark));
+    mark->addWidget(
+        new ThemedLabel(QStringLiteral("Default model"), systemFont(12, QFont::Medium), success, m_defaultMark));
+    m_defaultMark->setAccessibleName(QStringLiteral("Default model"));
+    layout->addWidget(m_defaultMark);
+    m_useAsDefault = button(QStringLiteral("Use as Default Model"), true, row);
+    connect(m_useAsDefault, &QAbstractButton::clicked, &m_state, &ProviderDetailState::useAsDefault);
+    layout->addWidget(m_useAsDefault);
+    layout->addStretch(1);
+    const auto resultColor
+        = [this] { return m_state.testState().kind == TestKind::Failure ? warningText() : successText(); };
+    m_testSymbol = new Tile(
+        13,
+        [this, resultColor](QPainter& painter, const QRectF& rect) {
+            SymbolImage::paint(painter, rect,
+                m_state.testState().kind == TestKind::Failure ? QStringLiteral("exclamationmark.triangle.fill")
+                                                              : QStringLiteral("checkmark.circle.fill"),
+                resultColor());
+        },
+        row);
+    layout->addWidget(m_testSymbol, 0, Qt::AlignTop);
+    m_testResult = new ThemedLabel(QString(), systemFont(11.5), resultColor, row);
+    m_testResult->setWordWrap(true);
+    m_testResult->setMaximumWidth(300);
+    layout->addWidget(m_testResult);
+    return row;
+}
+
+QWidget* ProviderUseSection::makeChips()
+{
+    auto* section = new QWidget;
+    auto* layout = bareLayout<QVBoxLayout>(section, 6);
+    layout->addWidget(new SectionLabel(QStringLiteral("Use it for")));
+    m_chipsHolder = new QWidget(section);
+    m_chips = new FlowLayout(6, m_chipsHolder);
+    layout->addWidget(m_chipsHolder);
+    m_chipsCaption = new ThemedLabel(QString(), systemFont(11.5), muted, section);
+    m_chipsCaption->setWordWrap(true);
+    layout->addWidget(m_chipsCaption);
+    return section;
+}
+
+void ProviderUseSection::refresh()
+{
+    const std::optional<ProviderDefinition> known = m_state.definition();
+    if (!known)
+        return;
+    const ProviderDefinition& definition = *known;
+
+    // Test and default
+    const bool configured = m_state.isConfigured();
+    const ProviderDetailState::TestState& test = m_state.testState();
+    const bool running = test.kind == TestKind::Running;
+    m_test->setText(running ? QStringLiteral("Testing…") : QStringLiteral("Test connection"));
+    m_test->setAccessibleName(m_test->text());
+    static_cast<AccentButton*>(m_test)->setBusy(running);
+    m_test->setEnabled(configured && !running);
+    m_test->updateGeometry();
+    const bool isDefault = m_state.isDefault();
+    m_defaultMark->setVisible(isDefault);
+    m_useAsDefault->setVisible(!isDefault);
+    m_useAsDefault->setEnabled(configured);
+    if (test.kind == TestKind::Success || test.kind == TestKind::Failure) {
+        const bool passed = test.kind == TestKind::Success;
+        m_testResult->setText(test.text);
+        setTextColor(m_testResult, passed ? successText() : warningText());
+        m_testResult->setVisible(true);
+        m_testSymbol->setVisible(true);
+        m_testSymbol->update();
+    } else {
+        m_testResult->setVisible(false);
+        m_testSymbol->setVisible(false);
+    }
+    m_chipsCaption->setText(isDefault
+            ? QStringLiteral("Every action uses ") + definition.name + QStringLiteral(" unless it has its own model.")
+            : QStringLiteral("Pick actions that should always use ") + definition.name
+                + QStringLiteral(", whatever the default is."));
+    for (QAbstractButton* chip : actionChips())
+        chip->setEnabled(configured);
+}
+
+void ProviderUseSection::refreshChips()
+{
+    // The chip the user pressed may be asking (its click is still being delivered): the old chips
+    // go on a later turn.
+    for (QAbstractButton* chip : actionChips()) {
+        m_chips->removeWidget(chip);
+        chip->hide();
+        chip->deleteLater();
+    }
+    const QString id = m_state.providerID();
+    for (const WritingAction& action : m_state.stores().actions.enabledActions()) {
+        const bool on = ProviderDetailState::usesProvider(action, id);
+        auto* chip = new ActionChip(action.displayName(), on, m_chipsHolder);
+        const QString actionID = action.id;
+        connect(chip, &QAbstractButton::clicked, this, [this, actionID, on] {
+            if (const std::optional<WritingAction> current = m_state.stores().actions.action(actionID))
+                m_state.setAction(*current, on);
+        });
+        m_chips->addWidget(chip);
+    }
+    const bool configured = m_state.isConfigured();
+    for (QAbstractButton* chip : actionChips())
+        chip->setEnabled(configured);
+}
+
+QList<QAbstractButton*> ProviderUseSection::actionChips() const
+{
+    QList<QAbstractButton*> chips;
+    for (int index = 0; index < m_chips->count(); ++index) {
+        if (auto* chip = qobject_cast<QAbstractButton*>(m_chips->itemAt(index)->widget()))
+            chips.append(chip);
+    }
+    return chips;
+}
+
+} // namespace scrivlet

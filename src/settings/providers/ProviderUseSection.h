@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+
+class QAbstractButton;
+class QLabel;
+
+namespace scrivlet {
+
+class FlowLayout;
+class ProviderDetailState;
+
+// What a provider is used for: Test connection with its result, the default-model mark or "Use as
+// Default Model", and the chips of the actions bound to it ("Use it for") with their caption. The
+// chips follow the action store; the rest is redrawn by refresh().
+class ProviderUseSection : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ProviderUseSection(ProviderDetailState& state, QWidget* parent = nullptr);
+
+    // Shows what the state and the stores hold now.
+    void refresh();
+
+    QAbstractButton* testButton() const { return m_test; }
+    QWidget* defaultMark() const { return m_defaultMark; }
+    QAbstractButton* useAsDefaultButton() const { return m_useAsDefault; }
+    QLabel* testResult() const { return m_testResult; }
+    // In the order they show.
+    QList<QAbstractButton*> actionChips() const;
+    QLabel* chipsCaption() const { return m_chipsCaption; }
+
+private:
+    QWidget* makeTestRow();
+    QWidget* makeChips();
+    void refreshChips();
+
+    ProviderDetailState& m_state;
+    QAbstractButton* m_test = nullptr;
+    QWidget* m_defaultMark = nullptr;
+    QAbstractButton* m_useAsDefault = nullptr;
+    QLabel* m_testResult = nullptr;
+    QWidget* m_testSymbol = nullptr;
+    QWidget* m_chipsHolder = nullptr;
+    FlowLayout* m_chips = nullptr;
+    QLabel* m_chipsCaption = nullptr;
+};
+
+} // namespace scrivlet
