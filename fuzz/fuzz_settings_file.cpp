@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const FixedClock clock;
         Preferences preferences(defaults);
         ActionStore actions(defaults);
-        ProviderStore providers(defaults, fuzz::privateFolder() + QStringLiteral("/no-keys"), nullptr);
+        ProviderStore providers(defaults, fuzz::privateFolder() + QStringLiteral("/no-keys"));
         StatsStore stats(defaults, clock);
     }
     // An unreadable file was moved aside; the next input starts clean.

@@ -42,13 +42,12 @@ std::optional<QMap<QString, ProviderConfig>> decodeConfigs(const QByteArray& dat
 
 } // namespace
 
-ProviderStore::ProviderStore(UserDefaults& defaults, std::optional<QString> keyFilePath,
-    std::unique_ptr<Keychain> legacyKeychain, QList<ProviderDefinition> catalog, QObject* parent)
+ProviderStore::ProviderStore(
+    UserDefaults& defaults, std::optional<QString> keyFilePath, QList<ProviderDefinition> catalog, QObject* parent)
     : QObject(parent)
     , m_defaults(defaults)
     , m_catalog(std::move(catalog))
     , m_keys(std::move(keyFilePath))
-    , m_legacyKeychain(std::move(legacyKeychain))
 {
     // A stored value that does not read leaves its field empty, and is kept aside under another
     // key before the first save replaces it.
@@ -136,8 +135,8 @@ bool ProviderStore::isReady(const QString& providerID) const
     const std::optional<ProviderDefinition> known = definition(providerID);
     if (!known)
         return false;
-    // Only the saved-key set is asked: reading the key file, or the legacy keychain, is for the
-    // moment the key is actually needed.
+    // Only the saved-key set is asked: reading the key file is for the moment the key is actually
+    // needed.
     if (known->keyRequirement == ProviderDefinition::KeyRequirement::Required && !m_savedKeys.contains(providerID))
         return false;
     if (baseURL(providerID).isEmpty() || model(providerID).isEmpty())
@@ -263,8 +262,6 @@ std::optional<SecretStoreError> ProviderStore::removeKey(const QString& provider
         }
         m_keys.setValues(values);
     }
-    if (wasSaved && m_legacyKeychain)
-        m_legacyKeychain->deleteItem(providerID);
     return std::nullopt;
 }
 
@@ -283,29 +280,7 @@ std::optional<SecretStoreError> ProviderStore::removeAllKeys()
         saveSavedKeys();
         return error;
     }
-    if (m_legacyKeychain)
-        m_legacyKeychain->deleteAll();
     return error;
-}
-
-std::optional<QString> ProviderStore::migrateLegacyKey(const QString& providerID)
-{
-    if (!m_savedKeys.contains(providerID) || !m_legacyKeychain)
-        return std::nullopt;
-    if (m_checkedKeychain.contains(providerID))
-        return std::nullopt;
-    m_checkedKeychain.insert(providerID);
-    const std::optional<QString> legacy = m_legacyKeychain->read(providerID);
-    if (!legacy)
-        return std::nullopt;
-    QMap<QString, QString> values = m_keys.values();
-    values.insert(providerID, *legacy);
-    // On a failed write the legacy item stays, so the next run tries again.
-    if (!m_keys.save(values)) {
-        m_keys.setValues(std::move(values));
-        m_legacyKeychain->deleteItem(providerID);
-    }
-    return legacy;
 }
 
 QCoro::Task<> ProviderStore::refreshLocalServers(CancelToken token)
@@ -339,12 +314,8 @@ Expected<std::unique_ptr<TextEngine>, EngineError> ProviderStore::makeEngine(
     const QString address = baseURL(providerID);
     if (address.isEmpty())
         return EngineError::badUrl(QStringLiteral("(empty)"));
-    std::optional<QString> key;
-    if (m_savedKeys.contains(providerID)) {
-        key = m_keys.value(providerID);
-        if (!key)
-            key = migrateLegacyKey(providerID);
-    }
+    const std::optional<QString> key
+        = m_savedKeys.contains(providerID) ? m_keys.value(providerID) : std::optional<QString>();
     if (known->keyRequirement == ProviderDefinition::KeyRequirement::Required && (!key || key->isEmpty()))
         return EngineError::missingKey(known->name);
 

@@ -7,7 +7,6 @@
 #include "engines/SecretStore.h"
 #include "model/EngineError.h"
 #include "model/TextEngine.h"
-#include "platform/Keychain.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -25,8 +24,7 @@ class UserDefaults;
 
 // Everything the user set up for cloud and self-hosted providers: one configuration per provider,
 // the user-added OpenAI-compatible APIs, which providers have a saved key, and which local servers
-// answered the last probe. It owns the encrypted key store and, when given one, the legacy
-// keychain from which each key is moved once. It resolves a provider's base URL and model, says
+// answered the last probe. It owns the encrypted key store. It resolves a provider's base URL and model, says
 // whether a provider can run, and builds the engine for a request.
 //
 // Settings live in the user-defaults store under "providers.configs.v1" (a data value: one JSON
@@ -43,12 +41,10 @@ class ProviderStore : public QObject
     Q_OBJECT
 
 public:
-    // `keyFilePath` is the key file (none: the product's own). `legacyKeychain` none disables
-    // the migration of legacy keys. `catalog` stands in for the built-in catalog (tests point the
-    // local servers at their own).
+    // `keyFilePath` is the key file (none: the product's own). `catalog` stands in for the built-in
+    // catalog (tests point the local servers at their own).
     explicit ProviderStore(UserDefaults& defaults, std::optional<QString> keyFilePath = std::nullopt,
-        std::unique_ptr<Keychain> legacyKeychain = nullptr, QList<ProviderDefinition> catalog = providerCatalog(),
-        QObject* parent = nullptr);
+        QList<ProviderDefinition> catalog = providerCatalog(), QObject* parent = nullptr);
     ~ProviderStore() override;
 
     // The observable state.
@@ -94,13 +90,10 @@ public:
     // Forgets a provider's key. When the key file cannot be rewritten the key stays saved, as it
     // still is on disk, and the error comes back.
     std::optional<SecretStoreError> removeKey(const QString& providerID);
-    // Forgets every key, including the legacy items. When the key file cannot be deleted its keys
+    // Forgets every key. When the key file cannot be deleted its keys
     // stay saved (listed and in use, as they would be at the next start) and the error comes back;
     // an unreadable copy kept aside that stays is an error too, with the keys themselves gone.
     std::optional<SecretStoreError> removeAllKeys();
-    // Moves one legacy keychain item into the key file, looking each provider up at most once per
-    // run; gives the key it read, or none.
-    std::optional<QString> migrateLegacyKey(const QString& providerID);
 
     // Probes every local server, one after the other, and replaces reachableServers with those
     // that answered. A cancelled refresh changes nothing.
@@ -109,8 +102,7 @@ public:
     // The engine that runs a request on a provider, with `model` (none or empty: the provider's
     // model, used unchanged otherwise). Fails, in this order, with missingModel ("This provider"
     // when the id is unknown, else the provider's name), badUrl("(empty)") without a base URL, or
-    // missingKey when a required key is not saved. A saved key the key file lacks is moved from
-    // the legacy keychain here.
+    // missingKey when a required key is not saved.
     Expected<std::unique_ptr<TextEngine>, EngineError> makeEngine(
         const QString& providerID, const std::optional<QString>& model = std::nullopt);
 
@@ -134,13 +126,11 @@ private:
     UserDefaults& m_defaults;
     QList<ProviderDefinition> m_catalog;
     SecretStore m_keys;
-    std::unique_ptr<Keychain> m_legacyKeychain;
 
     QMap<QString, ProviderConfig> m_configs;
     QStringList m_customIDs;
     QSet<QString> m_savedKeys;
     QSet<QString> m_reachableServers;
-    QSet<QString> m_checkedKeychain;
     QSet<QString> m_unreadableKeys;
 };
 

@@ -1,5 +1,6 @@
 #include "palette/ElidedTitle.h"
 
+#include "ui/PaletteColors.h"
 #include "ui/ThemePalette.h"
 
 #include <QFontMetrics>
@@ -48,7 +49,7 @@ QSize ElidedTitle::minimumSizeHint() const
 void ElidedTitle::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setPen(ThemePalettes::current().ink.resolved());
+    painter.setPen(PaletteColors::ink());
     painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
 }
 

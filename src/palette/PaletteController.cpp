@@ -61,8 +61,8 @@ void PaletteController::setKeyboardHold(KeyboardHold* hold)
 void PaletteController::makePanel()
 {
     m_panel = std::make_unique<FloatingPanel>(true);
-    m_panel->setAccessibleName(tr("Scrivlet quick actions"));
-    m_panel->setWindowTitle(tr("Scrivlet quick actions"));
+    m_panel->setAccessibleName(QStringLiteral("Scrivlet quick actions"));
+    m_panel->setWindowTitle(QStringLiteral("Scrivlet quick actions"));
     QPointer<PaletteController> controller(this);
     m_panel->setOnCancel([controller] {
         if (controller)

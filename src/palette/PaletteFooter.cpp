@@ -2,6 +2,7 @@
 
 #include "palette/PanelBand.h"
 #include "ui/Fonts.h"
+#include "ui/PaletteColors.h"
 #include "ui/Pill.h"
 #include "ui/SymbolImage.h"
 #include "ui/ThemePalette.h"
@@ -51,7 +52,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const QColor muted = ThemePalettes::current().muted.resolved();
+        const QColor muted = PaletteColors::muted();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setFont(footerFont());
@@ -92,13 +93,14 @@ PaletteFooter::PaletteFooter(const std::optional<EngineDescription>& engine, dou
     layout->setContentsMargins(16, 8, 16, 8);
     layout->setSpacing(14);
     layout->addWidget(
-        new FooterHint(QStringLiteral("arrow.up.arrow.down"), QStringLiteral("↑↓"), tr("to choose"), this));
-    layout->addWidget(new FooterHint(QStringLiteral("return"), QStringLiteral("↩"), tr("to run"), this));
-    layout->addWidget(new FooterHint(QString(), QString(), tr("esc to close"), this));
-    auto* remember = new FooterHint(QStringLiteral("brain.head.profile"), QString(), tr("remember …"), this);
+        new FooterHint(QStringLiteral("arrow.up.arrow.down"), QStringLiteral("↑↓"), QStringLiteral("to choose"), this));
+    layout->addWidget(new FooterHint(QStringLiteral("return"), QStringLiteral("↩"), QStringLiteral("to run"), this));
+    layout->addWidget(new FooterHint(QString(), QString(), QStringLiteral("esc to close"), this));
+    auto* remember
+        = new FooterHint(QStringLiteral("brain.head.profile"), QString(), QStringLiteral("remember …"), this);
     // The first to give way when the engine's name is long.
     remember->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    remember->setToolTip(tr("Type “remember” and a sentence to save it to your memory"));
+    remember->setToolTip(QStringLiteral("Type “remember” and a sentence to save it to your memory"));
     m_rememberHint = remember;
     layout->addWidget(remember, 0);
     layout->addSpacing(8);

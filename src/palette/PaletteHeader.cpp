@@ -45,12 +45,13 @@ PaletteHeader::PaletteHeader(const std::optional<TextCapture>& capture, double c
 {
     if (capture) {
         m_symbol = QStringLiteral("text.quote");
-        m_lead = (capture->wholeField ? tr("Whole field in %1:") : tr("Selected in %1:")).arg(capture->appName);
+        m_lead = (capture->wholeField ? QStringLiteral("Whole field in %1:") : QStringLiteral("Selected in %1:"))
+                     .arg(capture->appName);
         m_snippet = QStringLiteral("“") + PaletteRows::shortText(capture->text) + QStringLiteral("”");
         setToolTip(plainToolTip(m_lead + QLatin1Char(' ') + m_snippet));
     } else {
         m_symbol = QStringLiteral("text.cursor");
-        m_lead = tr("Nothing selected. Select some text first, then open quick actions again.");
+        m_lead = QStringLiteral("Nothing selected. Select some text first, then open quick actions again.");
     }
     setAccessibleName(m_snippet.isEmpty() ? m_lead : m_lead + QLatin1Char(' ') + m_snippet);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -37,7 +37,7 @@ QFont smallFont()
 
 QString badgeText()
 {
-    return PaletteRow::tr("For AI chats");
+    return QStringLiteral("For AI chats");
 }
 
 QString quoted(const QString& text)
@@ -110,9 +110,9 @@ QString PaletteRow::titleLead() const
     case PaletteChoice::Kind::Action:
         return {};
     case PaletteChoice::Kind::Custom:
-        return tr("Ask: ");
+        return QStringLiteral("Ask: ");
     case PaletteChoice::Kind::Remember:
-        return tr("Remember: ");
+        return QStringLiteral("Remember: ");
     }
     return {};
 }

@@ -83,8 +83,8 @@ PaletteView::PaletteView(
     m_query = new QLineEdit(inner);
     m_query->setFrame(false);
     m_query->setFont(systemFont(21));
-    m_query->setPlaceholderText(tr("Type an action, or what you want…"));
-    m_query->setAccessibleName(tr("Action or request"));
+    m_query->setPlaceholderText(QStringLiteral("Type an action, or what you want…"));
+    m_query->setAccessibleName(QStringLiteral("Action or request"));
     m_query->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_query->installEventFilter(this);
     queryRow->addWidget(m_query, 1);

@@ -8,6 +8,7 @@
 #include "shell/FixSession.h"
 #include "ui/DiffText.h"
 #include "ui/Fonts.h"
+#include "ui/PaletteColors.h"
 #include "ui/SemanticColors.h"
 #include "ui/Spinner.h"
 #include "ui/SymbolImage.h"
@@ -49,12 +50,12 @@ private:
 
 ThemedLabel::ColorSource ink()
 {
-    return [] { return ThemePalettes::current().ink.resolved(); };
+    return [] { return PaletteColors::ink(); };
 }
 
 ThemedLabel::ColorSource muted()
 {
-    return [] { return ThemePalettes::current().muted.resolved(); };
+    return [] { return PaletteColors::muted(); };
 }
 
 // Wrapping plain text that can be selected and copied.

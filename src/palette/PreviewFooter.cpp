@@ -6,6 +6,7 @@
 #include "ui/AccentButton.h"
 #include "ui/Fonts.h"
 #include "ui/KeyboardReach.h"
+#include "ui/PaletteColors.h"
 #include "ui/PlainText.h"
 #include "ui/ThemePalette.h"
 #include "ui/ThemedLabel.h"
@@ -36,7 +37,7 @@ PreviewFooter::PreviewFooter(QWidget* parent)
     m_row->setContentsMargins(12, 4, 12, 9);
     m_row->setSpacing(8);
 
-    m_status = new ThemedLabel(QString(), statusFont(), [] { return ThemePalettes::current().muted.resolved(); });
+    m_status = new ThemedLabel(QString(), statusFont(), [] { return PaletteColors::muted(); });
     m_status->setObjectName(QStringLiteral("status"));
     // The first to give up width when the row is tight.
     m_status->setMinimumWidth(1);

@@ -6,6 +6,7 @@
 #include "ui/Fonts.h"
 #include "ui/KeyboardReach.h"
 #include "ui/Logo.h"
+#include "ui/PaletteColors.h"
 #include "ui/Pill.h"
 #include "ui/PlainText.h"
 #include "ui/SemanticColors.h"
@@ -28,7 +29,7 @@ bool showsEngineTile(const EngineDescription& engine)
 
 SymbolButton::ColorSource mutedColor()
 {
-    return [] { return ThemePalettes::current().muted.resolved(); };
+    return [] { return PaletteColors::muted(); };
 }
 
 // Green for engines on this computer, the accent for providers.

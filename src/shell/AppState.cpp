@@ -19,7 +19,6 @@
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
 #include "platform/DesktopOpener.h"
-#include "platform/Keychain.h"
 #include "platform/SystemResources.h"
 #include "shell/PermissionMonitor.h"
 #include "shell/ShellAlert.h"
@@ -59,11 +58,8 @@ AppState::AppState(UserDefaults& defaults, AppStateLocations locations, const Cl
 
     m_prefs = std::make_unique<Preferences>(defaults);
     m_actions = std::make_unique<ActionStore>(defaults);
-    // Keys are moved from the legacy keychain only into the product's own key file.
-    std::unique_ptr<Keychain> legacyKeychain
-        = locations.keyFilePath ? nullptr : makeSystemKeychain(providerKeysKeychainService);
-    m_providers = std::make_unique<ProviderStore>(defaults, locations.keyFilePath, std::move(legacyKeychain),
-        locations.providerCatalog.value_or(providerCatalog()));
+    m_providers = std::make_unique<ProviderStore>(
+        defaults, locations.keyFilePath, locations.providerCatalog.value_or(providerCatalog()));
     m_models = std::make_unique<LocalModelStore>(defaults, locations.modelsDirectory,
         locations.modelCatalog.value_or(LocalModelInfo::catalog()), nullptr, locations.sleepInhibitor,
         locations.systemResources);

@@ -25,7 +25,7 @@ class SystemResources;
 // memory scorer). Tests point every file into a temporary folder.
 struct AppStateLocations
 {
-    // The encrypted provider-key file. None also turns on the move of keys from the legacy keychain.
+    // The encrypted provider-key file; none: the product's own.
     std::optional<QString> keyFilePath;
     std::optional<QString> historyFilePath;
     std::optional<QString> modelsDirectory;

@@ -1,6 +1,7 @@
 #include "ui/CardTextEdit.h"
 
 #include "ui/Fonts.h"
+#include "ui/PaletteColors.h"
 #include "ui/Theme.h"
 #include "ui/ThemePalette.h"
 
@@ -35,7 +36,7 @@ void CardTextEdit::applyTheme()
 {
     QPalette colors = palette();
     colors.setColor(QPalette::Base, Qt::transparent);
-    colors.setColor(QPalette::Text, ThemePalettes::current().ink.resolved());
+    colors.setColor(QPalette::Text, PaletteColors::ink());
     setPalette(colors);
 }
 

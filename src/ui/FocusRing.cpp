@@ -1,6 +1,7 @@
 #include "ui/FocusRing.h"
 
 #include "ui/KeyboardReach.h"
+#include "ui/PaletteColors.h"
 #include "ui/ThemePalette.h"
 
 #include <QApplication>
@@ -67,7 +68,7 @@ void FocusRing::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(ThemePalettes::current().accent.resolved(), ringWidth));
+    painter.setPen(QPen(PaletteColors::accent(), ringWidth));
     painter.setBrush(Qt::NoBrush);
     const QRectF ring = QRectF(rect()).adjusted(ringWidth / 2.0, ringWidth / 2.0, -ringWidth / 2.0, -ringWidth / 2.0);
     const double radius = std::min(ring.height() / 2, 8.0);

@@ -2,6 +2,7 @@
 
 #include "ui/AccessibilityHidden.h"
 #include "ui/Fonts.h"
+#include "ui/PaletteColors.h"
 #include "ui/SemanticColors.h"
 #include "ui/SymbolImage.h"
 #include "ui/ThemedLabel.h"
@@ -18,10 +19,10 @@ NeverOurServersNote::NeverOurServersNote(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(5);
     auto* shield = new Tile(13, [](QPainter& painter, const QRectF& rect) {
-        SymbolImage::paint(painter, rect, QStringLiteral("checkmark.shield"), SemanticColors::successText.resolved());
+        SymbolImage::paint(painter, rect, QStringLiteral("checkmark.shield"), PaletteColors::successText());
     });
     hideFromAccessibility(shield);
-    auto* label = new ThemedLabel(text(), systemFont(11.5), [] { return SemanticColors::successText.resolved(); });
+    auto* label = new ThemedLabel(text(), systemFont(11.5), [] { return PaletteColors::successText(); });
     layout->addWidget(shield);
     layout->addWidget(label);
     layout->addStretch(1);

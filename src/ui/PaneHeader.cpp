@@ -1,4 +1,5 @@
 #include "ui/PaneHeader.h"
+#include "ui/PaletteColors.h"
 
 #include "ui/Fonts.h"
 #include "ui/ThemePalette.h"
@@ -18,10 +19,9 @@ PaneHeader::PaneHeader(const QString& title, const QString& subtitle, QWidget* a
 
     auto* texts = new QVBoxLayout();
     texts->setSpacing(3);
-    m_title
-        = new ThemedLabel(title, systemFont(20, QFont::Bold), [] { return ThemePalettes::current().ink.resolved(); });
+    m_title = new ThemedLabel(title, systemFont(20, QFont::Bold), [] { return PaletteColors::ink(); });
     m_title->setAccessibleName(title);
-    m_subtitle = new ThemedLabel(subtitle, systemFont(12.5), [] { return ThemePalettes::current().muted.resolved(); });
+    m_subtitle = new ThemedLabel(subtitle, systemFont(12.5), [] { return PaletteColors::muted(); });
     m_subtitle->setWordWrap(true);
     m_subtitle->setAccessibleName(subtitle);
     texts->addWidget(m_title);

@@ -24,7 +24,7 @@ constexpr double arrowPadding = 3;
 
 QString startTitle()
 {
-    return RouteView::tr("Your computer");
+    return QStringLiteral("Your computer");
 }
 
 QFont nodeFont(bool compact)
@@ -86,13 +86,13 @@ QString RouteView::endSymbol(const QString& destination, bool isOnDevice)
 
 QString RouteView::endTitle(const QString& destination, bool isOnDevice)
 {
-    return isOnDevice ? tr("Stays on this computer") : destination;
+    return isOnDevice ? QStringLiteral("Stays on this computer") : destination;
 }
 
 QString RouteView::accessibleLabel(const QString& destination, bool isOnDevice)
 {
-    return isOnDevice ? tr("Your text stays on this computer")
-                      : tr("Your text goes from your computer straight to %1").arg(destination);
+    return isOnDevice ? QStringLiteral("Your text stays on this computer")
+                      : QStringLiteral("Your text goes from your computer straight to %1").arg(destination);
 }
 
 RouteView::Parts RouteView::arrange() const

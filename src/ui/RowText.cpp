@@ -1,4 +1,5 @@
 #include "ui/RowText.h"
+#include "ui/PaletteColors.h"
 
 #include "ui/Fonts.h"
 #include "ui/Theme.h"
@@ -17,7 +18,7 @@ RowText::RowText(const QString& title, const std::optional<QString>& detail, Col
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(1);
     m_title = new ThemedLabel(
-        title, systemFont(13, QFont::Medium), [] { return ThemePalettes::current().ink.resolved(); }, this);
+        title, systemFont(13, QFont::Medium), [] { return PaletteColors::ink(); }, this);
     m_title->setWordWrap(true);
     m_detail = new QLabel(this);
     m_detail->setTextFormat(Qt::PlainText);
@@ -61,7 +62,7 @@ void RowText::setDetailColor(ColorSource detailColor)
 void RowText::applyDetailColor()
 {
     QPalette colors = m_detail->palette();
-    colors.setColor(QPalette::WindowText, m_detailColor ? m_detailColor() : ThemePalettes::current().muted.resolved());
+    colors.setColor(QPalette::WindowText, m_detailColor ? m_detailColor() : PaletteColors::muted());
     m_detail->setPalette(colors);
 }
 

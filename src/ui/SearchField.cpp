@@ -1,4 +1,5 @@
 #include "ui/SearchField.h"
+#include "ui/PaletteColors.h"
 
 #include "ui/AccessibilityHidden.h"
 #include "ui/Fonts.h"
@@ -14,14 +15,11 @@
 
 namespace scrivlet {
 
+using PaletteColors::muted;
+
 namespace {
 
 constexpr double cornerRadius = 7;
-
-QColor muted()
-{
-    return ThemePalettes::current().muted.resolved();
-}
 
 } // namespace
 

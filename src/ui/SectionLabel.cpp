@@ -1,4 +1,5 @@
 #include "ui/SectionLabel.h"
+#include "ui/PaletteColors.h"
 
 #include "ui/Fonts.h"
 #include "ui/ThemePalette.h"
@@ -18,7 +19,7 @@ QFont captionFont()
 
 SectionLabel::SectionLabel(const QString& text, QWidget* parent)
     : ThemedLabel(
-        text.toUpper(), captionFont(), [] { return ThemePalettes::current().muted.resolved(); }, parent)
+        text.toUpper(), captionFont(), [] { return PaletteColors::muted(); }, parent)
 {
     setContentsMargins(4, 8, 0, 0);
     setAccessibleName(text);

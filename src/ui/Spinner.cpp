@@ -1,4 +1,5 @@
 #include "ui/Spinner.h"
+#include "ui/PaletteColors.h"
 
 #include "ui/ThemePalette.h"
 
@@ -40,8 +41,7 @@ void Spinner::paint(QPainter& painter, QPointF centre, double radius, int step, 
 void Spinner::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paint(painter, QRectF(rect()).center(), std::min(width(), height()) / 2.0 - 1, m_step,
-        ThemePalettes::current().muted.resolved());
+    paint(painter, QRectF(rect()).center(), std::min(width(), height()) / 2.0 - 1, m_step, PaletteColors::muted());
 }
 
 void Spinner::showEvent(QShowEvent* event)

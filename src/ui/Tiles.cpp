@@ -1,4 +1,5 @@
 #include "ui/Tiles.h"
+#include "ui/PaletteColors.h"
 
 #include "platform/ApplicationDirectory.h"
 #include "ui/AccessibilityHidden.h"
@@ -88,7 +89,7 @@ void paintProviderTile(QPainter& painter, const QRectF& rect, const std::optiona
     const QColor tint = colorFromHex(logo->tintHex.value_or(colorHex));
     paintCentredText(painter, mark, letter, systemFont(0.9 * markSide, QFont::Bold), tint);
     // The hairline edge, stroked inside the shape.
-    QColor edge = ThemePalettes::current().ink.resolved();
+    QColor edge = PaletteColors::ink();
     edge.setAlphaF(0.12f);
     painter.setPen(QPen(edge, 0.5));
     painter.setBrush(Qt::NoBrush);

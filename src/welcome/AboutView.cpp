@@ -5,12 +5,12 @@
 #include "shell/UpdateChecker.h"
 #include "shell/WindowOpener.h"
 #include "ui/Fonts.h"
+#include "ui/PaletteColors.h"
 #include "ui/Pill.h"
 #include "ui/ThemePalette.h"
 #include "ui/ThemedLabel.h"
 #include "welcome/HeroPicture.h"
 #include "welcome/LinkButton.h"
-#include "welcome/WelcomeColors.h"
 #include "welcome/WrappedText.h"
 
 #include <QHBoxLayout>
@@ -42,13 +42,13 @@ AboutView::AboutView(WindowOpener& windows, UpdateChecker& updates, DesktopOpene
     layout->addItem(new QSpacerItem(0, 24, QSizePolicy::Minimum, QSizePolicy::Expanding));
     layout->addWidget(new HeroPicture(0, 150, 128), 0, Qt::AlignHCenter);
 
-    auto* name = new ThemedLabel(QStringLiteral("Scrivlet"), systemFont(22, QFont::Bold), WelcomeColors::ink);
+    auto* name = new ThemedLabel(QStringLiteral("Scrivlet"), systemFont(22, QFont::Bold), PaletteColors::ink);
     layout->addWidget(name, 0, Qt::AlignHCenter);
-    m_version = new ThemedLabel(QStringLiteral("Version ") + appVersion(), systemFont(12), WelcomeColors::muted);
+    m_version = new ThemedLabel(QStringLiteral("Version ") + appVersion(), systemFont(12), PaletteColors::muted);
     layout->addWidget(m_version, 0, Qt::AlignHCenter);
     layout->addWidget(centredText(QStringLiteral("Fix your typing in any app with one shortcut, using a model on your "
                                                  "computer or any provider."),
-                          systemFont(12.5), WelcomeColors::ink, taglineWidth),
+                          systemFont(12.5), PaletteColors::ink, taglineWidth),
         0, Qt::AlignHCenter);
 
     auto* pills = new QHBoxLayout();
@@ -78,8 +78,8 @@ AboutView::AboutView(WindowOpener& windows, UpdateChecker& updates, DesktopOpene
     layout->addLayout(links);
 
     layout->addItem(new QSpacerItem(0, 8, QSizePolicy::Minimum, QSizePolicy::Expanding));
-    layout->addWidget(centredText(credits(), systemFont(10.5), WelcomeColors::muted, 320), 0, Qt::AlignHCenter);
-    layout->addWidget(new ThemedLabel(QStringLiteral("Made by Vellumark AI"), systemFont(10.5), WelcomeColors::muted),
+    layout->addWidget(centredText(credits(), systemFont(10.5), PaletteColors::muted, 320), 0, Qt::AlignHCenter);
+    layout->addWidget(new ThemedLabel(QStringLiteral("Made by Vellumark AI"), systemFont(10.5), PaletteColors::muted),
         0, Qt::AlignHCenter);
 }
 

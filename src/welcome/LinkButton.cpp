@@ -2,7 +2,7 @@
 
 #include "ui/Fonts.h"
 #include "ui/KeyboardReach.h"
-#include "welcome/WelcomeColors.h"
+#include "ui/PaletteColors.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -33,7 +33,7 @@ void LinkButton::paintEvent(QPaintEvent*)
     QFont font = systemFont(m_points);
     font.setUnderline(m_hovered && isEnabled() && !m_quiet);
     painter.setFont(font);
-    QColor color = m_quiet ? WelcomeColors::muted() : WelcomeColors::accent();
+    QColor color = m_quiet ? PaletteColors::muted() : PaletteColors::accent();
     if (!isEnabled())
         color.setAlphaF(0.45);
     else if (isDown())

@@ -8,11 +8,11 @@
 #include "shell/AppState.h"
 #include "ui/AccentButton.h"
 #include "ui/Fonts.h"
+#include "ui/PaletteColors.h"
 #include "ui/Pill.h"
 #include "ui/PlainText.h"
 #include "ui/Spinner.h"
 #include "ui/ThemedLabel.h"
-#include "welcome/WelcomeColors.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -71,7 +71,7 @@ void ModelControls::refresh()
         auto* bar = new LinearProgress(110);
         bar->setFraction(DownloadProgressText::fraction(state.received, state.total));
         layout->addWidget(bar, 0, Qt::AlignRight);
-        auto* text = new ThemedLabel(progressText(state.received, state.total), systemFont(10), WelcomeColors::muted);
+        auto* text = new ThemedLabel(progressText(state.received, state.total), systemFont(10), PaletteColors::muted);
         layout->addWidget(text, 0, Qt::AlignRight);
         column->setAccessibleName(text->text());
         m_control = column;

@@ -14,6 +14,7 @@
 #include "ui/AccentButton.h"
 #include "ui/Card.h"
 #include "ui/Fonts.h"
+#include "ui/PaletteColors.h"
 #include "ui/Pill.h"
 #include "ui/ThemedLabel.h"
 #include "ui/Tiles.h"
@@ -21,7 +22,6 @@
 #include "welcome/ModelControls.h"
 #include "welcome/ModelRecommendation.h"
 #include "welcome/StepLayout.h"
-#include "welcome/WelcomeColors.h"
 #include "welcome/WrappedText.h"
 
 #include <QComboBox>
@@ -63,7 +63,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QColor color = WelcomeColors::muted();
+        const QColor color = PaletteColors::muted();
         const QFontMetricsF metrics(systemFont(12));
         const double side = metrics.height() - 4;
         // A chevron: pointing right while closed, down while open.
@@ -175,14 +175,14 @@ QWidget* ModelStep::localCard()
         QHBoxLayout* title = nullptr;
         QWidget* titleRow = hbox(6, &title);
         title->addWidget(new ThemedLabel(QStringLiteral("On this computer: ") + recommended->name,
-            systemFont(13.5, QFont::DemiBold), WelcomeColors::ink));
+            systemFont(13.5, QFont::DemiBold), PaletteColors::ink));
         auto* pill = new Pill(QStringLiteral("Recommended"), PillStyle::Accent);
         pill->setFixedSize(pill->sizeHint());
         title->addWidget(pill);
         title->addStretch(1);
         texts->addWidget(titleRow);
         auto* detail = new ThemedLabel(recommended->detailText() + QStringLiteral(". Free, offline, private."),
-            systemFont(11.5), WelcomeColors::muted);
+            systemFont(11.5), PaletteColors::muted);
         // The room beside the tile and the controls.
         texts->addWidget(wrapWithin(detail, 400));
         row->addLayout(texts, 1);
@@ -208,8 +208,8 @@ QWidget* ModelStep::localCard()
         QWidget* rowWidget = hbox(10, &row);
         rowWidget->setAccessibleName(model.name);
         QVBoxLayout* texts = textColumn(1);
-        texts->addWidget(new ThemedLabel(model.name, systemFont(12.5, QFont::Medium), WelcomeColors::ink));
-        texts->addWidget(new ThemedLabel(model.detailText(), systemFont(11), WelcomeColors::muted));
+        texts->addWidget(new ThemedLabel(model.name, systemFont(12.5, QFont::Medium), PaletteColors::ink));
+        texts->addWidget(new ThemedLabel(model.detailText(), systemFont(11), PaletteColors::muted));
         row->addLayout(texts, 1);
         row->addWidget(new ModelControls(state, model, false));
         list->addWidget(rowWidget);
@@ -237,10 +237,10 @@ QWidget* ModelStep::providerCard()
     QWidget* header = hbox(10, &m_providerHeader);
     QVBoxLayout* texts = textColumn(2);
     texts->addWidget(
-        new ThemedLabel(QStringLiteral("Use a provider"), systemFont(13.5, QFont::DemiBold), WelcomeColors::ink));
+        new ThemedLabel(QStringLiteral("Use a provider"), systemFont(13.5, QFont::DemiBold), PaletteColors::ink));
     auto* detail = new ThemedLabel(
         QStringLiteral("Your key stays encrypted on this computer. Text goes straight to them, never through us."),
-        systemFont(11.5), WelcomeColors::muted);
+        systemFont(11.5), PaletteColors::muted);
     // Room for the "ready" badge beside it.
     texts->addWidget(wrapWithin(detail, 400));
     m_providerHeader->addLayout(texts);
@@ -275,7 +275,7 @@ QWidget* ModelStep::providerCard()
     card->rows()->addSpacing(4);
     QHBoxLayout* footer = nullptr;
     QWidget* footerRow = hbox(8, &footer);
-    m_keyErrorLabel = new ThemedLabel(QString(), systemFont(11), WelcomeColors::warningText);
+    m_keyErrorLabel = new ThemedLabel(QString(), systemFont(11), PaletteColors::warningText);
     footer->addWidget(m_keyErrorLabel, 1);
     m_getKey = new LinkButton(QStringLiteral("Get a key"), 11.5);
     connect(m_getKey, &QAbstractButton::clicked, this, [this] {

@@ -5,6 +5,7 @@
 #include "shell/AppState.h"
 #include "shell/WindowOpener.h"
 #include "ui/AccentButton.h"
+#include "ui/PaletteColors.h"
 #include "ui/ThemePalette.h"
 #include "welcome/LinkButton.h"
 #include "welcome/ModelStep.h"
@@ -12,7 +13,6 @@
 #include "welcome/PracticeStep.h"
 #include "welcome/ProgressDots.h"
 #include "welcome/ShortcutStep.h"
-#include "welcome/WelcomeColors.h"
 #include "welcome/WelcomeStep.h"
 
 #include <QGraphicsOpacityEffect>

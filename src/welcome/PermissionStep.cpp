@@ -7,12 +7,12 @@
 #include "ui/Card.h"
 #include "ui/Divider.h"
 #include "ui/Fonts.h"
+#include "ui/PaletteColors.h"
 #include "ui/SemanticColors.h"
 #include "ui/Spinner.h"
 #include "ui/SymbolLabel.h"
 #include "ui/ThemedLabel.h"
 #include "welcome/StepLayout.h"
-#include "welcome/WelcomeColors.h"
 #include "welcome/WrappedText.h"
 
 #include <QHBoxLayout>
@@ -40,7 +40,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(WelcomeColors::accent());
+        painter.setBrush(PaletteColors::accent());
         painter.drawEllipse(QRectF(rect()));
         painter.setPen(Qt::white);
         painter.setFont(systemFont(11, QFont::Bold));
@@ -58,7 +58,7 @@ QWidget* instructionRow(int number, const QString& text)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
     layout->addWidget(new NumberBadge(number), 0, Qt::AlignTop);
-    auto* label = new ThemedLabel(text, systemFont(13), WelcomeColors::ink);
+    auto* label = new ThemedLabel(text, systemFont(13), PaletteColors::ink);
     layout->addWidget(wrapWithin(label, 420), 1);
     return row;
 }
@@ -78,7 +78,7 @@ PermissionStep::PermissionStep(PermissionMonitor& permissions, std::function<voi
     card->addRow(new Divider());
 
     m_allowed = new SymbolLabel(QStringLiteral("checkmark.circle.fill"), QStringLiteral("Allowed. Thank you!"),
-        systemFont(13, QFont::DemiBold), WelcomeColors::successText);
+        systemFont(13, QFont::DemiBold), PaletteColors::successText);
     card->addRow(m_allowed);
 
     m_waiting = new QWidget();
@@ -87,12 +87,12 @@ PermissionStep::PermissionStep(PermissionMonitor& permissions, std::function<voi
     waiting->setSpacing(8);
     waiting->addWidget(new Spinner(14));
     auto* waitingText
-        = new ThemedLabel(QStringLiteral("Waiting for permission…"), systemFont(13), WelcomeColors::muted);
+        = new ThemedLabel(QStringLiteral("Waiting for permission…"), systemFont(13), PaletteColors::muted);
     m_waiting->setAccessibleName(waitingText->text());
     waiting->addWidget(waitingText, 1);
     card->addRow(m_waiting);
 
-    m_restartNote = new ThemedLabel(AccessibilityAlert::restartNote(), systemFont(11.5), WelcomeColors::muted);
+    m_restartNote = new ThemedLabel(AccessibilityAlert::restartNote(), systemFont(11.5), PaletteColors::muted);
     wrapWithin(m_restartNote, 448);
     card->addRow(m_restartNote);
 

@@ -7,10 +7,10 @@
 #include "ui/AccentButton.h"
 #include "ui/Card.h"
 #include "ui/Fonts.h"
+#include "ui/PaletteColors.h"
 #include "ui/SymbolLabel.h"
 #include "welcome/GuideTexts.h"
 #include "welcome/StepLayout.h"
-#include "welcome/WelcomeColors.h"
 #include "welcome/WrappedText.h"
 
 #include <QPlainTextEdit>
@@ -93,13 +93,13 @@ void PracticeStep::refresh()
     const auto color = [look = status.look]() -> QColor {
         switch (look) {
         case PracticeStatus::Look::Success:
-            return WelcomeColors::successText();
+            return PaletteColors::successText();
         case PracticeStatus::Look::Warning:
-            return WelcomeColors::warningText();
+            return PaletteColors::warningText();
         case PracticeStatus::Look::Muted:
             break;
         }
-        return WelcomeColors::muted();
+        return PaletteColors::muted();
     };
     const QFont font = done ? systemFont(12.5, QFont::Medium) : systemFont(12);
     if (m_status && m_status->text() == status.text && m_status->symbol() == status.symbol)

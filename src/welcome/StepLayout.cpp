@@ -2,10 +2,10 @@
 
 #include "ui/AccessibilityHidden.h"
 #include "ui/Fonts.h"
+#include "ui/PaletteColors.h"
 #include "ui/SymbolImage.h"
 #include "ui/ThemePalette.h"
 #include "ui/ThemedLabel.h"
-#include "welcome/WelcomeColors.h"
 #include "welcome/WrappedText.h"
 
 #include <QHBoxLayout>
@@ -38,7 +38,7 @@ protected:
         QPainterPath square;
         square.addRoundedRect(QRectF(rect()), 18, 18);
         painter.fillPath(square, ThemePalettes::current().tintBackground.resolved());
-        SymbolImage::paint(painter, QRectF(17, 17, 30, 30), m_symbol, WelcomeColors::accent());
+        SymbolImage::paint(painter, QRectF(17, 17, 30, 30), m_symbol, PaletteColors::accent());
     }
 
 private:
@@ -60,10 +60,10 @@ StepLayout::StepLayout(const std::optional<QString>& symbol, const QString& titl
 
     auto* heading = new QVBoxLayout();
     heading->setSpacing(6);
-    m_title = new ThemedLabel(title, systemFont(24, QFont::Bold), WelcomeColors::ink);
+    m_title = new ThemedLabel(title, systemFont(24, QFont::Bold), PaletteColors::ink);
     m_title->setAlignment(Qt::AlignHCenter);
     heading->addWidget(m_title, 0, Qt::AlignHCenter);
-    m_subtitle = new ThemedLabel(subtitle, systemFont(13.5), WelcomeColors::muted);
+    m_subtitle = new ThemedLabel(subtitle, systemFont(13.5), PaletteColors::muted);
     m_subtitle->setAlignment(Qt::AlignHCenter);
     wrapWithin(m_subtitle, subtitleWidth);
     heading->addWidget(m_subtitle, 0, Qt::AlignHCenter);

@@ -10,6 +10,7 @@
 #include "ui/Card.h"
 #include "ui/CardRow.h"
 #include "ui/Fonts.h"
+#include "ui/PaletteColors.h"
 #include "ui/RowText.h"
 #include "ui/Spinner.h"
 #include "ui/Switch.h"
@@ -18,7 +19,6 @@
 #include "ui/ThemedLabel.h"
 #include "ui/Tiles.h"
 #include "welcome/LinkButton.h"
-#include "welcome/WelcomeColors.h"
 #include "welcome/WrappedText.h"
 
 #include <QComboBox>
@@ -41,7 +41,7 @@ constexpr SupportRequest::Kind topics[]
 
 QColor faintMuted()
 {
-    QColor color = WelcomeColors::muted();
+    QColor color = PaletteColors::muted();
     color.setAlphaF(0.8);
     return color;
 }
@@ -163,10 +163,10 @@ QWidget* SupportView::makeForm()
     auto* titles = new QVBoxLayout();
     titles->setSpacing(2);
     titles->addWidget(
-        new ThemedLabel(QStringLiteral("Contact Support"), systemFont(20, QFont::Bold), WelcomeColors::ink));
+        new ThemedLabel(QStringLiteral("Contact Support"), systemFont(20, QFont::Bold), PaletteColors::ink));
     titles->addWidget(
         new ThemedLabel(QStringLiteral("Send a message straight to the Scrivlet team. We’ll reply by email."),
-            systemFont(12.5), WelcomeColors::muted));
+            systemFont(12.5), PaletteColors::muted));
     header->addLayout(titles, 1);
     column->addLayout(header);
     column->addSpacing(4);
@@ -218,8 +218,8 @@ QWidget* SupportView::makeForm()
     detailsLayout->setContentsMargins(0, 0, 0, 0);
     detailsLayout->setSpacing(2);
     detailsLayout->addWidget(new ThemedLabel(
-        QStringLiteral("Include app and computer details"), systemFont(13, QFont::Medium), WelcomeColors::ink));
-    m_detailsText = new ThemedLabel(QString(), systemFont(11), WelcomeColors::muted);
+        QStringLiteral("Include app and computer details"), systemFont(13, QFont::Medium), PaletteColors::ink));
+    m_detailsText = new ThemedLabel(QString(), systemFont(11), PaletteColors::muted);
     m_detailsText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     detailsLayout->addWidget(m_detailsText);
     detailsRow->add(detailsColumn, 1);
@@ -233,12 +233,12 @@ QWidget* SupportView::makeForm()
     column->addWidget(detailsCard);
 
     auto* never
-        = new ThemedLabel(QStringLiteral("Never your writing, memory, or keys."), systemFont(11), WelcomeColors::muted);
+        = new ThemedLabel(QStringLiteral("Never your writing, memory, or keys."), systemFont(11), PaletteColors::muted);
     never->setContentsMargins(4, 0, 0, 0);
     column->addWidget(never);
 
     m_errorLabel = new SymbolLabel(
-        QStringLiteral("exclamationmark.triangle.fill"), QString(), systemFont(11.5), WelcomeColors::warningText);
+        QStringLiteral("exclamationmark.triangle.fill"), QString(), systemFont(11.5), PaletteColors::warningText);
     m_errorLabel->setWordWrap(true);
     m_errorLabel->setContentsMargins(0, 2, 0, 0);
     column->addWidget(m_errorLabel);
@@ -276,11 +276,11 @@ QWidget* SupportView::makeConfirmation()
     column->setSpacing(12);
     column->addStretch(1);
     auto* mark = new SymbolLabel(
-        QStringLiteral("checkmark.circle.fill"), QString(), systemFont(46), WelcomeColors::successText);
+        QStringLiteral("checkmark.circle.fill"), QString(), systemFont(46), PaletteColors::successText);
     column->addWidget(mark, 0, Qt::AlignHCenter);
-    column->addWidget(new ThemedLabel(QStringLiteral("Message sent"), systemFont(20, QFont::Bold), WelcomeColors::ink),
+    column->addWidget(new ThemedLabel(QStringLiteral("Message sent"), systemFont(20, QFont::Bold), PaletteColors::ink),
         0, Qt::AlignHCenter);
-    m_reference = new ThemedLabel(QString(), systemFont(12.5), WelcomeColors::muted);
+    m_reference = new ThemedLabel(QString(), systemFont(12.5), PaletteColors::muted);
     m_reference->setAlignment(Qt::AlignHCenter);
     m_reference->setWordWrap(true);
     m_reference->setFixedWidth(360);

@@ -3,11 +3,11 @@
 #include "model/ActionStore.h"
 #include "ui/AccentButton.h"
 #include "ui/Fonts.h"
+#include "ui/PaletteColors.h"
 #include "ui/ThemedLabel.h"
 #include "welcome/FeatureChip.h"
 #include "welcome/GuideTexts.h"
 #include "welcome/HeroPicture.h"
-#include "welcome/WelcomeColors.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -27,10 +27,10 @@ WelcomeStep::WelcomeStep(ActionStore& actions, std::function<void()> next, QWidg
     auto* text = new QVBoxLayout();
     text->setSpacing(8);
     auto* greeting = new ThemedLabel(
-        QStringLiteral("Hi! I’m your writing quillmate."), systemFont(28, QFont::Bold), WelcomeColors::ink);
+        QStringLiteral("Hi! I’m your writing quillmate."), systemFont(28, QFont::Bold), PaletteColors::ink);
     greeting->setAlignment(Qt::AlignHCenter);
     text->addWidget(greeting, 0, Qt::AlignHCenter);
-    m_description = new ThemedLabel(QString(), systemFont(14), WelcomeColors::muted);
+    m_description = new ThemedLabel(QString(), systemFont(14), PaletteColors::muted);
     m_description->setAlignment(Qt::AlignHCenter);
     m_description->setWordWrap(true);
     m_description->setFixedWidth(480);

@@ -3,7 +3,6 @@
 #include "engines/AnthropicEngine.h"
 #include "engines/OpenAICompatibleEngine.h"
 #include "engines/ProviderStore.h"
-#include "platform/fake/KeychainFake.h"
 #include "support/FileInspection.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/SetAsideCopies.h"
@@ -26,7 +25,7 @@ const QString savedKeysKey = "providers.savedKeys.v1";
 const QString configsKey = "providers.configs.v1";
 const QString customIDsKey = "providers.custom.v1";
 
-// A provider store on its own settings file and key file, with a fake legacy keychain.
+// A provider store on its own settings file and key file.
 struct Fixture
 {
     explicit Fixture(const QString& folder, QList<ProviderDefinition> catalog = providerCatalog())
@@ -40,17 +39,12 @@ struct Fixture
     void open(QList<ProviderDefinition> catalog = providerCatalog())
     {
         store.reset();
-        auto fake = std::make_unique<FakeKeychain>(providerKeysKeychainService);
-        keychain = fake.get();
-        keychain->items = legacyItems;
-        store = std::make_unique<ProviderStore>(*defaults, keyFilePath, std::move(fake), std::move(catalog));
+        store = std::make_unique<ProviderStore>(*defaults, keyFilePath, std::move(catalog));
     }
 
     QString defaultsPath;
     QString keyFilePath;
     std::unique_ptr<UserDefaults> defaults;
-    QMap<QString, QByteArray> legacyItems;
-    FakeKeychain* keychain = nullptr;
     std::unique_ptr<ProviderStore> store;
 };
 
@@ -430,7 +424,6 @@ private slots:
             QVERIFY(store.savedKeys().contains(id));
             QVERIFY(store.keys().value(id).has_value());
         }
-        QVERIFY(fixture.keychain->deletions.isEmpty());
 
         // With one key left, removing it deletes the file: that can fail too.
         QVERIFY(QDir(fixture.keyFilePath).removeRecursively());
@@ -482,7 +475,6 @@ private slots:
         store.removeKey("openai");
         QVERIFY(!QFile::exists(fixture.keyFilePath));
         QCOMPARE(fixture.defaults->stringList(savedKeysKey), std::optional(QStringList()));
-        QVERIFY(fixture.keychain->deletions.isEmpty());
     }
 
     void savedKeysAreWrittenSorted()
@@ -507,13 +499,12 @@ private slots:
         QVERIFY(store.savedKeys().isEmpty());
         QVERIFY(store.keys().values().isEmpty());
         QVERIFY(!QFile::exists(fixture.keyFilePath));
-        QCOMPARE(fixture.keychain->deleteAllCount, 1);
         QCOMPARE(fixture.defaults->stringList(savedKeysKey), std::optional(QStringList()));
         QCOMPARE(store.config("ollama").lastVerified, verified.lastVerified);
     }
 
     // A key file that cannot be deleted keeps its keys saved and in use, on disk as in memory, as
-    // the next start would find them; the legacy items stay too.
+    // the next start would find them.
     void aRefusedRemovalOfEveryKeyKeepsThemSaved()
     {
         Fixture fixture(freshFolder());
@@ -529,71 +520,8 @@ private slots:
         QCOMPARE(store.savedKeys(), (QSet<QString> {"openai", "groq"}));
         QCOMPARE(store.keys().value("openai"), std::optional<QString>("sk-1"));
         QCOMPARE(fixture.defaults->stringList(savedKeysKey), std::optional(QStringList({"groq", "openai"})));
-        QCOMPARE(fixture.keychain->deleteAllCount, 0);
         QVERIFY(!changes.isEmpty());
         QCOMPARE(store.removeAllKeys(), std::nullopt);
-        QVERIFY(store.savedKeys().isEmpty());
-    }
-
-    void aLegacyKeyMovesOncePerProvider()
-    {
-        Fixture fixture(freshFolder());
-        fixture.defaults->setStringList(savedKeysKey, {"openai", "groq"});
-        fixture.legacyItems = {{"openai", "sk-legacy"}};
-        fixture.open();
-        ProviderStore& store = *fixture.store;
-        QCOMPARE(store.keys().value("openai"), std::nullopt);
-
-        QCOMPARE(store.migrateLegacyKey("openai"), std::optional<QString>("sk-legacy"));
-        QCOMPARE(store.keys().value("openai"), std::optional<QString>("sk-legacy"));
-        QCOMPARE(SecretStore(fixture.keyFilePath).values(), (QMap<QString, QString> {{"openai", "sk-legacy"}}));
-        QCOMPARE(fixture.keychain->deletions, QStringList {"openai"});
-        QVERIFY(fixture.keychain->items.isEmpty());
-
-        QCOMPARE(store.migrateLegacyKey("openai"), std::nullopt);
-        QCOMPARE(store.migrateLegacyKey("groq"), std::nullopt);
-        QCOMPARE(store.migrateLegacyKey("groq"), std::nullopt);
-        // A provider without a saved key is never looked up.
-        QCOMPARE(store.migrateLegacyKey("xai"), std::nullopt);
-        QCOMPARE(fixture.keychain->reads, QStringList({"openai", "groq"}));
-    }
-
-    void aLegacyKeyThatCannotBeWrittenStaysForTheNextRun()
-    {
-        Fixture fixture(freshFolder());
-        // A file where the key file's folder should be: the key file can never be written.
-        QFile notAFolder(fixture.keyFilePath);
-        QVERIFY(notAFolder.open(QIODevice::WriteOnly));
-        notAFolder.close();
-        fixture.keyFilePath += "/provider-keys";
-        fixture.defaults->setStringList(savedKeysKey, {"openai"});
-        fixture.legacyItems = {{"openai", "sk-legacy"}};
-        fixture.open();
-        QCOMPARE(fixture.store->migrateLegacyKey("openai"), std::optional<QString>("sk-legacy"));
-        QCOMPARE(fixture.store->keys().value("openai"), std::nullopt);
-        QVERIFY(fixture.keychain->deletions.isEmpty());
-        QCOMPARE(fixture.keychain->items.value("openai"), QByteArray("sk-legacy"));
-    }
-
-    void removingASavedKeyDeletesItsLegacyItem()
-    {
-        Fixture fixture(freshFolder());
-        fixture.defaults->setStringList(savedKeysKey, {"openai"});
-        fixture.legacyItems = {{"openai", "sk-legacy"}};
-        fixture.open();
-        fixture.store->removeKey("openai");
-        QCOMPARE(fixture.keychain->deletions, QStringList {"openai"});
-        QVERIFY(fixture.store->savedKeys().isEmpty());
-    }
-
-    void withoutALegacyKeychainNothingMigrates()
-    {
-        const QString folder = freshFolder();
-        UserDefaults defaults(folder + "/defaults.json");
-        defaults.setStringList(savedKeysKey, {"openai"});
-        ProviderStore store(defaults, folder + "/provider-keys");
-        QCOMPARE(store.migrateLegacyKey("openai"), std::nullopt);
-        store.removeAllKeys();
         QVERIFY(store.savedKeys().isEmpty());
     }
 
@@ -753,21 +681,6 @@ private slots:
         QFETCH(QString, model);
         QFETCH(bool, sends);
         QCOMPARE(sendsTemperature(model), sends);
-    }
-
-    void aLegacyKeyMovesOnTheFirstEngineBuild()
-    {
-        Fixture fixture(freshFolder());
-        fixture.defaults->setStringList(savedKeysKey, {"openai"});
-        fixture.legacyItems = {{"openai", "sk-legacy"}};
-        fixture.open();
-        ProviderStore& store = *fixture.store;
-        QCOMPARE(
-            built<OpenAICompatibleEngine>(store.makeEngine("openai"))->apiKey(), std::optional<QString>("sk-legacy"));
-        QCOMPARE(fixture.keychain->deletions, QStringList {"openai"});
-        QCOMPARE(
-            built<OpenAICompatibleEngine>(store.makeEngine("openai"))->apiKey(), std::optional<QString>("sk-legacy"));
-        QCOMPARE(fixture.keychain->reads, QStringList {"openai"});
     }
 
     void theLocalServersThatAnswerAreFound()

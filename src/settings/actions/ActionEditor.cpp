@@ -19,6 +19,7 @@
 #include "ui/CardRow.h"
 #include "ui/CardTextEdit.h"
 #include "ui/Fonts.h"
+#include "ui/PaletteColors.h"
 #include "ui/RowText.h"
 #include "ui/SectionLabel.h"
 #include "ui/SemanticColors.h"
@@ -41,14 +42,11 @@
 
 namespace scrivlet {
 
+using PaletteColors::muted;
+
 namespace {
 
 using namespace ActionEditorChoices;
-
-QColor muted()
-{
-    return ThemePalettes::current().muted.resolved();
-}
 
 // "Icon" and "Color" before their choices: small, muted, one width for both.
 QLabel* choiceLabel(const QString& text)
@@ -84,7 +82,7 @@ void showOnCard(QLineEdit* field)
 {
     QPalette colors = field->palette();
     colors.setColor(QPalette::Base, Qt::transparent);
-    colors.setColor(QPalette::Text, ThemePalettes::current().ink.resolved());
+    colors.setColor(QPalette::Text, PaletteColors::ink());
     field->setPalette(colors);
 }
 

@@ -1,6 +1,7 @@
 #include "settings/actions/ColorSwatches.h"
 
 #include "settings/actions/ChoiceButton.h"
+#include "ui/PaletteColors.h"
 #include "ui/ThemePalette.h"
 
 #include <QHBoxLayout>
@@ -34,7 +35,7 @@ protected:
             painter.drawEllipse(circle.adjusted(3, 3, -3, -3));
         }
         if (hasFocus()) {
-            painter.setPen(QPen(ThemePalettes::current().accent.resolved(), 1.5));
+            painter.setPen(QPen(PaletteColors::accent(), 1.5));
             painter.setBrush(Qt::NoBrush);
             painter.drawEllipse(circle.adjusted(0.75, 0.75, -0.75, -0.75));
         }

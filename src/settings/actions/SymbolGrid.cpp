@@ -2,6 +2,7 @@
 
 #include "settings/actions/ChoiceButton.h"
 #include "ui/FlowLayout.h"
+#include "ui/PaletteColors.h"
 #include "ui/SemanticColors.h"
 #include "ui/SymbolImage.h"
 #include "ui/ThemePalette.h"
@@ -40,12 +41,12 @@ protected:
             = chosen ? QColor(QLatin1Char('#') + m_grid.colorHex()) : SemanticColors::neutralBackground.resolved();
         painter.fillPath(shape, fill);
         if (hasFocus()) {
-            painter.setPen(QPen(ThemePalettes::current().accent.resolved(), 1.5));
+            painter.setPen(QPen(PaletteColors::accent(), 1.5));
             painter.drawPath(shape);
         }
         const double side = 14;
         const QRectF symbolRect((width() - side) / 2, (height() - side) / 2, side, side);
-        const QColor symbolColor = chosen ? QColor(Qt::white) : ThemePalettes::current().ink.resolved();
+        const QColor symbolColor = chosen ? QColor(Qt::white) : PaletteColors::ink();
         SymbolImage::paint(painter, symbolRect, m_symbol, symbolColor);
     }
 
@@ -80,7 +81,6 @@ QSize SymbolGrid::minimumSizeHint() const
 
 void SymbolGrid::setSelection(const QString& symbol, const QString& colorHex)
 {
-    m_symbol = symbol;
     m_colorHex = colorHex;
     for (QAbstractButton* button : m_buttons) {
         button->setChecked(button->accessibleName() == symbol);

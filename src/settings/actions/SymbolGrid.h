@@ -23,7 +23,6 @@ public:
     explicit SymbolGrid(const QStringList& symbols, QWidget* parent = nullptr);
 
     void setSelection(const QString& symbol, const QString& colorHex);
-    const QString& selectedSymbol() const { return m_symbol; }
     const QString& colorHex() const { return m_colorHex; }
 
     const QList<QAbstractButton*>& buttons() const { return m_buttons; }
@@ -34,7 +33,6 @@ signals:
     void picked(const QString& symbol);
 
 private:
-    QString m_symbol;
     QString m_colorHex;
     QList<QAbstractButton*> m_buttons;
 };

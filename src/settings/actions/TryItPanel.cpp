@@ -10,6 +10,7 @@
 #include "ui/DiffText.h"
 #include "ui/Divider.h"
 #include "ui/Fonts.h"
+#include "ui/PaletteColors.h"
 #include "ui/Pill.h"
 #include "ui/PlainText.h"
 #include "ui/SemanticColors.h"
@@ -23,17 +24,10 @@
 
 namespace scrivlet {
 
+using PaletteColors::ink;
+using PaletteColors::muted;
+
 namespace {
-
-QColor ink()
-{
-    return ThemePalettes::current().ink.resolved();
-}
-
-QColor muted()
-{
-    return ThemePalettes::current().muted.resolved();
-}
 
 ThemedLabel* wrappingLabel(double points, ThemedLabel::ColorSource color)
 {
@@ -95,7 +89,7 @@ TryItPanel::TryItPanel(AppState& state, ActionTester& tester, std::function<Writ
     layout->addWidget(m_diffText);
     m_stats = wrappingLabel(11, muted);
     layout->addWidget(m_stats);
-    m_error = wrappingLabel(12, [] { return SemanticColors::warningText.resolved(); });
+    m_error = wrappingLabel(12, [] { return PaletteColors::warningText(); });
     layout->addWidget(m_error);
 
     connect(&m_tester, &ActionTester::changed, this, &TryItPanel::refresh);

@@ -11,6 +11,7 @@
 #include "ui/Card.h"
 #include "ui/CardRow.h"
 #include "ui/Fonts.h"
+#include "ui/PaletteColors.h"
 #include "ui/PaneHeader.h"
 #include "ui/PlainText.h"
 #include "ui/SearchField.h"
@@ -31,12 +32,9 @@
 
 namespace scrivlet {
 
-namespace {
+using PaletteColors::muted;
 
-QColor muted()
-{
-    return ThemePalettes::current().muted.resolved();
-}
+namespace {
 
 QString captionText(AppMode mode)
 {

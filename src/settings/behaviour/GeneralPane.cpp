@@ -12,6 +12,7 @@
 #include "ui/AccentButton.h"
 #include "ui/Card.h"
 #include "ui/CardRow.h"
+#include "ui/PaletteColors.h"
 #include "ui/PaneHeader.h"
 #include "ui/Pill.h"
 #include "ui/RadioMark.h"
@@ -28,12 +29,9 @@
 
 namespace scrivlet {
 
-namespace {
+using PaletteColors::warningText;
 
-QColor warning()
-{
-    return SemanticColors::warningText.resolved();
-}
+namespace {
 
 QString insertDetail(InsertMethod method)
 {
@@ -334,7 +332,7 @@ void GeneralPane::refreshLogin()
     m_login->setChecked(m_openAtLogin);
     m_loginText->setDetail(m_loginError.value_or(QStringLiteral("Always ready in the system tray.")));
     if (m_loginError)
-        m_loginText->setDetailColor(warning);
+        m_loginText->setDetailColor(warningText);
     else
         m_loginText->setDetailColor({});
 }

@@ -14,6 +14,7 @@
 #include "ui/Card.h"
 #include "ui/CardRow.h"
 #include "ui/Fonts.h"
+#include "ui/PaletteColors.h"
 #include "ui/PaneHeader.h"
 #include "ui/Pill.h"
 #include "ui/RadioMark.h"
@@ -32,24 +33,17 @@
 
 namespace scrivlet {
 
+using PaletteColors::ink;
+using PaletteColors::muted;
+
 namespace {
 
 const QString paletteOwner = QStringLiteral("palette");
 const QString placeholder = QStringLiteral("Record shortcut");
 
-QColor ink()
-{
-    return ThemePalettes::current().ink.resolved();
-}
-
-QColor muted()
-{
-    return ThemePalettes::current().muted.resolved();
-}
-
 QLabel* failureLabel(const QString& message)
 {
-    auto* label = new ThemedLabel(message, systemFont(11), [] { return SemanticColors::warningText.resolved(); });
+    auto* label = new ThemedLabel(message, systemFont(11), [] { return PaletteColors::warningText(); });
     label->setWordWrap(true);
     return label;
 }

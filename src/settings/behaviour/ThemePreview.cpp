@@ -6,6 +6,7 @@
 #include "ui/DiffText.h"
 #include "ui/Fonts.h"
 #include "ui/Logo.h"
+#include "ui/PaletteColors.h"
 #include "ui/Pill.h"
 #include "ui/Switch.h"
 #include "ui/ThemePalette.h"
@@ -19,14 +20,11 @@
 
 namespace scrivlet {
 
+using PaletteColors::muted;
+
 namespace {
 
 constexpr double cornerRadius = 10;
-
-QColor muted()
-{
-    return ThemePalettes::current().muted.resolved();
-}
 
 ProviderDefinition anthropic()
 {
@@ -59,7 +57,7 @@ ThemePreview::ThemePreview(QWidget* parent)
     header->setSpacing(8);
     header->addWidget(new Logo(20));
     header->addWidget(new ThemedLabel(QStringLiteral("Fix spelling & grammar"), systemFont(13, QFont::DemiBold),
-        [] { return ThemePalettes::current().ink.resolved(); }));
+        [] { return PaletteColors::ink(); }));
     header->addStretch(1);
     const ProviderDefinition provider = anthropic();
     header->addWidget(new ProviderTile(provider.logo, provider.letter, provider.colorHex, 16));

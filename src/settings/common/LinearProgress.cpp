@@ -1,5 +1,6 @@
 #include "settings/common/LinearProgress.h"
 
+#include "ui/PaletteColors.h"
 #include "ui/SemanticColors.h"
 #include "ui/Theme.h"
 #include "ui/ThemePalette.h"
@@ -60,7 +61,7 @@ void LinearProgress::paintEvent(QPaintEvent*)
     shape.addRoundedRect(track, trackHeight / 2, trackHeight / 2);
     painter.fillPath(shape, SemanticColors::neutralBackground.resolved());
     painter.setClipPath(shape);
-    const QColor accent = ThemePalettes::current().accent.resolved();
+    const QColor accent = PaletteColors::accent();
     if (m_fraction) {
         painter.fillRect(QRectF(track.left(), track.top(), track.width() * *m_fraction, track.height()), accent);
         return;

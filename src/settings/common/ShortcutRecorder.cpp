@@ -4,6 +4,7 @@
 #include "shell/ShortcutRecording.h"
 #include "ui/Fonts.h"
 #include "ui/Keycaps.h"
+#include "ui/PaletteColors.h"
 #include "ui/PlainText.h"
 #include "ui/SemanticColors.h"
 #include "ui/SymbolButton.h"
@@ -163,7 +164,7 @@ ShortcutRecorder::ShortcutRecorder(
     m_main = new RecorderButton(*this, m_placeholder);
     m_main->setAccessibleDescription(QStringLiteral("Click to record a new shortcut"));
     m_remove = new SymbolButton(QStringLiteral("xmark.circle.fill"), 13, QSize(18, 18), [] {
-        QColor color = ThemePalettes::current().muted.resolved();
+        QColor color = PaletteColors::muted();
         color.setAlphaF(0.7);
         return color;
     });
@@ -309,7 +310,7 @@ void ShortcutRecorder::setMessage(const std::optional<QString>& message)
 void ShortcutRecorder::refresh()
 {
     QPalette colors = m_messageLabel->palette();
-    colors.setColor(QPalette::WindowText, SemanticColors::warningText.resolved());
+    colors.setColor(QPalette::WindowText, PaletteColors::warningText());
     m_messageLabel->setPalette(colors);
     m_main->setAccessibleName(accessibleLabel(m_recording, m_combo));
     m_remove->setVisible(m_combo.has_value() && !m_recording);

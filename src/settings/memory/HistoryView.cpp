@@ -18,6 +18,7 @@
 #include "ui/Divider.h"
 #include "ui/Fonts.h"
 #include "ui/Logo.h"
+#include "ui/PaletteColors.h"
 #include "ui/Pill.h"
 #include "ui/RelativeDate.h"
 #include "ui/SearchField.h"
@@ -38,19 +39,12 @@
 #include <QVBoxLayout>
 
 namespace scrivlet {
+using PaletteColors::ink;
+using PaletteColors::muted;
+
 namespace {
 
 constexpr int listWidth = 280;
-
-QColor muted()
-{
-    return ThemePalettes::current().muted.resolved();
-}
-
-QColor ink()
-{
-    return ThemePalettes::current().ink.resolved();
-}
 
 // The band under the header that tells of a change the disk refused.
 class WarningBanner : public QWidget
@@ -100,7 +94,7 @@ HistoryView::HistoryView(HistoryServices services, QWidget* parent)
     m_failureBanner = new WarningBanner();
     auto* banner = new QVBoxLayout(m_failureBanner);
     banner->setContentsMargins(16, 8, 16, 8);
-    m_failureLabel = new ThemedLabel(QString(), systemFont(12), [] { return SemanticColors::warningText.resolved(); });
+    m_failureLabel = new ThemedLabel(QString(), systemFont(12), [] { return PaletteColors::warningText(); });
     m_failureLabel->setWordWrap(true);
     banner->addWidget(m_failureLabel);
     m_failureBanner->hide();

@@ -6,7 +6,8 @@
 #include "ui/AccentButton.h"
 #include "ui/Fonts.h"
 #include "ui/KeyboardReach.h"
-#include "ui/Pill.h"
+#include "ui/PaletteColors.h"
+#include "ui/PillButton.h"
 #include "ui/SegmentedControl.h"
 #include "ui/Theme.h"
 #include "ui/ThemePalette.h"
@@ -19,6 +20,8 @@
 #include <QVBoxLayout>
 
 namespace scrivlet {
+using PaletteColors::muted;
+
 namespace {
 
 // The kinds a memory can be added as, in the picker's order: learned memories come from fixes only.
@@ -28,43 +31,12 @@ const QList<MemoryKind>& offeredKinds()
     return kinds;
 }
 
-QColor muted()
-{
-    return ThemePalettes::current().muted.resolved();
-}
-
 // A menu item's text shows every "&" as it is, not as a mnemonic.
 QString menuText(const QString& text)
 {
     QString escaped = text;
     return escaped.replace(u'&', QStringLiteral("&&"));
 }
-
-// A suggestion under the field: a small tinted capsule that is a button.
-class SuggestionChip : public QAbstractButton
-{
-public:
-    explicit SuggestionChip(const QString& label)
-    {
-        setText(label);
-        setAccessibleName(label);
-        setCursor(Qt::PointingHandCursor);
-        makeKeyboardReachable(this);
-        connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
-    }
-
-    QSize sizeHint() const override { return Pill::idealSize(text(), false, std::nullopt).toSize() + QSize(1, 1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (isDown())
-            painter.setOpacity(0.8);
-        Pill::paint(painter, QRectF(rect()), text(), PillStyle::Accent, false, std::nullopt);
-    }
-};
 
 } // namespace
 
@@ -208,7 +180,7 @@ void MemoryAddForm::showSuggestions()
         return;
     m_chips->addWidget(new ThemedLabel(QStringLiteral("Try:"), systemFont(11.5), muted));
     for (const QString& suggestion : MemoryTexts::suggestions(m_kind)) {
-        auto* chip = new SuggestionChip(MemoryTexts::suggestionLabel(suggestion));
+        auto* chip = new PillButton(MemoryTexts::suggestionLabel(suggestion), PillStyle::Accent);
         connect(chip, &QAbstractButton::clicked, this, [this, suggestion] {
             m_field->setText(suggestion);
             m_field->setFocus(Qt::OtherFocusReason);

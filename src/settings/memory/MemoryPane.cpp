@@ -25,6 +25,7 @@
 #include "ui/Fonts.h"
 #include "ui/Keycaps.h"
 #include "ui/Logo.h"
+#include "ui/PaletteColors.h"
 #include "ui/PaneHeader.h"
 #include "ui/Pill.h"
 #include "ui/RowText.h"
@@ -44,20 +45,13 @@
 #include <QVBoxLayout>
 
 namespace scrivlet {
+using PaletteColors::ink;
+using PaletteColors::muted;
+
 namespace {
 
 // The program's own name, which the scope menu never offers from the recent fixes.
 const QString ownName = QStringLiteral("Scrivlet");
-
-QColor ink()
-{
-    return ThemePalettes::current().ink.resolved();
-}
-
-QColor muted()
-{
-    return ThemePalettes::current().muted.resolved();
-}
 
 // A row of the switches card: the tile, the title over its detail, and the trailing control.
 CardRow* switchRow(const QString& symbol, const QString& colorHex, const QString& title, const QString& detail,
@@ -110,7 +104,7 @@ MemoryPane::MemoryPane(SettingsContext& context, QWidget* parent)
     m_noMatch->setContentsMargins(4, 0, 0, 0);
     m_noMatch->setWordWrap(true);
     layout->addWidget(m_noMatch);
-    m_failure = new ThemedLabel(QString(), systemFont(11.5), [] { return SemanticColors::warningText.resolved(); });
+    m_failure = new ThemedLabel(QString(), systemFont(11.5), [] { return PaletteColors::warningText(); });
     m_failure->setWordWrap(true);
     m_failure->hide();
     layout->addWidget(m_failure);

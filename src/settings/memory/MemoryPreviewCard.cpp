@@ -3,6 +3,7 @@
 #include "settings/memory/MemoryTexts.h"
 #include "ui/ClampedLabel.h"
 #include "ui/Fonts.h"
+#include "ui/PaletteColors.h"
 #include "ui/Pill.h"
 #include "ui/SemanticColors.h"
 #include "ui/SymbolImage.h"
@@ -15,19 +16,8 @@
 #include <QVBoxLayout>
 
 namespace scrivlet {
-namespace {
-
-QColor ink()
-{
-    return ThemePalettes::current().ink.resolved();
-}
-
-QColor muted()
-{
-    return ThemePalettes::current().muted.resolved();
-}
-
-} // namespace
+using PaletteColors::ink;
+using PaletteColors::muted;
 
 MemoryPreviewCard::MemoryPreviewCard(QWidget* parent)
     : Card(12, parent)
@@ -41,8 +31,7 @@ MemoryPreviewCard::MemoryPreviewCard(QWidget* parent)
     auto* header = new QHBoxLayout();
     header->setSpacing(6);
     auto* sign = new Tile(14, [](QPainter& painter, const QRectF& rect) {
-        SymbolImage::paint(
-            painter, rect, QStringLiteral("sparkle.magnifyingglass"), ThemePalettes::current().accent.resolved());
+        SymbolImage::paint(painter, rect, QStringLiteral("sparkle.magnifyingglass"), PaletteColors::accent());
     });
     header->addWidget(sign);
     m_heading = new ThemedLabel(QString(), systemFont(12.5, QFont::DemiBold), ink);
@@ -59,7 +48,7 @@ MemoryPreviewCard::MemoryPreviewCard(QWidget* parent)
 
     m_warning = new SymbolLabel(QStringLiteral("pause.circle"),
         QStringLiteral("Memory is switched off, so nothing is used right now."), systemFont(11.5),
-        [] { return SemanticColors::warningText.resolved(); });
+        [] { return PaletteColors::warningText(); });
     layout->addWidget(m_warning);
     addRow(column);
     show({}, true);

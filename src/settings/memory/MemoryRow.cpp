@@ -4,6 +4,7 @@
 #include "ui/AccentButton.h"
 #include "ui/ClampedLabel.h"
 #include "ui/Fonts.h"
+#include "ui/PaletteColors.h"
 #include "ui/Pill.h"
 #include "ui/PlainText.h"
 #include "ui/SymbolButton.h"
@@ -26,17 +27,17 @@ constexpr int otherLines = 2;
 
 QColor inkColor()
 {
-    return ThemePalettes::current().ink.resolved();
+    return PaletteColors::ink();
 }
 
 QColor mutedColor()
 {
-    return ThemePalettes::current().muted.resolved();
+    return PaletteColors::muted();
 }
 
 QColor accentColor()
 {
-    return ThemePalettes::current().accent.resolved();
+    return PaletteColors::accent();
 }
 
 // A 12-point symbol in a 22-point square whose tooltip is its name.

@@ -3,6 +3,7 @@
 #include "ui/Card.h"
 #include "ui/CardRow.h"
 #include "ui/Fonts.h"
+#include "ui/PaletteColors.h"
 #include "ui/SectionLabel.h"
 #include "ui/TextButton.h"
 #include "ui/ThemePalette.h"
@@ -12,12 +13,9 @@
 #include <QVBoxLayout>
 
 namespace scrivlet {
-namespace {
+using PaletteColors::muted;
 
-QColor muted()
-{
-    return ThemePalettes::current().muted.resolved();
-}
+namespace {
 
 // Takes a row out at once and deletes it on a later turn: it may hold the control whose click
 // led here.

@@ -8,6 +8,7 @@
 #include "shell/AppState.h"
 #include "ui/AccessibilityHidden.h"
 #include "ui/Fonts.h"
+#include "ui/PaletteColors.h"
 #include "ui/SemanticColors.h"
 #include "ui/SymbolImage.h"
 #include "ui/Theme.h"
@@ -52,7 +53,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         SymbolImage::paint(painter, QRectF(1.5, (height() - 13) / 2.0, 13, 13), QStringLiteral("arrow.right"),
-            ThemePalettes::current().accent.resolved());
+            PaletteColors::accent());
     }
 };
 
@@ -86,7 +87,7 @@ protected:
         const QRectF shape(rect());
         capsule.addRoundedRect(shape, shape.height() / 2, shape.height() / 2);
         painter.fillPath(capsule, SemanticColors::successBackground.resolved());
-        const QColor color = SemanticColors::successText.resolved();
+        const QColor color = PaletteColors::successText();
         SymbolImage::paint(
             painter, QRectF(14, (height() - 14) / 2.0, 14, 14), QStringLiteral("checkmark.shield.fill"), color);
         painter.setPen(color);

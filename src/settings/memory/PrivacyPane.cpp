@@ -18,6 +18,7 @@
 #include "ui/CardRow.h"
 #include "ui/ConfirmationDialog.h"
 #include "ui/Fonts.h"
+#include "ui/PaletteColors.h"
 #include "ui/PaneHeader.h"
 #include "ui/RowText.h"
 #include "ui/SectionLabel.h"
@@ -42,7 +43,7 @@ QString retentionChoiceText(qint64 days)
 // The line under a card that tells of a clearing the disk refused; hidden while there is none.
 ThemedLabel* failureLine()
 {
-    auto* line = new ThemedLabel(QString(), systemFont(12), [] { return SemanticColors::warningText.resolved(); });
+    auto* line = new ThemedLabel(QString(), systemFont(12), [] { return PaletteColors::warningText(); });
     line->setWordWrap(true);
     line->setContentsMargins(4, 0, 4, 0);
     line->hide();
@@ -118,9 +119,8 @@ QWidget* PrivacyPane::factsCard()
     for (qsizetype index = 0; index < facts.size(); ++index) {
         const auto& [label, value] = facts[index];
         auto* row = new CardRow(index + 1 < facts.size());
-        auto* title = new ThemedLabel(
-            label, systemFont(13, QFont::Medium), [] { return ThemePalettes::current().ink.resolved(); });
-        auto* text = new ThemedLabel(value, systemFont(12.5), [] { return ThemePalettes::current().muted.resolved(); });
+        auto* title = new ThemedLabel(label, systemFont(13, QFont::Medium), [] { return PaletteColors::ink(); });
+        auto* text = new ThemedLabel(value, systemFont(12.5), [] { return PaletteColors::muted(); });
         text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         text->setWordWrap(true);
         row->add(title);

@@ -4,6 +4,7 @@
 #include "settings/models/DownloadProgressText.h"
 #include "ui/AccentButton.h"
 #include "ui/Fonts.h"
+#include "ui/PaletteColors.h"
 #include "ui/Pill.h"
 #include "ui/PlainText.h"
 #include "ui/SemanticColors.h"
@@ -18,19 +19,12 @@
 
 namespace scrivlet {
 
+using PaletteColors::ink;
+using PaletteColors::muted;
+
 namespace {
 
 using Kind = LocalModelStore::State::Kind;
-
-QColor muted()
-{
-    return ThemePalettes::current().muted.resolved();
-}
-
-QColor ink()
-{
-    return ThemePalettes::current().ink.resolved();
-}
 
 // The round grey button of a running download: pause, resume, cancel.
 SymbolButton* circleButton(const QString& symbol, const QString& label, QWidget* parent)
@@ -54,7 +48,7 @@ ModelRow::ModelRow(const ModelRowState& state, QWidget* parent)
 
     m_radio = new SymbolButton(QStringLiteral("circle"), 16, QSize(20, 20), [this] {
         const bool selected = m_state.isDefault;
-        QColor color = selected ? ThemePalettes::current().accent.resolved() : muted();
+        QColor color = selected ? PaletteColors::accent() : muted();
         if (!selected)
             color.setAlphaF(color.alphaF() * 0.6);
         if (!radioAvailable())
@@ -85,7 +79,7 @@ ModelRow::ModelRow(const ModelRowState& state, QWidget* parent)
     m_detail = new ThemedLabel(QString(), systemFont(11.5), muted, this);
     column->addWidget(m_detail);
     m_failure = new ThemedLabel(
-        QString(), systemFont(11.5), [] { return SemanticColors::warningText.resolved(); }, this);
+        QString(), systemFont(11.5), [] { return PaletteColors::warningText(); }, this);
     m_failure->setWordWrap(true);
     column->addWidget(m_failure);
     row->addLayout(column, 1);

@@ -19,6 +19,7 @@
 #include "ui/ConfirmationDialog.h"
 #include "ui/FileChooser.h"
 #include "ui/Fonts.h"
+#include "ui/PaletteColors.h"
 #include "ui/PaneHeader.h"
 #include "ui/RowText.h"
 #include "ui/SectionLabel.h"
@@ -36,14 +37,11 @@
 
 namespace scrivlet {
 
+using PaletteColors::muted;
+
 namespace {
 
 using Kind = LocalModelStore::State::Kind;
-
-QColor muted()
-{
-    return ThemePalettes::current().muted.resolved();
-}
 
 // The keep-alive choices and the minutes each stores.
 const QList<std::pair<QString, qint64>>& keepLoadedChoices()
@@ -223,7 +221,7 @@ QWidget* ModelsPane::makeStorageLine()
     auto* row = new CardRow(false);
     row->add(symbolTile(QStringLiteral("internaldrive"), row));
     m_used = new ThemedLabel(
-        QString(), systemFont(12.5, QFont::Medium), [] { return ThemePalettes::current().ink.resolved(); }, row);
+        QString(), systemFont(12.5, QFont::Medium), [] { return PaletteColors::ink(); }, row);
     row->add(m_used);
     m_storageBar = new StorageBar(row);
     row->add(m_storageBar, 1);

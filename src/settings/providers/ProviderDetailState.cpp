@@ -177,10 +177,7 @@ QString ProviderDetailState::hostLabel() const
 
 QString ProviderDetailState::maskedSavedKey() const
 {
-    ProviderStore& providers = m_stores.providers;
-    std::optional<QString> key = providers.keys().value(m_id);
-    if (!key)
-        key = providers.migrateLegacyKey(m_id);
+    const std::optional<QString> key = m_stores.providers.keys().value(m_id);
     if (!key)
         return QString(8, QChar(0x2022));
     return maskedKey(*key);
@@ -360,12 +357,8 @@ void ProviderDetailState::loadModels(bool quiet)
     const std::optional<ProviderDefinition> known = definition();
     if (!known)
         return;
-    std::optional<QString> key;
-    if (providers.savedKeys().contains(m_id)) {
-        key = providers.keys().value(m_id);
-        if (!key)
-            key = providers.migrateLegacyKey(m_id);
-    }
+    const std::optional<QString> key
+        = providers.savedKeys().contains(m_id) ? providers.keys().value(m_id) : std::optional<QString>();
     m_listing.cancel();
     m_listing = CancelToken();
     ++m_loadingModels;

@@ -36,9 +36,7 @@ public:
     QAbstractButton* resetButton() const { return m_reset; }
     QWidget* startHint() const { return m_startHint; }
     QLineEdit* modelField() const { return m_modelField; }
-    QLabel* modelNameLabel() const { return m_modelName; }
     QAbstractButton* browseButton() const { return m_browse; }
-    QAbstractButton* refreshButton() const { return m_refresh; }
     QWidget* browser() const { return m_browser; }
     QLineEdit* searchField() const { return m_search; }
     QLabel* suggestedLabel() const { return m_suggested; }

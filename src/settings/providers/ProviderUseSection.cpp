@@ -8,7 +8,7 @@
 #include "ui/FlowLayout.h"
 #include "ui/Fonts.h"
 #include "ui/PaletteColors.h"
-#include "ui/Pill.h"
+#include "ui/PillButton.h"
 #include "ui/SectionLabel.h"
 #include "ui/SymbolImage.h"
 #include "ui/Theme.h"
@@ -26,53 +26,16 @@ namespace {
 
 using TestKind = ProviderDetailState::TestState::Kind;
 
-// An action chip of "Use it for": a pill that is a button.
-class ActionChip : public QAbstractButton
+// An action chip of "Use it for": checked, in the accent with a check mark, while the action is
+// bound to the provider.
+PillButton* actionChip(const QString& text, bool on, QWidget* parent)
 {
-public:
-    ActionChip(const QString& text, bool on, QWidget* parent)
-        : QAbstractButton(parent)
-        , m_on(on)
-    {
-        setText(text);
-        setCheckable(true);
-        setChecked(on);
-        setAccessibleName(text);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-        connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
-    }
-
-    bool isOn() const { return m_on; }
-
-    QSize sizeHint() const override { return Pill::idealSize(text(), false, symbol()).toSize() + QSize(1, 1); }
-
-protected:
-    void nextCheckState() override { }
-
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (!isEnabled())
-            painter.setOpacity(0.5);
-        Pill::paint(painter, QRectF(rect()), text(), m_on ? PillStyle::Accent : PillStyle::Gray, false, symbol());
-        if (hasFocus()) {
-            QColor focus = ThemePalettes::current().accent.resolved();
-            painter.setPen(QPen(focus, 1));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), height() / 2.0, height() / 2.0);
-        }
-    }
-
-private:
-    std::optional<QString> symbol() const
-    {
-        return m_on ? std::optional<QString>(QStringLiteral("checkmark")) : std::nullopt;
-    }
-
-    bool m_on;
-};
+    auto* chip = new PillButton(text, on ? PillStyle::Accent : PillStyle::Gray,
+        on ? std::optional<QString>(QStringLiteral("checkmark")) : std::nullopt, parent);
+    chip->setCheckable(true);
+    chip->setChecked(on);
+    return chip;
+}
 
 } // namespace
 
@@ -102,9 +65,9 @@ QWidget* ProviderUseSection::makeTestRow()
 
     m_defaultMark = new QWidget(row);
     auto* mark = bareLayout<QHBoxLayout>(m_defaultMark, 4);
-    mark->addWidget(symbolTile(QStringLiteral("checkmark.circle.fill"), 13, success, m_defaultMark));
+    mark->addWidget(symbolTile(QStringLiteral("checkmark.circle.fill"), 13, successText, m_defaultMark));
     mark->addWidget(
-        new ThemedLabel(QStringLiteral("Default model"), systemFont(12, QFont::Medium), success, m_defaultMark));
+        new ThemedLabel(QStringLiteral("Default model"), systemFont(12, QFont::Medium), successText, m_defaultMark));
     m_defaultMark->setAccessibleName(QStringLiteral("Default model"));
     layout->addWidget(m_defaultMark);
     m_useAsDefault = button(QStringLiteral("Use as Default Model"), true, row);
@@ -195,7 +158,7 @@ void ProviderUseSection::refreshChips()
     const QString id = m_state.providerID();
     for (const WritingAction& action : m_state.stores().actions.enabledActions()) {
         const bool on = ProviderDetailState::usesProvider(action, id);
-        auto* chip = new ActionChip(action.displayName(), on, m_chipsHolder);
+        auto* chip = actionChip(action.displayName(), on, m_chipsHolder);
         const QString actionID = action.id;
         connect(chip, &QAbstractButton::clicked, this, [this, actionID, on] {
             if (const std::optional<WritingAction> current = m_state.stores().actions.action(actionID))

@@ -27,10 +27,8 @@ public:
     QAbstractButton* testButton() const { return m_test; }
     QWidget* defaultMark() const { return m_defaultMark; }
     QAbstractButton* useAsDefaultButton() const { return m_useAsDefault; }
-    QLabel* testResult() const { return m_testResult; }
     // In the order they show.
     QList<QAbstractButton*> actionChips() const;
-    QLabel* chipsCaption() const { return m_chipsCaption; }
 
 private:
     QWidget* makeTestRow();

@@ -10,6 +10,7 @@
 #include "shell/SettingsNavigation.h"
 #include "ui/Fonts.h"
 #include "ui/Logo.h"
+#include "ui/PaletteColors.h"
 #include "ui/SearchField.h"
 #include "ui/SelectableButtonAccessible.h"
 #include "ui/Theme.h"
@@ -109,8 +110,7 @@ public:
         layout->setContentsMargins(10, 10, 10, 10);
         layout->setSpacing(9);
         layout->addWidget(new Logo(30));
-        name = new ThemedLabel(
-            versionText(), systemFont(12, QFont::DemiBold), [] { return ThemePalettes::current().ink.resolved(); });
+        name = new ThemedLabel(versionText(), systemFont(12, QFont::DemiBold), [] { return PaletteColors::ink(); });
         layout->addWidget(name, 1);
         setAccessibleName(versionText());
     }
@@ -122,7 +122,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = ThemePalettes::current().ink.resolved();
+        QColor fill = PaletteColors::ink();
         fill.setAlphaF(0.04);
         QPainterPath plate;
         plate.addRoundedRect(QRectF(rect()), 10, 10);
@@ -200,7 +200,7 @@ QWidget* SettingsWindow::makeSidebar()
     }
 
     m_noMatch = new ThemedLabel(
-        QString(), systemFont(12), [] { return ThemePalettes::current().muted.resolved(); }, sidebar);
+        QString(), systemFont(12), [] { return PaletteColors::muted(); }, sidebar);
     m_noMatch->setWordWrap(true);
     m_noMatch->setContentsMargins(14, 14, 14, 14);
     m_noMatch->hide();
@@ -273,14 +273,14 @@ void SettingsWindow::refreshRows()
 
 void SettingsWindow::showPane()
 {
-    m_shownPane = m_context.navigation.pane();
+    const SettingsPane shown = m_context.navigation.pane();
     auto* ground = new DetailGround();
     auto* outer = new QHBoxLayout(ground);
     outer->setContentsMargins(28, 40, 28, 28);
     outer->setSpacing(0);
     auto* column = new QVBoxLayout();
     column->setSpacing(14);
-    m_paneView = settingsPage(m_shownPane).makeWidget(m_context);
+    m_paneView = settingsPage(shown).makeWidget(m_context);
     // As wide as the area allows up to 760, at the leading edge; the rest of the width stays empty.
     m_paneView->setMaximumWidth(detailMaxWidth);
     column->addWidget(m_paneView);
@@ -293,7 +293,7 @@ void SettingsWindow::showPane()
         old->deleteLater();
     m_detail->setWidget(ground);
     m_detail->verticalScrollBar()->setValue(0);
-    emit paneShown(m_shownPane);
+    emit paneShown(shown);
 }
 
 } // namespace scrivlet

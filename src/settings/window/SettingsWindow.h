@@ -36,9 +36,8 @@ public:
     std::optional<SettingsPane> litPane() const;
     QAbstractButton* row(SettingsPane pane) const { return m_rows.value(pane); }
     QLabel* noMatchLabel() const { return m_noMatch; }
-    // The pane's view shown now, and the pane it shows.
+    // The pane's view shown now.
     QWidget* paneView() const { return m_paneView; }
-    SettingsPane shownPane() const { return m_shownPane; }
     QScrollArea* detailArea() const { return m_detail; }
     // The product card's text, and the Updates and Support buttons at the foot of the sidebar.
     QLabel* versionLabel() const { return m_version; }
@@ -62,7 +61,6 @@ private:
     SidebarHelpBar* m_helpBar = nullptr;
     QScrollArea* m_detail = nullptr;
     QPointer<QWidget> m_paneView;
-    SettingsPane m_shownPane = SettingsPane::General;
 };
 
 } // namespace scrivlet

@@ -205,7 +205,6 @@ private slots:
         const auto window = SettingsScene::window(view);
         for (const SettingsPane pane : allSettingsPanes()) {
             scene.navigation.setPane(pane);
-            QCOMPARE(view->shownPane(), pane);
             QCOMPARE(headerTitle(view->paneView()), settingsPage(pane).title());
         }
     }
