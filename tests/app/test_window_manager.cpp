@@ -3,6 +3,7 @@
 #include "model/Preferences.h"
 #include "platform/StartupNotification.h"
 #include "platform/fake/FakeStartupNotification.h"
+#include "settings/window/SettingsPages.h"
 #include "shell/SettingsPane.h"
 
 #include <QLabel>
@@ -59,8 +60,8 @@ private slots:
         QCOMPARE(settingsPaneFromRawValue(QStringLiteral("models")), SettingsPane::Models);
         QCOMPARE(settingsPaneFromRawValue(QStringLiteral("Models")), std::nullopt);
         QCOMPARE(settingsPaneFromRawValue(QString()), std::nullopt);
-        QCOMPARE(title(SettingsPane::Providers), QStringLiteral("Providers"));
-        QVERIFY(keywords(SettingsPane::Privacy).contains(QStringLiteral("recent fixes")));
+        QCOMPARE(settingsPage(SettingsPane::Providers).title(), QStringLiteral("Providers"));
+        QVERIFY(settingsPage(SettingsPane::Privacy).keywords().contains(QStringLiteral("recent fixes")));
     }
 
     void navigationTellsOnlyOfChanges()

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "model/EngineChoice.h"
 #include "settings/providers/ProviderDetailState.h"
 
 #include <QWidget>
 
 #include <functional>
 
+class QAbstractButton;
+class QLabel;
 class QLineEdit;
 
 namespace scrivlet {

@@ -92,10 +92,10 @@ QWidget* ProviderModelCard::makeAddressSection(DesktopOpener& opener)
 
     m_startHint = new QWidget(section);
     auto* hint = bareLayout<QHBoxLayout>(m_startHint, 6);
-    m_startText = new ThemedLabel(
+    auto* startText = new ThemedLabel(
         QStringLiteral("Start ") + definition.name + QStringLiteral(", then click Refresh next to Model."),
         systemFont(11.5), muted, m_startHint);
-    hint->addWidget(m_startText);
+    hint->addWidget(startText);
     if (definition.isLocalServer && definition.keyHelpURL) {
         const QUrl url = *definition.keyHelpURL;
         auto* link = new TextButton(QStringLiteral("Get ") + definition.name, QString(), accent, m_startHint);

@@ -156,7 +156,8 @@ void ProvidersPane::removeSelectedAPI(const QString& providerID)
         const QList<EngineChoice> available = m_services.availableEngines();
         stores.prefs.setDefaultEngine(available.isEmpty() ? std::nullopt : std::optional(available.first()));
     }
-    for (WritingAction action : stores.actions.actions()) {
+    const QList<WritingAction> actions = stores.actions.actions();
+    for (WritingAction action : actions) {
         if (ProviderDetailState::usesProvider(action, providerID)) {
             action.engine = std::nullopt;
             stores.actions.update(action);

@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace std::chrono_literals;
