@@ -306,6 +306,7 @@ void BM_FixLocalAgainstServer(benchmark::State& state)
         }
         load = (load + loadAverage()) / 2;
     }
+    state.counters["local_threads"] = LlamaRuntime::threadsNow();
     hogs.reset();
 
     const double localFirst = median(local.firstPiece), localWhole = median(local.replaced);
