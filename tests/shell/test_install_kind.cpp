@@ -2,6 +2,9 @@
 #include "platform/fake/FakePackageDatabase.h"
 #include "shell/Installer.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace scrivlet;
@@ -23,18 +26,18 @@ private slots:
                                                << "" << InstallKind::package;
         QTest::newRow("make install into /usr") << "/usr/local/bin/scrivlet"
                                                 << "" << InstallKind::built;
-        QTest::newRow("make install into ~/.local") << "/home/ada/.local/bin/scrivlet"
+        QTest::newRow("make install into ~/.local") << "ROOT/home/.local/bin/scrivlet"
                                                     << "" << InstallKind::built;
-        QTest::newRow("the build tree") << "/home/ada/scrivlet/build/default/src/scrivlet"
+        QTest::newRow("the build tree") << "ROOT/home/scrivlet/build/default/src/scrivlet"
                                         << "" << InstallKind::built;
         QTest::newRow("AppImage in ~/Applications")
             << "/tmp/.mount_Scriv1/usr/bin/scrivlet"
-            << "/home/ada/Applications/Scrivlet.AppImage" << InstallKind::appImage;
+            << "ROOT/home/Applications/Scrivlet.AppImage" << InstallKind::appImage;
         QTest::newRow("AppImage in Downloads") << "/tmp/.mount_Scriv2/usr/bin/scrivlet"
-                                               << "/home/ada/Downloads/Scrivlet.AppImage" << InstallKind::appImage;
-        QTest::newRow("app folder in ~/Applications") << "/home/ada/Applications/Scrivlet/bin/scrivlet"
+                                               << "ROOT/home/Downloads/Scrivlet.AppImage" << InstallKind::appImage;
+        QTest::newRow("app folder in ~/Applications") << "ROOT/home/Applications/Scrivlet/bin/scrivlet"
                                                       << "" << InstallKind::appFolder;
-        QTest::newRow("app folder on a disk image") << "/media/ada/Scrivlet 1.0/Scrivlet/bin/scrivlet"
+        QTest::newRow("app folder on a disk image") << "ROOT/media/Scrivlet 1.0/Scrivlet/bin/scrivlet"
                                                     << "" << InstallKind::appFolder;
     }
     void eachPlaceHasItsKind()
@@ -43,6 +46,15 @@ private slots:
         QFETCH(QString, appImage);
         QFETCH(InstallKind, kind);
 
+        // The program's folders exist, as they do for a copy that runs.
+        QTemporaryDir root;
+        const auto placed = [&root](QString path) { return path.replace(QStringLiteral("ROOT"), root.path()); };
+        if (executable.startsWith(QStringLiteral("ROOT"))) {
+            executable = placed(executable);
+            QVERIFY(QDir().mkpath(QFileInfo(executable).path()));
+        }
+        appImage = placed(appImage);
+
         FakePackageDatabase packages;
         packages.files.insert(QStringLiteral("scrivlet:/usr/bin/scrivlet"));
         packages.files.insert(QStringLiteral("other:/usr/local/bin/scrivlet"));
@@ -50,8 +62,8 @@ private slots:
         place.executable = executable;
         if (!appImage.isEmpty())
             place.appImage = appImage;
-        place.volumeRoots = {QStringLiteral("/media/ada"), QStringLiteral("/run/media/ada")};
-        place.applicationsFolder = QStringLiteral("/home/ada/Applications");
+        place.volumeRoots = {placed(QStringLiteral("ROOT/media")), QStringLiteral("/run/media/ada")};
+        place.applicationsFolder = placed(QStringLiteral("ROOT/home/Applications"));
         QCOMPARE(installKindOf(place, packages), kind);
     }
 };
