@@ -3,7 +3,7 @@
 #include "core/BuildSettings.h"
 #include "core/StoredFile.h"
 #include "platform/HandlerIndex.h"
-#include "shell/LoginItem.h"
+#include "shell/Autostart.h"
 
 #include <QDir>
 #include <QFile>
