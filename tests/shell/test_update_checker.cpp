@@ -442,8 +442,9 @@ private slots:
         scene.checker.setInstallKindSource([kind] { return kind; });
         scene.checker.showUpdateAlert(serviceRelease("2.5"));
         QCOMPARE(scene.alerts.shown.size(), 1);
+        // After the release's notes.
         QCOMPARE(scene.alerts.shown.first().text,
-            QStringLiteral("You have 2.4. ") + replacement
+            QStringLiteral("From the service\n\nYou have 2.4. ") + replacement
                 + QStringLiteral(" Your settings, actions, and models stay right where they are."));
     }
 
