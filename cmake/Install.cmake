@@ -62,6 +62,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${SCRIVLET_WEBSITE_URL}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "/usr/${SCRIVLET_PRIVATE_LIBRARY_FOLDER}")
+# Loaded at run time, so no link names them: Qt's SVG image and icon plugins draw every icon; the
+# accessibility bus is how selections are read.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "at-spi2-core")
 set(CPACK_OUTPUT_FILE_PREFIX "${PROJECT_BINARY_DIR}")
 include(CPack)
