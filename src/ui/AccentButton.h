@@ -14,7 +14,8 @@ class Spinner;
 // shadow. The prominent one is white on the palette's accent, without a border (the one Return
 // presses); the plain one is ink on the card colour with a 1-point border in the line colour.
 // Pressed, only its fill dims; disabled, the whole button fades. It takes the focus from Tab (a
-// ring in the accent shows it); panels whose keys stay with them set Qt::NoFocus.
+// ring shows it: the accent round a plain button, white inside a prominent one); panels whose
+// keys stay with them set Qt::NoFocus.
 class AccentButton : public QAbstractButton
 {
     Q_OBJECT
@@ -37,6 +38,10 @@ public:
     // none goes back to the style's.
     void setLabelColor(std::optional<ThemeColor> color);
     const std::optional<ThemeColor>& labelColor() const { return m_labelColor; }
+    // A prominent plate in `color` instead of the accent (a destructive button in the danger red);
+    // none goes back to the accent.
+    void setProminentFill(std::optional<ThemeColor> color);
+    const std::optional<ThemeColor>& prominentFill() const { return m_prominentFill; }
 
     QSize sizeHint() const override;
 
@@ -57,6 +62,7 @@ private:
     double m_leadingFrame = 0;
     QString m_trailingSymbol;
     std::optional<ThemeColor> m_labelColor;
+    std::optional<ThemeColor> m_prominentFill;
     bool m_busy = false;
     double m_busyFrame = 0;
     Spinner* m_spinner = nullptr;

@@ -73,7 +73,72 @@ public:
     }
 };
 
+// Keeps one Tab stop in a group of checkable buttons and moves through them with the arrows.
+class ArrowGroup : public QObject
+{
+public:
+    ArrowGroup(const QList<QAbstractButton*>& buttons, QObject* parent)
+        : QObject(parent)
+        , m_buttons(buttons)
+    {
+        for (QAbstractButton* button : m_buttons) {
+            button->installEventFilter(this);
+            connect(button, &QAbstractButton::toggled, this, &ArrowGroup::refresh);
+        }
+        refresh();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        const bool forward = key->key() == Qt::Key_Right || key->key() == Qt::Key_Down;
+        const bool backward = key->key() == Qt::Key_Left || key->key() == Qt::Key_Up;
+        if (!forward && !backward)
+            return false;
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        const qsizetype index = m_buttons.indexOf(button);
+        if (index < 0)
+            return false;
+        const bool leftToRight = button->layoutDirection() != Qt::RightToLeft;
+        const bool horizontal = key->key() == Qt::Key_Right || key->key() == Qt::Key_Left;
+        const int step = (forward == (leftToRight || !horizontal)) ? 1 : -1;
+        const qsizetype count = m_buttons.size();
+        QAbstractButton* target = m_buttons.at((index + step + count) % count);
+        target->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        target->click();
+        return true;
+    }
+
+private:
+    void refresh()
+    {
+        QAbstractButton* stop = nullptr;
+        for (QAbstractButton* button : std::as_const(m_buttons)) {
+            if (button->isChecked()) {
+                stop = button;
+                break;
+            }
+        }
+        if (!stop && !m_buttons.isEmpty())
+            stop = m_buttons.first();
+        for (QAbstractButton* button : std::as_const(m_buttons))
+            button->setFocusPolicy(button == stop ? Qt::StrongFocus : Qt::ClickFocus);
+    }
+
+    QList<QAbstractButton*> m_buttons;
+};
+
 } // namespace
+
+void makeArrowGroup(const QList<QAbstractButton*>& buttons)
+{
+    if (!buttons.isEmpty())
+        new ArrowGroup(buttons, buttons.first());
+}
 
 void makeKeyboardReachable(QAbstractButton* button)
 {

@@ -9,7 +9,6 @@
 #include "ui/AccentButton.h"
 #include "ui/Fonts.h"
 #include "ui/Pill.h"
-#include "ui/PlainText.h"
 #include "ui/Spinner.h"
 #include "ui/ThemedLabel.h"
 #include "welcome/WelcomeColors.h"
@@ -18,6 +17,13 @@
 #include <QVBoxLayout>
 
 namespace scrivlet {
+
+namespace {
+
+// The failure's reason wraps within this width under "Try Again".
+constexpr int failureWidth = 190;
+
+} // namespace
 
 ModelControls::ModelControls(AppState& state, LocalModelInfo model, bool prominent, QWidget* parent)
     : QWidget(parent)
@@ -81,9 +87,18 @@ void ModelControls::refresh()
         m_control = downloadButton(QStringLiteral("Resume"), false);
         break;
     case Kind::Failed: {
-        auto* button = downloadButton(QStringLiteral("Try Again"), false);
-        button->setToolTip(plainToolTip(state.message));
-        m_control = button;
+        // The reason stays in sight under the button, as on the Models pane.
+        auto* column = new QWidget();
+        auto* layout = new QVBoxLayout(column);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(3);
+        layout->addWidget(downloadButton(QStringLiteral("Try Again"), false), 0, Qt::AlignRight);
+        auto* reason = new ThemedLabel(state.message, systemFont(10.5), WelcomeColors::warningText);
+        reason->setWordWrap(true);
+        reason->setAlignment(Qt::AlignRight);
+        reason->setFixedWidth(failureWidth);
+        layout->addWidget(reason, 0, Qt::AlignRight);
+        m_control = column;
         break;
     }
     case Kind::NotDownloaded: {

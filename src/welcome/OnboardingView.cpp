@@ -5,6 +5,7 @@
 #include "shell/AppState.h"
 #include "shell/WindowOpener.h"
 #include "ui/AccentButton.h"
+#include "ui/FocusRing.h"
 #include "ui/ThemePalette.h"
 #include "welcome/LinkButton.h"
 #include "welcome/ModelStep.h"
@@ -15,6 +16,7 @@
 #include "welcome/WelcomeColors.h"
 #include "welcome/WelcomeStep.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -84,6 +86,13 @@ OnboardingView::OnboardingView(SettingsContext& context, DesktopOpener& opener, 
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, &OnboardingView::pressPrimary);
     }
+    // Escape closes the window, which counts the guide as done as its close button does. A
+    // recorder that records keeps Escape for itself.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { m_context.windows.closeWindow(onboardingID); });
+    // Painted buttons that have no ring of their own ("Skip setup") show the keyboard's focus.
+    new FocusRing(this);
 
     showStep(OnboardingStep::Welcome, false);
 }
@@ -108,6 +117,12 @@ void OnboardingView::pressPrimary()
 {
     if (!m_view)
         return;
+    // A push button the keyboard moved to ("Back") is the one Return presses, as its ring shows.
+    auto* focused = qobject_cast<AccentButton*>(QApplication::focusWidget());
+    if (focused && isAncestorOf(focused) && focused->isVisible() && focused->isEnabled()) {
+        focused->click();
+        return;
+    }
     QAbstractButton* button = m_view->primaryButton();
     if (button && button->isVisible() && button->isEnabled())
         button->click();

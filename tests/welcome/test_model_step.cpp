@@ -50,9 +50,12 @@ ModelControls* controlsFor(QWidget& step, const QString& id)
     return nullptr;
 }
 
+// The control shown now, or the one of that kind inside it (a failure's button over its reason).
 template <typename Control> Control* shown(ModelControls* controls)
 {
-    return qobject_cast<Control*>(controls->control());
+    if (auto* control = qobject_cast<Control*>(controls->control()))
+        return control;
+    return controls->control() ? controls->control()->findChild<Control*>() : nullptr;
 }
 
 // The text of the button shown now; empty while something else is shown.
@@ -194,13 +197,17 @@ private slots:
         QCOMPARE(shown<Pill>(controls)->text(), QStringLiteral("Ready"));
         QVERIFY(step->continueButton()->isVisibleTo(view));
 
-        // A failure offers Try Again with the store's words on hover, shown as plain text.
+        // A failure offers Try Again with the store's words in sight under it, as plain text.
         server.setMissing(true);
         step->setShowOthers(true);
         ModelControls* second = controlsFor(*step, QStringLiteral("second"));
         QTest::mouseClick(shown<AccentButton>(second), Qt::LeftButton);
         QTRY_COMPARE(buttonText(second), QStringLiteral("Try Again"));
-        QVERIFY(shown<AccentButton>(second)->toolTip().contains(QStringLiteral("(404)")));
+        auto* reason = shown<QLabel>(second);
+        QVERIFY(reason);
+        QVERIFY(reason->text().contains(QStringLiteral("(404)")));
+        QCOMPARE(reason->textFormat(), Qt::PlainText);
+        QVERIFY(reason->geometry().top() >= shown<AccentButton>(second)->geometry().bottom());
         for (const QString& path : writeLightAndDarkScreenshots(*window, QStringLiteral("guide-3-model-states")))
             QVERIFY(!path.isEmpty());
     }
