@@ -5,7 +5,9 @@
 #include "ui/SymbolImage.h"
 #include "ui/ThemePalette.h"
 
+#include <QFocusEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -26,6 +28,12 @@ constexpr double shadowRoom = 1;
 QFont labelFont()
 {
     return systemFont(12.5, QFont::DemiBold);
+}
+
+bool isReturnKey(const QKeyEvent& key)
+{
+    return (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter)
+        && (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
 // The return key's arrow has no icon in the freedesktop set; the key's own glyph reads the same.
@@ -75,6 +83,39 @@ void AccentButton::setLabelColor(std::optional<ThemeColor> color)
 {
     m_labelColor = color;
     update();
+}
+
+bool AccentButton::event(QEvent* event)
+{
+    // Return belongs to the button the keyboard moved to, not to the window's shortcuts.
+    if (event->type() == QEvent::ShortcutOverride && hasKeyboardFocus()
+        && isReturnKey(static_cast<const QKeyEvent&>(*event))) {
+        event->accept();
+        return true;
+    }
+    return QAbstractButton::event(event);
+}
+
+void AccentButton::focusInEvent(QFocusEvent* event)
+{
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+void AccentButton::focusOutEvent(QFocusEvent* event)
+{
+    m_keyboardFocus = false;
+    QAbstractButton::focusOutEvent(event);
+}
+
+void AccentButton::keyPressEvent(QKeyEvent* event)
+{
+    if (hasKeyboardFocus() && isReturnKey(*event)) {
+        if (isEnabled() && !event->isAutoRepeat())
+            click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void AccentButton::setProminentFill(std::optional<ThemeColor> color)
@@ -173,7 +214,7 @@ void AccentButton::paintEvent(QPaintEvent*)
         painter.drawPath(border);
         painter.setPen(Qt::NoPen);
     }
-    if (hasFocus()) {
+    if (hasKeyboardFocus()) {
         // An accent ring cannot show on an accent fill: there the ring is white, inside the edge.
         painter.setPen(QPen(m_prominent ? QColor(Qt::white) : palette.accent.resolved(), m_prominent ? 1.5 : 2));
         const double inset = m_prominent ? 2.25 : 1;

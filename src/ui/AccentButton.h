@@ -13,9 +13,11 @@ class Spinner;
 // The program's push button: 12.5-point semibold label, 12 × 6 padding, rounded corners, a soft
 // shadow. The prominent one is white on the palette's accent, without a border (the one Return
 // presses); the plain one is ink on the card colour with a 1-point border in the line colour.
-// Pressed, only its fill dims; disabled, the whole button fades. It takes the focus from Tab (a
-// ring shows it: the accent round a plain button, white inside a prominent one); panels whose
-// keys stay with them set Qt::NoFocus.
+// Pressed, only its fill dims; under the pointer it shades; disabled, the whole button fades. It
+// takes the focus from Tab (a ring shows it: the accent round a plain button, white inside a
+// prominent one), and then Space, Return and Enter press it, before any window shortcut on those
+// keys; a focus the window handed it (not the keyboard) shows no ring and leaves Return to the
+// window. Panels whose keys stay with them set Qt::NoFocus.
 class AccentButton : public QAbstractButton
 {
     Q_OBJECT
@@ -44,8 +46,14 @@ public:
     const std::optional<ThemeColor>& prominentFill() const { return m_prominentFill; }
 
     QSize sizeHint() const override;
+    // Whether the keyboard (Tab, Shift+Tab) gave it the focus it has.
+    bool hasKeyboardFocus() const { return hasFocus() && m_keyboardFocus; }
 
 protected:
+    bool event(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -64,6 +72,7 @@ private:
     std::optional<ThemeColor> m_labelColor;
     std::optional<ThemeColor> m_prominentFill;
     bool m_busy = false;
+    bool m_keyboardFocus = false;
     double m_busyFrame = 0;
     Spinner* m_spinner = nullptr;
 };

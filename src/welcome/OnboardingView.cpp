@@ -16,7 +16,6 @@
 #include "welcome/WelcomeColors.h"
 #include "welcome/WelcomeStep.h"
 
-#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -117,12 +116,6 @@ void OnboardingView::pressPrimary()
 {
     if (!m_view)
         return;
-    // A push button the keyboard moved to ("Back") is the one Return presses, as its ring shows.
-    auto* focused = qobject_cast<AccentButton*>(QApplication::focusWidget());
-    if (focused && isAncestorOf(focused) && focused->isVisible() && focused->isEnabled()) {
-        focused->click();
-        return;
-    }
     QAbstractButton* button = m_view->primaryButton();
     if (button && button->isVisible() && button->isEnabled())
         button->click();

@@ -9,7 +9,6 @@
 #include "support/TestModels.h"
 
 #include <QCoroTask>
-#include <QSignalSpy>
 #include <QTest>
 
 using namespace scrivlet;
@@ -131,16 +130,22 @@ private slots:
             QTRY_COMPARE(LlamaRuntime::shared().loadedPath(), std::nullopt);
             return;
         }
-        // A load asked for now runs after any load the reconciliation queued: when the probe is
-        // in, the runtime has changed its model exactly once only if nothing else was loaded.
+        // A load asked for now runs after any load the reconciliation queued: once the probe is
+        // in, every model the runtime held on the way has been seen.
         const QString probe = fixture.file(QStringLiteral("Probe.gguf"));
         QVERIFY(QFile::copy(sharedTestModel(), probe));
-        QSignalSpy changes(&LlamaRuntime::shared(), &LlamaRuntime::didChange);
+        QStringList held;
+        const QMetaObject::Connection watching
+            = connect(&LlamaRuntime::shared(), &LlamaRuntime::didChange, this, [&held] {
+                  if (const std::optional<QString> path = LlamaRuntime::shared().loadedPath())
+                      held.append(*path);
+              });
         [](QString path) -> QCoro::Task<> {
             co_await LlamaRuntime::shared().preload(std::move(path), QStringLiteral("Probe"));
         }(probe);
         QTRY_COMPARE_WITH_TIMEOUT(LlamaRuntime::shared().loadedPath(), std::optional(probe), 10000);
-        QCOMPARE(changes.count(), 1);
+        disconnect(watching);
+        QVERIFY2(!held.contains(state.models().path(id).value_or(QString())), qPrintable(held.join(u',')));
         LlamaRuntime::shared().unloadNow();
         QTRY_COMPARE(LlamaRuntime::shared().loadedPath(), std::nullopt);
     }

@@ -206,8 +206,10 @@ private slots:
         auto* button = new AccentButton(QStringLiteral("Continue"), prominent, &window);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const QImage before = rendered(*button);
         window.activateWindow();
+        button->clearFocus();
+        QTRY_VERIFY(!button->hasFocus());
+        const QImage before = rendered(*button);
         button->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(button->hasFocus());
         const QImage focused = rendered(*button);
@@ -223,6 +225,19 @@ private slots:
                     && focused.pixel(x, middle) != before.pixel(x, middle));
         }
         QVERIFY(found);
+
+        // Return presses the button the keyboard moved to; a focus the window handed it shows no
+        // ring and leaves Return alone.
+        QSignalSpy clicks(button, &QAbstractButton::clicked);
+        QTest::keyClick(button, Qt::Key_Return);
+        QCOMPARE(clicks.count(), 1);
+        button->clearFocus();
+        button->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(button->hasFocus());
+        QVERIFY(!button->hasKeyboardFocus());
+        QCOMPARE(rendered(*button), before);
+        QTest::keyClick(button, Qt::Key_Return);
+        QCOMPARE(clicks.count(), 1);
     }
 
     void confirmationsQuoteTheName()
@@ -280,7 +295,7 @@ private slots:
         QCOMPARE(box.palette().color(QPalette::Window), ThemePalettes::current().paper.resolved());
         QCOMPARE(box.destructiveButton()->prominentFill(), std::optional(SemanticColors::danger));
         QVERIFY(box.cancelButton()->hasFocus());
-        for (const QString& path : writeLightAndDarkScreenshots(box, QStringLiteral("confirmation")))
+        for (const QString& path : scrivlet::testing::writeLightAndDarkScreenshots(box, QStringLiteral("confirmation")))
             QVERIFY(!path.isEmpty());
         Theme::shared().setAppearanceMode(AppearanceMode::System);
     }

@@ -186,6 +186,8 @@ private slots:
         for (const AppearanceMode mode : {AppearanceMode::Dark, AppearanceMode::Light}) {
             Theme::shared().setAppearanceMode(mode);
             const QPalette expected = themedQPalette(ThemePalettes::current());
+            // The application passes a new palette on to its widgets on a later turn.
+            QTRY_COMPARE(combo.palette().color(QPalette::Base), expected.color(QPalette::Base));
             combo.showPopup();
             QAbstractItemView* list = combo.view();
             QTRY_VERIFY(list->isVisible());

@@ -72,7 +72,8 @@ private slots:
         press(QStringLiteral("Tab"));
         QTRY_COMPARE(QApplication::focusWidget(), scene.view->skipButton());
         QTRY_COMPARE(scene.ring()->target(), scene.view->skipButton());
-        QVERIFY(scene.ring()->geometry().contains(scene.view->skipButton()->geometry()));
+        QAbstractButton* skip = scene.view->skipButton();
+        QVERIFY(scene.ring()->geometry().contains(QRect(skip->mapTo(scene.view, QPoint(0, 0)), skip->size())));
         press(QStringLiteral("shift+Tab"));
         QTRY_COMPARE(QApplication::focusWidget(), welcome->primaryButton());
         QTRY_VERIFY(!scene.ring()->target());
