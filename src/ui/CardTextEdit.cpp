@@ -6,7 +6,6 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -41,13 +40,21 @@ void CardTextEdit::applyTheme()
 
 int CardTextEdit::fittingHeight() const
 {
-    // The wrapped lines at the width the text has now; before the first layout, one line a block.
+    // The wrapped lines at the width the text has now, measured from the text itself: the editor
+    // lays out only the lines in view, so its own count falls short once some are out of sight.
+    const double margin = document()->documentMargin();
+    const double width = viewport()->width() - 2 * margin;
+    const QFontMetricsF metrics(font());
     double lines = 0;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        const QTextLayout* layout = block.layout();
-        lines += layout && layout->lineCount() > 0 ? layout->lineCount() : 1;
+        if (width <= 0 || block.text().isEmpty()) {
+            lines += 1;
+            continue;
+        }
+        const QRectF bounds = metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, block.text());
+        lines += std::max(1.0, std::round(bounds.height() / metrics.lineSpacing()));
     }
-    const double textHeight = lines * QFontMetricsF(font()).lineSpacing() + 2 * document()->documentMargin();
+    const double textHeight = lines * metrics.lineSpacing() + 2 * margin;
     const QMargins margins = contentsMargins();
     const int height = int(std::ceil(textHeight)) + margins.top() + margins.bottom() + 2;
     return std::clamp(height, m_minimumHeight, m_maximumHeight);
@@ -66,7 +73,9 @@ QSize CardTextEdit::minimumSizeHint() const
 void CardTextEdit::resizeEvent(QResizeEvent* event)
 {
     QPlainTextEdit::resizeEvent(event);
-    // Another width wraps the text into another number of lines.
+    // Another width wraps the text into another number of lines. Below its greatest height the
+    // field shows all of its text, so only there may it have a scroll bar of its own.
+    setVerticalScrollBarPolicy(height() >= m_maximumHeight ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     updateGeometry();
 }
 

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QWidget>
 
 namespace scrivlet {
 
@@ -138,6 +139,46 @@ void makeArrowGroup(const QList<QAbstractButton*>& buttons)
 {
     if (!buttons.isEmpty())
         new ArrowGroup(buttons, buttons.first());
+}
+
+void orderTabsByPosition(QWidget* root)
+{
+    struct Stop
+    {
+        QWidget* widget;
+        QRect area;
+    };
+    QList<Stop> stops;
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+        if (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isVisibleTo(root) || !widget->isEnabled())
+            continue;
+        // A control inside another stop (a field's own parts) moves with it.
+        if (widget->focusProxy())
+            continue;
+        stops.append({widget, QRect(widget->mapTo(root, QPoint(0, 0)), widget->size())});
+    }
+    const bool rightToLeft = root->layoutDirection() == Qt::RightToLeft;
+    // Two controls share a row when each one's middle lies within the other's height.
+    const auto before = [rightToLeft](const Stop& first, const Stop& second) {
+        const bool sameRow = first.area.top() <= second.area.center().y()
+            && second.area.center().y() <= first.area.bottom() && second.area.top() <= first.area.center().y()
+            && first.area.center().y() <= second.area.bottom();
+        if (!sameRow)
+            return first.area.center().y() < second.area.center().y();
+        return rightToLeft ? first.area.left() > second.area.left() : first.area.left() < second.area.left();
+    };
+    // An insertion sort: the row test is not transitive, which std::sort does not allow.
+    for (qsizetype index = 1; index < stops.size(); ++index) {
+        const Stop moving = stops[index];
+        qsizetype place = index;
+        while (place > 0 && before(moving, stops[place - 1])) {
+            stops[place] = stops[place - 1];
+            --place;
+        }
+        stops[place] = moving;
+    }
+    for (qsizetype index = 1; index < stops.size(); ++index)
+        QWidget::setTabOrder(stops[index - 1].widget, stops[index].widget);
 }
 
 void makeKeyboardReachable(QAbstractButton* button)

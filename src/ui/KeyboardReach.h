@@ -24,4 +24,9 @@ bool hasKeyboardFocus(const QWidget* widget);
 // of the group and press it. Clicks still focus any of them. Lives as long as the first button.
 void makeArrowGroup(const QList<QAbstractButton*>& buttons);
 
+// Puts the controls inside `root` that Tab reaches into the order a reader takes them on screen:
+// top to bottom, and left to right (right to left in a right-to-left layout) within a row. Controls
+// added later (a row that arrives, a button that replaces another) otherwise come last.
+void orderTabsByPosition(QWidget* root);
+
 } // namespace scrivlet

@@ -7,6 +7,7 @@
 #include "settings/LinearProgress.h"
 #include "shell/AppState.h"
 #include "ui/AccentButton.h"
+#include "ui/ClampedLabel.h"
 #include "ui/Fonts.h"
 #include "ui/Pill.h"
 #include "ui/Spinner.h"
@@ -20,8 +21,9 @@ namespace scrivlet {
 
 namespace {
 
-// The failure's reason wraps within this width under "Try Again".
-constexpr int failureWidth = 190;
+// The failure's reason wraps within this width under "Try Again", on at most three lines.
+constexpr int failureWidth = 240;
+constexpr int failureLines = 3;
 
 } // namespace
 
@@ -93,10 +95,11 @@ void ModelControls::refresh()
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(3);
         layout->addWidget(downloadButton(QStringLiteral("Try Again"), false), 0, Qt::AlignRight);
-        auto* reason = new ThemedLabel(state.message, systemFont(10.5), WelcomeColors::warningText);
-        reason->setWordWrap(true);
+        auto* reason = new ClampedLabel(state.message, failureLines, systemFont(10.5), WelcomeColors::warningText);
+        reason->setTextInteractionFlags(Qt::NoTextInteraction);
         reason->setAlignment(Qt::AlignRight);
         reason->setFixedWidth(failureWidth);
+        reason->setMinimumHeight(reason->heightForWidth(failureWidth));
         layout->addWidget(reason, 0, Qt::AlignRight);
         m_control = column;
         break;

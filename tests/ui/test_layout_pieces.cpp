@@ -1,6 +1,7 @@
 #include "support/Screenshots.h"
 #include "ui/AccentButton.h"
 #include "ui/Card.h"
+#include "ui/CardTextEdit.h"
 #include "ui/CardRow.h"
 #include "ui/ConfirmationBox.h"
 #include "ui/ConfirmationDialog.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -238,6 +240,27 @@ private slots:
         QCOMPARE(rendered(*button), before);
         QTest::keyClick(button, Qt::Key_Return);
         QCOMPARE(clicks.count(), 1);
+    }
+
+    // A card's text field grows with its text up to its greatest height, and until then shows
+    // every line without a scroll bar of its own (the page around it scrolls instead).
+    void aCardTextFieldShowsAllOfItsText()
+    {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* field = new CardTextEdit(QStringLiteral("Instructions"), 13, 40, 2000);
+        layout->addWidget(field);
+        layout->addStretch(1);
+        QStringList paragraphs;
+        for (int index = 0; index < 14; ++index)
+            paragraphs.append(QStringLiteral("Rewrite the text so that it reads clearly and keeps its meaning."));
+        field->setPlainText(paragraphs.join(QStringLiteral("\n\n")));
+        window.resize(320, 1400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(field->verticalScrollBar()->maximum(), 0);
+        QVERIFY(!field->verticalScrollBar()->isVisible());
+        QVERIFY(field->height() > 27 * field->fontMetrics().lineSpacing());
     }
 
     void confirmationsQuoteTheName()

@@ -11,6 +11,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/Screenshots.h"
 #include "ui/AccentButton.h"
+#include "ui/ClampedLabel.h"
 #include "ui/Pill.h"
 #include "welcome/LinkButton.h"
 #include "welcome/ModelControls.h"
@@ -203,9 +204,10 @@ private slots:
         ModelControls* second = controlsFor(*step, QStringLiteral("second"));
         QTest::mouseClick(shown<AccentButton>(second), Qt::LeftButton);
         QTRY_COMPARE(buttonText(second), QStringLiteral("Try Again"));
-        auto* reason = shown<QLabel>(second);
+        auto* reason = shown<ClampedLabel>(second);
         QVERIFY(reason);
-        QVERIFY(reason->text().contains(QStringLiteral("(404)")));
+        QVERIFY(reason->fullText().contains(QStringLiteral("(404)")));
+        QCOMPARE(QString(reason->text()).replace(u'\n', u' '), reason->fullText());
         QCOMPARE(reason->textFormat(), Qt::PlainText);
         QVERIFY(reason->geometry().top() >= shown<AccentButton>(second)->geometry().bottom());
         for (const QString& path : writeLightAndDarkScreenshots(*window, QStringLiteral("guide-3-model-states")))
