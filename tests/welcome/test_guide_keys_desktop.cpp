@@ -5,7 +5,7 @@
 #include "WelcomeScene.h"
 #include "model/ActionStore.h"
 #include "model/Preferences.h"
-#include "settings/ShortcutRecorder.h"
+#include "settings/common/ShortcutRecorder.h"
 #include "ui/AccentButton.h"
 #include "ui/FocusRing.h"
 #include "welcome/GuideTexts.h"
