@@ -53,4 +53,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestStoredKeyCodes)
-#include "test_mac_key_codes.moc"
+#include "test_stored_key_codes.moc"

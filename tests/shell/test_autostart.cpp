@@ -223,4 +223,4 @@ private slots:
 };
 
 QTEST_MAIN(AutostartTest)
-#include "test_login_item.moc"
+#include "test_autostart.moc"
