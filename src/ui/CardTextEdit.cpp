@@ -6,6 +6,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -40,19 +41,31 @@ void CardTextEdit::applyTheme()
 
 int CardTextEdit::fittingHeight() const
 {
-    // The wrapped lines at the width the text has now, measured from the text itself: the editor
-    // lays out only the lines in view, so its own count falls short once some are out of sight.
+    // The wrapped lines at the width the text has now, laid out here line by line as the editor
+    // does: the editor itself lays out only the lines in view, so its own count falls short once
+    // some are out of sight.
     const double margin = document()->documentMargin();
-    const double width = viewport()->width() - 2 * margin;
+    const double pageWidth = document()->textWidth() > 0 ? document()->textWidth() : viewport()->width();
+    const double width = pageWidth - 2 * margin - cursorWidth();
     const QFontMetricsF metrics(font());
+    QTextOption option = document()->defaultTextOption();
+    option.setWrapMode(wordWrapMode());
     double lines = 0;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
         if (width <= 0 || block.text().isEmpty()) {
             lines += 1;
             continue;
         }
-        const QRectF bounds = metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, block.text());
-        lines += std::max(1.0, std::round(bounds.height() / metrics.lineSpacing()));
+        QTextLayout layout(block.text(), font());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        int count = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            ++count;
+        }
+        layout.endLayout();
+        lines += std::max(1, count);
     }
     const double textHeight = lines * metrics.lineSpacing() + 2 * margin;
     const QMargins margins = contentsMargins();

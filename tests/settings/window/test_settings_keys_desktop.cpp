@@ -15,7 +15,9 @@
 #include "settings/window/SettingsWindow.h"
 #include "shell/PermissionMonitor.h"
 #include "ui/FocusRing.h"
+#include "ui/SymbolButton.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QProcess>
 #include <QTest>
@@ -129,7 +131,7 @@ private slots:
         QVERIFY(met.contains(row->forgetButton()));
         // The ring shows where the focus is.
         row->forgetButton()->setFocus(Qt::TabFocusReason);
-        QTRY_COMPARE(keys.view->findChild<FocusRing*>()->target(), row->forgetButton());
+        QTRY_COMPARE(keys.view->findChild<FocusRing*>()->target(), static_cast<QWidget*>(row->forgetButton()));
     }
 
     void theIconsAndColoursAreOneStopEach()
