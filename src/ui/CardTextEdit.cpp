@@ -47,27 +47,24 @@ int CardTextEdit::fittingHeight() const
     const double margin = document()->documentMargin();
     const double pageWidth = document()->textWidth() > 0 ? document()->textWidth() : viewport()->width();
     const double width = pageWidth - 2 * margin - cursorWidth();
-    const QFontMetricsF metrics(font());
     QTextOption option = document()->defaultTextOption();
     option.setWrapMode(wordWrapMode());
-    double lines = 0;
+    const double lineHeight = QFontMetricsF(font()).height();
+    double textHeight = 2 * margin;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        if (width <= 0 || block.text().isEmpty()) {
-            lines += 1;
+        if (width <= 0) {
+            textHeight += lineHeight;
             continue;
         }
         QTextLayout layout(block.text(), font());
         layout.setTextOption(option);
         layout.beginLayout();
-        int count = 0;
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(width);
-            ++count;
+            textHeight += line.height();
         }
         layout.endLayout();
-        lines += std::max(1, count);
     }
-    const double textHeight = lines * metrics.lineSpacing() + 2 * margin;
     const QMargins margins = contentsMargins();
     const int height = int(std::ceil(textHeight)) + margins.top() + margins.bottom() + 2;
     return std::clamp(height, m_minimumHeight, m_maximumHeight);
