@@ -229,13 +229,13 @@ public:
     void run(const QString& app)
     {
         if (app == u"firefox" || app == u"chromium" || app == u"chromium-a11y") {
-            for (const QString field : {QStringLiteral("textarea"), QStringLiteral("contenteditable")}) {
-                for (const QString mode : {QStringLiteral("instant"), QStringLiteral("preview")})
+            for (const QString& field : {QStringLiteral("textarea"), QStringLiteral("contenteditable")}) {
+                for (const QString& mode : {QStringLiteral("instant"), QStringLiteral("preview")})
                     fixOnce(
                         app, field, mode, [this, app, field] { return startBrowser(app, field); }, browserField);
             }
         } else if (app == u"writer" || app == u"kate" || app == u"gedit") {
-            for (const QString mode : {QStringLiteral("instant"), QStringLiteral("preview")})
+            for (const QString& mode : {QStringLiteral("instant"), QStringLiteral("preview")})
                 fixOnce(
                     app, QStringLiteral("document"), mode, [this, app] { return startEditor(app); }, focusedText);
             if (app == u"kate") {
@@ -313,8 +313,14 @@ private:
         }
         if (!started)
             return QStringLiteral("not installed or did not start");
-        if (!waitForField(browserField, original, startLimit))
+        // The window manager may not give a browser's new window the focus by itself.
+        const QString window = xdotool(
+            {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"), QStringLiteral("STATE:")});
+        if (window.isEmpty())
             return QStringLiteral("its page did not come up");
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window.section(QLatin1Char('\n'), 0, 0)});
+        if (!waitForField(browserField, original, startLimit))
+            return QStringLiteral("its page did not get the focus");
         return QString();
     }
 
@@ -341,6 +347,12 @@ private:
         }
         if (!started)
             return QStringLiteral("not installed or did not start");
+        const QString windowClass = app == u"writer" ? QStringLiteral("libreoffice-writer") : app;
+        const QString window = xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
+            QStringLiteral("--onlyvisible"), QStringLiteral("--class"), windowClass});
+        if (window.isEmpty())
+            return QStringLiteral("no window came up");
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window.section(QLatin1Char('\n'), -1)});
         // The document has the focus once its text is read there.
         if (!waitForField(focusedText, original, startLimit))
             return QStringLiteral("its document did not get the focus");
@@ -461,10 +473,11 @@ private:
             },
             fixLimit);
         line.time = shown ? QStringLiteral("%1 s").arg(double(timer.elapsed()) / 1000, 0, 'f', 2) : QStringLiteral("—");
-        line.replaced = shown && m_coordinator->session()->capture().text == original ? QStringLiteral("read")
+        line.replaced = shown && m_coordinator->session()->capture().text.trimmed() == original ? QStringLiteral("read")
                                                                                       : QStringLiteral("NOT READ");
         line.rest = shown && !m_coordinator->session()->capture().canWriteBack() ? QStringLiteral("preview")
                                                                                  : QStringLiteral("—");
+        const QString terminalName = shown ? m_coordinator->session()->capture().appName : QString();
         if (shown)
             m_coordinator->closePreview(true);
         // A key typed now must be the first byte the program ever read.
@@ -482,8 +495,8 @@ private:
                                      : QStringLiteral("KEYS REACHED IT: ") + QString::fromLatin1(logged).simplified();
         line.clipboard = Desktop::system().clipboard.text() == usersClipboard ? QStringLiteral("untouched")
                                                                               : QStringLiteral("CHANGED");
-        line.toast = shown ? QStringLiteral("Copy only: ") + m_coordinator->session().get()->capture().appName
-                           : m_feedback.last;
+        line.toast
+            = shown ? QStringLiteral("preview with Copy only (") + terminalName + QLatin1Char(')') : m_feedback.last;
         print(line);
         stopApp();
     }

@@ -76,19 +76,29 @@ private slots:
             QStringLiteral("8"), QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("3"),
             QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
         Desktop& desktop = Desktop::system();
-        QVERIFY(QTest::qWaitFor(
+        const bool selected = QTest::qWaitFor(
             [&desktop] {
                 const std::optional<RunningApplication> front = desktop.workspace.frontApplication();
-                return front && front->isTerminal && desktop.clipboard.selectionOffered(*front) == line;
+                // A line selected by a triple click ends in its line break.
+                return front && front->isTerminal
+                    && desktop.clipboard.selectionOffered(*front).value_or(QString()).trimmed() == line;
             },
-            generousTimeout));
+            generousTimeout);
+        if (!selected) {
+            const std::optional<RunningApplication> front = desktop.workspace.frontApplication();
+            qWarning() << "front:" << (front ? front->name : QStringLiteral("none"))
+                       << "terminal:" << (front && front->isTerminal) << "offers:"
+                       << (front ? desktop.clipboard.selectionOffered(*front).value_or(QStringLiteral("nothing"))
+                                 : QString());
+        }
+        QVERIFY(selected);
 
         CaptureResult captured;
         captureInto(captured, TextBridge::shared(), true);
         QVERIFY(QTest::qWaitFor([&captured] { return captured.has_value(); }, generousTimeout));
         QVERIFY2(captured->hasValue(), captured->hasValue() ? "" : qPrintable(captured->error().message()));
         QCOMPARE(captured->value().source, TextCapture::Source::Terminal);
-        QCOMPARE(captured->value().text, line);
+        QCOMPARE(captured->value().text.trimmed(), line);
 
         ReplaceResult replaced;
         replaceInto(replaced, TextBridge::shared(), captured->value(), QStringLiteral("Fix the text here"), false);

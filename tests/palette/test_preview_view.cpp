@@ -36,6 +36,7 @@
 using namespace scrivlet;
 using testing::finish;
 using testing::previewSession;
+using testing::terminalSession;
 
 Q_DECLARE_METATYPE(std::optional<FixSession::Recovery>)
 
@@ -166,7 +167,7 @@ private slots:
     {
         QFETCH(int, milliseconds);
         QFETCH(QString, status);
-        Preview preview(state == QLatin1String("terminal") ? terminalSession() : previewSession(QStringLiteral("fix")));
+        Preview preview(previewSession(QStringLiteral("fix")));
         QCOMPARE(preview.view->statusText(), QStringLiteral("Working… 0.0 s"));
         preview.clock.set(start.addMSecs(milliseconds));
         QCOMPARE(preview.view->statusText(), status);
