@@ -20,6 +20,7 @@ packages=(
   libxcb-xinput-dev libcld2-dev libcanberra-dev libicu-dev libbenchmark-dev
   # a desktop for tests
   xvfb xauth dbus libglib2.0-bin xdotool xclip openbox trayer x11-utils x11-xkb-utils
+  xdg-utils desktop-file-utils
   python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0 python3-tk xterm
   # what the scripts call: process lists, the integrity check, the benchmarks' HTTP client
   procps openssl curl
@@ -29,6 +30,9 @@ packages=(
 
 # The applications `make test-apps` writes into.
 apps_packages=(firefox-esr chromium libreoffice-writer kate gedit xterm)
+
+# `make package` reads the package's dependencies with dpkg-shlibdeps.
+package_packages=(dpkg-dev)
 
 # The libFuzzer targets (`make fuzz`) build with clang and its runtime libraries.
 fuzz_packages=(clang libclang-rt-14-dev)
@@ -99,4 +103,7 @@ case "${1:-all}" in
   fuzz) install_packages "${packages[@]}" "${fuzz_packages[@]}"; build_llama ;;
   apps) install_packages "${packages[@]}" "${apps_packages[@]}"; build_llama ;;
   *) fail "usage: setup.sh [packages|llama|all|fuzz|apps]" ;;
+
+  package) install_packages "${packages[@]}" "${package_packages[@]}"; build_llama ;;
+  *) fail "usage: setup.sh [packages|llama|all|fuzz|package]" ;;
 esac

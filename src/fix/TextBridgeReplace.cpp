@@ -29,7 +29,8 @@ bool TextBridge::isInFront(const RunningApplication& application)
     return front && front->isSameApplication(application);
 }
 
-QCoro::Task<ReplaceOutcome> TextBridge::replace(TextCapture capture, QString text, bool preferAX, CancelToken token)
+QCoro::Task<ReplaceOutcome> TextBridge::replace(
+    TextCapture capture, QString text, bool preferAccessibility, CancelToken token)
 {
     if (!capture.canWriteBack())
         co_return ReplaceOutcome::of(ReplaceOutcome::Kind::NotWritable);
@@ -69,7 +70,7 @@ QCoro::Task<ReplaceOutcome> TextBridge::replace(TextCapture capture, QString tex
             element->setSelectedRange(*capture.accessibleRange);
     }
 
-    if (preferAX && element && capture.source == TextCapture::Source::Accessibility) {
+    if (preferAccessibility && element && capture.source == TextCapture::Source::Accessibility) {
         const std::optional<QString> before = element->value();
         if (element->setSelectedText(text)) {
             const std::optional<QString> after = element->value();

@@ -3,6 +3,7 @@
 #include "core/CancelToken.h"
 #include "core/Pause.h"
 #include "platform/FileTree.h"
+#include "platform/PackageDatabase.h"
 #include "platform/ProcessControl.h"
 #include "platform/VolumeEjector.h"
 #include "shell/OtherCopies.h"
@@ -16,6 +17,7 @@
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <coroutine>
 #include <memory>
 
@@ -27,6 +29,12 @@ bool isInside(const QString& path, const QString& folder)
     const QString root = QDir::cleanPath(folder);
     const QString cleaned = QDir::cleanPath(path);
     return cleaned.startsWith(root + QLatin1Char('/'));
+}
+
+bool isInsideAny(const QString& path, const QStringList& folders)
+{
+    return std::any_of(
+        folders.begin(), folders.end(), [&path](const QString& folder) { return isInside(path, folder); });
 }
 
 // Whether the program file is a copy of Scrivlet: a bin/scrivlet, as in an app folder or a
@@ -78,6 +86,25 @@ InstallerPlace InstallerPlace::current()
     return place;
 }
 
+InstallKind installKindOf(const InstallerPlace& place, const PackageDatabase& packages)
+{
+    if (place.appImage)
+        return InstallKind::appImage;
+    if (packages.holds(QString::fromLatin1(debianPackageName), place.executable))
+        return InstallKind::package;
+    const std::optional<AppCopy> folder = appFolderOf(place.executable);
+    if (!folder)
+        return InstallKind::built;
+    const bool placed
+        = isInside(folder->path, place.applicationsFolder) || isInsideAny(folder->path, place.volumeRoots);
+    return placed ? InstallKind::appFolder : InstallKind::built;
+}
+
+InstallKind currentInstallKind()
+{
+    return installKindOf(InstallerPlace::current(), PackageDatabase::system());
+}
+
 QString relaunchScript(qint64 pid)
 {
     return QStringLiteral("while kill -0 %1 2>/dev/null; do sleep 0.1; done; exec \"$0\"").arg(pid);
@@ -110,30 +137,26 @@ void Installer::setQuitWait(std::chrono::milliseconds wait, std::chrono::millise
     m_quitStep = step;
 }
 
-std::optional<AppBundle> Installer::runningBundle() const
+std::optional<AppCopy> Installer::runningCopy() const
 {
     if (m_place.appImage)
-        return AppBundle {AppBundle::Kind::appImage, QFileInfo(*m_place.appImage).absoluteFilePath()};
+        return AppCopy {AppCopy::Kind::appImage, QFileInfo(*m_place.appImage).absoluteFilePath()};
     return appFolderOf(m_place.executable);
 }
 
 bool Installer::isUnderVolumeRoot(const QString& path) const
 {
-    for (const QString& root : m_place.volumeRoots) {
-        if (isInside(path, root))
-            return true;
-    }
-    return false;
+    return isInsideAny(path, m_place.volumeRoots);
 }
 
 bool Installer::isRunningFromDiskImage() const
 {
-    const std::optional<AppBundle> bundle = runningBundle();
-    if (!bundle)
+    const std::optional<AppCopy> running = runningCopy();
+    if (!running)
         return false;
-    if (bundle->kind == AppBundle::Kind::appImage)
-        return !isInside(bundle->path, m_place.applicationsFolder);
-    return isUnderVolumeRoot(bundle->path) && m_services.mounts.isReadOnly(bundle->path) == true;
+    if (running->kind == AppCopy::Kind::appImage)
+        return !isInside(running->path, m_place.applicationsFolder);
+    return isUnderVolumeRoot(running->path) && m_services.mounts.isReadOnly(running->path) == true;
 }
 
 QCoro::Task<bool> Installer::offerMoveToApplications()
@@ -164,8 +187,8 @@ QCoro::Task<bool> Installer::offerMoveToApplications()
 QCoro::Task<Expected<QString, InstallError>> Installer::moveToApplications()
 {
     QPointer<Installer> self(this);
-    const std::optional<AppBundle> bundle = runningBundle();
-    if (!bundle)
+    const std::optional<AppCopy> running = runningCopy();
+    if (!running)
         co_return InstallError {QStringLiteral("Scrivlet could not tell where it runs from.")};
     const QString folder = m_place.applicationsFolder;
     co_await terminateOtherInstances();
@@ -174,13 +197,13 @@ QCoro::Task<Expected<QString, InstallError>> Installer::moveToApplications()
 
     if (!QDir().mkpath(folder))
         co_return InstallError {QStringLiteral("The folder “%1” could not be created.").arg(folder)};
-    const QString name = QFileInfo(bundle->path).fileName();
+    const QString name = QFileInfo(running->path).fileName();
     const QString destination = QDir(folder).filePath(name);
     // The new copy is made beside its place under a hidden name; the old copy goes to the trash
     // only once the new one is whole, so a failure leaves the old one where it was.
     const QString staging = QDir(folder).filePath(QStringLiteral(".%1.moving-%2").arg(name).arg(m_place.pid));
     removeFileTree(staging);
-    if (std::optional<QString> failure = copyFileTree(bundle->path, staging)) {
+    if (std::optional<QString> failure = copyFileTree(running->path, staging)) {
         removeFileTree(staging);
         co_return InstallError {*failure};
     }
@@ -194,7 +217,7 @@ QCoro::Task<Expected<QString, InstallError>> Installer::moveToApplications()
         removeFileTree(staging);
         co_return InstallError {QStringLiteral("The copy could not be put in place as “%1”.").arg(destination)};
     }
-    const AppBundle moved {bundle->kind, destination};
+    const AppCopy moved {running->kind, destination};
     co_return moved.executable();
 }
 

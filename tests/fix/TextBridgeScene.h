@@ -41,9 +41,9 @@ inline QCoro::Task<> captureInto(
 }
 
 inline QCoro::Task<> replaceInto(
-    ReplaceResult& result, TextBridge& bridge, TextCapture capture, QString text, bool preferAX)
+    ReplaceResult& result, TextBridge& bridge, TextCapture capture, QString text, bool preferAccessibility)
 {
-    result = co_await bridge.replace(std::move(capture), std::move(text), preferAX, CancelToken());
+    result = co_await bridge.replace(std::move(capture), std::move(text), preferAccessibility, CancelToken());
 }
 
 inline ScreenRect screenRect(const QRect& rect)
@@ -144,10 +144,10 @@ struct Scene
     }
 
     // What the bridge's replacement answers; none when it did not finish in time.
-    ReplaceResult replace(const TextCapture& capture, const QString& text, bool preferAX)
+    ReplaceResult replace(const TextCapture& capture, const QString& text, bool preferAccessibility)
     {
         ReplaceResult result;
-        replaceInto(result, bridge, capture, text, preferAX);
+        replaceInto(result, bridge, capture, text, preferAccessibility);
         QDeadlineTimer deadline(generousTimeout);
         while (!result && !deadline.hasExpired())
             QTest::qWait(5);

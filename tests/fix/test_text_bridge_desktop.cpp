@@ -97,10 +97,10 @@ private:
         return result;
     }
 
-    static ReplaceResult replace(const TextCapture& capture, const QString& text, bool preferAX)
+    static ReplaceResult replace(const TextCapture& capture, const QString& text, bool preferAccessibility)
     {
         ReplaceResult result;
-        replaceInto(result, TextBridge::shared(), capture, text, preferAX);
+        replaceInto(result, TextBridge::shared(), capture, text, preferAccessibility);
         QDeadlineTimer deadline(generousTimeout);
         while (!result && !deadline.hasExpired())
             QTest::qWait(5);
@@ -217,7 +217,7 @@ private slots:
     void selectionIsReplaced_data()
     {
         QTest::addColumn<QString>("toolkit");
-        QTest::addColumn<bool>("preferAX");
+        QTest::addColumn<bool>("preferAccessibility");
         QTest::newRow("Qt, through accessibility") << QStringLiteral("Qt") << true;
         QTest::newRow("GTK, through accessibility") << QStringLiteral("GTK") << true;
         QTest::newRow("Qt, by pasting") << QStringLiteral("Qt") << false;
@@ -227,12 +227,12 @@ private slots:
     void selectionIsReplaced()
     {
         QFETCH(QString, toolkit);
-        QFETCH(bool, preferAX);
+        QFETCH(bool, preferAccessibility);
         QVERIFY(prepare(toolkit, QStringLiteral("line"), sample, 4, 7));
         const CaptureResult result = capture(false);
         QVERIFY(result && result->hasValue());
-        QCOMPARE(
-            replace(result->value(), QStringLiteral("the ✓"), preferAX), preferAX ? writtenInTwoSteps : writtenInPlace);
+        QCOMPARE(replace(result->value(), QStringLiteral("the ✓"), preferAccessibility),
+            preferAccessibility ? writtenInTwoSteps : writtenInPlace);
         QVERIFY(target(toolkit).waitForText(QStringLiteral("line"), QStringLiteral("Fix the ✓ text")));
     }
 

@@ -152,7 +152,7 @@ private slots:
     void accessibilityWriteOrPaste_data()
     {
         QTest::addColumn<QString>("scenario");
-        QTest::addColumn<bool>("preferAX");
+        QTest::addColumn<bool>("preferAccessibility");
         QTest::addColumn<bool>("pasted");
         QTest::newRow("written") << "applies" << true << false;
         QTest::newRow("written, effect unreadable") << "value unreadable" << true << false;
@@ -165,7 +165,7 @@ private slots:
     void accessibilityWriteOrPaste()
     {
         QFETCH(QString, scenario);
-        QFETCH(bool, preferAX);
+        QFETCH(bool, preferAccessibility);
         QFETCH(bool, pasted);
         Scene scene;
         if (scenario == u"copied") {
@@ -181,8 +181,8 @@ private slots:
         if (scenario == u"refused")
             scene.field->writeBehaviour = FakeElement::WriteBehaviour::Refused;
 
-        const bool writtenThroughTheBus = preferAX && scenario != u"copied";
-        QCOMPARE(scene.replace(capture, result, preferAX), pasted ? writtenInPlace : writtenInTwoSteps);
+        const bool writtenThroughTheBus = preferAccessibility && scenario != u"copied";
+        QCOMPARE(scene.replace(capture, result, preferAccessibility), pasted ? writtenInPlace : writtenInTwoSteps);
         QCOMPARE(scene.field->selectedTextWrites, writtenThroughTheBus ? QStringList {result} : QStringList {});
         QCOMPARE(scene.fake.keyboard.posted().endsWith(withControl(layoutV)), pasted);
         QCOMPARE(scene.fake.clipboard.contents(), scene.users);
