@@ -102,8 +102,6 @@ case "${1:-all}" in
   all) install_packages "${packages[@]}"; build_llama ;;
   fuzz) install_packages "${packages[@]}" "${fuzz_packages[@]}"; build_llama ;;
   apps) install_packages "${packages[@]}" "${apps_packages[@]}"; build_llama ;;
-  *) fail "usage: setup.sh [packages|llama|all|fuzz|apps]" ;;
-
   package) install_packages "${packages[@]}" "${package_packages[@]}"; build_llama ;;
-  *) fail "usage: setup.sh [packages|llama|all|fuzz|package]" ;;
+  *) fail "usage: setup.sh [packages|llama|all|fuzz|package|apps]" ;;
 esac
