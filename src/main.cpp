@@ -108,7 +108,7 @@ int main(int argc, char* argv[])
     Desktop& desktop = Desktop::system();
     AppState& state = AppState::shared();
     Theme::shared().follow(state.prefs());
-    keepToolTipsThemed();
+    keepApplicationThemed();
     WindowManager& windows = WindowManager::shared();
     const auto quit = [&windows] {
         windows.setTerminating();

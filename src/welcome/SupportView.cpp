@@ -203,6 +203,7 @@ QWidget* SupportView::makeForm()
     m_message->setFont(systemFont(13));
     m_message->setMinimumHeight(130);
     m_message->setFrameShape(QFrame::NoFrame);
+    m_message->setTabChangesFocus(true);
     clearTextBackground(m_message);
     m_message->viewport()->installEventFilter(this);
     m_placeholder = new ThemedLabel(messagePlaceholder(m_kind), systemFont(13), faintMuted, m_message->viewport());

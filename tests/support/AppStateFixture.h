@@ -55,16 +55,22 @@ struct AppStateFixture
         return path;
     }
 
-    // Installs a catalog model's file in the models folder, as a finished download.
-    void installCatalogModel(const QString& id)
+    // Installs a catalog model's file in the models folder, as a finished download: empty, or a
+    // copy of `content` (a real model file) when given.
+    void installCatalogModel(const QString& id, const QString& content = QString())
     {
         const QString models = file(QStringLiteral("Models"));
         QDir().mkpath(models);
         for (const LocalModelInfo& model : LocalModelInfo::catalog()) {
-            if (model.id == id) {
-                QFile installed(models + QLatin1Char('/') + model.fileName);
-                installed.open(QIODevice::WriteOnly);
+            if (model.id != id)
+                continue;
+            const QString path = models + QLatin1Char('/') + model.fileName;
+            if (!content.isEmpty()) {
+                QFile::copy(content, path);
+                continue;
             }
+            QFile installed(path);
+            installed.open(QIODevice::WriteOnly);
         }
     }
 

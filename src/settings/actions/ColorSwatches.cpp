@@ -1,6 +1,7 @@
 #include "settings/actions/ColorSwatches.h"
 
 #include "settings/actions/ChoiceButton.h"
+#include "ui/KeyboardReach.h"
 #include "ui/ThemePalette.h"
 
 #include <QHBoxLayout>
@@ -60,6 +61,7 @@ ColorSwatches::ColorSwatches(const QStringList& colors, QWidget* parent)
         m_buttons.append(swatch);
     }
     layout->addStretch(1);
+    makeArrowGroup(m_buttons);
 }
 
 void ColorSwatches::setSelection(const QString& colorHex)

@@ -2,6 +2,7 @@
 
 #include "settings/actions/ChoiceButton.h"
 #include "ui/FlowLayout.h"
+#include "ui/KeyboardReach.h"
 #include "ui/SemanticColors.h"
 #include "ui/SymbolImage.h"
 #include "ui/ThemePalette.h"
@@ -68,6 +69,7 @@ SymbolGrid::SymbolGrid(const QStringList& symbols, QWidget* parent)
         m_buttons.append(button);
     }
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    makeArrowGroup(m_buttons);
 }
 
 QSize SymbolGrid::minimumSizeHint() const

@@ -191,7 +191,7 @@ QWidget* MemoryPane::makeEmptyState()
     auto* text = new ThemedLabel(
         QStringLiteral("Add your name, the names you type a lot, and how you like your writing. Scrivlet brings up "
                        "only what fits each text, so a fix gets “Ilvane” right and an improved prompt knows you "
-                       "build with SwiftUI."),
+                       "build with GTK."),
         systemFont(12.5), muted);
     text->setWordWrap(true);
     column->addWidget(text);
@@ -213,8 +213,8 @@ QWidget* MemoryPane::makeFooter()
         systemFont(11.5), muted);
     note->setWordWrap(true);
     row->addWidget(note, 1);
-    m_showFile = new AccentButton(QStringLiteral("Show in File Manager"), false);
-    m_showFile->setAccessibleName(QStringLiteral("Show in File Manager"));
+    m_showFile = new AccentButton(QStringLiteral("Show in file manager"), false);
+    m_showFile->setAccessibleName(QStringLiteral("Show in file manager"));
     connect(m_showFile, &QAbstractButton::clicked, this, &MemoryPane::showInFileManager);
     row->addWidget(m_showFile);
     m_clearAll = new AccentButton(QStringLiteral("Clear All…"), false);

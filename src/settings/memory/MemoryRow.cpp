@@ -4,6 +4,7 @@
 #include "ui/AccentButton.h"
 #include "ui/ClampedLabel.h"
 #include "ui/Fonts.h"
+#include "ui/KeyboardReach.h"
 #include "ui/Pill.h"
 #include "ui/PlainText.h"
 #include "ui/SymbolButton.h"
@@ -46,6 +47,7 @@ SymbolButton* iconButton(const QString& symbol, SymbolButton::ColorSource color,
     button->setToolTip(label);
     button->setAccessibleName(label);
     button->setCursor(Qt::PointingHandCursor);
+    makeKeyboardReachable(button);
     return button;
 }
 

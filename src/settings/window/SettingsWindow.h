@@ -48,8 +48,13 @@ signals:
     // A new pane's view is in the detail area (not yet painted).
     void paneShown(scrivlet::SettingsPane pane);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QWidget* makeSidebar();
+    // Puts the shown pane's Tab order in screen order on a later turn (once per turn).
+    void scheduleTabOrder();
     void searchEdited();
     void refreshRows();
     void showPane();
@@ -63,6 +68,7 @@ private:
     QScrollArea* m_detail = nullptr;
     QPointer<QWidget> m_paneView;
     SettingsPane m_shownPane = SettingsPane::General;
+    bool m_tabOrderScheduled = false;
 };
 
 } // namespace scrivlet

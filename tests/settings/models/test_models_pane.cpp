@@ -289,7 +289,7 @@ private slots:
         FileChooser::setNextAnswer(std::nullopt); // cancelled
         m_pane->addFileButton()->click();
         QCOMPARE(FileChooser::lastRequest()->title, "Choose a GGUF model");
-        QCOMPARE(FileChooser::lastRequest()->nameFilter, "GGUF model (*.[gG][gG][uU][fF])");
+        QCOMPARE(FileChooser::lastRequest()->nameFilter, "GGUF model (*.gguf)");
         QCOMPARE(m_pane->rows().size(), 2);
 
         FileChooser::setNextAnswer(m_scene->folder.filePath("notes.txt")); // refused, silently
