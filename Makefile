@@ -7,7 +7,7 @@ LLAMA_PREFIX := $(shell source scripts/llama-version.sh && llama_prefix)
 JOBS ?= $(shell nproc)
 CONFIGURE = cmake --preset $(1) -DCMAKE_PREFIX_PATH="$(LLAMA_PREFIX)" >/dev/null
 
-.PHONY: run test test-asan bench fuzz setup build build-asan format clean install uninstall package
+.PHONY: run test test-asan test-apps bench fuzz setup build build-asan format clean install uninstall package
 
 setup:
 	@bash scripts/setup.sh all
@@ -35,6 +35,10 @@ test: build
 
 test-asan: build-asan
 	@ctest --preset asan -j $(JOBS)
+
+# The apps people write in (installed when missing), one line each; not part of `make test`.
+test-apps: build
+	@bash scripts/test-apps.sh build/default
 
 bench: build
 	@bash scripts/run-benchmarks.sh build/default/bench
