@@ -38,6 +38,10 @@ public:
     void setLabelColor(std::optional<ThemeColor> color);
     const std::optional<ThemeColor>& labelColor() const { return m_labelColor; }
 
+    // How much of the button shows while it is disabled (0.45 unless set; 1 keeps its full colour).
+    void setDisabledOpacity(double opacity);
+    double disabledOpacity() const { return m_disabledOpacity; }
+
     QSize sizeHint() const override;
 
 protected:
@@ -58,6 +62,7 @@ private:
     QString m_trailingSymbol;
     std::optional<ThemeColor> m_labelColor;
     bool m_busy = false;
+    double m_disabledOpacity = 0.45;
     double m_busyFrame = 0;
     Spinner* m_spinner = nullptr;
 };
