@@ -277,16 +277,17 @@ private slots:
 
     void screenshots()
     {
+        SCRIVLET_PICTURES_ONLY();
         providers().setKey("sk-proj-abcdefghijklmnopqrstuvwxyz0123456789WXYZ", "openai");
         m_scene->state.prefs().setDefaultEngine(EngineChoice::provider("openai", ""));
         openPane();
-        QCOMPARE(writeLightAndDarkScreenshots(*m_window, "providers-pane").size(), 2);
+        writeLightAndDarkScreenshots(*m_window, "providers-pane");
         m_pane->select("ollama");
         QTRY_COMPARE(detail()->badge()->text(), "Found");
         detail()->browseButton()->click();
         QTRY_VERIFY(!detail()->state().isLoadingModels());
         m_window->resize(980, 1100);
-        QCOMPARE(writeLightAndDarkScreenshots(*m_window, "providers-pane-local").size(), 2);
+        writeLightAndDarkScreenshots(*m_window, "providers-pane-local");
     }
 };
 

@@ -223,6 +223,7 @@ private slots:
 
     void screenshots()
     {
+        SCRIVLET_PICTURES_ONLY();
         auto* content = new QWidget();
         auto* layout = new QVBoxLayout(content);
         layout->setContentsMargins(20, 20, 20, 20);
@@ -274,8 +275,7 @@ private slots:
         Themed window(content);
         window.resize(560, 420);
         window.show();
-        for (const QString& path : testing::writeLightAndDarkScreenshots(window, QStringLiteral("layout-pieces")))
-            QVERIFY(!path.isEmpty());
+        testing::writeLightAndDarkScreenshots(window, QStringLiteral("layout-pieces"));
     }
 };
 

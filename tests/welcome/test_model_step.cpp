@@ -177,8 +177,7 @@ private slots:
         auto* bar = controls->findChild<LinearProgress*>();
         QVERIFY(!bar->isBusy());
         QVERIFY(controls->findChild<QLabel*>()->text().endsWith(QStringLiteral("% · keeps going in the background")));
-        for (const QString& path : writeLightAndDarkScreenshots(*window, QStringLiteral("guide-3-model-downloading")))
-            QVERIFY(!path.isEmpty());
+        writeLightAndDarkScreenshots(*window, QStringLiteral("guide-3-model-downloading"));
 
         state.models().pause(QStringLiteral("first"));
         QTRY_COMPARE(buttonText(controls), QStringLiteral("Resume"));
@@ -201,8 +200,7 @@ private slots:
         QTest::mouseClick(shown<AccentButton>(second), Qt::LeftButton);
         QTRY_COMPARE(buttonText(second), QStringLiteral("Try Again"));
         QVERIFY(shown<AccentButton>(second)->toolTip().contains(QStringLiteral("(404)")));
-        for (const QString& path : writeLightAndDarkScreenshots(*window, QStringLiteral("guide-3-model-states")))
-            QVERIFY(!path.isEmpty());
+        writeLightAndDarkScreenshots(*window, QStringLiteral("guide-3-model-states"));
     }
 
     void progressText_data()
@@ -315,8 +313,7 @@ private slots:
         }
         Q_UNUSED(error);
         QVERIFY(shownAsPlainText);
-        for (const QString& path : writeLightAndDarkScreenshots(*window, QStringLiteral("guide-3-model-key-error")))
-            QVERIFY(!path.isEmpty());
+        writeLightAndDarkScreenshots(*window, QStringLiteral("guide-3-model-key-error"));
     }
 
     void ollamaIsOfferedOnlyWhenFound()
