@@ -225,7 +225,7 @@ void WindowManager::updateTaskbarPresence()
 
 void WindowManager::addWindowKeys(QWidget* window)
 {
-    // Linux has no menu bar of ours: the usual application keys belong to every window.
+    // Every window closes with Ctrl+W and minimises with Ctrl+M.
     const auto key = [window](QKeySequence sequence, auto action) {
         auto* shortcut = new QShortcut(sequence, window);
         shortcut->setContext(Qt::WindowShortcut);
