@@ -70,7 +70,7 @@ WindowManager::WindowManager(UserDefaults& defaults, Preferences* prefs, QObject
     });
     if (m_prefs) {
         connect(m_prefs, &Preferences::changed, this, [this](Preferences::Setting setting) {
-            if (setting == Preferences::Setting::ShowInDock)
+            if (setting == Preferences::Setting::ShowInTaskbar)
                 updateTaskbarPresence();
         });
     }
@@ -213,7 +213,7 @@ QWidget* WindowManager::makeWindow(const ManagedWindowSpec& spec)
 
 bool WindowManager::listedInTaskbar() const
 {
-    return !m_prefs || m_prefs->showInDock();
+    return !m_prefs || m_prefs->showInTaskbar();
 }
 
 void WindowManager::updateTaskbarPresence()

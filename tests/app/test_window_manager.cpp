@@ -273,14 +273,14 @@ private slots:
     void theTaskbarSwitchListsTheWindows()
     {
         Scene scene;
-        QVERIFY(!scene.prefs->showInDock());
+        QVERIFY(!scene.prefs->showInTaskbar());
         scene.manager->showSettings();
         QCOMPARE(scene.listed(QStringLiteral("settings")), std::optional(false));
-        scene.prefs->setShowInDock(true);
+        scene.prefs->setShowInTaskbar(true);
         QCOMPARE(scene.listed(QStringLiteral("settings")), std::optional(true));
         scene.manager->showAbout();
         QCOMPARE(scene.listed(QStringLiteral("about")), std::optional(true));
-        scene.prefs->setShowInDock(false);
+        scene.prefs->setShowInTaskbar(false);
         QCOMPARE(scene.listed(QStringLiteral("settings")), std::optional(false));
         QCOMPARE(scene.listed(QStringLiteral("about")), std::optional(false));
     }

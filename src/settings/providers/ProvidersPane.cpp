@@ -152,8 +152,11 @@ void ProvidersPane::addCustomAPI()
 
 void ProvidersPane::removeSelectedAPI(const QString& providerID)
 {
-    m_context.state.providers().removeCustomProvider(providerID);
-    select(openAIID);
+    const bool removed = m_detail && m_detail->providerID() == providerID
+        ? m_detail->state().removeCustomAPI()
+        : !m_context.state.providers().removeCustomProvider(providerID);
+    if (removed)
+        select(openAIID);
 }
 
 void ProvidersPane::rebuildList()

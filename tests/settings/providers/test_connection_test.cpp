@@ -1,7 +1,7 @@
 #include "model/PromptAssembly.h"
 #include "model/WritingAction.h"
 #include "platform/fake/FakeLanguageDetector.h"
-#include "settings/ConnectionTest.h"
+#include "settings/providers/ConnectionTest.h"
 
 #include <QTest>
 #include <QWidget>
