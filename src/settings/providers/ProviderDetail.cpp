@@ -487,7 +487,8 @@ QWidget* ProviderDetail::makeTestRow()
     m_useAsDefault = button(QStringLiteral("Use as Default Model"), true, row);
     connect(m_useAsDefault, &QAbstractButton::clicked, m_state, &ProviderDetailState::useAsDefault);
     layout->addWidget(m_useAsDefault);
-    // Takes the rest of the row and draws at its trailing edge, as after a flexible space.
+    // The flexible space; the result, when shown, takes all of it and draws at its trailing edge.
+    layout->addStretch(0);
     m_testResult = new ConnectionTestResult(row);
     layout->addWidget(m_testResult, 1);
     return row;
