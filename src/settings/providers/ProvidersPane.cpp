@@ -6,6 +6,7 @@
 #include "settings/common/PaneLayout.h"
 #include "settings/common/SettingsContext.h"
 #include "settings/providers/ProviderDetail.h"
+#include "settings/providers/ProviderDetailState.h"
 #include "settings/providers/ProviderListRow.h"
 #include "shell/AppState.h"
 #include "shell/SettingsNavigation.h"
