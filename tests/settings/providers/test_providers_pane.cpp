@@ -311,12 +311,13 @@ private slots:
             response.body.first().delay = 300ms;
             return response;
         });
+        const qsizetype asked = m_server.requests().size();
         m_pane->select("openrouter");
         QTRY_VERIFY(detail()->state().isLoadingModels());
         m_pane->select("openai");
         QTRY_COMPARE(detail()->providerID(), "openai");
         // The late listing has been answered in full (the server closes once it has written it)…
-        QTRY_COMPARE(m_server.requests().size(), 1);
+        QTRY_VERIFY(m_server.requests().size() > asked);
         QTRY_COMPARE_WITH_TIMEOUT(m_server.openConnections(), 0, 10000);
         // …and a later round trip to the same server proves its answer has been read meanwhile.
         QNetworkAccessManager network;
