@@ -62,8 +62,8 @@ void wireFixPipeline(AppState& state, FixCoordinator& coordinator, HotKeyCenter&
                 if (guarded)
                     guarded->registerShortcuts();
                 LlamaRuntime::shared().setKeepLoadedSeconds(double(state.prefs().keepModelLoadedMinutes()) * 60.0);
-                // The taskbar lists windows, so the taskbar switch needs nothing here, and the
-                // theme follows the appearance by itself (Theme::follow).
+                // The window manager follows the taskbar switch, and the theme the appearance
+                // (Theme::follow), by themselves.
                 state.history().prune(int(state.prefs().historyRetentionDays()));
             });
         });

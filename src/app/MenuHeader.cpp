@@ -149,6 +149,8 @@ MenuHeader::MenuHeader(AppState& state, const Clock& clock, QWidget* parent)
     connect(&state.permissions(), &PermissionMonitor::trustedChanged, this, &MenuHeader::refresh);
     connect(&state, &AppState::pausedUntilChanged, this, &MenuHeader::refresh);
     connect(&state, &AppState::workingChanged, this, &MenuHeader::refresh);
+    // A download finished, a key saved, a server found: the default may have become usable.
+    connect(&state, &AppState::enginesChanged, this, &MenuHeader::refresh);
     connect(&state.models(), &LocalModelStore::statesChanged, this, &MenuHeader::refresh);
     connect(&state.prefs(), &Preferences::changed, this, &MenuHeader::refresh);
     connect(&state.stats(), &StatsStore::fixesTodayChanged, this, &MenuHeader::refresh);

@@ -3,6 +3,7 @@
 #include "core/UserDefaults.h"
 #include "model/Preferences.h"
 #include "platform/StartupNotification.h"
+#include "platform/TaskbarPresence.h"
 #include "shell/AppState.h"
 #include "ui/Themed.h"
 
@@ -13,6 +14,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 namespace scrivlet {
 
@@ -56,7 +58,23 @@ WindowManager::WindowManager(UserDefaults& defaults, Preferences* prefs, QObject
     , m_defaults(defaults)
     , m_prefs(prefs)
     , m_startup(&StartupNotification::system())
-{ }
+    , m_taskbar(&TaskbarPresence::system())
+{
+    // A drag moves a window many times a second: its frame is kept once it has rested a moment.
+    m_frameWrite.setSingleShot(true);
+    m_frameWrite.setInterval(std::chrono::milliseconds(400));
+    connect(&m_frameWrite, &QTimer::timeout, this, [this] {
+        for (const QString& id : std::exchange(m_movedWindows, {}))
+            if (const QWidget* open = window(id))
+                keepFrame(id, open);
+    });
+    if (m_prefs) {
+        connect(m_prefs, &Preferences::changed, this, [this](Preferences::Setting setting) {
+            if (setting == Preferences::Setting::ShowInTaskbar)
+                updateTaskbarPresence();
+        });
+    }
+}
 
 WindowManager::~WindowManager()
 {
@@ -184,8 +202,25 @@ QWidget* WindowManager::makeWindow(const ManagedWindowSpec& spec)
     if (!spec.isResizable())
         window->setFixedSize(spec.size);
 
+    // Before the window is first shown, so that it never flashes into the taskbar.
+    window->winId();
+    if (QWindow* handle = window->windowHandle())
+        m_taskbar->setListed(*handle, listedInTaskbar());
+
     window->installEventFilter(this);
     return window;
+}
+
+bool WindowManager::listedInTaskbar() const
+{
+    return !m_prefs || m_prefs->showInTaskbar();
+}
+
+void WindowManager::updateTaskbarPresence()
+{
+    for (const QPointer<QWidget>& open : std::as_const(m_windows))
+        if (open && open->windowHandle())
+            m_taskbar->setListed(*open->windowHandle(), listedInTaskbar());
 }
 
 void WindowManager::addWindowKeys(QWidget* window)
@@ -208,6 +243,15 @@ void WindowManager::addWindowKeys(QWidget* window)
 
 bool WindowManager::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
+        // Kept as it changes (the settings file gathers one turn's changes into one write).
+        auto* window = qobject_cast<QWidget*>(watched);
+        const QString id = watched->property(idProperty).toString();
+        if (window && window->isVisible() && !id.isEmpty() && m_windows.value(id) == window) {
+            m_movedWindows.insert(id);
+            m_frameWrite.start();
+        }
+    }
     if (event->type() == QEvent::Close) {
         auto* window = qobject_cast<QWidget*>(watched);
         const QString id = watched->property(idProperty).toString();

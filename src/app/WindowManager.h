@@ -5,8 +5,10 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QSize>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -17,6 +19,7 @@ namespace scrivlet {
 
 class Preferences;
 class StartupNotification;
+class TaskbarPresence;
 class UserDefaults;
 
 // One of the program's windows, as the window manager makes it.
@@ -35,8 +38,10 @@ struct ManagedWindowSpec
 // Opens the program's five windows ("settings", "history", "support", "onboarding", "about") on
 // demand, at most one of each: showing an open one only raises it; a closed one is forgotten, and
 // the next show builds fresh content. Each window's frame is kept under "Scrivlet." + its id and
-// restored at the next show (centred when none was kept). Closing the welcome guide counts as
-// finishing it, except while the program quits. Main thread only.
+// restored at the next show (centred when none was kept); it is kept each time the window moves or
+// is resized, so a crash loses none. The windows are listed in the taskbar only while the
+// preferences' taskbar switch is on. Closing the welcome guide counts as finishing it, except while
+// the program quits. Main thread only.
 //
 // The windows' content comes from one factory per window id, registered by the program at start;
 // a window without one shows its title.
@@ -52,7 +57,8 @@ public:
     // made on first use after the QApplication.
     static WindowManager& shared();
 
-    // Frames are kept in `defaults`; `prefs` none: closing the welcome guide changes nothing.
+    // Frames are kept in `defaults`; `prefs` none: closing the welcome guide changes nothing and
+    // the windows are listed in the taskbar.
     explicit WindowManager(UserDefaults& defaults, Preferences* prefs = nullptr, QObject* parent = nullptr);
     ~WindowManager() override;
 
@@ -98,6 +104,8 @@ public:
     void endLaunch();
     // The launch feedback's service (the desktop's by default).
     void setStartupNotification(StartupNotification& notification) { m_startup = &notification; }
+    // What lists the windows in the taskbar (the desktop's by default).
+    void setTaskbarPresence(TaskbarPresence& taskbar) { m_taskbar = &taskbar; }
 
     // The settings key a window's frame is kept under.
     static QString frameKey(const QString& id);
@@ -113,6 +121,8 @@ private:
     QWidget* makeWindow(const ManagedWindowSpec& spec);
     void addWindowKeys(QWidget* window);
     void keepFrame(const QString& id, const QWidget* window);
+    bool listedInTaskbar() const;
+    void updateTaskbarPresence();
     void forget(const QString& id);
 
     UserDefaults& m_defaults;
@@ -123,6 +133,10 @@ private:
     bool m_terminating = false;
     std::function<void()> m_onQuit;
     StartupNotification* m_startup;
+    TaskbarPresence* m_taskbar;
+    // The windows moved or resized since their frames were last kept.
+    QSet<QString> m_movedWindows;
+    QTimer m_frameWrite;
     QString m_launchId;
 };
 

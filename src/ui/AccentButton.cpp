@@ -79,6 +79,14 @@ void AccentButton::setTrailingSymbol(const QString& symbol)
     update();
 }
 
+void AccentButton::setDisabledOpacity(double opacity)
+{
+    if (opacity == m_disabledOpacity)
+        return;
+    m_disabledOpacity = opacity;
+    update();
+}
+
 void AccentButton::setLabelColor(std::optional<ThemeColor> color)
 {
     m_labelColor = color;
@@ -188,7 +196,7 @@ void AccentButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     // Disabled, the whole button fades; pressed, only its fill does.
     if (!isEnabled())
-        painter.setOpacity(0.45);
+        painter.setOpacity(m_disabledOpacity);
 
     const QRectF plate = QRectF(rect()).adjusted(0, 0, 0, -shadowRoom);
     QPainterPath shape;

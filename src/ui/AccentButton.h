@@ -45,6 +45,10 @@ public:
     void setProminentFill(std::optional<ThemeColor> color);
     const std::optional<ThemeColor>& prominentFill() const { return m_prominentFill; }
 
+    // How much of the button shows while it is disabled (0.45 unless set; 1 keeps its full colour).
+    void setDisabledOpacity(double opacity);
+    double disabledOpacity() const { return m_disabledOpacity; }
+
     QSize sizeHint() const override;
     // Whether the keyboard (Tab, Shift+Tab) gave it the focus it has.
     bool hasKeyboardFocus() const { return hasFocus() && m_keyboardFocus; }
@@ -73,6 +77,7 @@ private:
     std::optional<ThemeColor> m_prominentFill;
     bool m_busy = false;
     bool m_keyboardFocus = false;
+    double m_disabledOpacity = 0.45;
     double m_busyFrame = 0;
     Spinner* m_spinner = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "model/Preferences.h"
 #include "platform/StartupNotification.h"
 #include "platform/fake/FakeStartupNotification.h"
+#include "platform/fake/FakeTaskbarPresence.h"
 #include "shell/SettingsPane.h"
 
 #include <QLabel>
@@ -37,9 +38,20 @@ struct Scene
         defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.json")));
         prefs = std::make_unique<Preferences>(*defaults);
         manager = std::make_unique<WindowManager>(*defaults, prefs.get());
+        manager->setTaskbarPresence(taskbar);
+    }
+
+    // Whether the window `id` was last listed in the taskbar; none when it was never told.
+    std::optional<bool> listed(const QString& id) const
+    {
+        const QWidget* window = manager->window(id);
+        if (!window || !window->windowHandle() || !taskbar.listedWindows.contains(window->windowHandle()))
+            return std::nullopt;
+        return taskbar.listedWindows.value(window->windowHandle());
     }
 
     QTemporaryDir folder;
+    FakeTaskbarPresence taskbar;
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<Preferences> prefs;
     std::unique_ptr<WindowManager> manager;
@@ -232,6 +244,45 @@ private slots:
         scene.manager->showHistory();
         QCOMPARE(scene.manager->window(QStringLiteral("history"))->geometry(), left);
         QVERIFY(scene.defaults->data(WindowManager::frameKey(QStringLiteral("history"))));
+    }
+
+    // Kept as it changes, not only at the close: a crash loses nothing.
+    void aMovedWindowsFrameIsKeptWhileItIsOpen()
+    {
+        Scene scene;
+        scene.manager->showSettings();
+        QWidget* window = scene.manager->settingsWindow();
+        window->setGeometry(QRect(60, 40, 940, 600));
+        const QString key = WindowManager::frameKey(QStringLiteral("settings"));
+        const auto keptGeometry = [&]() -> std::optional<QRect> {
+            const std::optional<QByteArray> frame = scene.defaults->data(key);
+            QWidget probe;
+            if (!frame || !probe.restoreGeometry(*frame))
+                return std::nullopt;
+            return probe.geometry();
+        };
+        QTRY_COMPARE(keptGeometry(), std::optional(QRect(60, 40, 940, 600)));
+        window->move(80, 50);
+        const QRect moved = window->geometry();
+        QTRY_COMPARE(keptGeometry(), std::optional(moved));
+        QVERIFY(scene.manager->settingsWindow());
+    }
+
+    // The taskbar switch: off (the default), the windows stay out of the taskbar; switched on, the
+    // open ones and the next ones are listed.
+    void theTaskbarSwitchListsTheWindows()
+    {
+        Scene scene;
+        QVERIFY(!scene.prefs->showInTaskbar());
+        scene.manager->showSettings();
+        QCOMPARE(scene.listed(QStringLiteral("settings")), std::optional(false));
+        scene.prefs->setShowInTaskbar(true);
+        QCOMPARE(scene.listed(QStringLiteral("settings")), std::optional(true));
+        scene.manager->showAbout();
+        QCOMPARE(scene.listed(QStringLiteral("about")), std::optional(true));
+        scene.prefs->setShowInTaskbar(false);
+        QCOMPARE(scene.listed(QStringLiteral("settings")), std::optional(false));
+        QCOMPARE(scene.listed(QStringLiteral("about")), std::optional(false));
     }
 
     void aWindowNeverShownOpensCentred()

@@ -329,14 +329,20 @@ private slots:
             QCOMPARE(scene.checker.available(), std::optional(serviceRelease("2.5")));
             QCOMPARE(scene.prefs.lastUpdateCheck(), std::optional(scene.clock.now()));
             QCOMPARE(storedWhenAsked, std::optional(scene.clock.now()));
+            // Never an alert, and the check on request is not held up.
+            QVERIFY(scene.alerts.shown.isEmpty());
+            QVERIFY(!scene.checker.isChecking());
         } else {
-            QTest::qWait(300);
-            QVERIFY(scene.service.requests().isEmpty());
             QCOMPARE(scene.prefs.lastUpdateCheck(), before);
+            QVERIFY(!scene.checker.isChecking());
+            // A check asked for afterwards: had the launch check run, its request would have come
+            // first, so by this check's alert the service has seen exactly one.
+            scene.checker.checkNow();
+            QTRY_COMPARE(scene.alerts.shown.size(), 1);
+            QCOMPARE(scene.service.requests().size(), 1);
+            QCOMPARE(scene.prefs.lastUpdateCheck(), before);
+            scene.alerts.answer(AlertPresenter::closedWithoutAnswer);
         }
-        // Never an alert, and the check on request is not held up.
-        QVERIFY(scene.alerts.shown.isEmpty());
-        QVERIFY(!scene.checker.isChecking());
     }
 
     void aFailedLaunchCheckStillCountsAndKeepsWhatWasFound()
@@ -352,10 +358,15 @@ private slots:
         scene.checker.checkIfDue(scene.prefs);
         QTRY_COMPARE(scene.service.requests().size(), 2);
         QTRY_COMPARE(scene.website.requests().size(), 2);
-        QTest::qWait(100);
         QCOMPARE(scene.prefs.lastUpdateCheck(), std::optional(scene.clock.now()));
-        QCOMPARE(scene.checker.available(), std::optional(serviceRelease("2.5")));
         QVERIFY(scene.alerts.shown.isEmpty());
+        // A check asked for afterwards fails the same way; once its alert is up, the launch check
+        // (whose answers came first) has ended too, and kept what it had found.
+        scene.checker.checkNow();
+        QTRY_COMPARE(scene.alerts.shown.size(), 1);
+        QCOMPARE(scene.alerts.shown.first().title, QStringLiteral("Couldn’t check for updates"));
+        QCOMPARE(scene.checker.available(), std::optional(serviceRelease("2.5")));
+        scene.alerts.answer(AlertPresenter::closedWithoutAnswer);
     }
 
     void checkNowEndsInAnAlert_data()
@@ -388,8 +399,6 @@ private slots:
         QCOMPARE(scene.alerts.shown.first(), alert);
         // …and while its alert is open.
         scene.checker.checkNow();
-        QTest::qWait(200);
-        QCOMPARE(scene.service.requests().size(), 1);
         QVERIFY(scene.checker.isChecking());
 
         scene.alerts.answer(AlertPresenter::closedWithoutAnswer);
@@ -397,6 +406,12 @@ private slots:
         QCOMPARE(checking.count(), 2);
         QVERIFY(scene.opener.openedUrls.isEmpty());
         QVERIFY(scene.prefs.lastUpdateCheck() == std::nullopt);
+
+        // A later check proves the ignored ones asked nothing: its request is the second.
+        scene.checker.checkNow();
+        QTRY_COMPARE(scene.alerts.shown.size(), 2);
+        QCOMPARE(scene.service.requests().size(), 2);
+        scene.alerts.answer(AlertPresenter::closedWithoutAnswer);
     }
 
     void theOfferSaysWhatTheReleaseSays()

@@ -6,6 +6,7 @@
 #include "platform/fake/FakeAccessibility.h"
 #include "platform/fake/FakeApplicationDirectory.h"
 #include "platform/fake/FakeClock.h"
+#include "platform/fake/FakeSystemSleep.h"
 #include "shell/AppState.h"
 #include "support/AppStateFiles.h"
 
@@ -41,6 +42,7 @@ struct AppStateFixture
         state.reset();
         AppStateLocations locations = testing::appStateLocationsIn(QDir(folder.path()));
         locations.applications = &applications;
+        locations.systemSleep = &sleep;
         state = std::make_unique<AppState>(*defaults, locations, clock, accessibility);
         return *state;
     }
@@ -89,6 +91,7 @@ struct AppStateFixture
     FakeClock clock;
     FakeAccessibility accessibility;
     FakeApplicationDirectory applications;
+    FakeSystemSleep sleep;
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<AppState> state;
 };

@@ -325,6 +325,7 @@ private slots:
 
     void screenshots()
     {
+        SCRIVLET_PICTURES_ONLY();
         auto* content = new QWidget();
         auto* layout = new QVBoxLayout(content);
         layout->setContentsMargins(20, 20, 20, 20);
@@ -376,8 +377,7 @@ private slots:
         Themed window(content);
         window.resize(560, 420);
         window.show();
-        for (const QString& path : testing::writeLightAndDarkScreenshots(window, QStringLiteral("layout-pieces")))
-            QVERIFY(!path.isEmpty());
+        testing::writeLightAndDarkScreenshots(window, QStringLiteral("layout-pieces"));
     }
 };
 

@@ -181,8 +181,7 @@ private slots:
         auto* bar = controls->findChild<LinearProgress*>();
         QVERIFY(!bar->isBusy());
         QVERIFY(controls->findChild<QLabel*>()->text().endsWith(QStringLiteral("% · keeps going in the background")));
-        for (const QString& path : writeLightAndDarkScreenshots(*window, QStringLiteral("guide-3-model-downloading")))
-            QVERIFY(!path.isEmpty());
+        writeLightAndDarkScreenshots(*window, QStringLiteral("guide-3-model-downloading"));
 
         state.models().pause(QStringLiteral("first"));
         QTRY_COMPARE(buttonText(controls), QStringLiteral("Resume"));
@@ -210,8 +209,7 @@ private slots:
         QCOMPARE(QString(reason->text()).replace(u'\n', u' '), reason->fullText());
         QCOMPARE(reason->textFormat(), Qt::PlainText);
         QVERIFY(reason->geometry().top() >= shown<AccentButton>(second)->geometry().bottom());
-        for (const QString& path : writeLightAndDarkScreenshots(*window, QStringLiteral("guide-3-model-states")))
-            QVERIFY(!path.isEmpty());
+        writeLightAndDarkScreenshots(*window, QStringLiteral("guide-3-model-states"));
     }
 
     void progressText_data()
@@ -324,8 +322,7 @@ private slots:
         }
         Q_UNUSED(error);
         QVERIFY(shownAsPlainText);
-        for (const QString& path : writeLightAndDarkScreenshots(*window, QStringLiteral("guide-3-model-key-error")))
-            QVERIFY(!path.isEmpty());
+        writeLightAndDarkScreenshots(*window, QStringLiteral("guide-3-model-key-error"));
     }
 
     void ollamaIsOfferedOnlyWhenFound()

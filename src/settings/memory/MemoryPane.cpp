@@ -27,6 +27,7 @@
 #include "ui/Logo.h"
 #include "ui/PaneHeader.h"
 #include "ui/Pill.h"
+#include "ui/RelativeDateTicker.h"
 #include "ui/RowText.h"
 #include "ui/SearchField.h"
 #include "ui/SectionLabel.h"
@@ -119,6 +120,16 @@ MemoryPane::MemoryPane(SettingsContext& context, QWidget* parent)
 
     MemoryStore& memory = context.state.memory();
     connect(&memory, &MemoryStore::itemsChanged, this, &MemoryPane::showMemories);
+    // The rows' "8 seconds ago" stays true while the pane is open.
+    auto* ticker = new RelativeDateTicker(*this, context.state.clock(), [&memory]() -> std::optional<QDateTime> {
+        std::optional<QDateTime> newest;
+        for (const MemoryItem& item : memory.items())
+            if (!newest || item.created > *newest)
+                newest = item.created;
+        return newest;
+    });
+    connect(ticker, &RelativeDateTicker::tick, this, &MemoryPane::showMemories);
+    connect(&memory, &MemoryStore::itemsChanged, ticker, &RelativeDateTicker::restart);
     connect(&context.state.prefs(), &Preferences::changed, this, [this](Preferences::Setting setting) {
         using Setting = Preferences::Setting;
         if (setting == Setting::UseMemory || setting == Setting::LearnFromFixes || setting == Setting::PaletteShortcut)

@@ -132,6 +132,12 @@ QString MemoryRow::captionText() const
     return m_caption ? m_caption->text() : QString();
 }
 
+void MemoryRow::setNow(const QDateTime& now)
+{
+    if (m_caption)
+        m_caption->setText(MemoryTexts::caption(m_item, now));
+}
+
 bool MemoryRow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_editField && event->type() == QEvent::KeyPress

@@ -14,6 +14,7 @@ namespace scrivlet {
 
 class Card;
 class CardRow;
+class ConnectionTestResult;
 class FlowLayout;
 class Pill;
 class ProviderDetailState;
@@ -69,7 +70,7 @@ public:
     QAbstractButton* testButton() const { return m_test; }
     QWidget* defaultMark() const { return m_defaultMark; }
     QAbstractButton* useAsDefaultButton() const { return m_useAsDefault; }
-    QLabel* testResult() const { return m_testResult; }
+    ConnectionTestResult* testResult() const { return m_testResult; }
     QList<QAbstractButton*> actionChips() const;
     QLabel* chipsCaption() const { return m_chipsCaption; }
     QAbstractButton* removeAPIButton() const { return m_removeAPI; }
@@ -132,8 +133,7 @@ private:
     QAbstractButton* m_test = nullptr;
     QWidget* m_defaultMark = nullptr;
     QAbstractButton* m_useAsDefault = nullptr;
-    QLabel* m_testResult = nullptr;
-    QWidget* m_testSymbol = nullptr;
+    ConnectionTestResult* m_testResult = nullptr;
     QWidget* m_chipsHolder = nullptr;
     FlowLayout* m_chips = nullptr;
     QLabel* m_chipsCaption = nullptr;

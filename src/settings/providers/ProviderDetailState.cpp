@@ -246,6 +246,16 @@ void ProviderDetailState::removeKey()
     emit changed();
 }
 
+bool ProviderDetailState::removeCustomAPI()
+{
+    if (const std::optional<SecretStoreError> error = m_state.providers().removeCustomProvider(m_id)) {
+        m_keyError = error->message;
+        emit changed();
+        return false;
+    }
+    return true;
+}
+
 QString ProviderDetailState::customName() const
 {
     return m_state.providers().config(m_id).customName;

@@ -6,6 +6,7 @@
 #include "settings/common/PaneLayout.h"
 #include "settings/common/SettingsContext.h"
 #include "settings/providers/ProviderDetail.h"
+#include "settings/providers/ProviderDetailState.h"
 #include "settings/providers/ProviderListRow.h"
 #include "shell/AppState.h"
 #include "shell/SettingsNavigation.h"
@@ -152,8 +153,11 @@ void ProvidersPane::addCustomAPI()
 
 void ProvidersPane::removeSelectedAPI(const QString& providerID)
 {
-    m_context.state.providers().removeCustomProvider(providerID);
-    select(openAIID);
+    const bool removed = m_detail && m_detail->providerID() == providerID
+        ? m_detail->state().removeCustomAPI()
+        : !m_context.state.providers().removeCustomProvider(providerID);
+    if (removed)
+        select(openAIID);
 }
 
 void ProvidersPane::rebuildList()

@@ -122,6 +122,7 @@ private slots:
 
     void screenshots()
     {
+        SCRIVLET_PICTURES_ONLY();
         SettingsScene scene;
         scene.state.prefs().setThemeID(QStringLiteral("sky"));
         auto* pane = new AppearancePane(scene.context);

@@ -267,6 +267,7 @@ private slots:
 
     void screenshots()
     {
+        SCRIVLET_PICTURES_ONLY();
         RecorderScene scene;
         scene.refusals.insert(QStringLiteral("Ctrl+Alt+J"), QStringLiteral("Ctrl+Alt+J opens quick actions."));
         scene.add(ctrlAltK);

@@ -160,6 +160,20 @@ class HistoryViewTest : public QObject
     Q_OBJECT
 
 private slots:
+    // "How long ago" moves on while the window is open.
+    void relativeDatesStayTrueWhileOpen()
+    {
+        HistoryScene history;
+        history.scene.state.history().add(
+            {.id = QUuid::createUuid(), .date = history.scene.clock.now(), .actionName = QStringLiteral("Fix")}, 7);
+        HistoryView& view = history.open();
+        QAbstractItemModel* rows = view.list()->model();
+        const auto when = [&] { return rows->data(rows->index(0, 0), Qt::DisplayRole).toString(); };
+        QVERIFY2(when().startsWith(QStringLiteral("Fix, now")), qPrintable(when()));
+        history.scene.clock.advance(8);
+        QTRY_VERIFY_WITH_TIMEOUT(when().startsWith(QStringLiteral("Fix, 8 seconds ago")), 3000);
+    }
+
     void theSearchFiltersTheList_data()
     {
         QTest::addColumn<QString>("search");
@@ -434,6 +448,7 @@ private slots:
 
     void screenshots()
     {
+        SCRIVLET_PICTURES_ONLY();
         {
             HistoryScene history;
             Fix old = threeFixes[0];

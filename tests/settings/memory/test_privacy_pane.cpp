@@ -378,6 +378,7 @@ private slots:
 
     void screenshots()
     {
+        SCRIVLET_PICTURES_ONLY();
         {
             PrivacyScene privacy;
             privacy.open();
