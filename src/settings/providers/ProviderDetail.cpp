@@ -705,8 +705,13 @@ QList<QAbstractButton*> ProviderDetail::browserRows() const
 
 void ProviderDetail::refreshChips()
 {
-    for (QAbstractButton* chip : actionChips())
-        delete chip;
+    // A chip's own click can change the actions and so land here: the old chips leave the layout
+    // now and are deleted on a later turn, after the click that asked has returned.
+    for (QAbstractButton* chip : actionChips()) {
+        m_chips->removeWidget(chip);
+        chip->hide();
+        chip->deleteLater();
+    }
     const QString id = m_state->providerID();
     for (const WritingAction& action : m_context.state.actions().enabledActions()) {
         const bool on = ProviderDetailState::usesProvider(action, id);

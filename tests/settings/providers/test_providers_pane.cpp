@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -243,6 +244,24 @@ private slots:
 
         detail()->keyLink()->click();
         QCOMPARE(m_opener.openedUrls.size(), 1);
+    }
+
+    // A chip clicked with the mouse binds its action, and the chips drawn again for the change
+    // replace it only after its click has returned.
+    void aChipOutlivesItsOwnClick()
+    {
+        QCOMPARE(providers().setKey("sk-test", "openai"), std::nullopt);
+        QTRY_VERIFY(!detail()->actionChips().isEmpty());
+        QTRY_VERIFY(detail()->actionChips().first()->isEnabled());
+        QPointer<QAbstractButton> chip = detail()->actionChips().first();
+        const QString name = chip->text();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QTest::mouseClick(chip, Qt::LeftButton);
+        QVERIFY(chip); // not deleted inside its own click
+        QTRY_VERIFY(!chip);
+        const QList<QAbstractButton*> chips = detail()->actionChips();
+        QVERIFY(!chips.isEmpty());
+        QCOMPARE(chips.first()->text(), name);
     }
 
     void aLocalServersDetail()
