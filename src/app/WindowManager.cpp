@@ -3,7 +3,6 @@
 #include "core/UserDefaults.h"
 #include "model/Preferences.h"
 #include "platform/StartupNotification.h"
-#include "platform/TaskbarPresence.h"
 #include "shell/AppState.h"
 #include "ui/Themed.h"
 
@@ -14,7 +13,6 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <QWidget>
-#include <QWindow>
 
 namespace scrivlet {
 
@@ -58,7 +56,6 @@ WindowManager::WindowManager(UserDefaults& defaults, Preferences* prefs, QObject
     , m_defaults(defaults)
     , m_prefs(prefs)
     , m_startup(&StartupNotification::system())
-    , m_taskbar(&TaskbarPresence::system())
 {
     // A drag moves a window many times a second: its frame is kept once it has rested a moment.
     m_frameWrite.setSingleShot(true);
@@ -68,12 +65,6 @@ WindowManager::WindowManager(UserDefaults& defaults, Preferences* prefs, QObject
             if (const QWidget* open = window(id))
                 keepFrame(id, open);
     });
-    if (m_prefs) {
-        connect(m_prefs, &Preferences::changed, this, [this](Preferences::Setting setting) {
-            if (setting == Preferences::Setting::ShowInTaskbar)
-                updateTaskbarPresence();
-        });
-    }
 }
 
 WindowManager::~WindowManager()
@@ -202,25 +193,8 @@ QWidget* WindowManager::makeWindow(const ManagedWindowSpec& spec)
     if (!spec.isResizable())
         window->setFixedSize(spec.size);
 
-    // Before the window is first shown, so that it never flashes into the taskbar.
-    window->winId();
-    if (QWindow* handle = window->windowHandle())
-        m_taskbar->setListed(*handle, listedInTaskbar());
-
     window->installEventFilter(this);
     return window;
-}
-
-bool WindowManager::listedInTaskbar() const
-{
-    return !m_prefs || m_prefs->showInTaskbar();
-}
-
-void WindowManager::updateTaskbarPresence()
-{
-    for (const QPointer<QWidget>& open : std::as_const(m_windows))
-        if (open && open->windowHandle())
-            m_taskbar->setListed(*open->windowHandle(), listedInTaskbar());
 }
 
 void WindowManager::addWindowKeys(QWidget* window)

@@ -19,7 +19,6 @@ namespace scrivlet {
 
 class Preferences;
 class StartupNotification;
-class TaskbarPresence;
 class UserDefaults;
 
 // One of the program's windows, as the window manager makes it.
@@ -39,8 +38,8 @@ struct ManagedWindowSpec
 // demand, at most one of each: showing an open one only raises it; a closed one is forgotten, and
 // the next show builds fresh content. Each window's frame is kept under "Scrivlet." + its id and
 // restored at the next show (centred when none was kept); it is kept each time the window moves or
-// is resized, so a crash loses none. The windows are listed in the taskbar only while the
-// preferences' taskbar switch is on. Closing the welcome guide counts as finishing it, except while
+// is resized, so a crash loses none. The windows are listed in the taskbar while they are
+// open (a taskbar entry without a window does not exist on X11). Closing the welcome guide counts as finishing it, except while
 // the program quits. Main thread only.
 //
 // The windows' content comes from one factory per window id, registered by the program at start;
@@ -57,8 +56,7 @@ public:
     // made on first use after the QApplication.
     static WindowManager& shared();
 
-    // Frames are kept in `defaults`; `prefs` none: closing the welcome guide changes nothing and
-    // the windows are listed in the taskbar.
+    // Frames are kept in `defaults`; `prefs` none: closing the welcome guide changes nothing.
     explicit WindowManager(UserDefaults& defaults, Preferences* prefs = nullptr, QObject* parent = nullptr);
     ~WindowManager() override;
 
@@ -104,8 +102,6 @@ public:
     void endLaunch();
     // The launch feedback's service (the desktop's by default).
     void setStartupNotification(StartupNotification& notification) { m_startup = &notification; }
-    // What lists the windows in the taskbar (the desktop's by default).
-    void setTaskbarPresence(TaskbarPresence& taskbar) { m_taskbar = &taskbar; }
 
     // The settings key a window's frame is kept under.
     static QString frameKey(const QString& id);
@@ -121,8 +117,6 @@ private:
     QWidget* makeWindow(const ManagedWindowSpec& spec);
     void addWindowKeys(QWidget* window);
     void keepFrame(const QString& id, const QWidget* window);
-    bool listedInTaskbar() const;
-    void updateTaskbarPresence();
     void forget(const QString& id);
 
     UserDefaults& m_defaults;
@@ -133,7 +127,6 @@ private:
     bool m_terminating = false;
     std::function<void()> m_onQuit;
     StartupNotification* m_startup;
-    TaskbarPresence* m_taskbar;
     // The windows moved or resized since their frames were last kept.
     QSet<QString> m_movedWindows;
     QTimer m_frameWrite;

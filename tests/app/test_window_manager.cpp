@@ -3,7 +3,6 @@
 #include "model/Preferences.h"
 #include "platform/StartupNotification.h"
 #include "platform/fake/FakeStartupNotification.h"
-#include "platform/fake/FakeTaskbarPresence.h"
 #include "shell/SettingsPane.h"
 
 #include <QLabel>
@@ -38,20 +37,9 @@ struct Scene
         defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.json")));
         prefs = std::make_unique<Preferences>(*defaults);
         manager = std::make_unique<WindowManager>(*defaults, prefs.get());
-        manager->setTaskbarPresence(taskbar);
-    }
-
-    // Whether the window `id` was last listed in the taskbar; none when it was never told.
-    std::optional<bool> listed(const QString& id) const
-    {
-        const QWidget* window = manager->window(id);
-        if (!window || !window->windowHandle() || !taskbar.listedWindows.contains(window->windowHandle()))
-            return std::nullopt;
-        return taskbar.listedWindows.value(window->windowHandle());
     }
 
     QTemporaryDir folder;
-    FakeTaskbarPresence taskbar;
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<Preferences> prefs;
     std::unique_ptr<WindowManager> manager;
@@ -266,23 +254,6 @@ private slots:
         const QRect moved = window->geometry();
         QTRY_COMPARE(keptGeometry(), std::optional(moved));
         QVERIFY(scene.manager->settingsWindow());
-    }
-
-    // The taskbar switch: off (the default), the windows stay out of the taskbar; switched on, the
-    // open ones and the next ones are listed.
-    void theTaskbarSwitchListsTheWindows()
-    {
-        Scene scene;
-        QVERIFY(!scene.prefs->showInTaskbar());
-        scene.manager->showSettings();
-        QCOMPARE(scene.listed(QStringLiteral("settings")), std::optional(false));
-        scene.prefs->setShowInTaskbar(true);
-        QCOMPARE(scene.listed(QStringLiteral("settings")), std::optional(true));
-        scene.manager->showAbout();
-        QCOMPARE(scene.listed(QStringLiteral("about")), std::optional(true));
-        scene.prefs->setShowInTaskbar(false);
-        QCOMPARE(scene.listed(QStringLiteral("settings")), std::optional(false));
-        QCOMPARE(scene.listed(QStringLiteral("about")), std::optional(false));
     }
 
     void aWindowNeverShownOpensCentred()
