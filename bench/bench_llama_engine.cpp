@@ -20,7 +20,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QThread>
 
 #include <benchmark/benchmark.h>
 #include <llama.h>
@@ -41,7 +40,7 @@ QString benchModel()
 
 int runtimeThreads()
 {
-    return LlamaSizing::threadCount(QThread::idealThreadCount());
+    return LlamaRuntime::threadsNow();
 }
 
 QString selectionOfWords(int count)

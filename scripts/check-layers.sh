@@ -37,38 +37,35 @@ for i in "${!settings_rooms[@]}"; do
 done
 
 status=0
-for folder in */; do
-  folder=${folder%/}
-  if [ -z "${rank[$folder]+set}" ]; then
-    echo "check-layers: src/$folder is in no layer (add it to scripts/check-layers.sh)"
-    status=1
-    continue
-  fi
-  while IFS=: read -r file line target; do
-    [ "$target" = "$folder" ] && continue
-    if [ -z "${rank[$target]+set}" ] || [ "${rank[$target]}" -ge "${rank[$folder]}" ]; then
-      echo "check-layers: $file:$line includes $target/, which is not below $folder/"
+# check_ranks <rank array> <prefix> <entry>...: each entry (a folder under src/<prefix>) may include
+# only its own headers and those of entries ranked below it.
+check_ranks() {
+  local -n ranks=$1
+  local prefix=$2 entry file line target
+  shift 2
+  for entry in "$@"; do
+    if [ -z "${ranks[$entry]+set}" ]; then
+      echo "check-layers: src/$prefix$entry is in no layer (add it to scripts/check-layers.sh)"
       status=1
+      continue
     fi
-  done < <(grep -rnoE '^#include "[a-z]+/' "$folder" | sed -E 's/#include "([a-z]+)\//\1/')
-done
+    while IFS=: read -r file line target; do
+      [ "$target" = "$entry" ] && continue
+      if [ -z "${ranks[$target]+set}" ] || [ "${ranks[$target]}" -ge "${ranks[$entry]}" ]; then
+        echo "check-layers: $file:$line includes $prefix$target/, which is not below $prefix$entry/"
+        status=1
+      fi
+    done < <(grep -rnoE "^#include \"$prefix[a-z]+/" "$prefix$entry" | sed -E "s|#include \"$prefix([a-z]+)/|\1|")
+  done
+}
 
-for room in settings/*/; do
-  room=${room#settings/}
-  room=${room%/}
-  if [ -z "${room_rank[$room]+set}" ]; then
-    echo "check-layers: src/settings/$room is in no room (add it to scripts/check-layers.sh)"
-    status=1
-    continue
-  fi
-  while IFS=: read -r file line target; do
-    [ "$target" = "$room" ] && continue
-    if [ -z "${room_rank[$target]+set}" ] || [ "${room_rank[$target]}" -ge "${room_rank[$room]}" ]; then
-      echo "check-layers: $file:$line includes settings/$target/, which is not below settings/$room/"
-      status=1
-    fi
-  done < <(grep -rnoE '^#include "settings/[a-z]+/' "settings/$room" | sed -E 's/#include "settings\/([a-z]+)\//\1/')
-done
+folders=(*/)
+folders=("${folders[@]%/}")
+check_ranks rank "" "${folders[@]}"
+rooms=(settings/*/)
+rooms=("${rooms[@]#settings/}")
+rooms=("${rooms[@]%/}")
+check_ranks room_rank "settings/" "${rooms[@]}"
 if compgen -G "settings/*.[ch]*" >/dev/null; then
   echo "check-layers: src/settings/ keeps its files in its rooms: $(cd settings && ls -p | grep -v -e / -e CMakeLists.txt | tr '\n' ' ')"
   status=1

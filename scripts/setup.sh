@@ -20,12 +20,19 @@ packages=(
   libxcb-xinput-dev libcld2-dev libcanberra-dev libicu-dev libbenchmark-dev
   # a desktop for tests
   xvfb xauth dbus libglib2.0-bin xdotool xclip openbox trayer x11-utils x11-xkb-utils
-  python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0 python3-tk
+  xdg-utils desktop-file-utils
+  python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0 python3-tk xterm
   # what the scripts call: process lists, the integrity check, the benchmarks' HTTP client
   procps openssl curl
   # fetching llama.cpp
   ca-certificates
 )
+
+# The applications `make test-apps` writes into.
+apps_packages=(firefox-esr chromium libreoffice-writer kate gedit xterm)
+
+# `make package` reads the package's dependencies with dpkg-shlibdeps.
+package_packages=(dpkg-dev)
 
 # The libFuzzer targets (`make fuzz`) build with clang and its runtime libraries.
 fuzz_packages=(clang libclang-rt-14-dev)
@@ -94,5 +101,7 @@ case "${1:-all}" in
   llama) build_llama ;;
   all) install_packages "${packages[@]}"; build_llama ;;
   fuzz) install_packages "${packages[@]}" "${fuzz_packages[@]}"; build_llama ;;
-  *) fail "usage: setup.sh [packages|llama|all|fuzz]" ;;
+  apps) install_packages "${packages[@]}" "${apps_packages[@]}"; build_llama ;;
+  package) install_packages "${packages[@]}" "${package_packages[@]}"; build_llama ;;
+  *) fail "usage: setup.sh [packages|llama|all|fuzz|package|apps]" ;;
 esac

@@ -62,8 +62,8 @@ void wireFixPipeline(AppState& state, FixCoordinator& coordinator, HotKeyCenter&
                 if (guarded)
                     guarded->registerShortcuts();
                 LlamaRuntime::shared().setKeepLoadedSeconds(double(state.prefs().keepModelLoadedMinutes()) * 60.0);
-                // The taskbar lists windows, so the taskbar switch needs nothing here, and the
-                // theme follows the appearance by itself (Theme::follow).
+                // Our windows are in the taskbar while open, whatever the stored taskbar value,
+                // and the theme follows the appearance by itself (Theme::follow).
                 state.history().prune(int(state.prefs().historyRetentionDays()));
             });
         });

@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "shell/AppState.h"
 #include "shell/PermissionMonitor.h"
+#include "ui/ClampedLabel.h"
 #include "ui/Fonts.h"
 #include "ui/Logo.h"
 #include "ui/SemanticColors.h"
@@ -113,7 +114,11 @@ MenuHeader::MenuHeader(AppState& state, const Clock& clock, QWidget* parent)
     statusRow->setSpacing(5);
     m_dot = new StatusDot(this);
     statusRow->addWidget(m_dot);
-    m_status = label(systemFont(11.5), this);
+    // A status longer than the header is cut with "…", never mid-letter.
+    m_status = new ClampedLabel(
+        QString(), 1, systemFont(11.5), [] { return ThemePalettes::current().muted.resolved(); }, this);
+    m_status->setTextInteractionFlags(Qt::NoTextInteraction);
+    m_status->setMinimumWidth(0);
     statusRow->addWidget(m_status, 1);
     texts->addLayout(statusRow);
     top->addLayout(texts, 1);
@@ -144,6 +149,8 @@ MenuHeader::MenuHeader(AppState& state, const Clock& clock, QWidget* parent)
     connect(&state.permissions(), &PermissionMonitor::trustedChanged, this, &MenuHeader::refresh);
     connect(&state, &AppState::pausedUntilChanged, this, &MenuHeader::refresh);
     connect(&state, &AppState::workingChanged, this, &MenuHeader::refresh);
+    // A download finished, a key saved, a server found: the default may have become usable.
+    connect(&state, &AppState::enginesChanged, this, &MenuHeader::refresh);
     connect(&state.models(), &LocalModelStore::statesChanged, this, &MenuHeader::refresh);
     connect(&state.prefs(), &Preferences::changed, this, &MenuHeader::refresh);
     connect(&state.stats(), &StatsStore::fixesTodayChanged, this, &MenuHeader::refresh);
@@ -154,7 +161,7 @@ MenuHeader::MenuHeader(AppState& state, const Clock& clock, QWidget* parent)
 
 QString MenuHeader::statusText() const
 {
-    return m_status->text();
+    return m_status->fullText();
 }
 
 QSize MenuHeader::sizeHint() const
@@ -170,14 +177,14 @@ void MenuHeader::refresh()
     const QColor ink = palette.ink.resolved();
     static_cast<StatusDot*>(m_dot)->color = dotColor(line.dot);
     m_dot->update();
-    m_status->setText(line.text);
+    m_status->setFullText(line.text);
     const qint64 fixes = m_state.stats().fixesToday();
     const qint64 typos = m_state.stats().typosToday();
     m_fixes->setText(QString::number(fixes));
     m_fixesLabel->setText(fixesTodayLabel(fixes));
     m_typos->setText(QString::number(typos));
     m_typosLabel->setText(typosCaughtLabel(typos));
-    for (QLabel* quiet : {m_status, m_fixesLabel, m_typosLabel}) {
+    for (QLabel* quiet : {static_cast<QLabel*>(m_status), m_fixesLabel, m_typosLabel}) {
         QPalette colours = quiet->palette();
         colours.setColor(QPalette::WindowText, muted);
         quiet->setPalette(colours);

@@ -9,6 +9,7 @@ class QLabel;
 namespace scrivlet {
 
 class AppState;
+class ClampedLabel;
 class Clock;
 
 // The first row of the status menu: the logo and name, a one-line status with a coloured dot, and
@@ -31,7 +32,7 @@ private:
 
     AppState& m_state;
     const Clock& m_clock;
-    QLabel* m_status;
+    ClampedLabel* m_status;
     QLabel* m_fixes;
     QLabel* m_fixesLabel;
     QLabel* m_typos;

@@ -47,8 +47,10 @@ StatusLine statusLine(const StatusLineInputs& inputs, const QLocale& locale)
     using Dot = StatusLine::Dot;
     if (!inputs.trusted)
         return {QStringLiteral("Needs Accessibility access"), Dot::Warning};
-    if (inputs.pausedUntil && *inputs.pausedUntil > inputs.now)
-        return {QStringLiteral("Paused until ") + locale.toString(inputs.pausedUntil->time(), QLocale::ShortFormat),
+    // Stored dates come back in UTC: the end is shown in local time.
+    if (AppState::isPausedAt(inputs.pausedUntil, inputs.now))
+        return {QStringLiteral("Paused until ")
+                + locale.toString(inputs.pausedUntil->toLocalTime().time(), QLocale::ShortFormat),
             Dot::Muted};
     if (inputs.download)
         return {QStringLiteral("Downloading %1 · %2%")

@@ -45,6 +45,12 @@ QIcon symbolIcon(const QString& symbol, const QColor& color)
     return QIcon(pixmap);
 }
 
+// A menu reads "&" as the mark of a mnemonic: names (apps, actions, models) keep theirs.
+QString menuText(QString title)
+{
+    return title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 bool isDarkDesktop()
 {
     return Theme::shared().desktopAppearance().colorScheme() == DesktopAppearance::ColorScheme::PreferDark;
@@ -91,7 +97,7 @@ void StatusMenu::show()
 
 void StatusMenu::updateIcon()
 {
-    const bool paused = m_services.state.pausedUntil() && *m_services.state.pausedUntil() > m_services.clock.now();
+    const bool paused = m_services.state.isPaused();
     if (m_services.state.isWorking()) {
         // The picture changes with the first tick.
         if (!m_blink.isActive()) {
@@ -122,6 +128,8 @@ void StatusMenu::setFrame(TrayIcons::Frame frame)
 void StatusMenu::rebuild()
 {
     AppState& state = m_services.state;
+    // A pause that ended while the computer slept ends now, for the shortcuts as for the menu.
+    state.checkPauseEnd();
     // A shortcut another program held at start may be free by now.
     if (!m_services.coordinator.shortcutFailures().isEmpty())
         m_services.coordinator.registerShortcuts();
@@ -154,7 +162,7 @@ void StatusMenu::addRows(QMenu& menu, const QList<MenuRow>& rows)
                 // A D-Bus tray shows only plain rows: the header becomes two.
                 const StatusLine line = statusLine(StatusLineInputs::from(m_services.state, m_services.clock.now()));
                 const StatsStore& stats = m_services.state.stats();
-                menu.addAction(QStringLiteral("Scrivlet — ") + line.text)->setEnabled(false);
+                menu.addAction(menuText(QStringLiteral("Scrivlet — ") + line.text))->setEnabled(false);
                 menu.addAction(QStringLiteral("%1 %2 · %3 %4")
                                    .arg(stats.fixesToday())
                                    .arg(fixesTodayLabel(stats.fixesToday()))
@@ -173,7 +181,7 @@ void StatusMenu::addRows(QMenu& menu, const QList<MenuRow>& rows)
             menu.addSeparator();
             break;
         case MenuRow::Kind::Submenu: {
-            QMenu* submenu = menu.addMenu(symbolIcon(row.symbol, text), row.title);
+            QMenu* submenu = menu.addMenu(symbolIcon(row.symbol, text), menuText(row.title));
             // A menu is a window of its own: the palette does not pass down to it.
             keepThemed(*submenu);
             addRows(*submenu, row.children);
@@ -182,8 +190,8 @@ void StatusMenu::addRows(QMenu& menu, const QList<MenuRow>& rows)
         case MenuRow::Kind::Item: {
             // The keys are shown, not bound: the shortcut column of the row, after a tab.
             const QString title = row.keys.isEmpty()
-                ? row.title
-                : row.title + QLatin1Char('\t') + row.keys.toString(QKeySequence::NativeText);
+                ? menuText(row.title)
+                : menuText(row.title) + QLatin1Char('\t') + row.keys.toString(QKeySequence::NativeText);
             QAction* action = menu.addAction(title);
             QIcon icon = symbolIcon(row.symbol, text);
             if (!row.providerLogo.isEmpty()) {

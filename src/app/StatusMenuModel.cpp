@@ -7,6 +7,7 @@
 #include "platform/RunningApplication.h"
 #include "shell/AppState.h"
 #include "shell/PermissionMonitor.h"
+#include "ui/RelativeDate.h"
 
 namespace scrivlet {
 
@@ -96,15 +97,18 @@ QList<MenuRow> modelRows(const StatusMenuState& state)
 
 QString pauseEndText(const QDateTime& until, const QDateTime& now, const QLocale& locale)
 {
-    const QString time = locale.toString(until.time(), QLocale::ShortFormat);
-    if (until.date() == now.date())
+    // Stored dates come back in UTC: the end is shown, and compared with today, in local time.
+    const QDateTime end = until.toLocalTime();
+    const QString time = locale.toString(end.time(), QLocale::ShortFormat);
+    if (end.date() == now.toLocalTime().date())
         return time;
     // The abbreviated date and the short time, joined as the locale joins them.
+    const auto literal
+        = [](QString text) { return QStringLiteral("'%1'").arg(text.replace(u'\'', QStringLiteral("''"))); };
     QString format = locale.dateTimeFormat(QLocale::ShortFormat);
-    const QString date = locale.toString(until.date(), QLocale::ShortFormat);
-    format.replace(locale.dateFormat(QLocale::ShortFormat), QStringLiteral("'%1'").arg(date));
-    format.replace(locale.timeFormat(QLocale::ShortFormat), QStringLiteral("'%1'").arg(time));
-    return locale.toString(until, format);
+    format.replace(locale.dateFormat(QLocale::ShortFormat), literal(abbreviatedDateText(end.date(), locale)));
+    format.replace(locale.timeFormat(QLocale::ShortFormat), literal(time));
+    return locale.toString(end, format);
 }
 
 QList<MenuRow> statusMenuRows(const StatusMenuState& state, const QLocale& locale)
@@ -173,6 +177,11 @@ QList<MenuRow> statusMenuRows(const StatusMenuState& state, const QLocale& local
     quit.keys = QKeySequence(Qt::CTRL | Qt::Key_Q);
     rows.append(quit);
     return rows;
+}
+
+bool StatusMenuState::isPaused() const
+{
+    return AppState::isPausedAt(pausedUntil, now);
 }
 
 StatusMenuState StatusMenuState::from(AppState& state, const std::optional<RunningApplication>& front, QDateTime now,

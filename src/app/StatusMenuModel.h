@@ -108,7 +108,7 @@ struct StatusMenuState
     // The version of a known update.
     std::optional<QString> updateVersion;
 
-    bool isPaused() const { return pausedUntil && *pausedUntil > now; }
+    bool isPaused() const;
 
     // The same read from the running program; `front` is the app that was in front when the menu
     // opened, none when none was or it was this program.
@@ -120,8 +120,8 @@ struct StatusMenuState
 // the per-app switch, the windows, Quit.
 QList<MenuRow> statusMenuRows(const StatusMenuState& state, const QLocale& locale = QLocale());
 
-// The end of a pause as the menu shows it: the short time alone when it falls today, else the
-// short date and the time.
+// The end of a pause as the menu shows it, in local time: the short time alone when it falls on
+// today's local date, else the abbreviated date and the short time.
 QString pauseEndText(const QDateTime& until, const QDateTime& now, const QLocale& locale = QLocale());
 
 } // namespace scrivlet

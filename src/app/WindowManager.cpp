@@ -56,7 +56,16 @@ WindowManager::WindowManager(UserDefaults& defaults, Preferences* prefs, QObject
     , m_defaults(defaults)
     , m_prefs(prefs)
     , m_startup(&StartupNotification::system())
-{ }
+{
+    // A drag moves a window many times a second: its frame is kept once it has rested a moment.
+    m_frameWrite.setSingleShot(true);
+    m_frameWrite.setInterval(std::chrono::milliseconds(400));
+    connect(&m_frameWrite, &QTimer::timeout, this, [this] {
+        for (const QString& id : std::exchange(m_movedWindows, {}))
+            if (const QWidget* open = window(id))
+                keepFrame(id, open);
+    });
+}
 
 WindowManager::~WindowManager()
 {
@@ -208,6 +217,15 @@ void WindowManager::addWindowKeys(QWidget* window)
 
 bool WindowManager::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
+        // Kept as it changes (the settings file gathers one turn's changes into one write).
+        auto* window = qobject_cast<QWidget*>(watched);
+        const QString id = watched->property(idProperty).toString();
+        if (window && window->isVisible() && !id.isEmpty() && m_windows.value(id) == window) {
+            m_movedWindows.insert(id);
+            m_frameWrite.start();
+        }
+    }
     if (event->type() == QEvent::Close) {
         auto* window = qobject_cast<QWidget*>(watched);
         const QString id = watched->property(idProperty).toString();

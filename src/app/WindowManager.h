@@ -5,8 +5,10 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QSize>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -35,8 +37,10 @@ struct ManagedWindowSpec
 // Opens the program's five windows ("settings", "history", "support", "onboarding", "about") on
 // demand, at most one of each: showing an open one only raises it; a closed one is forgotten, and
 // the next show builds fresh content. Each window's frame is kept under "Scrivlet." + its id and
-// restored at the next show (centred when none was kept). Closing the welcome guide counts as
-// finishing it, except while the program quits. Main thread only.
+// restored at the next show (centred when none was kept); it is kept each time the window moves or
+// is resized, so a crash loses none. The windows are listed in the taskbar while they are
+// open (a taskbar entry without a window does not exist on X11). Closing the welcome guide counts as finishing it, except while
+// the program quits. Main thread only.
 //
 // The windows' content comes from one factory per window id, registered by the program at start;
 // a window without one shows its title.
@@ -123,6 +127,9 @@ private:
     bool m_terminating = false;
     std::function<void()> m_onQuit;
     StartupNotification* m_startup;
+    // The windows moved or resized since their frames were last kept.
+    QSet<QString> m_movedWindows;
+    QTimer m_frameWrite;
     QString m_launchId;
 };
 

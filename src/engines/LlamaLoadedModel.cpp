@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QThread>
 
 #include <llama.h>
 
@@ -84,11 +83,13 @@ std::optional<EngineError> LlamaLoadedModel::ensureContext(std::uint32_t size)
     if (m_context) {
         llama_free(m_context);
         m_context = nullptr;
+        m_held.clear();
     }
     llama_context_params params = llama_context_default_params();
     params.n_ctx = size;
     params.n_batch = std::min<std::uint32_t>(size, 2048);
-    params.n_threads = params.n_threads_batch = LlamaSizing::threadCount(QThread::idealThreadCount());
+    // Each run sets its own (llama_set_n_threads).
+    params.n_threads = params.n_threads_batch = 1;
     // The program reads no timings. (kv_unified, the other flag that is off by default, makes
     // every decode check all 256 possible sequences: about 7% of a tiny model's time.)
     params.no_perf = true;
@@ -101,7 +102,7 @@ std::optional<EngineError> LlamaLoadedModel::ensureContext(std::uint32_t size)
 }
 
 std::optional<StreamFailure> LlamaLoadedModel::runGeneration(const QString& name, const GenerationRequest& request,
-    const LlamaCancelFlag& cancel, const std::function<void(QString)>& onText)
+    int threads, const LlamaCancelFlag& cancel, const std::function<void(QString)>& onText)
 {
     std::vector<llama_token> tokens = tokenize(buildPrompt(request.system, request.user), true);
     const auto promptTokens = static_cast<std::int64_t>(tokens.size());
@@ -111,18 +112,9 @@ std::optional<StreamFailure> LlamaLoadedModel::runGeneration(const QString& name
     const std::uint32_t size = LlamaSizing::contextSize(promptTokens, request.maxTokens, ceiling);
     if (auto failure = ensureContext(size))
         return *failure;
-    llama_memory_clear(llama_get_memory(m_context), true);
-
-    const auto batchSize = static_cast<std::int64_t>(llama_n_batch(m_context));
-    for (std::int64_t offset = 0; offset < promptTokens; offset += batchSize) {
-        if (cancel.isCancelled())
-            return StreamCancelled();
-        const auto count = static_cast<std::int32_t>(std::min(batchSize, promptTokens - offset));
-        if (const std::int32_t result = llama_decode(m_context, llama_batch_get_one(tokens.data() + offset, count));
-            result != 0)
-            return EngineError::generationFailed(
-                name + QStringLiteral(" couldn’t read the text (error %1).").arg(result));
-    }
+    llama_set_n_threads(m_context, threads, threads);
+    if (auto failure = decodePrompt(name, tokens, cancel))
+        return *failure;
 
     SamplerChain chain = makeSamplerChain(request.temperature);
     const std::int64_t limit = LlamaSizing::generationLimit(size, promptTokens, request.maxTokens);
@@ -141,14 +133,51 @@ std::optional<StreamFailure> LlamaLoadedModel::runGeneration(const QString& name
             onText(QString::fromUtf8(pending.constData(), complete));
             pending.remove(0, complete);
         }
-        if (llama_decode(m_context, llama_batch_get_one(&token, 1)) != 0)
+        if (llama_decode(m_context, llama_batch_get_one(&token, 1)) != 0) {
+            clearContext();
             break;
+        }
+        m_held.push_back(token);
     }
     if (!pending.isEmpty())
         onText(QString::fromUtf8(pending));
     if (!ended)
         return EngineError::truncated();
     return std::nullopt;
+}
+
+std::optional<StreamFailure> LlamaLoadedModel::decodePrompt(
+    const QString& name, const std::vector<std::int32_t>& tokens, const LlamaCancelFlag& cancel)
+{
+    std::size_t kept = LlamaSizing::reusablePrefix(m_held, tokens);
+    if (kept == 0 || !llama_memory_seq_rm(llama_get_memory(m_context), 0, static_cast<llama_pos>(kept), -1)) {
+        clearContext();
+        kept = 0;
+    }
+    m_held.resize(kept);
+    const auto batchSize = static_cast<std::size_t>(llama_n_batch(m_context));
+    for (std::size_t offset = kept; offset < tokens.size(); offset += batchSize) {
+        if (cancel.isCancelled())
+            return StreamCancelled();
+        const std::size_t count = std::min(batchSize, tokens.size() - offset);
+        const auto first = tokens.begin() + static_cast<std::ptrdiff_t>(offset);
+        std::vector<llama_token> batch(first, first + static_cast<std::ptrdiff_t>(count));
+        if (const std::int32_t result
+            = llama_decode(m_context, llama_batch_get_one(batch.data(), static_cast<std::int32_t>(count)));
+            result != 0) {
+            clearContext();
+            return EngineError::generationFailed(
+                name + QStringLiteral(" couldn’t read the text (error %1).").arg(result));
+        }
+        m_held.insert(m_held.end(), batch.begin(), batch.end());
+    }
+    return std::nullopt;
+}
+
+void LlamaLoadedModel::clearContext()
+{
+    llama_memory_clear(llama_get_memory(m_context), true);
+    m_held.clear();
 }
 
 QString LlamaLoadedModel::buildPrompt(const QString& system, const QString& user) const

@@ -21,8 +21,9 @@ struct llama_context;
 namespace scrivlet {
 
 // One loaded GGUF model with its llama.cpp context. The context is sized to each request and only
-// ever grows while the model stays loaded. Used from one thread at a time (the runtime's queue);
-// releasing it frees the context, then the model.
+// ever grows while the model stays loaded; it keeps the last run's tokens, so that a request that
+// starts the same way (the same instructions) decodes only what differs. Used from one thread at a
+// time (the runtime's queue); releasing it frees the context, then the model.
 class LlamaLoadedModel
 {
 public:
@@ -40,10 +41,10 @@ public:
     // Makes sure a context of at least `size` tokens exists.
     std::optional<EngineError> ensureContext(std::uint32_t size);
 
-    // Runs one request, handing out its text as whole UTF-8 characters; stops with the cancellation
-    // at the first check after `cancel` is set. Returns how it failed, or nothing on an
-    // end-of-generation token. Pieces already handed out stay handed out.
-    std::optional<StreamFailure> runGeneration(const QString& name, const GenerationRequest& request,
+    // Runs one request on `threads` threads, handing out its text as whole UTF-8 characters; stops
+    // with the cancellation at the first check after `cancel` is set. Returns how it failed, or
+    // nothing on an end-of-generation token. Pieces already handed out stay handed out.
+    std::optional<StreamFailure> runGeneration(const QString& name, const GenerationRequest& request, int threads,
         const LlamaCancelFlag& cancel, const std::function<void(QString)>& onText);
 
     // The request's two messages through the model's chat template, or ChatML when it has none
@@ -59,8 +60,16 @@ private:
     llama_model* m_model;
     const llama_vocab* m_vocabulary;
     std::int32_t m_trainContext;
+    // Decodes `tokens` after those the context holds, in batches, checking `cancel` before each.
+    std::optional<StreamFailure> decodePrompt(
+        const QString& name, const std::vector<std::int32_t>& tokens, const LlamaCancelFlag& cancel);
+    // Forgets every token the context holds.
+    void clearContext();
+
     llama_context* m_context = nullptr;
     std::uint32_t m_contextSize = 0;
+    // The tokens whose keys and values the context holds, in order.
+    std::vector<std::int32_t> m_held;
 };
 
 } // namespace scrivlet

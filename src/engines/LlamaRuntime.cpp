@@ -1,6 +1,8 @@
 #include "engines/LlamaRuntime.h"
 
 #include "engines/LlamaLoadedModel.h"
+#include "engines/LlamaSizing.h"
+#include "platform/SystemResources.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>
@@ -27,6 +29,12 @@ void initialiseLlamaOnce()
 }
 
 } // namespace
+
+int LlamaRuntime::threadsNow()
+{
+    const ProcessorUse processors = SystemResources::system().processorUse();
+    return LlamaSizing::threadCount(processors.usable, processors.othersRunning);
+}
 
 LlamaRuntime& LlamaRuntime::shared()
 {
@@ -133,8 +141,8 @@ void LlamaRuntime::generate(
         } else {
             // The job holds the model, so nothing can free it under the generation.
             std::shared_ptr<LlamaLoadedModel> model = m_loaded;
-            channel->finish(model->runGeneration(
-                name, request, channel->cancelFlag(), [&channel](QString piece) { channel->yield(std::move(piece)); }));
+            channel->finish(model->runGeneration(name, request, threadsNow(), channel->cancelFlag(),
+                [&channel](QString piece) { channel->yield(std::move(piece)); }));
         }
         scheduleUnload();
     });

@@ -188,16 +188,19 @@ QString ProviderStore::addCustomProvider()
     return id;
 }
 
-void ProviderStore::removeCustomProvider(const QString& providerID)
+std::optional<SecretStoreError> ProviderStore::removeCustomProvider(const QString& providerID)
 {
+    // The key first: when the key file cannot be rewritten the API stays as it is, key and all,
+    // and the error comes back. (Forgotten with its key still on disk, the API would come back
+    // with its key at the next start.)
+    if (std::optional<SecretStoreError> failure = removeKey(providerID))
+        return failure;
     if (m_customIDs.removeAll(providerID) > 0)
         emit customIDsChanged();
     if (m_configs.remove(providerID) > 0)
         emit configsChanged();
     save();
-    // The settings (the API, its configuration and its place in the key list) are written as one,
-    // before the key file.
-    removeKey(providerID);
+    return std::nullopt;
 }
 
 void ProviderStore::setReachable(const QString& providerID, bool reachable)

@@ -80,8 +80,9 @@ public:
     void setReachable(const QString& providerID, bool reachable);
     // Adds a user-added API named "Custom API" (or "Custom API <count>") and returns its id.
     QString addCustomProvider();
-    // Forgets a user-added API, its configuration and its key.
-    void removeCustomProvider(const QString& providerID);
+    // Forgets a user-added API, its configuration and its key. When the key file cannot be
+    // rewritten nothing is forgotten and the error comes back.
+    std::optional<SecretStoreError> removeCustomProvider(const QString& providerID);
 
     // Saves a key (trimmed); a blank key removes the saved one. A key with a line break, a tab or
     // another control character inside could never be sent, and is refused (`Malformed`). When

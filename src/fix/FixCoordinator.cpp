@@ -147,7 +147,9 @@ QCoro::Task<> FixCoordinator::run(WritingAction action, std::optional<QString> c
     auto session = std::make_shared<FixSession>(*capture, action, customInstructions, *choice, engine);
     const bool hidesChangesAtFirst = action.id == QLatin1String("prompt") || action.id == QLatin1String("summarize");
     session->setShowChanges(customInstructions.has_value() || !hidesChangesAtFirst);
-    session->setPreviewed(alwaysPreview || m_services.state.prefs().replaceMode() == ReplaceMode::Preview);
+    // A terminal gets no keys: its result is only shown, to be copied.
+    session->setPreviewed(
+        alwaysPreview || m_services.state.prefs().replaceMode() == ReplaceMode::Preview || !capture->canWriteBack());
     setSession(session);
 
     if (!session->isPreviewed()) {

@@ -4,6 +4,7 @@
 #include "core/Expected.h"
 #include "fix/CaptureError.h"
 #include "fix/HotKeyCenter.h"
+#include "fix/TextBridge.h"
 #include "model/EngineChoice.h"
 #include "model/EngineError.h"
 #include "model/TextEngine.h"
@@ -112,6 +113,9 @@ public:
     static FixSession::Recovery recoveryFor(const StreamFailure& failure);
     // The confirmation toast's title after a replacement ("Fixed 3 typos", "Done: make shorter").
     static QString confirmationTitle(const FixSession& session);
+    // Its detail: how the original comes back ("Ctrl+Z to undo", or from Recent Fixes where one
+    // Ctrl+Z would not give it back).
+    static QString undoHint(const ReplaceOutcome& outcome);
 
 signals:
     void shortcutFailuresChanged();
@@ -135,6 +139,8 @@ private:
     void finishRun(std::uint64_t activity, const std::shared_ptr<FixSession>& session);
     void recordFix(FixSession& session);
     void learnFromFix(const FixSession& session);
+    // The result could not be put in place and waits on the clipboard.
+    void showClipboardWarning(const QString& title, const std::optional<ScreenRect>& anchor);
 
     void setSession(std::shared_ptr<FixSession> session);
     void setShortcutFailures(const QMap<QString, HotKeyCenter::RegistrationError>& failures);

@@ -31,6 +31,21 @@ QString FixCoordinator::confirmationTitle(const FixSession& session)
     return title;
 }
 
+QString FixCoordinator::undoHint(const ReplaceOutcome& outcome)
+{
+    // Where one Ctrl+Z would not give the original back, it is promised from where it is kept.
+    return outcome.undoable ? QStringLiteral("Ctrl+Z to undo")
+                            : QStringLiteral("Copy the original from Recent Fixes (Ctrl+Y)");
+}
+
+void FixCoordinator::showClipboardWarning(const QString& title, const std::optional<ScreenRect>& anchor)
+{
+    m_services.feedback.showToast(
+        {QStringLiteral("doc.on.clipboard.fill"), title,
+            QStringLiteral("The fixed text is on your clipboard. Paste it with Ctrl+V."), Toast::Style::Warning},
+        anchor, Toast::warningDuration, false);
+}
+
 void FixCoordinator::replace(const std::shared_ptr<FixSession>& session)
 {
     replaceResult(session);
@@ -47,17 +62,24 @@ QCoro::Task<> FixCoordinator::replaceResult(std::shared_ptr<FixSession> session)
     const TextCapture& capture = session->capture();
     const bool preferAccessibility = m_services.state.prefs().insertMethod() == InsertMethod::Accessibility;
     // The bridge brings the captured app back to the front itself before it writes.
-    const std::optional<QString> strandedIn
+    const ReplaceOutcome outcome
         = co_await m_services.bridge.replace(capture, session->result(), preferAccessibility, m_lifetime.child());
     if (!self)
         co_return;
 
-    if (strandedIn) {
-        m_services.feedback.showToast(
-            {QStringLiteral("doc.on.clipboard.fill"), QStringLiteral("Couldn’t switch back to ") + *strandedIn,
-                QStringLiteral("The fixed text is on your clipboard. Paste it with Ctrl+V."), Toast::Style::Warning},
-            capture.anchorRect, Toast::warningDuration, false);
-    } else {
+    switch (outcome.kind) {
+    case ReplaceOutcome::Kind::Stranded:
+        showClipboardWarning(QStringLiteral("Couldn’t switch back to ") + capture.appName, capture.anchorRect);
+        break;
+    case ReplaceOutcome::Kind::Unconfirmed:
+        // The app never took the text, or its field reads as before; the original is also in
+        // Recent Fixes.
+        showClipboardWarning(QStringLiteral("Couldn’t confirm the change in ") + capture.appName, capture.anchorRect);
+        break;
+    case ReplaceOutcome::Kind::NotWritable:
+        copyResult(session);
+        break;
+    case ReplaceOutcome::Kind::Written:
         if (session->recordID())
             m_services.state.history().markReplaced(*session->recordID());
         if (capture.source == TextCapture::Source::OwnApp)
@@ -65,13 +87,14 @@ QCoro::Task<> FixCoordinator::replaceResult(std::shared_ptr<FixSession> session)
         learnFromFix(*session);
         if (m_services.state.prefs().showConfirmation()) {
             m_services.feedback.showToast({QStringLiteral("checkmark.circle.fill"), confirmationTitle(*session),
-                                              QStringLiteral("Ctrl+Z to undo"), Toast::Style::Success},
+                                              undoHint(outcome), Toast::Style::Success},
                 capture.anchorRect, Toast::successDuration, false);
         } else {
             m_services.feedback.hideToast();
         }
         if (m_services.state.prefs().playSound())
             m_services.sounds.play(EventSound::Finished);
+        break;
     }
     setSession(nullptr);
     m_isReplacing = false;

@@ -82,6 +82,8 @@ QCoro::Task<Expected<TextCapture, CaptureError>> TextBridge::capture(bool allowW
     const std::optional<RunningApplication> front = m_desktop.workspace.frontApplication();
     if (front && front->processId != 0 && front->processId == m_desktop.workspace.ownApplication().processId)
         co_return captureOwnApp(allowWholeField);
+    if (front && front->isTerminal)
+        co_return captureTerminal(*front);
 
     if (!m_desktop.accessibility.isEnabled())
         co_return CaptureError::notTrusted();
@@ -284,6 +286,23 @@ Expected<TextCapture, CaptureError> TextBridge::captureOwnApp(bool allowWholeFie
     return capture;
 }
 
+Expected<TextCapture, CaptureError> TextBridge::captureTerminal(const RunningApplication& terminal)
+{
+    // In a terminal Ctrl+C interrupts the program in the foreground: its selection is read from
+    // the primary selection it already offers, and nothing is typed into it.
+    const std::optional<QString> selected = m_desktop.clipboard.selectionOffered(terminal);
+    if (!selected || !hasNonWhiteSpace(*selected))
+        return CaptureError::nothingSelected();
+    TextCapture capture;
+    capture.text = *selected;
+    capture.source = TextCapture::Source::Terminal;
+    capture.app = terminal;
+    capture.appName = terminal.name.isEmpty() ? unnamedApp : terminal.name;
+    capture.desktopEntryId = nonEmpty(terminal.desktopEntryId);
+    capture.anchorRect = pointerBox();
+    return capture;
+}
+
 AccessibleElementPointer TextBridge::findFocusedTextElement(const AccessibleElementPointer& application, int limit)
 {
     if (!application)
@@ -295,7 +314,8 @@ AccessibleElementPointer TextBridge::findFocusedTextElement(const AccessibleElem
         return nullptr;
     // The limit counts the elements examined, not those queued.
     QList<AccessibleElementPointer> queue {root};
-    for (qsizetype index = 0; index < queue.size() && index < std::max(limit, 0); ++index) {
+    const QDeadlineTimer deadline(focusSearchTime);
+    for (qsizetype index = 0; index < queue.size() && index < std::max(limit, 0) && !deadline.hasExpired(); ++index) {
         AccessibleElement& element = *queue[index];
         if (isTextRole(element.role()) && element.isFocused() == true)
             return queue[index];

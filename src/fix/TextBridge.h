@@ -15,6 +15,31 @@
 
 namespace scrivlet {
 
+// How a write-back went (TextBridge::replace).
+struct ReplaceOutcome
+{
+    enum class Kind {
+        // The text is in place: read back through the bus, or pasted and taken by the app.
+        Written,
+        // Pasted, but the app never took the text, or its field reads as before: the text waits
+        // on the clipboard, to be pasted by hand.
+        Unconfirmed,
+        // The app did not come back to the front: the text is on the clipboard.
+        Stranded,
+        // Nothing may be written there (a terminal): nothing was sent.
+        NotWritable,
+    };
+    Kind kind = Kind::Written;
+    // Written only: whether one Ctrl+Z in the app gives the original back (a paste over the
+    // selection is one step in most apps; a write over the bus, or a paste and a cut, are two).
+    bool undoable = true;
+
+    static ReplaceOutcome written(bool undoable) { return {Kind::Written, undoable}; }
+    static ReplaceOutcome of(Kind kind) { return {kind, false}; }
+
+    bool operator==(const ReplaceOutcome&) const = default;
+};
+
 // The one place that touches other applications' text: reads the selection of the app in front
 // and writes a new text back in its place. Over the accessibility bus where the app allows it,
 // else by a synthetic Ctrl+C or Ctrl+V with the user's clipboard (every format) put back after.
@@ -36,11 +61,18 @@ public:
     // The roles that count as text inputs.
     static constexpr std::array textRoles {
         AccessibleRole::TextArea, AccessibleRole::TextField, AccessibleRole::ComboBox, AccessibleRole::SearchField};
-    // At most this many elements are examined when the focused field is searched for.
+    // At most this many elements are examined when the focused field is searched for, for at
+    // most this long: each is a round trip to the app, and a large app (Kate: 800 elements in
+    // 2 to 4 s) would keep the user waiting for a search that ends in a copy all the same.
     static constexpr int focusSearchLimit = 800;
-    // How long a paste waits for the target to fetch the text before the user's clipboard comes
-    // back regardless.
+    static constexpr std::chrono::milliseconds focusSearchTime {250};
+    // How long a paste waits for the target to fetch the text; past it the paste counts as
+    // failed and the text is left on the clipboard.
     static constexpr std::chrono::milliseconds pasteFetchLimit {3000};
+    // Some apps (Chromium) fetch the pasted text several times for one paste, tens of
+    // milliseconds apart: the user's clipboard comes back once the target has not fetched it for
+    // this long.
+    static constexpr std::chrono::milliseconds pasteSettle {200};
 
     explicit TextBridge(Desktop desktop);
 
@@ -53,26 +85,24 @@ public:
     bool holdKeyboard();
 
     // The user's selection in the app in front. With nothing selected, `allowWholeField` lets
-    // the whole content of the focused field be taken instead.
+    // the whole content of the focused field be taken instead. A terminal's selection is read
+    // from the primary selection it offers, with no key sent (and never the whole field).
     QCoro::Task<Expected<TextCapture, CaptureError>> capture(bool allowWholeField, CancelToken token);
 
     // Writes `text` where `capture` was taken: into the own widget; else, with the captured app
     // brought back to the front, through the accessibility bus when `preferAccessibility` and the capture
-    // allow it, otherwise by a synthetic paste. Nothing when it was written (a paste counts as
-    // written); the capture's `appName` when the app did not come back and the text was only
-    // left on the clipboard.
-    QCoro::Task<std::optional<QString>> replace(
-        TextCapture capture, QString text, bool preferAccessibility, CancelToken token);
+    // allow it, otherwise by a synthetic paste. Never into a terminal. A paste counts as written
+    // once the app has taken the text.
+    QCoro::Task<ReplaceOutcome> replace(TextCapture capture, QString text, bool preferAccessibility, CancelToken token);
 
     // A synthetic Ctrl+C with the user's clipboard saved before and put back after; the copied
     // text, or none when the app copied nothing within half a second.
     QCoro::Task<std::optional<QString>> copyViaClipboard(CancelToken token);
-    // A synthetic Ctrl+V of `text`, marked transient; the user's clipboard comes back once the
-    // target has fetched the text (or after `pasteFetchLimit`), unless someone wrote to it since.
-    // With `cutSelectionFirst`, a Ctrl+X takes the app's selection away before (for apps whose
-    // paste inserts at the cursor and keeps the selection); the user's clipboard comes back after
-    // that too.
-    QCoro::Task<> pasteViaClipboard(QString text, CancelToken token, bool cutSelectionFirst = false);
+    // A synthetic Ctrl+V of `text`, marked transient; whether the target took it (within
+    // `pasteFetchLimit`). The user's clipboard comes back once the target has stopped fetching
+    // the text, unless someone wrote to it since; a text never taken stays on the clipboard, so
+    // the user can paste it by hand.
+    QCoro::Task<bool> pasteViaClipboard(QString text, CancelToken token);
 
     // Waits, at most 0.8 s, until no modifier and not the key of the latest global shortcut is
     // held: while that shortcut's grab is active, synthetic keys would come back to us.
@@ -80,6 +110,7 @@ public:
 
 private:
     Expected<TextCapture, CaptureError> captureOwnApp(bool allowWholeField);
+    Expected<TextCapture, CaptureError> captureTerminal(const RunningApplication& terminal);
     QCoro::Task<Expected<TextCapture, CaptureError>> captureByCopy(TextCapture capture,
         AccessibleElementPointer element, bool allowWholeField, bool waitForTree, CancelToken token);
     QCoro::Task<Expected<TextCapture, CaptureError>> waitForChromiumFocus(TextCapture capture, CancelToken token);
@@ -111,9 +142,14 @@ private:
     // Posts Ctrl+`key` and waits, at most half a second, for the app to write the clipboard;
     // whether it did.
     QCoro::Task<bool> postAndAwaitClipboardChange(NativeKey key);
-    // Whether the paste over `capture` cuts the selection first: some toolkits (Tk on X11) paste
-    // at the cursor and keep the selection, and an app read by copying may be one of them.
-    bool mustCutBeforePasting(const TextCapture& capture);
+    // Whether the app of `capture` may be one whose paste inserts at the cursor and keeps the
+    // selection (Tk on X11 and other toolkits old enough to name no process on their windows),
+    // and still offers the captured text as its selection.
+    bool mayKeepSelectionOnPaste(const TextCapture& capture);
+    // Whether `element` reads other than `before` (or cannot be read) within half a second.
+    QCoro::Task<bool> changesFrom(AccessibleElement& element, QString before);
+    // Ctrl+X with the user's clipboard saved before and put back after.
+    QCoro::Task<> cutViaClipboard(CancelToken token);
 
     Desktop m_desktop;
 };

@@ -97,32 +97,52 @@ QCoro::Task<bool> TextBridge::postAndAwaitClipboardChange(NativeKey key)
     co_return clipboard.changeCount() != before;
 }
 
-QCoro::Task<> TextBridge::pasteViaClipboard(QString text, CancelToken token, bool cutSelectionFirst)
+QCoro::Task<> TextBridge::cutViaClipboard(CancelToken token)
 {
     Clipboard& clipboard = m_desktop.clipboard;
     const ClipboardSnapshot saved = clipboard.snapshot();
-    if (cutSelectionFirst) {
-        // A cut takes the selection, or nothing where there is none; what it puts on the
-        // clipboard gives way to our text, and the user's contents come back at the end.
-        co_await waitForModifierRelease(token);
-        co_await postAndAwaitClipboardChange(m_desktop.keyboard.keyForLetter(U'x', UsKeyPositions::x));
-    }
+    co_await waitForModifierRelease(token);
+    if (co_await postAndAwaitClipboardChange(m_desktop.keyboard.keyForLetter(U'x', UsKeyPositions::x)))
+        clipboard.restore(saved);
+}
+
+QCoro::Task<bool> TextBridge::pasteViaClipboard(QString text, CancelToken token)
+{
+    Clipboard& clipboard = m_desktop.clipboard;
+    const ClipboardSnapshot saved = clipboard.snapshot();
     clipboard.setTransientText(text);
     const std::uint64_t ours = clipboard.changeCount();
     co_await waitForModifierRelease(token);
     postControlShortcut(U'v', UsKeyPositions::v);
 
     // The user's clipboard comes back once the target has taken our text, not after a guess at
-    // how long that takes; the caller's cancellation does not end this wait either. Only fetches
-    // after the key stroke count: a clipboard manager may read the text as soon as it is offered.
-    const CancelToken fetched;
-    QObject listener;
-    QObject::connect(&clipboard, &Clipboard::transientTextFetched, &listener, [fetched] { fetched.cancel(); });
-    co_await pause(pasteFetchLimit, fetched);
+    // how long that takes; the caller's cancellation does not end these waits either. Only
+    // fetches after the key stroke count: a clipboard manager may read the text as soon as it is
+    // offered. A target may fetch it again for the same paste (Chromium reads it up to three
+    // times): the text stays until the fetches have stopped.
+    bool fetched = false;
+    const QDeadlineTimer deadline(pasteFetchLimit);
+    while (!deadline.hasExpired()) {
+        const CancelToken fetchedAgain;
+        QObject listener;
+        QObject::connect(
+            &clipboard, &Clipboard::transientTextFetched, &listener, [fetchedAgain] { fetchedAgain.cancel(); });
+        const auto wait = fetched ? std::min(pasteSettle, std::chrono::milliseconds(deadline.remainingTime()))
+                                  : std::chrono::milliseconds(deadline.remainingTime());
+        if (co_await pause(wait, fetchedAgain) == PauseOutcome::Elapsed)
+            break;
+        fetched = true;
+    }
 
-    // Whoever wrote to the clipboard since keeps it.
+    // Whoever wrote to the clipboard since keeps it; a text never taken is left for the user.
+    if (!fetched) {
+        if (clipboard.changeCount() == ours)
+            clipboard.setText(text);
+        co_return false;
+    }
     if (clipboard.changeCount() == ours)
         clipboard.restore(saved);
+    co_return true;
 }
 
 } // namespace scrivlet

@@ -4,6 +4,8 @@
 #include "core/Pause.h"
 #include "fix/TextBridgeOwnText.h"
 
+#include <QDeadlineTimer>
+
 using namespace std::chrono_literals;
 
 namespace scrivlet {
@@ -15,6 +17,9 @@ constexpr std::chrono::milliseconds activationCheckInterval = 20ms;
 // Time for the app to settle after coming to the front, and after a select-all.
 constexpr std::chrono::milliseconds activationSettle = 80ms;
 constexpr std::chrono::milliseconds selectAllSettle = 60ms;
+// How long a pasted text may take to be read back over the bus, and how often it is looked at.
+constexpr std::chrono::milliseconds readBackLimit = 500ms;
+constexpr std::chrono::milliseconds readBackInterval = 20ms;
 
 } // namespace
 
@@ -24,12 +29,14 @@ bool TextBridge::isInFront(const RunningApplication& application)
     return front && front->isSameApplication(application);
 }
 
-QCoro::Task<std::optional<QString>> TextBridge::replace(
+QCoro::Task<ReplaceOutcome> TextBridge::replace(
     TextCapture capture, QString text, bool preferAccessibility, CancelToken token)
 {
+    if (!capture.canWriteBack())
+        co_return ReplaceOutcome::of(ReplaceOutcome::Kind::NotWritable);
     if (capture.source == TextCapture::Source::OwnApp && capture.textView && capture.ownRange) {
         OwnText::replace(*capture.textView, *capture.ownRange, text);
-        co_return std::nullopt;
+        co_return ReplaceOutcome::written(true);
     }
 
     if (capture.app && !isInFront(*capture.app)) {
@@ -41,7 +48,7 @@ QCoro::Task<std::optional<QString>> TextBridge::replace(
         if (!isInFront(*capture.app)) {
             // The text is the user's to paste by hand now: plain, unmarked, nothing to restore.
             m_desktop.clipboard.setText(text);
-            co_return capture.appName;
+            co_return ReplaceOutcome::of(ReplaceOutcome::Kind::Stranded);
         }
         co_await pause(activationSettle, token);
     }
@@ -68,21 +75,55 @@ QCoro::Task<std::optional<QString>> TextBridge::replace(
         if (element->setSelectedText(text)) {
             const std::optional<QString> after = element->value();
             // A write that cannot be read back is taken as done; one that changed nothing is not.
+            // The bus writes an insertion and a deletion: two steps for the app's undo.
             if (!before || !after || *after != *before)
-                co_return std::nullopt;
+                co_return ReplaceOutcome::written(false);
         }
     }
 
-    co_await pasteViaClipboard(text, token, mustCutBeforePasting(capture));
-    co_return std::nullopt;
+    // A paste replaces the selection in most apps. Where it may only insert at the cursor, the
+    // selection still there after the paste is cut: never before, since a cut whose paste then
+    // fails would lose the user's text.
+    const bool mayKeepSelection = mayKeepSelectionOnPaste(capture);
+    // Where the field can be read back, a paste that leaves it as it was did not land, whatever the
+    // app fetched.
+    const std::optional<QString> before
+        = capture.source == TextCapture::Source::Accessibility && element ? element->value() : std::nullopt;
+    if (!co_await pasteViaClipboard(text, token))
+        co_return ReplaceOutcome::of(ReplaceOutcome::Kind::Unconfirmed);
+    if (before && !co_await changesFrom(*element, *before)) {
+        m_desktop.clipboard.setText(text);
+        co_return ReplaceOutcome::of(ReplaceOutcome::Kind::Unconfirmed);
+    }
+    if (mayKeepSelection && m_desktop.clipboard.selectionOffered(*capture.app) == capture.text) {
+        co_await cutViaClipboard(token);
+        co_return ReplaceOutcome::written(false);
+    }
+    co_return ReplaceOutcome::written(true);
 }
 
-bool TextBridge::mustCutBeforePasting(const TextCapture& capture)
+QCoro::Task<bool> TextBridge::changesFrom(AccessibleElement& element, QString before)
+{
+    // An app may tell the bus of its new text a little after the paste (Chromium).
+    const QDeadlineTimer deadline(readBackLimit);
+    while (true) {
+        const std::optional<QString> now = element.value();
+        if (!now || *now != before)
+            co_return true;
+        if (deadline.hasExpired())
+            co_return false;
+        co_await pause(readBackInterval, CancelToken());
+    }
+}
+
+bool TextBridge::mayKeepSelectionOnPaste(const TextCapture& capture)
 {
     // Only a selection the app still offers as it was captured is cut: a cut of nothing deletes
-    // nothing in most apps, but some take the whole line then.
+    // nothing in most apps, but some take the whole line then. The toolkits that replace the
+    // selection on paste (GTK, Qt, Chromium, Firefox, LibreOffice) name their process on their
+    // windows, and some of them keep offering a selection that is gone.
     return capture.source == TextCapture::Source::Clipboard && !capture.wholeField && capture.app
-        && m_desktop.clipboard.selectionOffered(*capture.app) == capture.text;
+        && capture.app->processId == 0 && m_desktop.clipboard.selectionOffered(*capture.app) == capture.text;
 }
 
 } // namespace scrivlet

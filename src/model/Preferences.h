@@ -75,7 +75,8 @@ public:
     void setPlaySound(bool value);
     bool showConfirmation() const { return m_showConfirmation; }
     void setShowConfirmation(bool value);
-    // The settings windows appear in the taskbar.
+    // Kept for the stored settings: nothing shows it, since on X11 a program has no taskbar entry
+    // without a window, and our windows are listed while they are open.
     bool showInTaskbar() const { return m_showInTaskbar; }
     void setShowInTaskbar(bool value);
     // None = switched off (stored as empty data, so that it stays off after a restart).

@@ -57,7 +57,8 @@ PreviewFooter::PreviewFooter(QWidget* parent)
 
 void PreviewFooter::showSession(const FixSession& session)
 {
-    const ButtonSet set {session.phase().kind(), session.isUnchanged(), session.phase().recovery()};
+    const ButtonSet set {
+        session.phase().kind(), session.isUnchanged(), session.capture().canWriteBack(), session.phase().recovery()};
     if (set != m_buttonSet)
         rebuildButtons(set);
 
@@ -111,11 +112,13 @@ void PreviewFooter::rebuildButtons(const ButtonSet& set)
         break;
     }
     case FixSession::Phase::Kind::Done: {
-        m_copy = addPhaseButton(QStringLiteral("Copy"), false);
+        m_copy = addPhaseButton(QStringLiteral("Copy"), !set.writable);
         m_copy->setObjectName(QStringLiteral("copy"));
         m_copy->setLeadingSymbol(QStringLiteral("doc.on.doc"), 12, 14);
         m_copy->setToolTip(plainToolTip(QStringLiteral("Copy the result (Ctrl+C)")));
         connect(m_copy, &QAbstractButton::clicked, this, &PreviewFooter::copyPressed);
+        if (!set.writable)
+            break;
         if (set.unchanged) {
             AccentButton* done = addPhaseButton(QStringLiteral("Done"), true);
             done->setObjectName(QStringLiteral("done"));

@@ -30,7 +30,8 @@ public:
     AccentButton* tryAgainButton() const { return m_tryAgain; }
     // Copy in the done phase; none otherwise.
     AccentButton* copyButton() const { return m_copy; }
-    // The button Return presses: Replace, Done or the recovery; none while working.
+    // The button Return presses: Replace, Done, Copy where nothing can be written back, or the
+    // recovery; none while working.
     AccentButton* prominentButton() const { return m_prominent; }
     // The buttons after Try again, left to right.
     QList<AccentButton*> phaseButtons() const { return m_phaseButtons; }
@@ -54,6 +55,8 @@ private:
     {
         FixSession::Phase::Kind phase = FixSession::Phase::Kind::Working;
         bool unchanged = false;
+        // Whether the result may be written back (never into a terminal: Copy is all it gets).
+        bool writable = true;
         std::optional<FixSession::Recovery> recovery;
         bool operator==(const ButtonSet&) const = default;
     };

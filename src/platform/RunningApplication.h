@@ -22,6 +22,9 @@ struct RunningApplication
     // The top-level window (an X window id) the user worked in, which activation brings back;
     // 0 in the list of running applications.
     std::uint64_t window = 0;
+    // A terminal emulator (its desktop entry's category, else its window class): Ctrl+C there
+    // interrupts the running program and a paste may run as commands, so no key is ever sent to it.
+    bool isTerminal = false;
 
     // Whether both describe the same application: the same process when both know it, else the
     // same window.

@@ -20,6 +20,7 @@
 #include "platform/Desktop.h"
 #include "platform/DesktopOpener.h"
 #include "platform/SystemResources.h"
+#include "platform/SystemSleep.h"
 #include "shell/PermissionMonitor.h"
 #include "shell/ShellAlert.h"
 #include "shell/UpdateChecker.h"
@@ -34,8 +35,9 @@ namespace {
 
 const QString pausedUntilKey = QStringLiteral("app.pausedUntil");
 
-// QTimer counts in int milliseconds; a longer pause is waited for in steps.
-constexpr qint64 longestTimerMilliseconds = 24LL * 3600 * 1000;
+// The pause timer runs on the monotonic clock, which stands still while the computer sleeps and
+// knows nothing of a wall clock set anew: it looks at the wall clock at least this often.
+constexpr qint64 longestPauseTickMilliseconds = 60LL * 1000;
 
 // Runs the load and forgets its outcome: a failed preload is retried by the next fix that needs
 // the model.
@@ -54,7 +56,11 @@ AppState::AppState(UserDefaults& defaults, AppStateLocations locations, const Cl
     , m_systemResources(locations.systemResources ? *locations.systemResources : SystemResources::system())
 {
     m_pauseTimer.setSingleShot(true);
-    connect(&m_pauseTimer, &QTimer::timeout, this, &AppState::pauseTimerFired);
+    // A coarse timer may fire a few seconds early; the end is looked for to the millisecond.
+    m_pauseTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_pauseTimer, &QTimer::timeout, this, &AppState::checkPauseEnd);
+    SystemSleep& sleep = locations.systemSleep ? *locations.systemSleep : SystemSleep::system();
+    connect(&sleep, &SystemSleep::resumed, this, &AppState::checkPauseEnd);
 
     m_prefs = std::make_unique<Preferences>(defaults);
     m_actions = std::make_unique<ActionStore>(defaults);
@@ -108,8 +114,9 @@ void AppState::restorePause()
 {
     // Anything but a future date (absent, another type, a past date) is left where it is.
     const std::optional<QDateTime> stored = m_defaults.date(pausedUntilKey);
+    // Dates come back from the store in UTC; the pause is shown in local time.
     if (stored && *stored > m_clock.now())
-        setPausedUntil(stored);
+        setPausedUntil(stored->toLocalTime());
 }
 
 void AppState::setPausedUntil(std::optional<QDateTime> until)
@@ -129,7 +136,12 @@ void AppState::setPausedUntil(std::optional<QDateTime> until)
 
 bool AppState::isPaused() const
 {
-    return m_pausedUntil && *m_pausedUntil > m_clock.now();
+    return isPausedAt(m_pausedUntil, m_clock.now());
+}
+
+bool AppState::isPausedAt(const std::optional<QDateTime>& until, const QDateTime& now)
+{
+    return until && *until > now;
 }
 
 void AppState::resume()
@@ -160,16 +172,18 @@ void AppState::schedulePauseTimer()
     if (!isPaused())
         return;
     const qint64 remaining = m_clock.now().msecsTo(*m_pausedUntil);
-    m_pauseTimer.start(std::chrono::milliseconds(std::clamp<qint64>(remaining, 0, longestTimerMilliseconds)));
+    m_pauseTimer.start(std::chrono::milliseconds(std::clamp<qint64>(remaining, 1, longestPauseTickMilliseconds)));
 }
 
-void AppState::pauseTimerFired()
+void AppState::checkPauseEnd()
 {
-    // A pause longer than one timer step is waited for in several.
-    if (m_pausedUntil && m_clock.now().msecsTo(*m_pausedUntil) > 1000) {
+    if (!m_pausedUntil)
+        return;
+    if (isPaused()) {
         schedulePauseTimer();
         return;
     }
+    m_pauseTimer.stop();
     setPausedUntil(std::nullopt);
 }
 

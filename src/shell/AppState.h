@@ -38,7 +38,9 @@ struct WritingAction;
 // The one root object of the running program: it owns every store for the life of the process,
 // holds the pause and two run-time flags, and turns engine choices into engines. Main thread only.
 //
-// Paused means pausedUntil() is set and later than now; a past date left there counts as running.
+// Paused means pausedUntil() is set and later than now (isPausedAt); a past date left there counts
+// as running. The pause ends by the wall clock: its timer looks at the clock at least once a
+// minute and again when the computer wakes from suspend (monotonic timers stand still meanwhile).
 class AppState : public QObject
 {
     Q_OBJECT
@@ -80,6 +82,8 @@ public:
     // (removes the key for none) and calls the pause callback — the last two on every call.
     void setPausedUntil(std::optional<QDateTime> until);
     bool isPaused() const;
+    // The one test of "paused" that the shortcuts, the tray icon and the menu share.
+    static bool isPausedAt(const std::optional<QDateTime>& until, const QDateTime& now);
     // Called after every assignment of pausedUntil (the launch wires the shortcut registration).
     void setOnPauseChange(std::function<void()> onPauseChange) { m_onPauseChange = std::move(onPauseChange); }
 
@@ -89,6 +93,9 @@ public:
     void pauseUntilTomorrowMorning();
     // Arms the timer that ends the pause at pausedUntil; disarms it when not paused.
     void schedulePauseTimer();
+    // Ends a pause whose end has passed by the wall clock (clears pausedUntil), else re-arms the
+    // timer. The timer's ticks, a wake from suspend and the tray menu's opening call it.
+    void checkPauseEnd();
 
     // --- Run-time flags (not stored)
 
@@ -126,7 +133,6 @@ signals:
 
 private:
     void restorePause();
-    void pauseTimerFired();
 
     UserDefaults& m_defaults;
     const Clock& m_clock;

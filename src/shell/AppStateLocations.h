@@ -18,6 +18,7 @@ class ApplicationDirectory;
 class DesktopOpener;
 class MemorySemantics;
 class SleepInhibitor;
+class SystemSleep;
 class SystemResources;
 
 // Where the application state's stores keep their files, and the services they use besides; none
@@ -46,6 +47,9 @@ struct AppStateLocations
     SystemResources* systemResources = nullptr;
     // The desktop's accessibility settings the permission monitor opens; null: the desktop's own.
     AccessibilitySettings* accessibilitySettings = nullptr;
+    // What tells that the computer woke from suspend (a pause ends by the wall clock); null: the
+    // system's.
+    SystemSleep* systemSleep = nullptr;
     // Where the update checker asks for new versions, and where its alerts and its download link
     // go; none and null: the program's (ServiceEndpoints::current, the standard alerts, the
     // desktop's opener). Tests answer from loopback servers and keep the alerts open.

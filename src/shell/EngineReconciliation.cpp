@@ -43,7 +43,9 @@ void reconcileEngines(AppState& state)
     const QList<LocalModelInfo> downloaded = models.downloadedModels();
     if (!prefs.defaultEngine() && !downloaded.isEmpty()) {
         prefs.setDefaultEngine(EngineChoice::local(downloaded.first().id));
-        if (prefs.loadModelAtLaunch())
+        // A finished download is loaded as at launch; a file the user just added is not: one click
+        // must not read gigabytes into memory before the first fix asks for them.
+        if (prefs.loadModelAtLaunch() && !downloaded.first().isCustom)
             state.preloadModel();
     }
 }

@@ -21,10 +21,12 @@ namespace scrivlet {
 // - a synthetic copy: Clipboard, the element when one was found, anchored at its frame (else the
 //   pointer);
 // - this program's own text widget: OwnApp, wholeField when nothing was selected, no element,
-//   anchored at the range's first rectangle (none when that is empty), textView and ownRange.
+//   anchored at the range's first rectangle (none when that is empty), textView and ownRange;
+// - a terminal's selection, read from the primary selection it offers (no key is sent to a
+//   terminal): Terminal, no element, anchored at the pointer. It is never written back.
 struct TextCapture
 {
-    enum class Source { Accessibility, Clipboard, OwnApp };
+    enum class Source { Accessibility, Clipboard, OwnApp, Terminal };
 
     // The selection, the copied text, or the whole field.
     QString text;
@@ -51,6 +53,9 @@ struct TextCapture
     // text at capture time, in the element's units. The only fields that may change afterwards.
     std::optional<TextRange> accessibleRange;
     std::optional<QString> accessibleValue;
+
+    // Whether the result may be written where the text was taken (never into a terminal).
+    bool canWriteBack() const { return source != Source::Terminal; }
 
     bool operator==(const TextCapture&) const = default;
 };

@@ -5,7 +5,9 @@
 #include "ui/SymbolImage.h"
 #include "ui/ThemePalette.h"
 
+#include <QFocusEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -26,6 +28,12 @@ constexpr double shadowRoom = 1;
 QFont labelFont()
 {
     return systemFont(12.5, QFont::DemiBold);
+}
+
+bool isReturnKey(const QKeyEvent& key)
+{
+    return (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter)
+        && (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
 // The return key's arrow has no icon in the freedesktop set; the key's own glyph reads the same.
@@ -51,6 +59,8 @@ AccentButton::AccentButton(const QString& text, bool prominent, QWidget* parent)
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(text);
+    // Repaints on entering and leaving, for the hover shade.
+    setAttribute(Qt::WA_Hover);
 }
 
 void AccentButton::setLeadingSymbol(const QString& symbol, double symbolSize, double frameSide)
@@ -69,9 +79,56 @@ void AccentButton::setTrailingSymbol(const QString& symbol)
     update();
 }
 
+void AccentButton::setDisabledOpacity(double opacity)
+{
+    if (opacity == m_disabledOpacity)
+        return;
+    m_disabledOpacity = opacity;
+    update();
+}
+
 void AccentButton::setLabelColor(std::optional<ThemeColor> color)
 {
     m_labelColor = color;
+    update();
+}
+
+bool AccentButton::event(QEvent* event)
+{
+    // Return belongs to the button the keyboard moved to, not to the window's shortcuts.
+    if (event->type() == QEvent::ShortcutOverride && hasKeyboardFocus()
+        && isReturnKey(static_cast<const QKeyEvent&>(*event))) {
+        event->accept();
+        return true;
+    }
+    return QAbstractButton::event(event);
+}
+
+void AccentButton::focusInEvent(QFocusEvent* event)
+{
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+void AccentButton::focusOutEvent(QFocusEvent* event)
+{
+    m_keyboardFocus = false;
+    QAbstractButton::focusOutEvent(event);
+}
+
+void AccentButton::keyPressEvent(QKeyEvent* event)
+{
+    if (hasKeyboardFocus() && isReturnKey(*event)) {
+        if (isEnabled() && !event->isAutoRepeat())
+            click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void AccentButton::setProminentFill(std::optional<ThemeColor> color)
+{
+    m_prominentFill = color;
     update();
 }
 
@@ -139,18 +196,25 @@ void AccentButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     // Disabled, the whole button fades; pressed, only its fill does.
     if (!isEnabled())
-        painter.setOpacity(0.45);
+        painter.setOpacity(m_disabledOpacity);
 
     const QRectF plate = QRectF(rect()).adjusted(0, 0, 0, -shadowRoom);
     QPainterPath shape;
     shape.addRoundedRect(plate, cornerRadius, cornerRadius);
-    QColor shadow = m_prominent ? palette.accent.resolved() : QColor(Qt::black);
+    const QColor plateColor = m_prominentFill ? m_prominentFill->resolved() : palette.accent.resolved();
+    QColor shadow = m_prominent ? plateColor : QColor(Qt::black);
     shadow.setAlphaF(m_prominent ? 0.25f : 0.04f);
     painter.fillPath(shape.translated(0, 1), shadow);
-    QColor fill = m_prominent ? palette.accent.resolved() : palette.card.resolved();
+    QColor fill = m_prominent ? plateColor : palette.card.resolved();
     if (isDown())
         fill.setAlphaF(0.8f);
     painter.fillPath(shape, fill);
+    if (underMouse() && isEnabled() && !isDown()) {
+        // Under the pointer the plate lightens (prominent) or takes a shade of the ink (plain).
+        QColor shade = m_prominent ? QColor(Qt::white) : palette.ink.resolved();
+        shade.setAlphaF(m_prominent ? 0.14f : 0.06f);
+        painter.fillPath(shape, shade);
+    }
     if (!m_prominent) {
         QPainterPath border;
         border.addRoundedRect(plate.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5, cornerRadius - 0.5);
@@ -158,11 +222,12 @@ void AccentButton::paintEvent(QPaintEvent*)
         painter.drawPath(border);
         painter.setPen(Qt::NoPen);
     }
-    if (hasFocus()) {
-        QColor ring = palette.accent.resolved();
-        ring.setAlphaF(0.55f);
-        painter.setPen(QPen(ring, 2));
-        painter.drawRoundedRect(plate.adjusted(1, 1, -1, -1), cornerRadius - 1, cornerRadius - 1);
+    if (hasKeyboardFocus()) {
+        // An accent ring cannot show on an accent fill: there the ring is white, inside the edge.
+        painter.setPen(QPen(m_prominent ? QColor(Qt::white) : palette.accent.resolved(), m_prominent ? 1.5 : 2));
+        const double inset = m_prominent ? 2.25 : 1;
+        painter.drawRoundedRect(
+            plate.adjusted(inset, inset, -inset, -inset), cornerRadius - inset, cornerRadius - inset);
         painter.setPen(Qt::NoPen);
     }
     const QColor ink = m_labelColor ? m_labelColor->resolved()

@@ -13,8 +13,11 @@ class Spinner;
 // The program's push button: 12.5-point semibold label, 12 × 6 padding, rounded corners, a soft
 // shadow. The prominent one is white on the palette's accent, without a border (the one Return
 // presses); the plain one is ink on the card colour with a 1-point border in the line colour.
-// Pressed, only its fill dims; disabled, the whole button fades. It takes the focus from Tab (a
-// ring in the accent shows it); panels whose keys stay with them set Qt::NoFocus.
+// Pressed, only its fill dims; under the pointer it shades; disabled, the whole button fades. It
+// takes the focus from Tab (a ring shows it: the accent round a plain button, white inside a
+// prominent one), and then Space, Return and Enter press it, before any window shortcut on those
+// keys; a focus the window handed it (not the keyboard) shows no ring and leaves Return to the
+// window. Panels whose keys stay with them set Qt::NoFocus.
 class AccentButton : public QAbstractButton
 {
     Q_OBJECT
@@ -37,10 +40,24 @@ public:
     // none goes back to the style's.
     void setLabelColor(std::optional<ThemeColor> color);
     const std::optional<ThemeColor>& labelColor() const { return m_labelColor; }
+    // A prominent plate in `color` instead of the accent (a destructive button in the danger red);
+    // none goes back to the accent.
+    void setProminentFill(std::optional<ThemeColor> color);
+    const std::optional<ThemeColor>& prominentFill() const { return m_prominentFill; }
+
+    // How much of the button shows while it is disabled (0.45 unless set; 1 keeps its full colour).
+    void setDisabledOpacity(double opacity);
+    double disabledOpacity() const { return m_disabledOpacity; }
 
     QSize sizeHint() const override;
+    // Whether the keyboard (Tab, Shift+Tab) gave it the focus it has.
+    bool hasKeyboardFocus() const { return hasFocus() && m_keyboardFocus; }
 
 protected:
+    bool event(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -57,7 +74,10 @@ private:
     double m_leadingFrame = 0;
     QString m_trailingSymbol;
     std::optional<ThemeColor> m_labelColor;
+    std::optional<ThemeColor> m_prominentFill;
     bool m_busy = false;
+    bool m_keyboardFocus = false;
+    double m_disabledOpacity = 0.45;
     double m_busyFrame = 0;
     Spinner* m_spinner = nullptr;
 };

@@ -42,13 +42,30 @@ void CardTextEdit::applyTheme()
 
 int CardTextEdit::fittingHeight() const
 {
-    // The wrapped lines at the width the text has now; before the first layout, one line a block.
-    double lines = 0;
+    // The wrapped lines at the width the text has now, laid out here line by line as the editor
+    // does: the editor itself lays out only the lines in view, so its own count falls short once
+    // some are out of sight.
+    const double margin = document()->documentMargin();
+    const double pageWidth = document()->textWidth() > 0 ? document()->textWidth() : viewport()->width();
+    const double width = pageWidth - 2 * margin - cursorWidth();
+    QTextOption option = document()->defaultTextOption();
+    option.setWrapMode(wordWrapMode());
+    const double lineHeight = QFontMetricsF(font()).height();
+    double textHeight = 2 * margin;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        const QTextLayout* layout = block.layout();
-        lines += layout && layout->lineCount() > 0 ? layout->lineCount() : 1;
+        if (width <= 0) {
+            textHeight += lineHeight;
+            continue;
+        }
+        QTextLayout layout(block.text(), font());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            textHeight += line.height();
+        }
+        layout.endLayout();
     }
-    const double textHeight = lines * QFontMetricsF(font()).lineSpacing() + 2 * document()->documentMargin();
     const QMargins margins = contentsMargins();
     const int height = int(std::ceil(textHeight)) + margins.top() + margins.bottom() + 2;
     return std::clamp(height, m_minimumHeight, m_maximumHeight);
@@ -67,7 +84,9 @@ QSize CardTextEdit::minimumSizeHint() const
 void CardTextEdit::resizeEvent(QResizeEvent* event)
 {
     QPlainTextEdit::resizeEvent(event);
-    // Another width wraps the text into another number of lines.
+    // Another width wraps the text into another number of lines. Below its greatest height the
+    // field shows all of its text, so only there may it have a scroll bar of its own.
+    setVerticalScrollBarPolicy(height() >= m_maximumHeight ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     updateGeometry();
 }
 

@@ -43,13 +43,28 @@ QSize ClampedLabel::minimumSizeHint() const
     return QSize(40, int(std::ceil(QFontMetricsF(font()).lineSpacing())));
 }
 
-void ClampedLabel::resizeEvent(QResizeEvent* event)
+void ClampedLabel::setFullText(const QString& text)
+{
+    if (text == m_fullText)
+        return;
+    m_fullText = text;
+    setAccessibleName(m_fullText);
+    clamp();
+    updateGeometry();
+}
+
+void ClampedLabel::clamp()
 {
     const QStringList lines = linesAt(width());
     const QString shown = lines.join(u'\n');
     if (shown != text())
         setText(shown);
     setToolTip(shown == m_fullText ? QString() : plainToolTip(m_fullText));
+}
+
+void ClampedLabel::resizeEvent(QResizeEvent* event)
+{
+    clamp();
     ThemedLabel::resizeEvent(event);
 }
 

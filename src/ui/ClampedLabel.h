@@ -14,6 +14,8 @@ public:
     ClampedLabel(QString text, int maxLines, const QFont& font, ColorSource color, QWidget* parent = nullptr);
 
     const QString& fullText() const { return m_fullText; }
+    // A new text, clamped at the width the label has now.
+    void setFullText(const QString& text);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -25,6 +27,7 @@ protected:
 
 private:
     QStringList linesAt(int width) const;
+    void clamp();
 
     QString m_fullText;
     int m_maxLines;

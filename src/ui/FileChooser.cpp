@@ -1,6 +1,9 @@
 #include "ui/FileChooser.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 namespace scrivlet::FileChooser {
 
@@ -21,6 +24,15 @@ Scripted& scripted()
 
 } // namespace
 
+QString startFolder()
+{
+    // Where files the user fetched land, never the folder the program happened to start in.
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (!downloads.isEmpty() && QFileInfo(downloads).isDir())
+        return downloads;
+    return QDir::homePath();
+}
+
 std::optional<QString> chooseFile(QWidget* parent, const Request& request)
 {
     Scripted& test = scripted();
@@ -29,7 +41,7 @@ std::optional<QString> chooseFile(QWidget* parent, const Request& request)
         test.armed = false;
         return std::exchange(test.answer, std::nullopt);
     }
-    QFileDialog dialog(parent, request.title);
+    QFileDialog dialog(parent, request.title, startFolder());
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setNameFilter(request.nameFilter);

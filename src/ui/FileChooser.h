@@ -19,7 +19,11 @@ struct Request
     QString nameFilter;
 };
 
-// The chosen file's absolute path; none when the user cancelled.
+// The folder the chooser opens in: the Downloads folder when there is one, else the home folder.
+QString startFolder();
+
+// The chosen file's absolute path; none when the user cancelled. Name filters match in any letter
+// case ("*.gguf" takes "Model.GGUF" too).
 std::optional<QString> chooseFile(QWidget* parent, const Request& request);
 
 // Tests: the next chooseFile returns `answer` (none: as if cancelled) without showing anything,

@@ -31,16 +31,23 @@ FocusRing::FocusRing(QWidget* root)
 
 void FocusRing::follow(QWidget* focused)
 {
-    if (m_target)
-        m_target->removeEventFilter(this);
+    for (const QPointer<QWidget>& watched : std::as_const(m_watched)) {
+        if (watched)
+            watched->removeEventFilter(this);
+    }
+    m_watched.clear();
     const bool inside = focused && focused != parentWidget() && parentWidget()->isAncestorOf(focused);
     m_target = inside && hasKeyboardFocus(focused) ? focused : nullptr;
     if (!m_target) {
         hide();
         return;
     }
-    // The control may move or change size (a chip that reflows): the ring moves with it.
-    m_target->installEventFilter(this);
+    // The control may move or change size (a chip that reflows), or a page holding it may scroll:
+    // the ring moves with any of them.
+    for (QWidget* widget = m_target; widget && widget != parentWidget(); widget = widget->parentWidget()) {
+        widget->installEventFilter(this);
+        m_watched.append(widget);
+    }
     place();
     show();
     raise();
@@ -55,10 +62,12 @@ void FocusRing::place()
 
 bool FocusRing::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_target) {
+    const bool ours = std::any_of(m_watched.cbegin(), m_watched.cend(),
+        [watched](const QPointer<QWidget>& widget) { return widget.data() == watched; });
+    if (m_target && ours) {
         if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
             place();
-        else if (event->type() == QEvent::Hide)
+        else if (watched == m_target && event->type() == QEvent::Hide)
             hide();
     }
     return QWidget::eventFilter(watched, event);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -27,6 +28,8 @@ private:
     void place();
 
     QPointer<QWidget> m_target;
+    // The target and its ancestors below the root, whose moves move the ring.
+    QList<QPointer<QWidget>> m_watched;
 };
 
 } // namespace scrivlet

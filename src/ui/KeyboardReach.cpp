@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QWidget>
 
 namespace scrivlet {
 
@@ -73,7 +74,112 @@ public:
     }
 };
 
+// Keeps one Tab stop in a group of checkable buttons and moves through them with the arrows.
+class ArrowGroup : public QObject
+{
+public:
+    ArrowGroup(const QList<QAbstractButton*>& buttons, QObject* parent)
+        : QObject(parent)
+        , m_buttons(buttons)
+    {
+        for (QAbstractButton* button : m_buttons) {
+            button->installEventFilter(this);
+            connect(button, &QAbstractButton::toggled, this, &ArrowGroup::refresh);
+        }
+        refresh();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        const bool forward = key->key() == Qt::Key_Right || key->key() == Qt::Key_Down;
+        const bool backward = key->key() == Qt::Key_Left || key->key() == Qt::Key_Up;
+        if (!forward && !backward)
+            return false;
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        const qsizetype index = m_buttons.indexOf(button);
+        if (index < 0)
+            return false;
+        const bool leftToRight = button->layoutDirection() != Qt::RightToLeft;
+        const bool horizontal = key->key() == Qt::Key_Right || key->key() == Qt::Key_Left;
+        const int step = (forward == (leftToRight || !horizontal)) ? 1 : -1;
+        const qsizetype count = m_buttons.size();
+        QAbstractButton* target = m_buttons.at((index + step + count) % count);
+        target->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        target->click();
+        return true;
+    }
+
+private:
+    void refresh()
+    {
+        QAbstractButton* stop = nullptr;
+        for (QAbstractButton* button : std::as_const(m_buttons)) {
+            if (button->isChecked()) {
+                stop = button;
+                break;
+            }
+        }
+        if (!stop && !m_buttons.isEmpty())
+            stop = m_buttons.first();
+        for (QAbstractButton* button : std::as_const(m_buttons))
+            button->setFocusPolicy(button == stop ? Qt::StrongFocus : Qt::ClickFocus);
+    }
+
+    QList<QAbstractButton*> m_buttons;
+};
+
 } // namespace
+
+void makeArrowGroup(const QList<QAbstractButton*>& buttons)
+{
+    if (!buttons.isEmpty())
+        new ArrowGroup(buttons, buttons.first());
+}
+
+void orderTabsByPosition(QWidget* root)
+{
+    struct Stop
+    {
+        QWidget* widget;
+        QRect area;
+    };
+    QList<Stop> stops;
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+        if (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isVisibleTo(root) || !widget->isEnabled())
+            continue;
+        // A control inside another stop (a field's own parts) moves with it.
+        if (widget->focusProxy())
+            continue;
+        stops.append({widget, QRect(widget->mapTo(root, QPoint(0, 0)), widget->size())});
+    }
+    const bool rightToLeft = root->layoutDirection() == Qt::RightToLeft;
+    // Two controls share a row when each one's middle lies within the other's height.
+    const auto before = [rightToLeft](const Stop& first, const Stop& second) {
+        const bool sameRow = first.area.top() <= second.area.center().y()
+            && second.area.center().y() <= first.area.bottom() && second.area.top() <= first.area.center().y()
+            && first.area.center().y() <= second.area.bottom();
+        if (!sameRow)
+            return first.area.center().y() < second.area.center().y();
+        return rightToLeft ? first.area.left() > second.area.left() : first.area.left() < second.area.left();
+    };
+    // An insertion sort: the row test is not transitive, which std::sort does not allow.
+    for (qsizetype index = 1; index < stops.size(); ++index) {
+        const Stop moving = stops[index];
+        qsizetype place = index;
+        while (place > 0 && before(moving, stops[place - 1])) {
+            stops[place] = stops[place - 1];
+            --place;
+        }
+        stops[place] = moving;
+    }
+    for (qsizetype index = 1; index < stops.size(); ++index)
+        QWidget::setTabOrder(stops[index - 1].widget, stops[index].widget);
+}
 
 void makeKeyboardReachable(QAbstractButton* button)
 {

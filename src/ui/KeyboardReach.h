@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+
 class QAbstractButton;
 class QWidget;
 
@@ -16,5 +18,15 @@ bool isKeyboardReachable(const QWidget* widget);
 // Whether `widget` is reachable and has a focus the keyboard gave it: only then do Space and Return
 // press it, and does the focus ring draw around it.
 bool hasKeyboardFocus(const QWidget* widget);
+
+// Makes checkable `buttons` one stop of the Tab chain, as a radio group is: Tab reaches only the
+// checked one (the first while none is), and the arrow keys move to the previous or next button
+// of the group and press it. Clicks still focus any of them. Lives as long as the first button.
+void makeArrowGroup(const QList<QAbstractButton*>& buttons);
+
+// Puts the controls inside `root` that Tab reaches into the order a reader takes them on screen:
+// top to bottom, and left to right (right to left in a right-to-left layout) within a row. Controls
+// added later (a row that arrives, a button that replaces another) otherwise come last.
+void orderTabsByPosition(QWidget* root);
 
 } // namespace scrivlet

@@ -84,16 +84,21 @@ QString relativeDateText(const QDateTime& date, const QDateTime& now)
     return past ? amount + QStringLiteral(" ago") : QStringLiteral("in ") + amount;
 }
 
-QString abbreviatedDateTimeText(const QDateTime& date)
+QString abbreviatedDateText(const QDate& date, const QLocale& locale)
 {
-    const QLocale locale;
     QString dateFormat = locale.dateFormat(QLocale::LongFormat);
     // The long form without its weekday, and with the month's short name.
     for (const QString& weekday : {QStringLiteral("dddd, "), QStringLiteral("dddd "), QStringLiteral("dddd")})
         dateFormat.remove(weekday);
     dateFormat.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+    return locale.toString(date, dateFormat.trimmed());
+}
+
+QString abbreviatedDateTimeText(const QDateTime& date)
+{
+    const QLocale locale;
     const QDateTime local = date.toLocalTime();
-    return locale.toString(local.date(), dateFormat.trimmed()) + QStringLiteral(", ")
+    return abbreviatedDateText(local.date(), locale) + QStringLiteral(", ")
         + locale.toString(local.time(), QLocale::ShortFormat);
 }
 

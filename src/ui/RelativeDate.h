@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 
 namespace scrivlet {
@@ -11,6 +12,9 @@ namespace scrivlet {
 // seconds, counted in local time); one unit back or ahead takes its named form where English has
 // one ("yesterday", "last week", "last month", "last year", and "tomorrow", "next …").
 QString relativeDateText(const QDateTime& date, const QDateTime& now);
+
+// A date as "Mar 10, 2026": the locale's long date without its weekday, the month abbreviated.
+QString abbreviatedDateText(const QDate& date, const QLocale& locale = QLocale());
 
 // A date as "Mar 10, 2026, 2:00 PM": the locale's date with an abbreviated month and no weekday,
 // then its short time.

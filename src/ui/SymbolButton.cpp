@@ -1,6 +1,7 @@
 #include "ui/SymbolButton.h"
 
 #include "ui/SymbolImage.h"
+#include "ui/ThemePalette.h"
 
 #include <QPainter>
 
@@ -18,6 +19,8 @@ SymbolButton::SymbolButton(const QString& symbol, double symbolSize, QSize frame
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::ArrowCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Repaints on entering and leaving, for the hover shade.
+    setAttribute(Qt::WA_Hover);
 }
 
 void SymbolButton::setSymbol(const QString& symbol)
@@ -39,6 +42,13 @@ void SymbolButton::paintEvent(QPaintEvent*)
     if (m_circleColor) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_circleColor());
+        painter.drawEllipse(area);
+    } else if (underMouse() && isEnabled()) {
+        // Under the pointer a faint round shade of the ink shows the button is there to press.
+        QColor shade = ThemePalettes::current().ink.resolved();
+        shade.setAlphaF(0.08f);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(shade);
         painter.drawEllipse(area);
     }
     const QRectF symbolRect(

@@ -4,7 +4,11 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QStandardPaths>
+#include <QTransform>
+
+#include <functional>
 
 #include <cmath>
 
@@ -29,15 +33,11 @@ const QHash<QString, QString>& iconNames()
         {QStringLiteral("pause.fill"), QStringLiteral("media-playback-pause-symbolic")},
         {QStringLiteral("play.fill"), QStringLiteral("media-playback-start-symbolic")},
         {QStringLiteral("record.circle"), QStringLiteral("media-record-symbolic")},
-        {QStringLiteral("largecircle.fill.circle"), QStringLiteral("media-record-symbolic")},
         {QStringLiteral("moon.zzz"), QStringLiteral("weather-clear-night-symbolic")},
         {QStringLiteral("server.rack"), QStringLiteral("network-server-symbolic")},
         {QStringLiteral("cloud"), QStringLiteral("weather-overcast-symbolic")},
         {QStringLiteral("cloud.fill"), QStringLiteral("weather-overcast-symbolic")},
         {QStringLiteral("laptopcomputer"), QStringLiteral("computer-symbolic")},
-        {QStringLiteral("hand.raised"), QStringLiteral("action-unavailable-symbolic")},
-        {QStringLiteral("hand.raised.fill"), QStringLiteral("action-unavailable-symbolic")},
-        {QStringLiteral("hand.raised.slash"), QStringLiteral("action-unavailable-symbolic")},
         {QStringLiteral("eye"), QStringLiteral("view-reveal-symbolic")},
         {QStringLiteral("eye.slash"), QStringLiteral("view-conceal-symbolic")},
         {QStringLiteral("lock.fill"), QStringLiteral("changes-prevent-symbolic")},
@@ -47,26 +47,18 @@ const QHash<QString, QString>& iconNames()
         {QStringLiteral("doc.on.doc.fill"), QStringLiteral("edit-copy-symbolic")},
         {QStringLiteral("doc.on.clipboard.fill"), QStringLiteral("edit-paste-symbolic")},
         {QStringLiteral("doc.text"), QStringLiteral("text-x-generic-symbolic")},
-        {QStringLiteral("text.quote"), QStringLiteral("format-justify-left-symbolic")},
         {QStringLiteral("list.bullet"), QStringLiteral("view-list-bullet-symbolic")},
         {QStringLiteral("text.line.first.and.arrowtriangle.forward"), QStringLiteral("format-indent-more-symbolic")},
         {QStringLiteral("scissors"), QStringLiteral("edit-cut-symbolic")},
-        {QStringLiteral("sparkles"), QStringLiteral("starred-symbolic")},
         {QStringLiteral("briefcase"), QStringLiteral("emblem-documents-symbolic")},
         {QStringLiteral("pencil.line"), QStringLiteral("document-edit-symbolic")},
         {QStringLiteral("paintbrush.pointed.fill"), QStringLiteral("applications-graphics-symbolic")},
-        {QStringLiteral("paintpalette.fill"), QStringLiteral("preferences-desktop-appearance-symbolic")},
-        {QStringLiteral("wand.and.stars"), QStringLiteral("starred-symbolic")},
         {QStringLiteral("sparkle.magnifyingglass"), QStringLiteral("system-search-symbolic")},
         {QStringLiteral("character.book.closed.fill"), QStringLiteral("accessories-dictionary-symbolic")},
         {QStringLiteral("textformat.abc.dottedunderline"), QStringLiteral("tools-check-spelling-symbolic")},
         {QStringLiteral("character.bubble"), QStringLiteral("preferences-desktop-locale-symbolic")},
-        {QStringLiteral("text.bubble"), QStringLiteral("mail-reply-sender-symbolic")},
-        {QStringLiteral("bubble.left.and.bubble.right"), QStringLiteral("mail-reply-sender-symbolic")},
         {QStringLiteral("face.smiling"), QStringLiteral("face-smile-symbolic")},
-        {QStringLiteral("hand.thumbsup"), QStringLiteral("face-smile-symbolic")},
         {QStringLiteral("person.fill"), QStringLiteral("avatar-default-symbolic")},
-        {QStringLiteral("brain.head.profile"), QStringLiteral("user-available-symbolic")},
         {QStringLiteral("keyboard.fill"), QStringLiteral("input-keyboard-symbolic")},
         {QStringLiteral("gearshape.fill"), QStringLiteral("emblem-system-symbolic")},
         {QStringLiteral("gearshape"), QStringLiteral("emblem-system-symbolic")},
@@ -80,7 +72,6 @@ const QHash<QString, QString>& iconNames()
         {QStringLiteral("pencil"), QStringLiteral("document-edit-symbolic")},
         {QStringLiteral("chevron.down"), QStringLiteral("pan-down-symbolic")},
         {QStringLiteral("command"), QStringLiteral("input-keyboard-symbolic")},
-        {QStringLiteral("bolt.fill"), QStringLiteral("starred-symbolic")},
         {QStringLiteral("clock.arrow.circlepath"), QStringLiteral("document-open-recent-symbolic")},
         {QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh-symbolic")},
         {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("emblem-synchronizing-symbolic")},
@@ -99,12 +90,14 @@ const QHash<QString, QString>& iconNames()
         {QStringLiteral("chevron.left.forwardslash.chevron.right"), QStringLiteral("utilities-terminal-symbolic")},
         {QStringLiteral("envelope"), QStringLiteral("mail-unread-symbolic")},
         {QStringLiteral("heart"), QStringLiteral("emblem-favorite-symbolic")},
-        {QStringLiteral("star"), QStringLiteral("non-starred-symbolic")},
         {QStringLiteral("leaf"), QStringLiteral("power-profile-power-saver-symbolic")},
         // No theme icon means these; drawn below: lightbulb, checklist, graduationcap, megaphone,
         // bolt, number, questionmark (the themes' question icon sits in a diamond that reads as
-        // a broken character). Arrow.triangle.2.circlepath, gearshape, power, lifepreserver and internaldrive are also
-        // drawn there for themes that lack their icons.
+        // a broken character). The themes' nearest icons for star, sparkles, the wand, the
+        // bubbles, the quote, the thumb, the hands, the head, the paint palette, the filled bolt
+        // and the chosen radio mark would draw one picture for two names, or say something else
+        // (a "no entry" sign for a raised hand), so these are drawn too. Arrow.triangle.2.circlepath, gearshape, power,
+        // lifepreserver and internaldrive are also drawn there for themes that lack their icons.
         {QStringLiteral("plus"), QStringLiteral("list-add-symbolic")},
         {QStringLiteral("trash"), QStringLiteral("user-trash-symbolic")},
         {QStringLiteral("internaldrive"), QStringLiteral("drive-harddisk-symbolic")},
@@ -251,6 +244,240 @@ bool paintLineDrawing(QPainter& painter, const QRectF& rect, const QString& symb
     return false;
 }
 
+// A four-pointed sparkle around `centre`, its points `radius` away, the sides curving in.
+QPainterPath sparkle(QPointF centre, double radius)
+{
+    QPainterPath path;
+    const QPointF top = centre + QPointF(0, -radius);
+    const QPointF right = centre + QPointF(radius, 0);
+    const QPointF bottom = centre + QPointF(0, radius);
+    const QPointF left = centre + QPointF(-radius, 0);
+    const double pull = radius * 0.12;
+    path.moveTo(top);
+    path.quadTo(centre + QPointF(pull, -pull), right);
+    path.quadTo(centre + QPointF(pull, pull), bottom);
+    path.quadTo(centre + QPointF(-pull, pull), left);
+    path.quadTo(centre + QPointF(-pull, -pull), top);
+    path.closeSubpath();
+    return path;
+}
+
+// A speech bubble over `body` with its tail at `tailX` (a share of the width) under it.
+QPainterPath bubble(const QRectF& body, double tailX, double radius)
+{
+    QPainterPath path;
+    path.addRoundedRect(body, radius, radius);
+    const double x = body.left() + body.width() * tailX;
+    QPainterPath tail;
+    tail.moveTo(x - body.width() * 0.1, body.bottom() - 1);
+    tail.lineTo(x - body.width() * 0.14, body.bottom() + body.height() * 0.34);
+    tail.lineTo(x + body.width() * 0.14, body.bottom() - 1);
+    tail.closeSubpath();
+    return path.united(tail);
+}
+
+// A raised open hand: the palm, four fingers and the thumb, as one outline.
+QPainterPath raisedHand(const std::function<QPointF(double, double)>& at, double side)
+{
+    QPainterPath hand;
+    hand.addRoundedRect(QRectF(at(0.26, 0.42), at(0.8, 0.94)), side * 0.2, side * 0.2);
+    const double tops[] {0.2, 0.08, 0.1, 0.22};
+    for (int finger = 0; finger < 4; ++finger) {
+        const double left = 0.27 + finger * 0.135;
+        QPainterPath one;
+        one.addRoundedRect(QRectF(at(left, tops[finger]), at(left + 0.11, 0.62)), side * 0.055, side * 0.055);
+        hand = hand.united(one);
+    }
+    QPainterPath thumb;
+    thumb.addRoundedRect(QRectF(-side * 0.055, -side * 0.26, side * 0.11, side * 0.3), side * 0.055, side * 0.055);
+    QTransform turn;
+    turn.translate(at(0.3, 0.68).x(), at(0.3, 0.68).y());
+    turn.rotate(-40);
+    return hand.united(turn.map(thumb)).simplified();
+}
+
+// The pictures drawn as shapes, filled or outlined; false for a symbol not drawn here.
+bool paintPicture(QPainter& painter, const QRectF& rect, const QString& symbol, const QPen& pen)
+{
+    const double side = rect.width();
+    const std::function<QPointF(double, double)> at
+        = [&rect, side](double x, double y) { return QPointF(rect.left() + side * x, rect.top() + side * y); };
+    const QColor color = pen.color();
+    const auto outline = [&painter, &pen](const QPainterPath& path) {
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(path);
+    };
+    const auto fill = [&painter, &color](const QPainterPath& path) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawPath(path);
+    };
+    if (symbol == u"star") {
+        QPainterPath star;
+        for (int point = 0; point < 10; ++point) {
+            const double angle = (-90 + point * 36) * M_PI / 180;
+            const double radius = point % 2 == 0 ? 0.47 : 0.2;
+            const QPointF corner = at(0.5 + radius * std::cos(angle), 0.54 + radius * std::sin(angle));
+            if (point == 0)
+                star.moveTo(corner);
+            else
+                star.lineTo(corner);
+        }
+        star.closeSubpath();
+        outline(star);
+        return true;
+    }
+    if (symbol == u"bolt.fill") {
+        const QPointF bolt[] {
+            at(0.58, 0.04), at(0.2, 0.56), at(0.48, 0.56), at(0.4, 0.96), at(0.8, 0.42), at(0.52, 0.42)};
+        QPainterPath path;
+        path.addPolygon(QPolygonF(QList<QPointF>(std::begin(bolt), std::end(bolt))));
+        path.closeSubpath();
+        fill(path);
+        return true;
+    }
+    if (symbol == u"sparkles") {
+        // One large sparkle and two small ones beside it.
+        fill(sparkle(at(0.4, 0.58), side * 0.38)
+                 .united(sparkle(at(0.78, 0.2), side * 0.17))
+                 .united(sparkle(at(0.82, 0.74), side * 0.12)));
+        return true;
+    }
+    if (symbol == u"wand.and.stars") {
+        // A wand from the lower left, a sparkle at its tip and two small ones about it.
+        painter.setPen(QPen(color, pen.widthF() * 1.3, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(at(0.1, 0.9), at(0.58, 0.42));
+        fill(sparkle(at(0.72, 0.28), side * 0.2)
+                 .united(sparkle(at(0.32, 0.16), side * 0.1))
+                 .united(sparkle(at(0.88, 0.64), side * 0.1)));
+        return true;
+    }
+    if (symbol == u"text.bubble") {
+        outline(bubble(QRectF(at(0.06, 0.1), at(0.94, 0.68)), 0.3, side * 0.16));
+        painter.drawLine(at(0.26, 0.3), at(0.74, 0.3));
+        painter.drawLine(at(0.26, 0.48), at(0.6, 0.48));
+        return true;
+    }
+    if (symbol == u"bubble.left.and.bubble.right") {
+        // Two bubbles talking: the back one on the right, the front one on the left over it.
+        const QPainterPath front = bubble(QRectF(at(0.04, 0.36), at(0.64, 0.76)), 0.3, side * 0.12);
+        QPainterPath back = bubble(QRectF(at(0.36, 0.08), at(0.96, 0.48)), 0.7, side * 0.12);
+        QPainterPath room;
+        room.addRect(rect.adjusted(-side, -side, side, side));
+        QPainterPathStroker gap;
+        gap.setWidth(pen.widthF() * 2.5);
+        painter.save();
+        painter.setClipPath(room.subtracted(front.united(gap.createStroke(front))));
+        outline(back);
+        painter.restore();
+        outline(front);
+        return true;
+    }
+    if (symbol == u"text.quote") {
+        // An opening quotation mark before three lines of text.
+        for (const double x : {0.1, 0.3}) {
+            fill([&] {
+                QPainterPath mark;
+                mark.addEllipse(at(x + 0.07, 0.3), side * 0.075, side * 0.075);
+                return mark;
+            }());
+            painter.setPen(QPen(color, pen.widthF(), Qt::SolidLine, Qt::RoundCap));
+            painter.setBrush(Qt::NoBrush);
+            QPainterPath tail;
+            tail.moveTo(at(x + 0.14, 0.3));
+            tail.quadTo(at(x + 0.14, 0.46), at(x + 0.02, 0.5));
+            painter.drawPath(tail);
+        }
+        painter.setPen(pen);
+        painter.drawLine(at(0.52, 0.26), at(0.92, 0.26));
+        painter.drawLine(at(0.52, 0.46), at(0.92, 0.46));
+        painter.drawLine(at(0.1, 0.68), at(0.92, 0.68));
+        painter.drawLine(at(0.1, 0.86), at(0.7, 0.86));
+        return true;
+    }
+    if (symbol == u"hand.thumbsup") {
+        // A fist with its thumb up, beside its cuff.
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(at(0.06, 0.46), at(0.24, 0.92)), side * 0.04, side * 0.04);
+        QPainterPath hand;
+        hand.moveTo(at(0.32, 0.48));
+        hand.lineTo(at(0.48, 0.28));
+        hand.lineTo(at(0.52, 0.1));
+        hand.cubicTo(at(0.6, 0.04), at(0.7, 0.1), at(0.66, 0.24));
+        hand.lineTo(at(0.62, 0.4));
+        hand.lineTo(at(0.86, 0.4));
+        hand.cubicTo(at(0.96, 0.4), at(0.96, 0.52), at(0.88, 0.54));
+        hand.cubicTo(at(0.96, 0.58), at(0.94, 0.7), at(0.86, 0.7));
+        hand.cubicTo(at(0.92, 0.76), at(0.88, 0.88), at(0.8, 0.88));
+        hand.lineTo(at(0.32, 0.88));
+        hand.closeSubpath();
+        painter.drawPath(hand);
+        return true;
+    }
+    if (symbol.startsWith(u"hand.raised")) {
+        const QPainterPath hand = raisedHand(at, side);
+        if (symbol.endsWith(u".fill")) {
+            fill(hand);
+        } else {
+            outline(hand);
+        }
+        if (symbol.endsWith(u".slash")) {
+            painter.setPen(QPen(color, pen.widthF() * 1.2, Qt::SolidLine, Qt::RoundCap));
+            painter.drawLine(at(0.08, 0.08), at(0.92, 0.92));
+        }
+        return true;
+    }
+    if (symbol == u"paintpalette.fill") {
+        // A painter's palette: the board with its thumb hole and three dabs of paint cut out.
+        QPainterPath board;
+        board.addEllipse(QRectF(at(0.04, 0.1), at(0.96, 0.9)));
+        QPainterPath holes;
+        holes.addEllipse(at(0.62, 0.66), side * 0.1, side * 0.1);
+        for (const QPointF& dab : {at(0.26, 0.42), at(0.44, 0.26), at(0.68, 0.3)})
+            holes.addEllipse(dab, side * 0.075, side * 0.075);
+        fill(board.subtracted(holes));
+        return true;
+    }
+    if (symbol == u"brain.head.profile") {
+        // A head in profile, facing right, with a folded brain inside.
+        QPainterPath head;
+        head.moveTo(at(0.3, 0.96));
+        head.lineTo(at(0.3, 0.78));
+        head.cubicTo(at(0.14, 0.68), at(0.1, 0.5), at(0.14, 0.34));
+        head.cubicTo(at(0.2, 0.1), at(0.5, 0.0), at(0.7, 0.1));
+        head.cubicTo(at(0.84, 0.18), at(0.86, 0.32), at(0.84, 0.42));
+        head.lineTo(at(0.94, 0.58));
+        head.lineTo(at(0.84, 0.62));
+        head.lineTo(at(0.84, 0.74));
+        head.cubicTo(at(0.84, 0.8), at(0.78, 0.82), at(0.66, 0.8));
+        head.lineTo(at(0.66, 0.96));
+        outline(head);
+        QPainterPath brain;
+        brain.moveTo(at(0.34, 0.46));
+        brain.cubicTo(at(0.26, 0.42), at(0.3, 0.28), at(0.4, 0.3));
+        brain.cubicTo(at(0.42, 0.2), at(0.56, 0.2), at(0.58, 0.28));
+        brain.cubicTo(at(0.68, 0.26), at(0.72, 0.4), at(0.64, 0.44));
+        brain.cubicTo(at(0.66, 0.54), at(0.5, 0.56), at(0.48, 0.48));
+        brain.cubicTo(at(0.44, 0.54), at(0.34, 0.54), at(0.34, 0.46));
+        painter.drawPath(brain);
+        return true;
+    }
+    if (symbol == u"largecircle.fill.circle") {
+        // The chosen radio mark, drawn as the settings' radio button is: a ring round a dot.
+        const double radius = side / 2 - pen.widthF() / 2;
+        painter.setPen(QPen(color, pen.widthF()));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(rect.center(), radius, radius);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawEllipse(rect.center(), side * 0.25, side * 0.25);
+        return true;
+    }
+    return false;
+}
+
 // The symbol drawn from simple shapes, for desktops whose icon theme lacks it.
 void paintDrawn(QPainter& painter, const QRectF& box, const QString& symbol, const QColor& color)
 {
@@ -315,6 +542,8 @@ void paintDrawn(QPainter& painter, const QRectF& box, const QString& symbol, con
     }
 
     if (paintLineDrawing(painter, rect, symbol, QPen(color, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin)))
+        return;
+    if (paintPicture(painter, rect, symbol, QPen(color, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin)))
         return;
 
     if (symbol == QLatin1String("circle")) {

@@ -3,7 +3,9 @@
 #include "ui/Theme.h"
 #include "ui/ThemePalette.h"
 #include "ui/ThemedQPalette.h"
+#include "ui/ThemedStyle.h"
 
+#include <QApplication>
 #include <QToolTip>
 #include <QWidget>
 
@@ -16,10 +18,16 @@ void keepThemed(QWidget& widget)
     QObject::connect(&Theme::shared(), &Theme::changed, &widget, apply);
 }
 
-void keepToolTipsThemed()
+void keepApplicationThemed()
 {
     static bool following = false;
-    const auto apply = [] { QToolTip::setPalette(themedQPalette(ThemePalettes::current())); };
+    const auto apply = [] {
+        const QPalette colors = themedQPalette(ThemePalettes::current());
+        QApplication::setPalette(colors);
+        QToolTip::setPalette(colors);
+    };
+    if (!following)
+        QApplication::setStyle(new ThemedStyle);
     apply();
     if (following)
         return;

@@ -9,8 +9,10 @@ namespace scrivlet {
 // as long as it lives.
 void keepThemed(QWidget& widget);
 
-// The same for every tooltip of the program (Qt draws them with one palette of their own, pale
-// yellow by default whatever the look). Once at start-up is enough.
-void keepToolTipsThemed();
+// The same for the whole program: the application's palette, which every window Qt opens by itself
+// takes (combo-box lists, context menus, dialogs), and the tooltips' palette of their own (pale
+// yellow by default whatever the look); and the program's style (`ThemedStyle`: scroll bars and
+// sliders drawn in the theme). Once at start-up is enough.
+void keepApplicationThemed();
 
 } // namespace scrivlet

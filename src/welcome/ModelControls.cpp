@@ -7,10 +7,10 @@
 #include "settings/models/DownloadProgressText.h"
 #include "shell/AppState.h"
 #include "ui/AccentButton.h"
+#include "ui/ClampedLabel.h"
 #include "ui/Fonts.h"
 #include "ui/PaletteColors.h"
 #include "ui/Pill.h"
-#include "ui/PlainText.h"
 #include "ui/Spinner.h"
 #include "ui/ThemedLabel.h"
 
@@ -18,6 +18,14 @@
 #include <QVBoxLayout>
 
 namespace scrivlet {
+
+namespace {
+
+// The failure's reason wraps within this width under "Try Again", on at most three lines.
+constexpr int failureWidth = 240;
+constexpr int failureLines = 3;
+
+} // namespace
 
 ModelControls::ModelControls(AppState& state, LocalModelInfo model, bool prominent, QWidget* parent)
     : QWidget(parent)
@@ -81,9 +89,19 @@ void ModelControls::refresh()
         m_control = downloadButton(QStringLiteral("Resume"), false);
         break;
     case Kind::Failed: {
-        auto* button = downloadButton(QStringLiteral("Try Again"), false);
-        button->setToolTip(plainToolTip(state.message));
-        m_control = button;
+        // The reason stays in sight under the button, as on the Models pane.
+        auto* column = new QWidget();
+        auto* layout = new QVBoxLayout(column);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(3);
+        layout->addWidget(downloadButton(QStringLiteral("Try Again"), false), 0, Qt::AlignRight);
+        auto* reason = new ClampedLabel(state.message, failureLines, systemFont(10.5), WelcomeColors::warningText);
+        reason->setTextInteractionFlags(Qt::NoTextInteraction);
+        reason->setAlignment(Qt::AlignRight);
+        reason->setFixedWidth(failureWidth);
+        reason->setMinimumHeight(reason->heightForWidth(failureWidth));
+        layout->addWidget(reason, 0, Qt::AlignRight);
+        m_control = column;
         break;
     }
     case Kind::NotDownloaded: {

@@ -11,7 +11,7 @@ namespace scrivlet {
 class AppState;
 
 // What the guide's model page offers for one local model, by its state: the download's progress,
-// Resume, Try Again (the failure on hover), Download, a spinner while it is checked, and once it is
+// Resume, Try Again (the failure's reason under it), Download, a spinner while it is checked, and once it is
 // on the computer "Use" or, for the default model, "Ready". Follows the store while shown.
 class ModelControls : public QWidget
 {

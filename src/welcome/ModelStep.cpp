@@ -226,6 +226,8 @@ QWidget* ModelStep::localCard()
     scroll->viewport()->setAutoFillBackground(false);
     m_othersList->setAutoFillBackground(false);
     scroll->setHidden(true);
+    // A row that grows (a failure's reason under its button) makes the list taller, up to its limit.
+    connect(&state.models(), &LocalModelStore::statesChanged, scroll, [scroll] { scroll->updateGeometry(); });
     card->addRow(scroll);
     return card;
 }

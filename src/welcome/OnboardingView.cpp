@@ -5,6 +5,7 @@
 #include "shell/AppState.h"
 #include "shell/WindowOpener.h"
 #include "ui/AccentButton.h"
+#include "ui/FocusRing.h"
 #include "ui/PaletteColors.h"
 #include "ui/ThemePalette.h"
 #include "welcome/LinkButton.h"
@@ -84,6 +85,13 @@ OnboardingView::OnboardingView(SettingsContext& context, DesktopOpener& opener, 
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, &OnboardingView::pressPrimary);
     }
+    // Escape closes the window, which counts the guide as done as its close button does. A
+    // recorder that records keeps Escape for itself.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { m_context.windows.closeWindow(onboardingID); });
+    // Painted buttons that have no ring of their own ("Skip setup") show the keyboard's focus.
+    new FocusRing(this);
 
     showStep(OnboardingStep::Welcome, false);
 }

@@ -17,9 +17,10 @@ struct SettingsContext;
 
 // The welcome guide's window content: five pages (welcome, permission, model, shortcut, practice)
 // above a footer with "Back", the progress dots and "Skip setup". A page is made anew each time it
-// becomes current, so coming back to one starts it afresh. Return presses the page's primary
-// button. Finishing (Skip setup, or the last page's button) marks the guide done and closes its
-// window; closing the window by other means is the window manager's to count.
+// becomes current, so coming back to one starts it afresh. Return presses the focused button, or
+// else the page's primary button; Escape closes the window; Tab shows where the focus is. Finishing (Skip setup, or the
+// last page's button) marks the guide done and closes its window; closing the window by other means is the window
+// manager's to count.
 class OnboardingView : public QWidget
 {
     Q_OBJECT

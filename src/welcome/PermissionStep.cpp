@@ -110,7 +110,9 @@ PermissionStep::PermissionStep(PermissionMonitor& permissions, std::function<voi
     }
     connect(m_turnOn, &QAbstractButton::clicked, this, [this] {
         m_permissions.requestAccess();
-        m_permissions.openAccessibilitySettings();
+        // Switched on here, there is nothing left to do in the desktop's settings.
+        if (!m_permissions.isTrusted())
+            m_permissions.openAccessibilitySettings();
     });
     connect(m_later, &QAbstractButton::clicked, this, [next] { next(); });
     connect(m_continue, &QAbstractButton::clicked, this, [next] { next(); });
@@ -127,7 +129,7 @@ PermissionStep::PermissionStep(PermissionMonitor& permissions, std::function<voi
 QStringList PermissionStep::instructions()
 {
     return {QStringLiteral("Click “") + AccessibilityAlert::allowButton() + QStringLiteral("” below."),
-        QStringLiteral("In the settings that open, make sure accessibility is on."),
+        QStringLiteral("If it doesn’t switch on by itself, turn accessibility on in the settings that open."),
         QStringLiteral("Come back here. This page notices by itself.")};
 }
 

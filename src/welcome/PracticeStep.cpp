@@ -13,6 +13,7 @@
 #include "welcome/StepLayout.h"
 #include "welcome/WrappedText.h"
 
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
@@ -35,6 +36,10 @@ PracticeStep::PracticeStep(AppState& state, std::function<void()> finish, QWidge
     m_editor->setFont(systemFont(14));
     m_editor->setFixedHeight(96);
     m_editor->setFrameShape(QFrame::NoFrame);
+    // Tab moves on to the page's buttons, and Return finishes as on every page: the sample is one
+    // paragraph (Shift+Return still breaks a line).
+    m_editor->setTabChangesFocus(true);
+    m_editor->installEventFilter(this);
     clearTextBackground(m_editor);
     card->addRow(m_editor);
     column->addWidget(card, 0, Qt::AlignHCenter);
@@ -62,6 +67,19 @@ PracticeStep::PracticeStep(AppState& state, std::function<void()> finish, QWidge
 QAbstractButton* PracticeStep::primaryButton() const
 {
     return m_finish;
+}
+
+bool PracticeStep::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_editor && event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plainReturn = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        // Left unclaimed, the key goes to the guide's Return shortcut instead of the editor.
+        if (plainReturn)
+            return true;
+    }
+    return GuideStep::eventFilter(watched, event);
 }
 
 bool PracticeStep::isDone() const

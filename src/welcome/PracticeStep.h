@@ -33,6 +33,9 @@ public:
     SymbolLabel* statusLine() const { return m_status; }
     AccentButton* finishButton() const { return m_finish; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refresh();
 

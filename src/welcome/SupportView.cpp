@@ -2,6 +2,7 @@
 
 #include "core/CancelToken.h"
 #include "core/ServiceEndpoints.h"
+#include "core/UnicodeText.h"
 #include "core/UserDefaults.h"
 #include "platform/Clipboard.h"
 #include "shell/UpdateChecker.h"
@@ -203,6 +204,7 @@ QWidget* SupportView::makeForm()
     m_message->setFont(systemFont(13));
     m_message->setMinimumHeight(130);
     m_message->setFrameShape(QFrame::NoFrame);
+    m_message->setTabChangesFocus(true);
     clearTextBackground(m_message);
     m_message->viewport()->installEventFilter(this);
     m_placeholder = new ThemedLabel(messagePlaceholder(m_kind), systemFont(13), faintMuted, m_message->viewport());
@@ -309,7 +311,9 @@ QWidget* SupportView::makeConfirmation()
 
 bool SupportView::canSend(bool isSending, const QString& email, const QString& message)
 {
-    return !isSending && isValidEmail(email.trimmed()) && message.trimmed().size() >= 3;
+    // Characters as the user sees them: two emoji are two, not four UTF-16 units.
+    return !isSending && isValidEmail(UnicodeText::trimmedWhiteSpace(email))
+        && UnicodeText::characterCount(UnicodeText::trimmedWhiteSpace(message)) >= 3;
 }
 
 bool SupportView::canSend() const
@@ -321,11 +325,11 @@ SupportRequest SupportView::request() const
 {
     SupportRequest request;
     request.kind = m_kind;
-    request.email = m_email->text().trimmed();
-    const QString subject = m_subject->text().trimmed();
+    request.email = UnicodeText::trimmedWhiteSpace(m_email->text());
+    const QString subject = UnicodeText::trimmedWhiteSpace(m_subject->text());
     if (!subject.isEmpty())
         request.subject = subject;
-    request.message = m_message->toPlainText().trimmed();
+    request.message = UnicodeText::trimmedWhiteSpace(m_message->toPlainText());
     if (m_includeDetails)
         request.diagnostics = m_services.diagnostics;
     return request;
@@ -392,8 +396,9 @@ void SupportView::refresh()
     m_checkUpdates->setEnabled(!m_services.updates.isChecking());
     m_spinner->setHidden(!m_isSending);
     m_send->setText(m_isSending ? QStringLiteral("Sending…") : QStringLiteral("Send"));
-    // While sending the button keeps its full colour; send() itself refuses a second press.
-    m_send->setEnabled(m_isSending || canSend());
+    // Disabled while it cannot send, drawn at 55 % then, but at its full colour while sending.
+    m_send->setEnabled(canSend());
+    m_send->setDisabledOpacity(m_isSending ? 1.0 : 0.55);
 }
 
 void SupportView::placePlaceholder()

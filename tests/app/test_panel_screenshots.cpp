@@ -1,6 +1,6 @@
 // Light and dark pictures of what a fix shows over other apps: the palette, the preview, the
 // toasts and the accessibility alert (the tray menu's are in test_status_menu, the tooltip's in
-// test_shared_views). They go to support/Screenshots.h's folder, to be looked at.
+// test_shared_views). scripts/screenshots.sh takes them, to be looked at; `make test` skips them.
 #include "app/AlertBox.h"
 #include "core/UserDefaults.h"
 #include "model/ActionStore.h"
@@ -44,6 +44,8 @@ private:
 
 private slots:
     void initTestCase() { Theme::shared().setDesktopAppearance(std::make_unique<FakeDesktopAppearance>()); }
+    // Pictures only, taken by scripts/screenshots.sh.
+    void init() { SCRIVLET_PICTURES_ONLY(); }
 
     void palette()
     {

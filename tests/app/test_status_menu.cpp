@@ -4,6 +4,7 @@
 #include "app/StatusMenu.h"
 #include "app/WindowManager.h"
 #include "model/AppRulesStore.h"
+#include "support/Screenshots.h"
 #include "ui/Theme.h"
 #include "ui/ThemePalette.h"
 #include "ui/ThemedQPalette.h"
@@ -47,17 +48,6 @@ struct MenuScene : CoordinatorScene
         [this] { return update; }, [this](const AppRelease& release) { updatesShown.append(release); }, {},
         [] { return false; }}};
 };
-
-// Screenshots go to $SCRIVLET_SCREENSHOTS when it is set.
-void keepScreenshot(QWidget& widget, const QString& name)
-{
-    const QString folder = qEnvironmentVariable("SCRIVLET_SCREENSHOTS");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    widget.adjustSize();
-    widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
 
 } // namespace
 
@@ -198,6 +188,51 @@ private slots:
         QCOMPARE(header.width(), MenuHeader::menuWidth);
     }
 
+    // A name with "&" (an action's, an app's, a model's) is shown with it, never as a mnemonic.
+    void titlesKeepTheirAmpersands()
+    {
+        MenuScene scene;
+        WritingAction fix = scene.action(QStringLiteral("fix"));
+        fix.name = QStringLiteral("Fix spelling & grammar");
+        scene.state.actions().update(fix);
+        scene.menu.rebuild();
+        QMenu* actions = findAction(scene.menu.menu(), QStringLiteral("Actions"))->menu();
+        QVERIFY(actions);
+        QStringList shown;
+        for (const QAction* action : actions->actions())
+            shown.append(action->iconText().section(u'\t', 0, 0));
+        QVERIFY2(shown.contains(QStringLiteral("Fix spelling & grammar")), qPrintable(shown.join(u'|')));
+    }
+
+    // The header follows what can run: a key saved or removed changes "Ready" at once.
+    void theHeaderFollowsTheEngines()
+    {
+        MenuScene scene;
+        MenuHeader header(scene.state, scene.clock);
+        QVERIFY(header.statusText().startsWith(QStringLiteral("Ready · ")));
+        QCOMPARE(scene.state.providers().removeKey(QStringLiteral("openai")), std::nullopt);
+        QCOMPARE(header.statusText(), QStringLiteral("Pick a model to get started"));
+        QCOMPARE(scene.state.providers().setKey(QStringLiteral("sk-other"), QStringLiteral("openai")), std::nullopt);
+        QVERIFY(header.statusText().startsWith(QStringLiteral("Ready · ")));
+    }
+
+    // A pause that ended while the computer slept (no timer fired) ends when the menu opens, for
+    // the icon and the shortcuts alike.
+    void aPauseOverByTheClockEndsWhenTheMenuOpens()
+    {
+        MenuScene scene;
+        scene.state.pauseForAnHour();
+        QCOMPARE(scene.menu.frame(), TrayIcons::Frame::Paused);
+        int registrations = 0;
+        scene.state.setOnPauseChange([&] { ++registrations; });
+        scene.clock.advance(2 * 3600);
+        scene.menu.rebuild();
+        QCOMPARE(scene.state.pausedUntil(), std::nullopt);
+        QCOMPARE(registrations, 1);
+        QCOMPARE(scene.menu.frame(), TrayIcons::Frame::Normal);
+        QVERIFY(findAction(scene.menu.menu(), QStringLiteral("Fix Selection"))->isEnabled());
+    }
+
     // The menu and its submenus take the look's colours, and change with it while they live.
     void theMenuFollowsTheLook()
     {
@@ -219,23 +254,28 @@ private slots:
 
     void screenshots()
     {
+        SCRIVLET_PICTURES_ONLY();
+        const auto shoot = [](QWidget& widget, const QString& name) {
+            widget.adjustSize();
+            writeScreenshot(widget, name);
+        };
         for (const auto appearance : {AppearanceMode::Light, AppearanceMode::Dark}) {
             MenuScene scene;
             scene.state.prefs().setAppearanceMode(appearance);
             Theme::shared().follow(scene.state.prefs());
             const QString look = appearance == AppearanceMode::Dark ? QStringLiteral("dark") : QStringLiteral("light");
             MenuHeader header(scene.state, scene.clock);
-            keepScreenshot(header, QStringLiteral("header-ready-") + look);
+            shoot(header, QStringLiteral("header-ready-") + look);
             scene.state.pauseForAnHour();
-            keepScreenshot(header, QStringLiteral("header-paused-") + look);
+            shoot(header, QStringLiteral("header-paused-") + look);
             scene.menu.rebuild();
-            keepScreenshot(scene.menu.menu(), QStringLiteral("menu-paused-") + look);
+            shoot(scene.menu.menu(), QStringLiteral("menu-paused-") + look);
             scene.state.resume();
             scene.menu.rebuild();
-            keepScreenshot(scene.menu.menu(), QStringLiteral("menu-ready-") + look);
+            shoot(scene.menu.menu(), QStringLiteral("menu-ready-") + look);
             for (const ManagedWindowSpec& spec : WindowManager::windowSpecs()) {
                 scene.windows.show(spec.id);
-                keepScreenshot(*scene.windows.window(spec.id), QStringLiteral("window-%1-%2").arg(spec.id, look));
+                shoot(*scene.windows.window(spec.id), QStringLiteral("window-%1-%2").arg(spec.id, look));
             }
         }
     }

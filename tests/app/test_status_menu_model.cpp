@@ -1,7 +1,11 @@
 #include "app/StatusLine.h"
 #include "app/StatusMenuModel.h"
+#include "ui/RelativeDate.h"
 
+#include <QScopeGuard>
 #include <QTest>
+
+#include <ctime>
 
 using namespace scrivlet;
 
@@ -132,7 +136,7 @@ private slots:
         QTest::newRow("paused until tomorrow")
             << pausedTillTomorrow
             << withTail(QStringList {"[header]", "—", "Fix Selection (off)", "Quick Actions… (off)", "Actions",
-                   "Model: Qwen3 1.7B", "—", "Resume", "Paused until 3/11/26 8:00 AM (off)"});
+                   "Model: Qwen3 1.7B", "—", "Resume", "Paused until Mar 11, 2026 8:00 AM (off)"});
 
         StatusMenuState pauseOver = ready();
         pauseOver.pausedUntil = now.addSecs(-60);
@@ -308,6 +312,66 @@ private slots:
         QFETCH(StatusLineInputs, inputs);
         QFETCH(StatusLine, expected);
         QCOMPARE(statusLine(inputs, english), expected);
+    }
+
+    // The end of a pause comes back from the settings file in UTC; it is shown in local time and
+    // compared with today's local date, in every zone.
+    void pauseEndsAreShownInLocalTime_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("menuLine");
+        QTest::addColumn<QString>("statusLine");
+        // The end 23:30 UTC, now 20:00 UTC, on 10 March 2026.
+        QTest::newRow("Berlin: past midnight, tomorrow")
+            << QByteArray("Europe/Berlin") << "Paused until Mar 11, 2026 12:30 AM"
+            << "Paused until 12:30 AM";
+        QTest::newRow("New York: this evening") << QByteArray("America/New_York") << "Paused until 7:30 PM"
+                                                << "Paused until 7:30 PM";
+        QTest::newRow("Tokyo: this morning, a day ahead of UTC") << QByteArray("Asia/Tokyo") << "Paused until 8:30 AM"
+                                                                 << "Paused until 8:30 AM";
+    }
+    void pauseEndsAreShownInLocalTime()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, menuLine);
+        QFETCH(QString, statusLine);
+        const QByteArray zoneBefore = qgetenv("TZ");
+        qputenv("TZ", zone);
+        ::tzset();
+        const auto restoreZone = qScopeGuard([&] {
+            qputenv("TZ", zoneBefore);
+            ::tzset();
+        });
+
+        const QDateTime until = QDateTime::fromString(QStringLiteral("2026-03-10T23:30:00.000Z"), Qt::ISODateWithMs);
+        QCOMPARE(until.timeSpec(), Qt::UTC);
+        const QDateTime localNow
+            = QDateTime::fromString(QStringLiteral("2026-03-10T20:00:00.000Z"), Qt::ISODateWithMs).toLocalTime();
+
+        StatusMenuState state = ready();
+        state.now = localNow;
+        state.pausedUntil = until;
+        QCOMPARE(written(statusMenuRows(state, english)).filter(QStringLiteral("Paused until")),
+            QStringList {menuLine + QStringLiteral(" (off)")});
+
+        StatusLineInputs inputs;
+        inputs.now = localNow;
+        inputs.pausedUntil = until;
+        QCOMPARE(scrivlet::statusLine(inputs, english).text, statusLine);
+    }
+
+    void abbreviatedDatesFollowTheLocale_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("English") << english << "Mar 11, 2026";
+        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << "11. März 2026";
+    }
+    void abbreviatedDatesFollowTheLocale()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, expected);
+        QCOMPARE(abbreviatedDateText(QDate(2026, 3, 11), locale), expected);
     }
 
     void countersSayOneInTheSingular_data()

@@ -235,6 +235,28 @@ private slots:
         QVERIFY(scene.defaults->data(WindowManager::frameKey(QStringLiteral("history"))));
     }
 
+    // Kept as it changes, not only at the close: a crash loses nothing.
+    void aMovedWindowsFrameIsKeptWhileItIsOpen()
+    {
+        Scene scene;
+        scene.manager->showSettings();
+        QWidget* window = scene.manager->settingsWindow();
+        window->setGeometry(QRect(60, 40, 940, 600));
+        const QString key = WindowManager::frameKey(QStringLiteral("settings"));
+        const auto keptGeometry = [&]() -> std::optional<QRect> {
+            const std::optional<QByteArray> frame = scene.defaults->data(key);
+            QWidget probe;
+            if (!frame || !probe.restoreGeometry(*frame))
+                return std::nullopt;
+            return probe.geometry();
+        };
+        QTRY_COMPARE(keptGeometry(), std::optional(QRect(60, 40, 940, 600)));
+        window->move(80, 50);
+        const QRect moved = window->geometry();
+        QTRY_COMPARE(keptGeometry(), std::optional(moved));
+        QVERIFY(scene.manager->settingsWindow());
+    }
+
     void aWindowNeverShownOpensCentred()
     {
         Scene scene;

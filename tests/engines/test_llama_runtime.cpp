@@ -198,6 +198,45 @@ private slots:
         QCOMPARE(model.contextSize(), 10240u);
     }
 
+    void replyAfterAnotherRequestEqualsOneFromAFreshContext_data()
+    {
+        QTest::addColumn<QString>("system");
+        QTest::addColumn<QString>("earlierUser");
+        QTest::addColumn<QString>("user");
+        // The earlier request is always {"Be brief.", earlierUser}.
+        QTest::newRow("same instructions, other text")
+            << QStringLiteral("Be brief.") << QStringLiteral("Fix: teh cat sat on teh mat.")
+            << QStringLiteral("Fix: the dog ran to tomorow.");
+        QTest::newRow("the same request again") << QStringLiteral("Be brief.") << QStringLiteral("Fix: teh cat sat.")
+                                                << QStringLiteral("Fix: teh cat sat.");
+        QTest::newRow("other instructions")
+            << QStringLiteral("Fix spelling and grammar. Reply with the text only.")
+            << QStringLiteral("Fix: teh cat sat.") << QStringLiteral("Fix: teh cat sat.");
+    }
+
+    // The context keeps what the earlier run left in it; the reply must not depend on it.
+    void replyAfterAnotherRequestEqualsOneFromAFreshContext()
+    {
+        QFETCH(QString, system);
+        QFETCH(QString, earlierUser);
+        QFETCH(QString, user);
+        auto reply = [](LlamaLoadedModel& model, const GenerationRequest& request) {
+            QString text;
+            LlamaCancelFlag cancel;
+            model.runGeneration(
+                QStringLiteral("Tiny"), request, 1, cancel, [&text](const QString& piece) { text += piece; });
+            return text;
+        };
+        const GenerationRequest request {system, user, 0.1, 60};
+        auto used = LlamaLoadedModel::load(sharedTestModel(), QStringLiteral("Tiny"));
+        auto fresh = LlamaLoadedModel::load(sharedTestModel(), QStringLiteral("Tiny"));
+        QVERIFY(used && fresh);
+        reply(**used, GenerationRequest {QStringLiteral("Be brief."), earlierUser, 0.1, 60});
+        const QString expected = reply(**fresh, request);
+        QVERIFY(expected.size() > 50);
+        QCOMPARE(reply(**used, request), expected);
+    }
+
     void cancelStopsBeforeTheNextToken()
     {
         auto loaded = LlamaLoadedModel::load(sharedTestModel(), QStringLiteral("Tiny"));
@@ -207,7 +246,7 @@ private slots:
         int piecesAfterCancel = 0;
         GenerationRequest request {QStringLiteral("Be brief."), QStringLiteral("Write a long story."), 0.1, 2000};
         const std::optional<StreamFailure> failure
-            = (*loaded)->runGeneration(QStringLiteral("Tiny"), request, cancel, [&](const QString&) {
+            = (*loaded)->runGeneration(QStringLiteral("Tiny"), request, 1, cancel, [&](const QString&) {
                   if (cancel.isCancelled())
                       ++piecesAfterCancel;
                   if (++pieces == 3)
@@ -251,7 +290,7 @@ private slots:
         cancel.cancel();
         int pieces = 0;
         const std::optional<StreamFailure> failure = (*loaded)->runGeneration(
-            QStringLiteral("Tiny"), GenerationRequest(), cancel, [&](const QString&) { ++pieces; });
+            QStringLiteral("Tiny"), GenerationRequest(), 1, cancel, [&](const QString&) { ++pieces; });
         QCOMPARE(failure, StreamFailure(StreamCancelled()));
         QCOMPARE(pieces, 0);
     }

@@ -434,6 +434,33 @@ private slots:
         QVERIFY(store.savedKeys().contains("openai"));
     }
 
+    // Removing a user-added API whose key cannot be taken out of the file keeps the API, its key
+    // and its settings, and says why, as removing the key alone does.
+    void aUserAddedAPIWhoseKeyCannotBeRemovedStays()
+    {
+        Fixture fixture(freshFolder());
+        ProviderStore& store = *fixture.store;
+        const QString id = store.addCustomProvider();
+        store.update({.id = id, .baseURL = "https://llm.example.com/v1", .model = "office"});
+        QCOMPARE(store.setKey("office-key", id), std::nullopt);
+        QCOMPARE(store.setKey("sk-1", "openai"), std::nullopt);
+        QVERIFY(QFile::remove(fixture.keyFilePath));
+        QVERIFY(QDir().mkpath(fixture.keyFilePath + "/occupied"));
+
+        const std::optional<SecretStoreError> error = store.removeCustomProvider(id);
+        QVERIFY(error.has_value());
+        QCOMPARE(error->kind, SecretStoreError::Kind::Write);
+        QVERIFY(store.customIDs().contains(id));
+        QCOMPARE(store.config(id).model, "office");
+        QVERIFY(store.savedKeys().contains(id));
+        QCOMPARE(fixture.defaults->stringList(customIDsKey), std::optional(QStringList {id}));
+
+        QVERIFY(QDir(fixture.keyFilePath).removeRecursively());
+        QCOMPARE(store.removeCustomProvider(id), std::nullopt);
+        QVERIFY(!store.customIDs().contains(id));
+        QCOMPARE(store.keys().value(id), std::nullopt);
+    }
+
     void effectsForARemovedAPIAreNotStored()
     {
         Fixture fixture(freshFolder());

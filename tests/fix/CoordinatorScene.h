@@ -163,9 +163,13 @@ struct CoordinatorScene : Scene
     FakeEventSounds sounds;
     FakeSleepInhibitor sleepInhibitor;
     EngineScript script;
+    // When set, it makes every engine in place of the scripted one (a real model's, for a benchmark).
+    std::function<std::unique_ptr<TextEngine>()> makeRealEngine;
     FixCoordinator coordinator {
         FixCoordinator::Services {state, bridge, fake.workspace, fake.clipboard, hotKeys, feedback, panels, sounds,
             sleepInhibitor, [this](const EngineChoice&) -> Expected<std::unique_ptr<TextEngine>, EngineError> {
+                if (makeRealEngine)
+                    return makeRealEngine();
                 ++script.made;
                 if (script.cannotMake)
                     return *script.cannotMake;

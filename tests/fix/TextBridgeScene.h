@@ -4,7 +4,7 @@
 // its text field focused with "teh" selected in "Fix teh text", and the user's clipboard holding
 // text and HTML. Its keyboard plays the app in front: Ctrl+C copies `copies` (when set), Ctrl+V
 // fetches the pasted text a moment later (when `fetchesPaste`), Ctrl+X cuts what the app offers as
-// its selection (when it offers one).
+// its selection (when it offers one). A paste it fetches lands over the field's selection.
 #include "fix/TextBridge.h"
 #include "platform/fake/FakeDesktop.h"
 
@@ -25,8 +25,12 @@ constexpr NativeKey layoutX = 34;
 constexpr std::uint8_t control = std::uint8_t(KeyModifier::Control);
 constexpr int generousTimeout = 10000;
 
-// What `TextBridge::replace` answers when the text was written where it was captured.
-inline const std::optional<std::optional<QString>> writtenInPlace {std::in_place};
+using ReplaceResult = std::optional<ReplaceOutcome>;
+
+// What `TextBridge::replace` answers when the text was written where it was captured: in one
+// step of the app's undo (a paste, our own widgets), or in two (over the accessibility bus).
+inline const ReplaceResult writtenInPlace {ReplaceOutcome::written(true)};
+inline const ReplaceResult writtenInTwoSteps {ReplaceOutcome::written(false)};
 
 inline const RunningApplication editor {QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), 77, 5};
 
@@ -36,8 +40,8 @@ inline QCoro::Task<> captureInto(
     result = co_await bridge.capture(allowWholeField, token);
 }
 
-inline QCoro::Task<> replaceInto(std::optional<std::optional<QString>>& result, TextBridge& bridge, TextCapture capture,
-    QString text, bool preferAccessibility)
+inline QCoro::Task<> replaceInto(
+    ReplaceResult& result, TextBridge& bridge, TextCapture capture, QString text, bool preferAccessibility)
 {
     result = co_await bridge.replace(std::move(capture), std::move(text), preferAccessibility, CancelToken());
 }
@@ -78,6 +82,8 @@ struct Scene
     TextBridge bridge {fake.desktop()};
     std::optional<QString> copies;
     bool fetchesPaste = true;
+    // Whether the fetched paste lands in the field (over its selection), as it reads on the bus.
+    bool pasteLands = true;
     ClipboardSnapshot users {{{QStringLiteral("text/plain"), QByteArrayLiteral("user’s text")},
         {QStringLiteral("text/html"), QByteArrayLiteral("<b>user’s</b> text")}}};
 
@@ -110,8 +116,20 @@ struct Scene
                 fake.clipboard.writeFromElsewhere({{{QStringLiteral("text/plain"), cut}}});
             }
             if (key == FakeKeyboard::PostedKey {layoutV, control} && fetchesPaste)
-                QTimer::singleShot(20, &fake.clipboard, [this] { fake.clipboard.fetchTransientText(); });
+                QTimer::singleShot(20, &fake.clipboard, [this] { pasteIntoTheField(); });
         };
+    }
+
+    void pasteIntoTheField()
+    {
+        const std::optional<QString> pasted = fake.clipboard.text();
+        const bool ours = fake.clipboard.holdsTransientText();
+        fake.clipboard.fetchTransientText();
+        if (!ours || !pasteLands || !pasted || !field->text || !field->selection)
+            return;
+        const TextRange range = *field->selection;
+        field->text = field->text->left(range.location) + *pasted + field->text->mid(range.end());
+        field->selection = TextRange {range.location + pasted->size(), 0};
     }
 
     // What the bridge captures now; none when it did not finish in time.
@@ -126,10 +144,9 @@ struct Scene
     }
 
     // What the bridge's replacement answers; none when it did not finish in time.
-    std::optional<std::optional<QString>> replace(
-        const TextCapture& capture, const QString& text, bool preferAccessibility)
+    ReplaceResult replace(const TextCapture& capture, const QString& text, bool preferAccessibility)
     {
-        std::optional<std::optional<QString>> result;
+        ReplaceResult result;
         replaceInto(result, bridge, capture, text, preferAccessibility);
         QDeadlineTimer deadline(generousTimeout);
         while (!result && !deadline.hasExpired())

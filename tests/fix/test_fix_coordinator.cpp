@@ -38,6 +38,9 @@ private slots:
     void confirmationTitles_data();
     void confirmationTitles();
     void anAppThatDoesNotComeBackKeepsTheResultOnTheClipboard();
+    void theConfirmationPromisesOnlyTheUndoThatWorks_data();
+    void theConfirmationPromisesOnlyTheUndoThatWorks();
+    void aTerminalsResultIsOnlyShownToBeCopied();
     void theRecordAndCountsOfARun();
     void onlyPlainFixRunsAreLearned();
     void previewModeWaitsForReplace();
@@ -76,7 +79,8 @@ void TestFixCoordinator::instantFixReplacesTheSelectionRecordsAndConfirms()
     QVERIFY(working.view.detail->endsWith(QStringLiteral(" · OpenAI")));
     const ShownToast confirmation = scene.feedback.toasts.last();
     QCOMPARE(confirmation.view.title, QStringLiteral("Fixed 1 typo"));
-    QCOMPARE(confirmation.view.detail, QStringLiteral("Ctrl+Z to undo"));
+    // Written over the bus: two steps for the app's undo.
+    QCOMPARE(confirmation.view.detail, QStringLiteral("Copy the original from Recent Fixes (Ctrl+Y)"));
     QCOMPARE(confirmation.duration, Toast::successDuration);
     QVERIFY(scene.sounds.played.isEmpty());
 }
@@ -370,6 +374,73 @@ void TestFixCoordinator::anAppThatDoesNotComeBackKeepsTheResultOnTheClipboard()
     QVERIFY(scene.state.memory().items().isEmpty());
     QVERIFY(scene.sounds.played.isEmpty());
     QVERIFY(!scene.coordinator.session());
+}
+
+void TestFixCoordinator::theConfirmationPromisesOnlyTheUndoThatWorks_data()
+{
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("over the bus") << "over the bus"
+                                  << "Fixed 1 typo"
+                                  << "Copy the original from Recent Fixes (Ctrl+Y)" << true;
+    QTest::newRow("pasted") << "pasted"
+                            << "Fixed 1 typo"
+                            << "Ctrl+Z to undo" << true;
+    QTest::newRow("paste never taken") << "paste never taken"
+                                       << "Couldn’t confirm the change in Editor"
+                                       << "The fixed text is on your clipboard. Paste it with Ctrl+V." << false;
+    QTest::newRow("pasted, the field as before")
+        << "paste not landed"
+        << "Couldn’t confirm the change in Editor"
+        << "The fixed text is on your clipboard. Paste it with Ctrl+V." << false;
+}
+
+// Nothing is reported as replaced that the app never took, and Ctrl+Z is promised only where one
+// press gives the original back.
+void TestFixCoordinator::theConfirmationPromisesOnlyTheUndoThatWorks()
+{
+    QFETCH(QString, written);
+    QFETCH(QString, title);
+    QFETCH(QString, detail);
+    QFETCH(bool, replaced);
+    CoordinatorScene scene;
+    if (written != u"over the bus")
+        scene.state.prefs().setInsertMethod(InsertMethod::Paste);
+    scene.fetchesPaste = written != u"paste never taken";
+    scene.pasteLands = written != u"paste not landed";
+    QVERIFY(scene.runAndSettle(scene.action(QStringLiteral("fix"))));
+
+    QCOMPARE(::title(scene.feedback.lastToast()), title);
+    QCOMPARE(scene.feedback.lastToast()->detail, std::optional(detail));
+    QCOMPARE(scene.state.history().records().first().replaced, replaced);
+    if (!replaced) {
+        QCOMPARE(scene.fake.clipboard.text(), std::optional(reply));
+        QCOMPARE(scene.state.history().records().first().original, QStringLiteral("teh"));
+    }
+}
+
+// A terminal gets no key: even in instant mode its result waits in the preview, to be copied.
+void TestFixCoordinator::aTerminalsResultIsOnlyShownToBeCopied()
+{
+    CoordinatorScene scene;
+    scene.fake.workspace.front->isTerminal = true;
+    scene.fake.clipboard.offeredSelection = QStringLiteral("teh");
+    QVERIFY(scene.runAndSettle(scene.action(QStringLiteral("fix"))));
+
+    QCOMPARE(scene.panels.previewSessions.size(), 1);
+    const std::shared_ptr<FixSession> session = scene.panels.previewSessions.first();
+    QCOMPARE(session->phase(), FixSession::Phase::done());
+    QCOMPARE(session->capture().source, TextCapture::Source::Terminal);
+    QVERIFY(scene.fake.keyboard.posted().isEmpty());
+
+    scene.panels.previewCommands->replace(session);
+    QVERIFY(scene.settle());
+    QVERIFY(scene.fake.keyboard.posted().isEmpty());
+    QVERIFY(!scene.state.history().records().first().replaced);
+    QCOMPARE(scene.fake.clipboard.text(), std::optional(reply));
+    QCOMPARE(::title(scene.feedback.lastToast()), QStringLiteral("Copied"));
 }
 
 void TestFixCoordinator::theRecordAndCountsOfARun()

@@ -427,6 +427,41 @@ private slots:
         QCOMPARE(scene.fake.clipboard.contents(), scene.users);
     }
 
+    // In a terminal Ctrl+C interrupts the running program: the selection the terminal offers is
+    // read instead, and no key is ever sent, also with nothing selected.
+    void terminalIsReadFromItsSelectionWithNoKey_data()
+    {
+        QTest::addColumn<std::optional<QString>>("offered");
+        QTest::addColumn<bool>("allowWholeField");
+        QTest::newRow("a selection") << std::optional(QStringLiteral("ls -l teh")) << false;
+        QTest::newRow("a selection, whole field allowed") << std::optional(QStringLiteral("ls -l teh")) << true;
+        QTest::newRow("none") << std::optional<QString>() << true;
+        QTest::newRow("only white space") << std::optional(QStringLiteral(" \n")) << true;
+    }
+
+    void terminalIsReadFromItsSelectionWithNoKey()
+    {
+        QFETCH(std::optional<QString>, offered);
+        QFETCH(bool, allowWholeField);
+        Scene scene;
+        scene.fake.workspace.front->isTerminal = true;
+        scene.copies = QStringLiteral("copied");
+        scene.fake.clipboard.offeredSelection = offered;
+        const CaptureResult result = scene.capture(allowWholeField);
+        QVERIFY(result);
+        if (offered && offered->trimmed().size() > 0) {
+            QVERIFY(result->hasValue());
+            QCOMPARE(result->value().source, TextCapture::Source::Terminal);
+            QCOMPARE(result->value().text, *offered);
+            QVERIFY(!result->value().canWriteBack());
+        } else {
+            QVERIFY(!result->hasValue());
+            QCOMPARE(result->error(), CaptureError::nothingSelected());
+        }
+        QVERIFY(scene.fake.keyboard.posted().isEmpty());
+        QCOMPARE(scene.fake.clipboard.contents(), scene.users);
+    }
+
     // Cancelling shortens no wait that guards the user's clipboard: a copy that lands late is
     // still taken and the user's clipboard still comes back.
     void cancelledCaptureStillPutsTheClipboardBack()

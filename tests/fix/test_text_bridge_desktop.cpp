@@ -97,10 +97,9 @@ private:
         return result;
     }
 
-    static std::optional<std::optional<QString>> replace(
-        const TextCapture& capture, const QString& text, bool preferAccessibility)
+    static ReplaceResult replace(const TextCapture& capture, const QString& text, bool preferAccessibility)
     {
-        std::optional<std::optional<QString>> result;
+        ReplaceResult result;
         replaceInto(result, TextBridge::shared(), capture, text, preferAccessibility);
         QDeadlineTimer deadline(generousTimeout);
         while (!result && !deadline.hasExpired())
@@ -210,8 +209,8 @@ private slots:
         QCOMPARE(captured.element, nullptr);
         QCOMPARE(captured.app->window, target(toolkit).window());
 
-        // And written back by pasting.
-        QCOMPARE(replace(captured, QStringLiteral("the"), true), writtenInPlace);
+        // And written back by pasting (Tk's selection, kept by its paste, is cut after it).
+        QCOMPARE(replace(captured, QStringLiteral("the"), true), toolkit == u"Tk" ? writtenInTwoSteps : writtenInPlace);
         QVERIFY(target(toolkit).waitForText(QStringLiteral("line"), QStringLiteral("Fix the text")));
     }
 
@@ -232,7 +231,8 @@ private slots:
         QVERIFY(prepare(toolkit, QStringLiteral("line"), sample, 4, 7));
         const CaptureResult result = capture(false);
         QVERIFY(result && result->hasValue());
-        QCOMPARE(replace(result->value(), QStringLiteral("the ✓"), preferAccessibility), writtenInPlace);
+        QCOMPARE(replace(result->value(), QStringLiteral("the ✓"), preferAccessibility),
+            preferAccessibility ? writtenInTwoSteps : writtenInPlace);
         QVERIFY(target(toolkit).waitForText(QStringLiteral("line"), QStringLiteral("Fix the ✓ text")));
     }
 

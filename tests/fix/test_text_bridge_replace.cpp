@@ -61,7 +61,7 @@ private slots:
     {
         Scene scene;
         const TextCapture capture = captureSelection(scene);
-        QCOMPARE(scene.replace(capture, result, true), writtenInPlace);
+        QCOMPARE(scene.replace(capture, result, true), writtenInTwoSteps);
         QVERIFY(scene.fake.workspace.activations().isEmpty());
         QCOMPARE(scene.field->text, QStringLiteral("Fix the text"));
     }
@@ -76,7 +76,7 @@ private slots:
             QTimer::singleShot(
                 40, &scene.fake.clipboard, [&scene, application] { scene.fake.workspace.front = application; });
         };
-        QCOMPARE(scene.replace(capture, result, true), writtenInPlace);
+        QCOMPARE(scene.replace(capture, result, true), writtenInTwoSteps);
         QCOMPARE(scene.fake.workspace.activations(), QList<RunningApplication> {editor});
         QCOMPARE(scene.field->text, QStringLiteral("Fix the text"));
     }
@@ -87,7 +87,8 @@ private slots:
         const TextCapture capture = captureSelection(scene);
         scene.fake.workspace.front.reset();
         scene.fake.workspace.onActivate = [](const RunningApplication&) {};
-        QCOMPARE(scene.replace(capture, result, true), std::optional(std::optional(editor.name)));
+        QCOMPARE(
+            scene.replace(capture, result, true), ReplaceResult(ReplaceOutcome::of(ReplaceOutcome::Kind::Stranded)));
         const ClipboardSnapshot plain {{{QStringLiteral("text/plain"), result.toUtf8()}}};
         QCOMPARE(scene.fake.clipboard.contents(), plain);
         QVERIFY(!scene.fake.clipboard.holdsTransientText());
@@ -180,44 +181,61 @@ private slots:
         if (scenario == u"refused")
             scene.field->writeBehaviour = FakeElement::WriteBehaviour::Refused;
 
-        QCOMPARE(scene.replace(capture, result, preferAccessibility), writtenInPlace);
         const bool writtenThroughTheBus = preferAccessibility && scenario != u"copied";
+        QCOMPARE(scene.replace(capture, result, preferAccessibility), pasted ? writtenInPlace : writtenInTwoSteps);
         QCOMPARE(scene.field->selectedTextWrites, writtenThroughTheBus ? QStringList {result} : QStringList {});
         QCOMPARE(scene.fake.keyboard.posted().endsWith(withControl(layoutV)), pasted);
         QCOMPARE(scene.fake.clipboard.contents(), scene.users);
     }
 
-    // Apps whose paste keeps the selection get it cut first, but only while they still offer the
-    // captured text as their selection: a cut of nothing takes the whole line in some apps.
-    void copiedSelectionIsCutBeforePastingWhileTheAppStillOffersIt_data()
+    // Apps whose paste may keep the selection (their windows name no process) get it cut after
+    // the paste has been taken, and only while they still offer the captured text as their
+    // selection: a cut of nothing takes the whole line in some apps, and a cut before a paste
+    // that fails loses the text.
+    void selectionStillOfferedAfterThePasteIsCut_data()
     {
+        QTest::addColumn<qint64>("processId");
         QTest::addColumn<std::optional<QString>>("offered");
+        QTest::addColumn<bool>("pasteTaken");
         QTest::addColumn<bool>("cut");
-        QTest::newRow("the captured text") << std::optional(QStringLiteral("teh")) << true;
-        QTest::newRow("another selection") << std::optional(QStringLiteral("text")) << false;
-        QTest::newRow("none") << std::optional<QString>() << false;
+        const std::optional<QString> captured = QStringLiteral("teh");
+        QTest::newRow("the captured text") << qint64(0) << captured << true << true;
+        QTest::newRow("another selection") << qint64(0) << std::optional(QStringLiteral("text")) << true << false;
+        QTest::newRow("none") << qint64(0) << std::optional<QString>() << true << false;
+        QTest::newRow("a window naming its process") << editor.processId << captured << true << false;
+        QTest::newRow("the paste never taken") << qint64(0) << captured << false << false;
     }
 
-    void copiedSelectionIsCutBeforePastingWhileTheAppStillOffersIt()
+    void selectionStillOfferedAfterThePasteIsCut()
     {
+        QFETCH(qint64, processId);
         QFETCH(std::optional<QString>, offered);
+        QFETCH(bool, pasteTaken);
         QFETCH(bool, cut);
         Scene scene;
+        scene.fake.workspace.front->processId = processId;
         scene.field->selectionReadable = false;
         scene.copies = QStringLiteral("teh");
         const TextCapture capture = captureSelection(scene);
         QCOMPARE(capture.source, TextCapture::Source::Clipboard);
         scene.fake.clipboard.offeredSelection = offered;
+        scene.fetchesPaste = pasteTaken;
         QSignalSpy changes(&scene.fake.clipboard, &Clipboard::changed);
 
-        QCOMPARE(scene.replace(capture, result, true), writtenInPlace);
+        const ReplaceResult expected = !pasteTaken
+            ? ReplaceResult(ReplaceOutcome::of(ReplaceOutcome::Kind::Unconfirmed))
+            : cut ? writtenInTwoSteps
+                  : writtenInPlace;
+        QCOMPARE(scene.replace(capture, result, true), expected);
         const QList<FakeKeyboard::PostedKey> strokes
-            = cut ? QList {withControl(layoutX), withControl(layoutV)} : QList {withControl(layoutV)};
+            = cut ? QList {withControl(layoutV), withControl(layoutX)} : QList {withControl(layoutV)};
         const QList<FakeKeyboard::PostedKey> posted = scene.fake.keyboard.posted();
         QCOMPARE(posted.mid(posted.size() - strokes.size()), strokes);
         QVERIFY(!posted.mid(0, posted.size() - strokes.size()).contains(withControl(layoutX)));
-        QCOMPARE(scene.fake.clipboard.contents(), scene.users);
-        QCOMPARE(changes.count(), cut ? 3 : 2); // (the cut,) ours, the user's back
+        if (pasteTaken) {
+            QCOMPARE(scene.fake.clipboard.contents(), scene.users);
+            QCOMPARE(changes.count(), cut ? 4 : 2); // ours, the user's back(, the cut, the user's back)
+        }
     }
 
     // A slow target takes the text a whole second after Ctrl+V: it still gets ours, and the
@@ -249,7 +267,9 @@ private slots:
         QCOMPARE(changes.count(), 2); // ours, then the user's back
     }
 
-    void pasteNeverFetchedRestoresAfterTheLimit()
+    // A paste the app never takes changed nothing there: the text is left on the clipboard, plain,
+    // for the user to paste by hand, and the outcome says so.
+    void pasteNeverTakenLeavesTheTextOnTheClipboard()
     {
         Scene scene;
         scene.fetchesPaste = false;
@@ -258,8 +278,60 @@ private slots:
             [&scene, &oursAfterASecond] { oursAfterASecond = scene.fake.clipboard.holdsTransientText(); });
         TextCapture copied;
         copied.source = TextCapture::Source::Clipboard;
-        QCOMPARE(scene.replace(copied, result, true), writtenInPlace);
+        QCOMPARE(
+            scene.replace(copied, result, true), ReplaceResult(ReplaceOutcome::of(ReplaceOutcome::Kind::Unconfirmed)));
         QCOMPARE(oursAfterASecond, std::optional(true));
+        const ClipboardSnapshot plain {{{QStringLiteral("text/plain"), result.toUtf8()}}};
+        QCOMPARE(scene.fake.clipboard.contents(), plain);
+        QVERIFY(!scene.fake.clipboard.holdsTransientText());
+    }
+
+    // An app that took the pasted text but whose field reads as before on the bus did not paste
+    // it: nothing is reported as written, and the text waits on the clipboard.
+    void pasteThatLeavesTheFieldAsItWasIsUnconfirmed()
+    {
+        Scene scene;
+        scene.pasteLands = false;
+        const TextCapture capture = captureSelection(scene);
+        QCOMPARE(scene.replace(capture, result, false),
+            ReplaceResult(ReplaceOutcome::of(ReplaceOutcome::Kind::Unconfirmed)));
+        QCOMPARE(scene.field->text, QStringLiteral("Fix teh text"));
+        QCOMPARE(scene.fake.clipboard.text(), std::optional(result));
+    }
+
+    // Chromium fetches the text up to three times for one paste, tens of milliseconds apart, and
+    // inserts what the last fetch gave: every fetch gets ours, and the user's clipboard comes back
+    // only after the fetches have stopped.
+    void targetFetchingSeveralTimesGetsOursEachTime()
+    {
+        Scene scene;
+        scene.fetchesPaste = false;
+        QList<std::optional<QString>> fetchedTexts;
+        scene.fake.keyboard.onPost = [&scene, &fetchedTexts](const FakeKeyboard::PostedKey&) {
+            for (const int after : {30, 90, 150}) {
+                QTimer::singleShot(after, &scene.fake.clipboard, [&scene, &fetchedTexts] {
+                    fetchedTexts.append(scene.fake.clipboard.text());
+                    scene.fake.clipboard.fetchTransientText();
+                });
+            }
+        };
+        TextCapture copied;
+        copied.source = TextCapture::Source::Clipboard;
+        QCOMPARE(scene.replace(copied, result, true), writtenInPlace);
+        QCOMPARE(fetchedTexts, QList<std::optional<QString>>(3, result));
+        QCOMPARE(scene.fake.clipboard.contents(), scene.users);
+    }
+
+    void terminalIsNeverWritten()
+    {
+        Scene scene;
+        TextCapture fromTerminal;
+        fromTerminal.source = TextCapture::Source::Terminal;
+        fromTerminal.text = QStringLiteral("teh");
+        fromTerminal.app = editor;
+        QCOMPARE(scene.replace(fromTerminal, result, true),
+            ReplaceResult(ReplaceOutcome::of(ReplaceOutcome::Kind::NotWritable)));
+        QVERIFY(scene.fake.keyboard.posted().isEmpty());
         QCOMPARE(scene.fake.clipboard.contents(), scene.users);
     }
 

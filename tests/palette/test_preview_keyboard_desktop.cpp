@@ -298,16 +298,15 @@ private slots:
     // The ring on a chip and on a footer button, light and dark.
     void screenshots()
     {
+        SCRIVLET_PICTURES_ONLY();
         QVERIFY(showFinishedRun());
         const QList<PreviewChip*> chips = view()->followUp()->actionChips();
         QVERIFY(chips.size() > 1);
         QVERIFY(tabTo(chips[1]));
         FloatingPanel& panel = *m_panels->previewPanel();
-        for (const QString& path : testing::writeLightAndDarkScreenshots(panel, QStringLiteral("preview-focus-chip")))
-            QVERIFY(!path.isEmpty());
+        testing::writeLightAndDarkScreenshots(panel, QStringLiteral("preview-focus-chip"));
         QVERIFY(tabTo(view()->footer()->copyButton()));
-        for (const QString& path : testing::writeLightAndDarkScreenshots(panel, QStringLiteral("preview-focus-footer")))
-            QVERIFY(!path.isEmpty());
+        testing::writeLightAndDarkScreenshots(panel, QStringLiteral("preview-focus-footer"));
     }
 };
 

@@ -36,6 +36,7 @@
 using namespace scrivlet;
 using testing::finish;
 using testing::previewSession;
+using testing::terminalSession;
 
 Q_DECLARE_METATYPE(std::optional<FixSession::Recovery>)
 
@@ -193,6 +194,8 @@ private slots:
                                            << "1 fix · 1.2 s";
         QTest::newRow("done unchanged") << "unchanged" << QStringList {"Copy", "Done"} << "Done"
                                         << "No changes · 1.2 s";
+        QTest::newRow("done in a terminal") << "terminal" << QStringList {"Copy"} << "Copy"
+                                            << "Terminals get no keys from Scrivlet: copy the result";
         QTest::newRow("failed: retry") << "retry" << QStringList {"Try Again"} << "Try Again"
                                        << "Didn’t finish";
         QTest::newRow("failed: models") << "models" << QStringList {"Open Models"} << "Open Models"
@@ -210,14 +213,14 @@ private slots:
         QFETCH(QStringList, buttons);
         QFETCH(QString, prominent);
         QFETCH(QString, status);
-        Preview preview(previewSession(QStringLiteral("fix")));
+        Preview preview(state == QLatin1String("terminal") ? terminalSession() : previewSession(QStringLiteral("fix")));
         const QHash<QString, FixSession::Recovery> recoveries {
             {"retry", FixSession::Recovery::Retry},
             {"models", FixSession::Recovery::OpenModels},
             {"providers", FixSession::Recovery::OpenProviders},
             {"accessibility", FixSession::Recovery::OpenAccessibility},
         };
-        if (state == QLatin1String("changed"))
+        if (state == QLatin1String("changed") || state == QLatin1String("terminal"))
             finish(*preview.session, QStringLiteral("The cat sat."));
         else if (state == QLatin1String("unchanged"))
             finish(*preview.session, QStringLiteral("Teh cat sat."));
@@ -245,6 +248,8 @@ private slots:
         const int control = Qt::ControlModifier;
         QTest::newRow("Return replaces") << "changed" << int(Qt::Key_Return) << none << QStringList {"replace"};
         QTest::newRow("Enter replaces") << "changed" << int(Qt::Key_Enter) << none << QStringList {"replace"};
+        QTest::newRow("Return copies in a terminal")
+            << "terminal" << int(Qt::Key_Return) << none << QStringList {"copy"};
         QTest::newRow("Return is Done when unchanged")
             << "unchanged" << int(Qt::Key_Return) << none << QStringList {"close cancel"};
         QTest::newRow("Return presses the recovery")
@@ -262,8 +267,8 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, modifiers);
         QFETCH(QStringList, calls);
-        Preview preview(previewSession(QStringLiteral("fix")));
-        if (state == QLatin1String("changed"))
+        Preview preview(state == QLatin1String("terminal") ? terminalSession() : previewSession(QStringLiteral("fix")));
+        if (state == QLatin1String("changed") || state == QLatin1String("terminal"))
             finish(*preview.session, QStringLiteral("The cat sat."));
         else if (state == QLatin1String("unchanged"))
             finish(*preview.session, QStringLiteral("Teh cat sat."));

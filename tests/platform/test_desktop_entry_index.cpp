@@ -104,6 +104,25 @@ private slots:
         QCOMPARE(index.entryForWindowClass("", ""), std::nullopt);
     }
 
+    void terminalEmulatorsAreKnownByTheirCategory_data()
+    {
+        QTest::addColumn<QByteArray>("categories");
+        QTest::addColumn<bool>("terminal");
+        QTest::newRow("a terminal") << QByteArray("Categories=System;TerminalEmulator;\n") << true;
+        QTest::newRow("the category last, no semicolon") << QByteArray("Categories=GTK;TerminalEmulator\n") << true;
+        QTest::newRow("an editor") << QByteArray("Categories=Utility;TextEditor;\n") << false;
+        QTest::newRow("a longer name") << QByteArray("Categories=TerminalEmulatorLauncher;\n") << false;
+        QTest::newRow("none") << QByteArray() << false;
+    }
+
+    void terminalEmulatorsAreKnownByTheirCategory()
+    {
+        QFETCH(QByteArray, categories);
+        QFETCH(bool, terminal);
+        writeFile(m_system + "/app.desktop", application("App", categories));
+        QCOMPARE(DesktopEntryIndex::readFile(m_system + "/app.desktop", "app", "en")->isTerminalEmulator, terminal);
+    }
+
     void anInstallOrRemovalIsSeen()
     {
         ageFolder(m_user);

@@ -1,4 +1,5 @@
 #include "support/AppStateFixture.h"
+#include "support/LaterTimer.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -7,6 +8,7 @@
 
 using namespace scrivlet;
 using namespace scrivlet::test;
+using namespace scrivlet::testing;
 
 namespace {
 
@@ -150,6 +152,7 @@ private slots:
         state.setPausedUntil(fixture.clock.now().addMSecs(50));
         state.schedulePauseTimer();
         QCOMPARE(callbacks, 1);
+        fixture.clock.advance(1);
         QTRY_COMPARE(state.pausedUntil(), std::nullopt);
         QCOMPARE(callbacks, 2);
         QCOMPARE(observed.count(), 2);
@@ -162,6 +165,45 @@ private slots:
         fixture.defaults->setDate(pausedUntilKey, fixture.clock.now().addMSecs(50));
         AppState& state = fixture.open();
         QVERIFY(state.isPaused());
+        fixture.clock.advance(1);
+        QTRY_COMPARE(state.pausedUntil(), std::nullopt);
+    }
+
+    // The timer counts on the monotonic clock, which stands still while the computer sleeps: a
+    // night's suspend must not keep the shortcuts off into the afternoon.
+    void aPauseThatEndedDuringSleepEndsOnWaking()
+    {
+        AppStateFixture fixture(QDateTime(QDate(2026, 3, 10), QTime(23, 0)));
+        AppState& state = fixture.open();
+        state.pauseUntilTomorrowMorning();
+        int callbacks = 0;
+        state.setOnPauseChange([&] { ++callbacks; });
+
+        fixture.sleep.wake(); // woken before the end: still paused
+        QVERIFY(state.isPaused());
+        QCOMPARE(callbacks, 0);
+
+        fixture.clock.set(QDateTime(QDate(2026, 3, 11), QTime(8, 30)));
+        fixture.sleep.wake();
+        QCOMPARE(state.pausedUntil(), std::nullopt);
+        QCOMPARE(callbacks, 1);
+        QVERIFY(!fixture.defaults->contains(pausedUntilKey));
+    }
+
+    // A clock set back (or a tick before the end) re-arms the timer rather than ending the pause.
+    void aTickBeforeTheEndKeepsThePause()
+    {
+        AppStateFixture fixture;
+        AppState& state = fixture.open();
+        state.setPausedUntil(fixture.clock.now().addMSecs(30));
+        state.schedulePauseTimer();
+        QSignalSpy observed(&state, &AppState::pausedUntilChanged);
+        // The timer fires on time by the monotonic clock while the wall clock stands still; a later
+        // event (a timer armed after it, for longer) proves it did not end the pause.
+        QVERIFY(waitPastTimersDueWithin(std::chrono::milliseconds(200)));
+        QVERIFY(state.isPaused());
+        QCOMPARE(observed.count(), 0);
+        fixture.clock.advance(1);
         QTRY_COMPARE(state.pausedUntil(), std::nullopt);
     }
 
@@ -174,7 +216,9 @@ private slots:
         state.resume();
         int callbacks = 0;
         state.setOnPauseChange([&] { ++callbacks; });
-        QTest::qWait(150);
+        fixture.clock.advance(1);
+        // A timer armed after the pause's, for longer, fires after it would have.
+        QVERIFY(waitPastTimersDueWithin(std::chrono::milliseconds(150)));
         QCOMPARE(callbacks, 0);
     }
 

@@ -8,6 +8,7 @@
 #include "shell/EngineReconciliation.h"
 #include "support/TestModels.h"
 
+#include <QCoroTask>
 #include <QTest>
 
 using namespace scrivlet;
@@ -19,6 +20,8 @@ namespace {
 
 // A catalog model that is never downloaded here.
 const EngineChoice missingModel = EngineChoice::local(QStringLiteral("qwen3-4b-instruct-2507"));
+// A catalog model whose file is put in place as a finished download.
+const EngineChoice catalogModel = EngineChoice::local(QStringLiteral("llama-3.2-3b-instruct"));
 const EngineChoice openAI = EngineChoice::provider(QStringLiteral("openai"), QString());
 
 } // namespace
@@ -97,29 +100,54 @@ private slots:
     void theFirstDownloadedModelBecomesTheDefaultAndLoadsWhenAsked_data()
     {
         QTest::addColumn<bool>("loadAtLaunch");
-        QTest::newRow("load at launch") << true;
-        QTest::newRow("load when used") << false;
+        QTest::addColumn<bool>("addedFile");
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("download, load at launch") << true << false << true;
+        QTest::newRow("download, load when used") << false << false << false;
+        // A file the user adds becomes the default without being read into memory.
+        QTest::newRow("added file, load at launch") << true << true << false;
     }
     void theFirstDownloadedModelBecomesTheDefaultAndLoadsWhenAsked()
     {
         QFETCH(bool, loadAtLaunch);
+        QFETCH(bool, addedFile);
+        QFETCH(bool, loads);
         runOnProcessors(3);
         AppStateFixture fixture;
+        if (!addedFile)
+            fixture.installCatalogModel(catalogModel.modelID(), sharedTestModel());
         AppState& state = fixture.open();
         state.prefs().setLoadModelAtLaunch(loadAtLaunch);
-        const LocalModelInfo model = state.models().addCustomModel(sharedTestModel()).value();
+        const QString id
+            = addedFile ? state.models().addCustomModel(sharedTestModel()).value().id : catalogModel.modelID();
         state.prefs().setDefaultEngine(std::nullopt);
 
         reconcileEngines(state);
-        QCOMPARE(state.prefs().defaultEngine(), EngineChoice::local(model.id));
-        if (loadAtLaunch) {
-            QTRY_COMPARE_WITH_TIMEOUT(LlamaRuntime::shared().loadedPath(), state.models().path(model.id), 10000);
+        QCOMPARE(state.prefs().defaultEngine(), EngineChoice::local(id));
+        if (loads) {
+            QTRY_COMPARE_WITH_TIMEOUT(LlamaRuntime::shared().loadedPath(), state.models().path(id), 10000);
             LlamaRuntime::shared().unloadNow();
             QTRY_COMPARE(LlamaRuntime::shared().loadedPath(), std::nullopt);
-        } else {
-            QTest::qWait(200);
-            QCOMPARE(LlamaRuntime::shared().loadedPath(), std::nullopt);
+            return;
         }
+        // A load asked for now runs after any load the reconciliation queued: once the probe is
+        // in, every model the runtime held on the way has been seen.
+        const QString probe = fixture.file(QStringLiteral("Probe.gguf"));
+        QVERIFY(QFile::copy(sharedTestModel(), probe));
+        QStringList held;
+        const QMetaObject::Connection watching
+            = connect(&LlamaRuntime::shared(), &LlamaRuntime::didChange, this, [&held] {
+                  if (const std::optional<QString> path = LlamaRuntime::shared().loadedPath())
+                      held.append(*path);
+              });
+        [](QString path) -> QCoro::Task<> {
+            co_await LlamaRuntime::shared().preload(std::move(path), QStringLiteral("Probe"));
+        }(probe);
+        QTRY_COMPARE_WITH_TIMEOUT(LlamaRuntime::shared().loadedPath(), std::optional(probe), 10000);
+        disconnect(watching);
+        QVERIFY2(!held.contains(state.models().path(id).value_or(QString())), qPrintable(held.join(u',')));
+        LlamaRuntime::shared().unloadNow();
+        QTRY_COMPARE(LlamaRuntime::shared().loadedPath(), std::nullopt);
     }
 };
 

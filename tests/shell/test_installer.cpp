@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 #include <sys/stat.h>
 
 using namespace scrivlet;
@@ -363,11 +365,18 @@ private slots:
         const QString folder = scene.root.filePath("it's \"quoted\" $(touch pwned) `touch pwned2`; x");
         const QString program = folder + "/bin/scrivlet";
         const QString ran = scene.root.filePath("ran");
-        writeFile(program, "#!/bin/sh\necho \"$0\" > '" + ran.toUtf8() + "'\n", executable);
 
         QProcess parent; // stands in for this process
         parent.start("/bin/sleep", {"30"});
         QVERIFY(parent.waitForStarted());
+        // The new copy writes down whether this process was still there when it started.
+        const QByteArray pid = QByteArray::number(parent.processId());
+        writeFile(program,
+            "#!/bin/sh\nif kill -0 " + pid
+                + " 2>/dev/null; then state=early; else state=after; fi\n"
+                  "echo \"$state $0\" > '"
+                + ran.toUtf8() + "'\n",
+            executable);
         InstallerPlace place = scene.place(program);
         place.pid = parent.processId();
         LinuxProcessControl processes;
@@ -375,12 +384,10 @@ private slots:
         QVERIFY(installer.relaunch(program));
         QCOMPARE(scene.quits, 1);
 
-        QTest::qWait(400);
-        QVERIFY(!QFileInfo::exists(ran));
         parent.kill();
         QVERIFY(parent.waitForFinished());
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(ran), 10000);
-        QCOMPARE(readFile(ran).trimmed(), program.toUtf8());
+        QCOMPARE(readFile(ran).trimmed(), "after " + program.toUtf8());
         QVERIFY(!QFileInfo::exists(scene.root.filePath("pwned")));
         QVERIFY(!QFileInfo::exists(scene.root.filePath("pwned2")));
         QVERIFY(!QFileInfo::exists(QDir::current().filePath("pwned")));
@@ -422,10 +429,13 @@ private slots:
                 QVERIFY(other.waitForFinished(5000));
             QCOMPARE(other.exitStatus(), QProcess::CrashExit);
         } else {
-            QTest::qWait(100);
+            // Our own SIGTERM comes after anything the installer sent: the program ends of it,
+            // so it was never killed.
             QCOMPARE(other.state(), QProcess::Running);
-            other.kill();
-            other.waitForFinished();
+            other.terminate();
+            QVERIFY(other.waitForFinished(5000));
+            QCOMPARE(other.exitStatus(), QProcess::CrashExit);
+            QCOMPARE(other.exitCode(), SIGTERM);
         }
     }
 

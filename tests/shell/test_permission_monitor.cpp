@@ -1,11 +1,13 @@
 #include "platform/fake/FakeAccessibility.h"
 #include "platform/fake/FakeAccessibilitySettings.h"
 #include "shell/PermissionMonitor.h"
+#include "support/LaterTimer.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace scrivlet;
+using namespace scrivlet::testing;
 using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(std::optional<SettingsProgram>)
@@ -46,11 +48,11 @@ private slots:
         emit accessibility.enabledChanged(false);
         QVERIFY(monitor.isTrusted()); // not before the delay
         QTRY_VERIFY(!monitor.isTrusted());
-        QTest::qWait(100);
         QCOMPARE(changes.count(), 1);
         QCOMPARE(changes.first().first().toBool(), false);
         QCOMPARE(callbacks, QList<bool> {false});
 
+        // The next change proves no second one came in between.
         accessibility.setEnabled(true);
         QTRY_VERIFY(monitor.isTrusted());
         QCOMPARE(changes.count(), 2);
@@ -66,8 +68,12 @@ private slots:
 
         accessibility.setEnabledQuietly(false);
         QTRY_VERIFY(!monitor.isTrusted());
-        QTest::qWait(100);
         QCOMPARE(changes.count(), 1);
+        // Found again when it changes back, and the change in between was told once.
+        accessibility.setEnabledQuietly(true);
+        QTRY_VERIFY(monitor.isTrusted());
+        QCOMPARE(changes.count(), 2);
+        QCOMPARE(changes.first().first().toBool(), false);
     }
 
     void theBusIsAskedOnceAtATimeWithoutWaiting()
@@ -80,7 +86,8 @@ private slots:
 
         // Many poll ticks while the bus keeps its answer: one question out, the monitor unchanged.
         QTRY_COMPARE(accessibility.enabledAsks, 1);
-        QTest::qWait(80);
+        // Past several poll ticks (they fall due before this wait ends).
+        QVERIFY(waitPastTimersDueWithin(80ms));
         QCOMPARE(accessibility.enabledAsks, 1);
         QVERIFY(monitor.isAsking());
         QVERIFY(monitor.isTrusted());
@@ -89,7 +96,7 @@ private slots:
         QVERIFY(!monitor.isTrusted());
         // The ticks missed meanwhile make one more question, not one each.
         QTRY_COMPARE(accessibility.enabledAsks, 2);
-        QTest::qWait(30);
+        QVERIFY(waitPastTimersDueWithin(30ms));
         QCOMPARE(accessibility.enabledAsks, 2);
     }
 

@@ -5,6 +5,7 @@
 #include "model/Preferences.h"
 #include "platform/fake/FakeClock.h"
 #include "platform/fake/FakeDesktopOpener.h"
+#include "shell/Installer.h"
 #include "shell/UpdateChecker.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/RecordingAlerts.h"
@@ -65,6 +66,7 @@ struct UpdateScene
         , checker(clock, alerts, opener, [this] { return endpoints(); })
     {
         checker.setTimeout(2s);
+        checker.setInstallKindSource([] { return InstallKind::appFolder; });
     }
 
     ServiceEndpoints endpoints() const
@@ -109,6 +111,7 @@ LoopbackResponse fails()
 Q_DECLARE_METATYPE(scrivlet::test::LoopbackResponse)
 Q_DECLARE_METATYPE(std::optional<scrivlet::AppRelease>)
 Q_DECLARE_METATYPE(scrivlet::ShellAlert)
+Q_DECLARE_METATYPE(scrivlet::InstallKind)
 Q_DECLARE_METATYPE(std::optional<qint64>)
 
 class TestUpdateChecker : public QObject
@@ -326,14 +329,20 @@ private slots:
             QCOMPARE(scene.checker.available(), std::optional(serviceRelease("2.5")));
             QCOMPARE(scene.prefs.lastUpdateCheck(), std::optional(scene.clock.now()));
             QCOMPARE(storedWhenAsked, std::optional(scene.clock.now()));
+            // Never an alert, and the check on request is not held up.
+            QVERIFY(scene.alerts.shown.isEmpty());
+            QVERIFY(!scene.checker.isChecking());
         } else {
-            QTest::qWait(300);
-            QVERIFY(scene.service.requests().isEmpty());
             QCOMPARE(scene.prefs.lastUpdateCheck(), before);
+            QVERIFY(!scene.checker.isChecking());
+            // A check asked for afterwards: had the launch check run, its request would have come
+            // first, so by this check's alert the service has seen exactly one.
+            scene.checker.checkNow();
+            QTRY_COMPARE(scene.alerts.shown.size(), 1);
+            QCOMPARE(scene.service.requests().size(), 1);
+            QCOMPARE(scene.prefs.lastUpdateCheck(), before);
+            scene.alerts.answer(AlertPresenter::closedWithoutAnswer);
         }
-        // Never an alert, and the check on request is not held up.
-        QVERIFY(scene.alerts.shown.isEmpty());
-        QVERIFY(!scene.checker.isChecking());
     }
 
     void aFailedLaunchCheckStillCountsAndKeepsWhatWasFound()
@@ -349,10 +358,15 @@ private slots:
         scene.checker.checkIfDue(scene.prefs);
         QTRY_COMPARE(scene.service.requests().size(), 2);
         QTRY_COMPARE(scene.website.requests().size(), 2);
-        QTest::qWait(100);
         QCOMPARE(scene.prefs.lastUpdateCheck(), std::optional(scene.clock.now()));
-        QCOMPARE(scene.checker.available(), std::optional(serviceRelease("2.5")));
         QVERIFY(scene.alerts.shown.isEmpty());
+        // A check asked for afterwards fails the same way; once its alert is up, the launch check
+        // (whose answers came first) has ended too, and kept what it had found.
+        scene.checker.checkNow();
+        QTRY_COMPARE(scene.alerts.shown.size(), 1);
+        QCOMPARE(scene.alerts.shown.first().title, QStringLiteral("Couldn’t check for updates"));
+        QCOMPARE(scene.checker.available(), std::optional(serviceRelease("2.5")));
+        scene.alerts.answer(AlertPresenter::closedWithoutAnswer);
     }
 
     void checkNowEndsInAnAlert_data()
@@ -361,7 +375,7 @@ private slots:
         QTest::addColumn<ShellAlert>("alert");
 
         QTest::newRow("newer") << LoopbackResponse::json(200, serviceJson("2.5"))
-                               << updateAvailableAlert(serviceRelease("2.5"), running);
+                               << updateAvailableAlert(serviceRelease("2.5"), running, InstallKind::appFolder);
         QTest::newRow("same") << LoopbackResponse::json(200, serviceJson("2.4"))
                               << ShellAlert {"You’re up to date", "Scrivlet 2.4 is the newest version.", {"OK"}};
         QTest::newRow("other product, website down")
@@ -385,8 +399,6 @@ private slots:
         QCOMPARE(scene.alerts.shown.first(), alert);
         // …and while its alert is open.
         scene.checker.checkNow();
-        QTest::qWait(200);
-        QCOMPARE(scene.service.requests().size(), 1);
         QVERIFY(scene.checker.isChecking());
 
         scene.alerts.answer(AlertPresenter::closedWithoutAnswer);
@@ -394,13 +406,19 @@ private slots:
         QCOMPARE(checking.count(), 2);
         QVERIFY(scene.opener.openedUrls.isEmpty());
         QVERIFY(scene.prefs.lastUpdateCheck() == std::nullopt);
+
+        // A later check proves the ignored ones asked nothing: its request is the second.
+        scene.checker.checkNow();
+        QTRY_COMPARE(scene.alerts.shown.size(), 2);
+        QCOMPARE(scene.service.requests().size(), 2);
+        scene.alerts.answer(AlertPresenter::closedWithoutAnswer);
     }
 
     void theOfferSaysWhatTheReleaseSays()
     {
         AppRelease release = serviceRelease("2.5");
         release.notes = QStringLiteral("  \n<b>Faster</b> & <i>safer</i>\n\n ");
-        const ShellAlert alert = updateAvailableAlert(release, running);
+        const ShellAlert alert = updateAvailableAlert(release, running, InstallKind::appFolder);
         QCOMPARE(alert.title, QStringLiteral("Scrivlet 2.5 is available"));
         const QString sentence = QStringLiteral(
             "You have 2.4. Download the new version, then drag it into ~/Applications to replace this one. Your "
@@ -409,7 +427,40 @@ private slots:
         QCOMPARE(alert.buttons, (QStringList {"Download", "Later"}));
 
         release.notes = QStringLiteral(" \n\t ");
-        QCOMPARE(updateAvailableAlert(release, running).text, sentence);
+        QCOMPARE(updateAvailableAlert(release, running, InstallKind::appFolder).text, sentence);
+    }
+
+    // The offer tells how this copy is replaced: a package by the new package, an AppImage by
+    // opening the new one (the installer offers the move), a build by building again.
+    void theOfferSaysHowThisInstallIsReplaced_data()
+    {
+        QTest::addColumn<InstallKind>("kind");
+        QTest::addColumn<QString>("replacement");
+
+        QTest::newRow("package") << InstallKind::package
+                                 << "Download the new version, then install the new package to replace this one.";
+        QTest::newRow("AppImage") << InstallKind::appImage
+                                  << "Download the new version and open it: Scrivlet offers to move it into "
+                                     "~/Applications and starts it from there.";
+        QTest::newRow("built") << InstallKind::built
+                               << "Download the new version, then build it and run make install to replace this one.";
+        QTest::newRow("app folder") << InstallKind::appFolder
+                                    << "Download the new version, then drag it into ~/Applications to replace this "
+                                       "one.";
+    }
+    void theOfferSaysHowThisInstallIsReplaced()
+    {
+        QFETCH(InstallKind, kind);
+        QFETCH(QString, replacement);
+
+        UpdateScene scene;
+        scene.checker.setInstallKindSource([kind] { return kind; });
+        scene.checker.showUpdateAlert(serviceRelease("2.5"));
+        QCOMPARE(scene.alerts.shown.size(), 1);
+        // After the release's notes.
+        QCOMPARE(scene.alerts.shown.first().text,
+            QStringLiteral("From the service\n\nYou have 2.4. ") + replacement
+                + QStringLiteral(" Your settings, actions, and models stay right where they are."));
     }
 
     void downloadOpensOnlyWebLinks_data()

@@ -6,6 +6,7 @@
 #include "platform/fake/FakeAccessibility.h"
 #include "platform/fake/FakeApplicationDirectory.h"
 #include "platform/fake/FakeClock.h"
+#include "platform/fake/FakeSystemSleep.h"
 #include "shell/AppState.h"
 #include "support/AppStateFiles.h"
 
@@ -41,6 +42,7 @@ struct AppStateFixture
         state.reset();
         AppStateLocations locations = testing::appStateLocationsIn(QDir(folder.path()));
         locations.applications = &applications;
+        locations.systemSleep = &sleep;
         state = std::make_unique<AppState>(*defaults, locations, clock, accessibility);
         return *state;
     }
@@ -55,16 +57,22 @@ struct AppStateFixture
         return path;
     }
 
-    // Installs a catalog model's file in the models folder, as a finished download.
-    void installCatalogModel(const QString& id)
+    // Installs a catalog model's file in the models folder, as a finished download: empty, or a
+    // copy of `content` (a real model file) when given.
+    void installCatalogModel(const QString& id, const QString& content = QString())
     {
         const QString models = file(QStringLiteral("Models"));
         QDir().mkpath(models);
         for (const LocalModelInfo& model : LocalModelInfo::catalog()) {
-            if (model.id == id) {
-                QFile installed(models + QLatin1Char('/') + model.fileName);
-                installed.open(QIODevice::WriteOnly);
+            if (model.id != id)
+                continue;
+            const QString path = models + QLatin1Char('/') + model.fileName;
+            if (!content.isEmpty()) {
+                QFile::copy(content, path);
+                continue;
             }
+            QFile installed(path);
+            installed.open(QIODevice::WriteOnly);
         }
     }
 
@@ -83,6 +91,7 @@ struct AppStateFixture
     FakeClock clock;
     FakeAccessibility accessibility;
     FakeApplicationDirectory applications;
+    FakeSystemSleep sleep;
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<AppState> state;
 };

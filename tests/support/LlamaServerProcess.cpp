@@ -16,13 +16,20 @@ constexpr int startTimeoutMilliseconds = 30'000;
 } // namespace
 
 LlamaServerProcess::LlamaServerProcess(
-    const QString& modelPath, const QString& apiKey, const QStringList& extraArguments)
+    const QString& modelPath, const QString& apiKey, const QStringList& extraArguments, Sizing sizing)
 {
     m_port = LoopbackHttpServer::unusedPort();
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.setStandardOutputFile(m_folder.filePath(QStringLiteral("server.log")));
-    QStringList arguments {"-m", modelPath, "--host", "127.0.0.1", "--port", QString::number(m_port), "-a", modelName,
-        "-t", "1", "-np", "1", "-c", "2048", "--seed", "7"};
+    QStringList arguments {
+        "-m", modelPath, "--host", "127.0.0.1", "--port", QString::number(m_port), "-a", modelName, "--seed", "7"};
+    if (sizing == Sizing::Small)
+        arguments << "-t"
+                  << "1"
+                  << "-np"
+                  << "1"
+                  << "-c"
+                  << "2048";
     // An empty key: a server that asks for none, as a local one usually is.
     if (!apiKey.isEmpty())
         arguments << "--api-key" << apiKey;
@@ -75,13 +82,17 @@ bool LlamaServerProcess::answersHealthCheck() const
     return answer.startsWith("HTTP/1.1 200");
 }
 
+QString LlamaServerProcess::log() const
+{
+    QFile file(m_folder.filePath(QStringLiteral("server.log")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
 QString LlamaServerProcess::logTail() const
 {
-    QFile log(m_folder.filePath(QStringLiteral("server.log")));
-    if (!log.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray text = log.readAll();
-    return QString::fromUtf8(text.right(2000));
+    return log().right(2000);
 }
 
 } // namespace scrivlet::test

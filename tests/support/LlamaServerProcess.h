@@ -15,8 +15,13 @@ class LlamaServerProcess
 public:
     static constexpr const char* modelName = "scrivlet-test";
 
-    // `extraArguments` go after the usual ones (one thread, one slot), for example {"-n", "8"}.
-    LlamaServerProcess(const QString& modelPath, const QString& apiKey, const QStringList& extraArguments = {});
+    // How the server is sized: one thread, one slot and a 2048-token context as the tests want it,
+    // or llama-server's own defaults (its threads, slots and context), as a user starts it.
+    enum class Sizing { Small, ServerDefaults };
+
+    // `extraArguments` go after the usual ones, for example {"-n", "8"}.
+    LlamaServerProcess(const QString& modelPath, const QString& apiKey, const QStringList& extraArguments = {},
+        Sizing sizing = Sizing::Small);
     ~LlamaServerProcess();
     LlamaServerProcess(const LlamaServerProcess&) = delete;
     LlamaServerProcess& operator=(const LlamaServerProcess&) = delete;
@@ -24,6 +29,10 @@ public:
     // Empty when the server answers; else why it does not, with the end of its log.
     const QString& failure() const { return m_failure; }
     quint16 port() const { return m_port; }
+    // The server's process id, 0 when it is not running.
+    qint64 processId() const { return m_process.processId(); }
+    // What the server printed so far.
+    QString log() const;
     // Stops the server (by its process id) and waits until it has gone.
     void stop();
 

@@ -89,6 +89,17 @@ inline std::shared_ptr<FixSession> previewSession(const QString& actionID,
     return session;
 }
 
+// A "fix" run on a terminal's selection, which is never written back.
+inline std::shared_ptr<FixSession> terminalSession()
+{
+    TextCapture capture;
+    capture.text = QStringLiteral("Teh cat sat.");
+    capture.appName = QStringLiteral("XTerm");
+    capture.source = TextCapture::Source::Terminal;
+    return std::make_shared<FixSession>(capture, *WritingAction::builtIn(QStringLiteral("fix")), std::nullopt,
+        EngineChoice::local(QStringLiteral("qwen3-1.7b")), localEngine());
+}
+
 // Finishes the session with `result`, diffed against its captured text.
 inline void finish(FixSession& session, const QString& result, double seconds = 1.24)
 {

@@ -9,16 +9,24 @@
 
 namespace scrivlet::testing {
 
+bool takingScreenshots()
+{
+    return !qEnvironmentVariableIsEmpty("SCRIVLET_SCREENSHOTS");
+}
+
 QString screenshotFolder()
 {
-    const QString configured = qEnvironmentVariable("SCRIVLET_SCREENSHOTS");
-    const QString folder = configured.isEmpty() ? QStringLiteral("/tmp/scrivlet-screenshots") : configured;
+    if (!takingScreenshots())
+        return {};
+    const QString folder = qEnvironmentVariable("SCRIVLET_SCREENSHOTS");
     QDir().mkpath(folder);
     return folder;
 }
 
 QString writeScreenshot(QWidget& widget, const QString& name)
 {
+    if (!takingScreenshots())
+        return {};
     // Layouts settle and pending repaints run before the picture is taken.
     QApplication::processEvents();
     const QString path = QDir(screenshotFolder()).filePath(name + QStringLiteral(".png"));
@@ -27,6 +35,8 @@ QString writeScreenshot(QWidget& widget, const QString& name)
 
 QStringList writeLightAndDarkScreenshots(QWidget& widget, const QString& name)
 {
+    if (!takingScreenshots())
+        return {};
     Theme& theme = Theme::shared();
     const AppearanceMode before = theme.appearanceMode();
     QStringList paths;

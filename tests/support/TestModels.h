@@ -38,9 +38,8 @@ QString writeTestModel(const QString& path, const TestModelOptions& options = {}
 QString sharedTestModel(const TestModelOptions& options = {});
 
 // Keeps this process on the first `count` processors it may use. The local runtime gives llama.cpp
-// the processors less two as threads; on a machine whose cores are busy with other work, several
-// spinning threads make a tiny model crawl (a few tokens a second instead of thousands), so tests
-// and benchmarks run it on three processors, which gives one thread.
+// the processors less two as threads (fewer when other work is running); tests and benchmarks run
+// it on three processors, which always gives one thread.
 void runOnProcessors(int count = 3);
 
 } // namespace scrivlet

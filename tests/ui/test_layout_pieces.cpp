@@ -1,7 +1,9 @@
 #include "support/Screenshots.h"
 #include "ui/AccentButton.h"
 #include "ui/Card.h"
+#include "ui/CardTextEdit.h"
 #include "ui/CardRow.h"
+#include "ui/ConfirmationBox.h"
 #include "ui/ConfirmationDialog.h"
 #include "ui/NeverOurServersNote.h"
 #include "ui/PaneHeader.h"
@@ -10,6 +12,7 @@
 #include "ui/SearchField.h"
 #include "ui/SectionLabel.h"
 #include "ui/SegmentedControl.h"
+#include "ui/SemanticColors.h"
 #include "ui/Switch.h"
 #include "ui/Theme.h"
 #include "ui/ThemePalette.h"
@@ -20,8 +23,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -190,6 +193,76 @@ private slots:
         QVERIFY(pressed.pixel(4, 3) != plainImage.pixel(4, 3));
     }
 
+    // The keyboard's focus shows on both kinds: an accent ring round a plain button, a white one
+    // inside a prominent button's accent fill (where an accent ring would not show).
+    void accentButtonsShowTheFocusOnEitherFill_data()
+    {
+        QTest::addColumn<bool>("prominent");
+        QTest::newRow("plain") << false;
+        QTest::newRow("prominent") << true;
+    }
+    void accentButtonsShowTheFocusOnEitherFill()
+    {
+        QFETCH(bool, prominent);
+        QWidget window;
+        auto* button = new AccentButton(QStringLiteral("Continue"), prominent, &window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        button->clearFocus();
+        QTRY_VERIFY(!button->hasFocus());
+        const QImage before = rendered(*button);
+        button->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(button->hasFocus());
+        const QImage focused = rendered(*button);
+        // Along the plate's left edge, a few points in, where no label is drawn.
+        const int middle = focused.height() / 2;
+        const QColor ring = prominent ? QColor(Qt::white) : ThemePalettes::current().accent.resolved();
+        bool found = false;
+        for (int x = 0; x < 5; ++x) {
+            const QColor pixel(focused.pixel(x, middle));
+            found = found
+                || (std::abs(pixel.red() - ring.red()) < 40 && std::abs(pixel.green() - ring.green()) < 40
+                    && std::abs(pixel.blue() - ring.blue()) < 40
+                    && focused.pixel(x, middle) != before.pixel(x, middle));
+        }
+        QVERIFY(found);
+
+        // Return presses the button the keyboard moved to; a focus the window handed it shows no
+        // ring and leaves Return alone.
+        QSignalSpy clicks(button, &QAbstractButton::clicked);
+        QTest::keyClick(button, Qt::Key_Return);
+        QCOMPARE(clicks.count(), 1);
+        button->clearFocus();
+        button->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(button->hasFocus());
+        QVERIFY(!button->hasKeyboardFocus());
+        QCOMPARE(rendered(*button), before);
+        QTest::keyClick(button, Qt::Key_Return);
+        QCOMPARE(clicks.count(), 1);
+    }
+
+    // A card's text field grows with its text up to its greatest height, and until then shows
+    // every line without a scroll bar of its own (the page around it scrolls instead).
+    void aCardTextFieldShowsAllOfItsText()
+    {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* field = new CardTextEdit(QStringLiteral("Instructions"), 13, 40, 2000);
+        layout->addWidget(field);
+        layout->addStretch(1);
+        QStringList paragraphs;
+        for (int index = 0; index < 14; ++index)
+            paragraphs.append(QStringLiteral("Rewrite the text so that it reads clearly and keeps its meaning."));
+        field->setPlainText(paragraphs.join(QStringLiteral("\n\n")));
+        window.resize(320, 1400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(field->verticalScrollBar()->maximum(), 0);
+        QVERIFY(!field->verticalScrollBar()->isVisible());
+        QVERIFY(field->height() > 27 * field->fontMetrics().lineSpacing());
+    }
+
     void confirmationsQuoteTheName()
     {
         QCOMPARE(quotedName(QStringLiteral("Reply politely")), QStringLiteral("“Reply politely”"));
@@ -203,26 +276,56 @@ private slots:
         ConfirmationDialog::standard().ask(&parent,
             {QStringLiteral("Delete “<b>x</b>”?"), QStringLiteral("It can’t be undone."), QStringLiteral("Delete")},
             [&confirmed] { ++confirmed; });
-        auto* box = parent.findChild<QMessageBox*>();
+        auto* box = parent.findChild<ConfirmationBox*>();
         QVERIFY(box);
         QTRY_VERIFY(box->isVisible());
-        QCOMPARE(box->textFormat(), Qt::PlainText);
+        QCOMPARE(box->titleLabel()->textFormat(), Qt::PlainText);
+        QCOMPARE(box->detailLabel()->textFormat(), Qt::PlainText);
         QTest::keyClick(box, Qt::Key_Escape);
+        QCOMPARE(confirmed, 0);
+
+        // Return lands on Cancel, the safe answer.
+        ConfirmationDialog::standard().ask(
+            &parent, {QStringLiteral("Delete?"), QString(), QStringLiteral("Delete")}, [&confirmed] { ++confirmed; });
+        ConfirmationBox* second = nullptr;
+        QTRY_VERIFY((second = parent.findChild<ConfirmationBox*>()) && second->isVisible());
+        QTest::keyClick(second, Qt::Key_Return);
+        QTRY_VERIFY(!second->isVisible());
         QCOMPARE(confirmed, 0);
 
         ConfirmationDialog::standard().ask(
             &parent, {QStringLiteral("Delete?"), QString(), QStringLiteral("Delete")}, [&confirmed] { ++confirmed; });
-        QMessageBox* second = nullptr;
-        QTRY_VERIFY((second = parent.findChild<QMessageBox*>()) && second->isVisible());
-        for (QAbstractButton* button : second->buttons()) {
-            if (second->buttonRole(button) == QMessageBox::DestructiveRole)
-                button->click();
-        }
+        ConfirmationBox* third = nullptr;
+        QTRY_VERIFY((third = parent.findChild<ConfirmationBox*>()) && third->isVisible() && third != second);
+        third->destructiveButton()->click();
         QCOMPARE(confirmed, 1);
+    }
+
+    // A long title wraps in full rather than eliding, the box takes the theme's colours, and its
+    // destructive button is filled in the danger red.
+    void theConfirmationShowsItsWholeTitleInTheTheme()
+    {
+        Theme::shared().setAppearanceMode(AppearanceMode::Dark);
+        QWidget parent;
+        parent.show();
+        const QString title = QStringLiteral("Delete “Reply politely but firmly, and keep a friendly copy”?");
+        ConfirmationBox box({title, QStringLiteral("This can’t be undone."), QStringLiteral("Delete")}, &parent);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QCOMPARE(box.titleLabel()->text(), title);
+        QVERIFY(box.titleLabel()->wordWrap());
+        QVERIFY(box.titleLabel()->heightForWidth(box.titleLabel()->width()) <= box.titleLabel()->height());
+        QCOMPARE(box.palette().color(QPalette::Window), ThemePalettes::current().paper.resolved());
+        QCOMPARE(box.destructiveButton()->prominentFill(), std::optional(SemanticColors::danger));
+        QVERIFY(box.cancelButton()->hasFocus());
+        for (const QString& path : scrivlet::testing::writeLightAndDarkScreenshots(box, QStringLiteral("confirmation")))
+            QVERIFY(!path.isEmpty());
+        Theme::shared().setAppearanceMode(AppearanceMode::System);
     }
 
     void screenshots()
     {
+        SCRIVLET_PICTURES_ONLY();
         auto* content = new QWidget();
         auto* layout = new QVBoxLayout(content);
         layout->setContentsMargins(20, 20, 20, 20);
@@ -274,8 +377,7 @@ private slots:
         Themed window(content);
         window.resize(560, 420);
         window.show();
-        for (const QString& path : testing::writeLightAndDarkScreenshots(window, QStringLiteral("layout-pieces")))
-            QVERIFY(!path.isEmpty());
+        testing::writeLightAndDarkScreenshots(window, QStringLiteral("layout-pieces"));
     }
 };
 

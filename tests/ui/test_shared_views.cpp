@@ -10,18 +10,25 @@
 #include "ui/ThemeFollowers.h"
 #include "ui/ThemePalette.h"
 #include "ui/ThemedQPalette.h"
+#include "ui/ThemedStyle.h"
 #include "ui/Tiles.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
+#include <QSlider>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QToolTip>
+
+#include <cmath>
 
 using namespace scrivlet;
 
@@ -61,6 +68,28 @@ QImage rendered(QWidget& widget)
 {
     widget.resize(widget.sizeHint());
     return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// The WCAG contrast ratio of two opaque colours.
+double contrast(const QColor& first, const QColor& second)
+{
+    const auto luminance = [](const QColor& color) {
+        const auto channel
+            = [](double value) { return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+    };
+    const double a = luminance(first);
+    const double b = luminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// `top`, with its alpha, laid over an opaque `ground`.
+QColor blend(const QColor& top, const QColor& ground)
+{
+    const double alpha = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * alpha + ground.redF() * (1 - alpha)),
+        float(top.greenF() * alpha + ground.greenF() * (1 - alpha)),
+        float(top.blueF() * alpha + ground.blueF() * (1 - alpha)));
 }
 
 } // namespace
@@ -112,7 +141,7 @@ private slots:
     // Tooltips take the look's colours rather than Qt's pale yellow, and change with the look.
     void toolTipsFollowTheLook()
     {
-        keepToolTipsThemed();
+        keepApplicationThemed();
         auto anchor = std::make_unique<QLabel>(QStringLiteral("anchor"));
         anchor->show();
         for (const AppearanceMode mode : {AppearanceMode::Dark, AppearanceMode::Light}) {
@@ -135,11 +164,53 @@ private slots:
             QTRY_VERIFY(shownTip());
             QLabel* tip = shownTip();
             QCOMPARE(tip->palette().color(QPalette::ToolTipBase), expected.color(QPalette::ToolTipBase));
-            QVERIFY(!scrivlet::testing::writeScreenshot(
-                *tip, mode == AppearanceMode::Dark ? QStringLiteral("tooltip-dark") : QStringLiteral("tooltip-light"))
-                         .isEmpty());
+            scrivlet::testing::writeScreenshot(
+                *tip, mode == AppearanceMode::Dark ? QStringLiteral("tooltip-dark") : QStringLiteral("tooltip-light"));
             QToolTip::hideText();
         }
+    }
+
+    // Windows Qt opens by itself (a combo box's list, a context menu) take the look's colours,
+    // the list's highlight in the accent rather than Qt's blue; scroll bars and sliders are drawn
+    // by the program's style, their thumb and handle standing out from what is behind them.
+    void popUpsAndStockControlsFollowTheLook()
+    {
+        keepApplicationThemed();
+        QVERIFY(qobject_cast<ThemedStyle*>(QApplication::style()));
+        QComboBox combo;
+        combo.addItems({QStringLiteral("One"), QStringLiteral("Two")});
+        combo.show();
+        QMenu menu;
+        menu.addAction(QStringLiteral("Duplicate"));
+        for (const AppearanceMode mode : {AppearanceMode::Dark, AppearanceMode::Light}) {
+            Theme::shared().setAppearanceMode(mode);
+            const QPalette expected = themedQPalette(ThemePalettes::current());
+            // The application passes a new palette on to its widgets on a later turn.
+            QTRY_COMPARE(combo.palette().color(QPalette::Base), expected.color(QPalette::Base));
+            combo.showPopup();
+            QAbstractItemView* list = combo.view();
+            QTRY_VERIFY(list->isVisible());
+            for (const QPalette::ColorRole role : {QPalette::Base, QPalette::Text, QPalette::Highlight}) {
+                QCOMPARE(list->palette().color(role), expected.color(role));
+                QCOMPARE(menu.palette().color(role), expected.color(role));
+            }
+            combo.hidePopup();
+
+            // The thumb against the ground behind the bar, and the slider's handle against the page.
+            const QColor paper = expected.color(QPalette::Window);
+            QVERIFY(contrast(blend(ThemedStyle::scrollThumbColor(false), paper), paper) >= 2.0);
+            QSlider slider(Qt::Horizontal);
+            slider.setPalette(expected);
+            slider.resize(160, 24);
+            QImage image(slider.size(), QImage::Format_ARGB32);
+            image.fill(paper);
+            slider.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            double best = 0;
+            for (int x = 0; x < image.width(); ++x)
+                best = std::max(best, contrast(image.pixelColor(x, image.height() / 2), paper));
+            QVERIFY2(best >= 3.0, qPrintable(QString::number(best)));
+        }
+        Theme::shared().setAppearanceMode(AppearanceMode::System);
     }
 
     void keycapsHaveOneCapPerEntry()

@@ -61,6 +61,15 @@ private slots:
         QVERIFY(!step->restartNote()->isVisibleTo(view));
         QCOMPARE(step->primaryButton(), step->turnOnButton());
 
+        // A desktop that keeps the switch off: its settings open for the user to do it there.
+        welcome.scene.fake.accessibility.refusesEnable = true;
+        QTest::mouseClick(step->turnOnButton(), Qt::LeftButton);
+        QCOMPARE(welcome.resources.accessibilitySettings.openCount, 1);
+        QVERIFY(!permissions.isTrusted());
+        QVERIFY(step->waitingRow()->isVisibleTo(view));
+
+        // Switched on here: nothing else opens.
+        welcome.scene.fake.accessibility.refusesEnable = false;
         QTest::mouseClick(step->turnOnButton(), Qt::LeftButton);
         QTRY_VERIFY(permissions.isTrusted());
         QCOMPARE(welcome.resources.accessibilitySettings.openCount, 1);

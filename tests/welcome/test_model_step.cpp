@@ -11,6 +11,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/Screenshots.h"
 #include "ui/AccentButton.h"
+#include "ui/ClampedLabel.h"
 #include "ui/Pill.h"
 #include "welcome/LinkButton.h"
 #include "welcome/ModelControls.h"
@@ -50,9 +51,12 @@ ModelControls* controlsFor(QWidget& step, const QString& id)
     return nullptr;
 }
 
+// The control shown now, or the one of that kind inside it (a failure's button over its reason).
 template <typename Control> Control* shown(ModelControls* controls)
 {
-    return qobject_cast<Control*>(controls->control());
+    if (auto* control = qobject_cast<Control*>(controls->control()))
+        return control;
+    return controls->control() ? controls->control()->findChild<Control*>() : nullptr;
 }
 
 // The text of the button shown now; empty while something else is shown.
@@ -177,8 +181,7 @@ private slots:
         auto* bar = controls->findChild<LinearProgress*>();
         QVERIFY(!bar->isBusy());
         QVERIFY(controls->findChild<QLabel*>()->text().endsWith(QStringLiteral("% · keeps going in the background")));
-        for (const QString& path : writeLightAndDarkScreenshots(*window, QStringLiteral("guide-3-model-downloading")))
-            QVERIFY(!path.isEmpty());
+        writeLightAndDarkScreenshots(*window, QStringLiteral("guide-3-model-downloading"));
 
         state.models().pause(QStringLiteral("first"));
         QTRY_COMPARE(buttonText(controls), QStringLiteral("Resume"));
@@ -194,15 +197,19 @@ private slots:
         QCOMPARE(shown<Pill>(controls)->text(), QStringLiteral("Ready"));
         QVERIFY(step->continueButton()->isVisibleTo(view));
 
-        // A failure offers Try Again with the store's words on hover, shown as plain text.
+        // A failure offers Try Again with the store's words in sight under it, as plain text.
         server.setMissing(true);
         step->setShowOthers(true);
         ModelControls* second = controlsFor(*step, QStringLiteral("second"));
         QTest::mouseClick(shown<AccentButton>(second), Qt::LeftButton);
         QTRY_COMPARE(buttonText(second), QStringLiteral("Try Again"));
-        QVERIFY(shown<AccentButton>(second)->toolTip().contains(QStringLiteral("(404)")));
-        for (const QString& path : writeLightAndDarkScreenshots(*window, QStringLiteral("guide-3-model-states")))
-            QVERIFY(!path.isEmpty());
+        auto* reason = shown<ClampedLabel>(second);
+        QVERIFY(reason);
+        QVERIFY(reason->fullText().contains(QStringLiteral("(404)")));
+        QCOMPARE(QString(reason->text()).replace(u'\n', u' '), reason->fullText());
+        QCOMPARE(reason->textFormat(), Qt::PlainText);
+        QVERIFY(reason->geometry().top() >= shown<AccentButton>(second)->geometry().bottom());
+        writeLightAndDarkScreenshots(*window, QStringLiteral("guide-3-model-states"));
     }
 
     void progressText_data()
@@ -315,8 +322,7 @@ private slots:
         }
         Q_UNUSED(error);
         QVERIFY(shownAsPlainText);
-        for (const QString& path : writeLightAndDarkScreenshots(*window, QStringLiteral("guide-3-model-key-error")))
-            QVERIFY(!path.isEmpty());
+        writeLightAndDarkScreenshots(*window, QStringLiteral("guide-3-model-key-error"));
     }
 
     void ollamaIsOfferedOnlyWhenFound()

@@ -81,6 +81,12 @@ private slots:
             << false << QStringLiteral("ada@example.com") << QStringLiteral("ab  \n\n  ") << false;
         QTest::newRow("three letters") << false << QStringLiteral("ada@example.com") << QStringLiteral("  abc  ")
                                        << true;
+        QTest::newRow("two emoji are two characters")
+            << false << QStringLiteral("ada@example.com") << QStringLiteral("👍👍") << false;
+        QTest::newRow("three emoji") << false << QStringLiteral("ada@example.com") << QStringLiteral("👍🏽👍👍")
+                                     << true;
+        QTest::newRow("a letter and its accent are one character")
+            << false << QStringLiteral("ada@example.com") << QStringLiteral("ae\u0301") << false;
         QTest::newRow("while sending") << true << QStringLiteral("ada@example.com") << QStringLiteral("abc") << false;
     }
 
@@ -105,10 +111,10 @@ private slots:
         QVERIFY(view.detailsSwitch()->isChecked());
         QCOMPARE(view.detailsLabel()->text(), sampleDiagnostics().summary());
         QVERIFY(!view.sendButton()->isEnabled());
+        QCOMPARE(view.sendButton()->disabledOpacity(), 0.55);
         QCOMPARE(view.sendButton()->toolTip(), QStringLiteral("Send (Ctrl+↩)"));
         QVERIFY(!view.errorLabel()->isVisibleTo(&view));
-        for (const QString& path : writeLightAndDarkScreenshots(*support.window, QStringLiteral("support-form")))
-            QVERIFY(!path.isEmpty());
+        writeLightAndDarkScreenshots(*support.window, QStringLiteral("support-form"));
     }
 
     void theRememberedAddressFillsOnlyAnEmptyField()
@@ -159,7 +165,10 @@ private slots:
         QTest::mouseClick(view.sendButton(), Qt::LeftButton);
         QVERIFY(view.isSending());
         QCOMPARE(view.sendButton()->text(), QStringLiteral("Sending…"));
-        QVERIFY(view.sendButton()->isEnabled()); // full colour while sending
+        // It cannot be pressed again, yet keeps its full colour; disabled otherwise, it fades to 55 %.
+        QVERIFY(!view.sendButton()->isEnabled());
+        QCOMPARE(view.sendButton()->disabledOpacity(), 1.0);
+        QTest::mouseClick(view.sendButton(), Qt::LeftButton);
         view.send(); // a second press sends nothing more
 
         QTRY_VERIFY(view.sent().has_value());
@@ -177,8 +186,7 @@ private slots:
         QCOMPARE(view.referenceLabel()->text(),
             QStringLiteral("Your reference is SCV-1042. We’ll reply to ada@example.com."));
         QCOMPARE(view.referenceLabel()->textFormat(), Qt::PlainText);
-        for (const QString& path : writeLightAndDarkScreenshots(*support.window, QStringLiteral("support-sent")))
-            QVERIFY(!path.isEmpty());
+        writeLightAndDarkScreenshots(*support.window, QStringLiteral("support-sent"));
 
         QTest::mouseClick(view.copyReferenceButton(), Qt::LeftButton);
         QCOMPARE(support.scene.fake.clipboard.text(), std::optional(QStringLiteral("SCV-1042")));
@@ -218,8 +226,7 @@ private slots:
         QCOMPARE(support.scene.defaults.string(SupportView::emailKey()), std::nullopt);
         QVERIFY(view.sendButton()->isEnabled());
         if (status == 400) {
-            for (const QString& path : writeLightAndDarkScreenshots(*support.window, QStringLiteral("support-refused")))
-                QVERIFY(!path.isEmpty());
+            writeLightAndDarkScreenshots(*support.window, QStringLiteral("support-refused"));
         }
     }
 

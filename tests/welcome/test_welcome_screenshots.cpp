@@ -30,6 +30,9 @@ class WelcomeScreenshotsTest : public QObject
     Q_OBJECT
 
 private slots:
+    // Pictures only, taken by scripts/screenshots.sh.
+    void init() { SCRIVLET_PICTURES_ONLY(); }
+
     void guideSteps()
     {
         WelcomeScene welcome(8LL << 30);

@@ -25,7 +25,8 @@ public:
     void enable() override
     {
         ++enableRequests;
-        setEnabled(true);
+        if (!refusesEnable)
+            setEnabled(true);
     }
     AccessibleElementPointer focusedElement() override { return focused; }
     AccessibleElementPointer applicationElement(const RunningApplication& application) override
@@ -48,6 +49,8 @@ public:
     void setEnabledQuietly(bool enabled) { m_enabled = enabled; }
     // How often enable() was asked for.
     int enableRequests = 0;
+    // enable() leaves the bus off, as a desktop whose settings keep it off does.
+    bool refusesEnable = false;
     // How often askEnabled() was called.
     int enabledAsks = 0;
     // Keeps the answers to askEnabled() back until answerHeldAsks().

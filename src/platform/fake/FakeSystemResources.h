@@ -6,7 +6,7 @@
 
 namespace scrivlet {
 
-// Memory and free space as a test sets them; `askedPaths` records every free-space question.
+// Memory, processors and free space as a test sets them; `askedPaths` records every free-space question.
 class FakeSystemResources final : public SystemResources
 {
 public:
@@ -16,9 +16,11 @@ public:
         askedPaths.append(path);
         return freeBytes;
     }
+    ProcessorUse processorUse() const override { return processors; }
 
     qint64 memoryBytes = 16LL << 30;
     std::optional<qint64> freeBytes = 100LL * 1000 * 1000 * 1000;
+    ProcessorUse processors {8, 0};
     mutable QStringList askedPaths;
 };
 

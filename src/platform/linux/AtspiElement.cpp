@@ -251,17 +251,20 @@ bool AtspiElement::setSelectedText(const QString& text)
     AtspiEditableText* editable = atspi_accessible_get_editable_text_iface(m_accessible);
     if (!editable)
         return false;
+    // The bus has no call that replaces a range: the new text goes in after the selection first and
+    // the selection is deleted after, so the field is never seen empty (nor left so by a crash in
+    // between), and the deleted range keeps its offsets.
     bool done = true;
-    if (range->length > 0) {
-        AtspiCall call;
-        done = atspi_editable_text_delete_text(editable, gint(range->location), gint(range->end()), call.error())
-            && !call.failed();
-    }
-    if (done && !text.isEmpty()) {
+    if (!text.isEmpty()) {
         const QByteArray utf8 = text.toUtf8();
         const gint length = insertsUtf16Lengths() ? gint(text.size()) : gint(utf8.size());
         AtspiCall call;
-        done = atspi_editable_text_insert_text(editable, gint(range->location), utf8.constData(), length, call.error())
+        done = atspi_editable_text_insert_text(editable, gint(range->end()), utf8.constData(), length, call.error())
+            && !call.failed();
+    }
+    if (done && range->length > 0) {
+        AtspiCall call;
+        done = atspi_editable_text_delete_text(editable, gint(range->location), gint(range->end()), call.error())
             && !call.failed();
     }
     g_object_unref(editable);

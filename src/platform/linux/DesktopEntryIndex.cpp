@@ -121,6 +121,8 @@ std::optional<DesktopEntry> DesktopEntryIndex::readFile(
         .iconName = keys.value(QStringLiteral("Icon")),
         .startupWMClass = keys.value(QStringLiteral("StartupWMClass")),
         .noDisplay = isTrue(keys.value(QStringLiteral("NoDisplay"))),
+        .isTerminalEmulator
+        = keys.value(QStringLiteral("Categories")).split(QLatin1Char(';')).contains(QStringLiteral("TerminalEmulator")),
     };
 }
 

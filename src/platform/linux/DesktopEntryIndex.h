@@ -22,6 +22,8 @@ struct DesktopEntry
     QString startupWMClass;
     // NoDisplay: the entry is not shown in menus (helpers, handlers of one file type).
     bool noDisplay = false;
+    // Its Categories name TerminalEmulator.
+    bool isTerminalEmulator = false;
 
     bool operator==(const DesktopEntry&) const = default;
 };

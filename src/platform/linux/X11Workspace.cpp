@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QSet>
 #include <QWindow>
 
 #include <cstdlib>
@@ -19,6 +20,46 @@ QString utf8(const std::optional<QByteArray>& bytes)
 }
 
 } // namespace
+
+bool X11Workspace::isTerminalWindowClass(const QString& instance, const QString& windowClass)
+{
+    // Lower-case WM_CLASS instances and classes of the common terminal emulators.
+    static const QSet<QString> classes {
+        QStringLiteral("xterm"),
+        QStringLiteral("uxterm"),
+        QStringLiteral("urxvt"),
+        QStringLiteral("rxvt"),
+        QStringLiteral("alacritty"),
+        QStringLiteral("kitty"),
+        QStringLiteral("foot"),
+        QStringLiteral("footclient"),
+        QStringLiteral("gnome-terminal"),
+        QStringLiteral("gnome-terminal-server"),
+        QStringLiteral("kgx"),
+        QStringLiteral("org.gnome.console"),
+        QStringLiteral("org.gnome.ptyxis"),
+        QStringLiteral("konsole"),
+        QStringLiteral("yakuake"),
+        QStringLiteral("qterminal"),
+        QStringLiteral("xfce4-terminal"),
+        QStringLiteral("terminator"),
+        QStringLiteral("tilix"),
+        QStringLiteral("termite"),
+        QStringLiteral("st-256color"),
+        QStringLiteral("lxterminal"),
+        QStringLiteral("mate-terminal"),
+        QStringLiteral("terminology"),
+        QStringLiteral("org.wezfurlong.wezterm"),
+        QStringLiteral("eterm"),
+        QStringLiteral("sakura"),
+        QStringLiteral("tilda"),
+        QStringLiteral("guake"),
+        QStringLiteral("cool-retro-term"),
+        QStringLiteral("ghostty"),
+        QStringLiteral("com.mitchellh.ghostty"),
+    };
+    return classes.contains(instance.toLower()) || classes.contains(windowClass.toLower());
+}
 
 std::optional<std::uint32_t> X11Workspace::activeWindow()
 {
@@ -55,6 +96,7 @@ RunningApplication X11Workspace::applicationOfWindow(std::uint32_t window)
         = m_desktopEntries.applicationOfWindow(gtkApplicationId, kdeDesktopFile, instanceName, className);
     application.desktopEntryId = id;
     application.name = entry && !entry->name.isEmpty() ? entry->name : className;
+    application.isTerminal = (entry && entry->isTerminalEmulator) || isTerminalWindowClass(instanceName, className);
     return application;
 }
 

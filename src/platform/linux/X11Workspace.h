@@ -24,6 +24,9 @@ public:
 
     // The application a top-level window belongs to.
     RunningApplication applicationOfWindow(std::uint32_t window);
+    // Whether a WM_CLASS is a known terminal emulator's, for those without a desktop entry that
+    // says so (xterm's entries are named after Debian, not after its class).
+    static bool isTerminalWindowClass(const QString& instance, const QString& windowClass);
 
 private:
     std::optional<std::uint32_t> activeWindow();

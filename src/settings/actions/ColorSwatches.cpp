@@ -1,6 +1,7 @@
 #include "settings/actions/ColorSwatches.h"
 
 #include "settings/actions/ChoiceButton.h"
+#include "ui/KeyboardReach.h"
 #include "ui/PaletteColors.h"
 #include "ui/ThemePalette.h"
 
@@ -61,6 +62,7 @@ ColorSwatches::ColorSwatches(const QStringList& colors, QWidget* parent)
         m_buttons.append(swatch);
     }
     layout->addStretch(1);
+    makeArrowGroup(m_buttons);
 }
 
 void ColorSwatches::setSelection(const QString& colorHex)

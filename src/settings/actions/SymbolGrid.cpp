@@ -2,6 +2,7 @@
 
 #include "settings/actions/ChoiceButton.h"
 #include "ui/FlowLayout.h"
+#include "ui/KeyboardReach.h"
 #include "ui/PaletteColors.h"
 #include "ui/SemanticColors.h"
 #include "ui/SymbolImage.h"
@@ -69,6 +70,7 @@ SymbolGrid::SymbolGrid(const QStringList& symbols, QWidget* parent)
         m_buttons.append(button);
     }
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    makeArrowGroup(m_buttons);
 }
 
 QSize SymbolGrid::minimumSizeHint() const

@@ -95,6 +95,8 @@ TryItPanel::TryItPanel(AppState& state, ActionTester& tester, std::function<Writ
     connect(&m_tester, &ActionTester::changed, this, &TryItPanel::refresh);
     connect(&m_state.actions(), &ActionStore::actionsChanged, this, &TryItPanel::refresh);
     connect(&m_state.prefs(), &Preferences::changed, this, &TryItPanel::refresh);
+    // A download finished or a key saved: the model may have become usable.
+    connect(&m_state, &AppState::enginesChanged, this, &TryItPanel::refresh);
     refresh();
 }
 

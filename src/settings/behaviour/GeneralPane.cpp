@@ -195,13 +195,9 @@ QWidget* GeneralPane::startupCard()
     m_login = new Switch(QStringLiteral("Open at login"));
     connect(m_login, &QAbstractButton::clicked, this, &GeneralPane::setOpenAtLogin);
     m_loginText = new RowText(QStringLiteral("Open at login"));
-    card->addRow(row(true, m_loginText, m_login));
-    card->addRow(row(false,
-        new RowText(
-            QStringLiteral("Show Scrivlet in the taskbar"), QStringLiteral("It always lives in the system tray.")),
-        preferenceSwitch(
-            QStringLiteral("Show Scrivlet in the taskbar"), [](const Preferences& p) { return p.showInTaskbar(); },
-            [](Preferences& p, bool on) { p.setShowInTaskbar(on); })));
+    // No taskbar switch: on X11 a program is in the taskbar only through its windows, which are
+    // listed while they are open, as they should be.
+    card->addRow(row(false, m_loginText, m_login));
     return card;
 }
 

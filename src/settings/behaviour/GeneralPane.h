@@ -22,7 +22,7 @@ class Switch;
 struct SettingsContext;
 
 // The General pane: what a shortcut does (preview or replace at once, language, an empty
-// selection), how text is put back, the default model, start-up (login, taskbar), the
+// selection), how text is put back, the default model, start-up (login), the
 // accessibility permission and updates. Every control but the login switch writes one setting on
 // the user's action; the login switch shows what the autostart entry holds after each attempt.
 class GeneralPane : public QWidget

@@ -1,5 +1,7 @@
 #include "settings/behaviour/ThemeGrid.h"
 
+#include <QResizeEvent>
+
 #include <algorithm>
 
 namespace scrivlet {
@@ -66,12 +68,18 @@ QSize ThemeGrid::sizeHint() const
 
 QSize ThemeGrid::minimumSizeHint() const
 {
-    return QSize(minimumColumn, heightForWidth(minimumColumn));
+    // As tall as the rows at the width it has (before its first layout, at its ideal width): a
+    // one-column height would hold a scrolling pane a screen past its last row.
+    const int at = width() > 0 ? width() : sizeHint().width();
+    return QSize(minimumColumn, heightForWidth(at));
 }
 
-void ThemeGrid::resizeEvent(QResizeEvent*)
+void ThemeGrid::resizeEvent(QResizeEvent* event)
 {
     place(width(), true);
+    // The least height follows the width; the layout around takes the new one.
+    if (event->oldSize().width() != width())
+        updateGeometry();
 }
 
 } // namespace scrivlet

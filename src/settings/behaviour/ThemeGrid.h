@@ -16,7 +16,8 @@ struct ThemeGridColumns
 };
 ThemeGridColumns themeGridColumns(int availableWidth);
 
-// Lays its cards out in those columns, rows 12 apart, from the leading edge; as tall as its rows.
+// Lays its cards out in those columns, rows 12 apart, from the leading edge; as tall as its rows at
+// the width it is given, and no taller.
 class ThemeGrid : public QWidget
 {
     Q_OBJECT

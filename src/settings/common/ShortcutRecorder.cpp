@@ -2,7 +2,9 @@
 
 #include "platform/KeyPress.h"
 #include "shell/ShortcutRecording.h"
+#include "ui/ClampedLabel.h"
 #include "ui/Fonts.h"
+#include "ui/KeyboardReach.h"
 #include "ui/Keycaps.h"
 #include "ui/PaletteColors.h"
 #include "ui/PlainText.h"
@@ -21,6 +23,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace scrivlet {
@@ -33,6 +36,8 @@ constexpr int escapeKeyCode = 53;
 constexpr std::uint32_t commandKeys = 0x1000 | 0x800 | 0x100; // Ctrl, Alt, Super
 
 const QString recordingText = QStringLiteral("Press new keys…");
+constexpr int messageLines = 2;
+constexpr int messageWidth = 200;
 
 QFont labelFont()
 {
@@ -153,12 +158,12 @@ ShortcutRecorder::ShortcutRecorder(
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
 
-    m_messageLabel = new QLabel(this);
-    m_messageLabel->setTextFormat(Qt::PlainText);
-    m_messageLabel->setFont(systemFont(11));
-    m_messageLabel->setWordWrap(true);
+    // At most two lines within 200 points, as narrow as a short refusal needs.
+    m_messageLabel = new ClampedLabel(
+        QString(), messageLines, systemFont(11), [] { return SemanticColors::warningText.resolved(); }, this);
+    m_messageLabel->setTextInteractionFlags(Qt::NoTextInteraction);
     m_messageLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_messageLabel->setMaximumWidth(200);
+    m_messageLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     m_messageLabel->hide();
 
     m_main = new RecorderButton(*this, m_placeholder);
@@ -171,8 +176,9 @@ ShortcutRecorder::ShortcutRecorder(
     m_remove->setToolTip(plainToolTip(QStringLiteral("Remove shortcut")));
     m_remove->setAccessibleName(QStringLiteral("Remove shortcut"));
     m_remove->setCursor(Qt::PointingHandCursor);
+    makeKeyboardReachable(m_remove);
 
-    layout->addWidget(m_messageLabel, 1);
+    layout->addWidget(m_messageLabel, 0, Qt::AlignVCenter);
     layout->addWidget(m_main);
     layout->addWidget(m_remove);
 
@@ -268,6 +274,8 @@ void ShortcutRecorder::handleKeyPress(const QKeyEvent& event)
         return;
     }
     if (press.keyCode == escapeKeyCode) {
+        // Escape gives up the attempt, and with it the refusal of that attempt.
+        setMessage(std::nullopt);
         stopRecording();
         return;
     }
@@ -303,15 +311,17 @@ void ShortcutRecorder::refuse(const QString& message)
 void ShortcutRecorder::setMessage(const std::optional<QString>& message)
 {
     m_message = message;
-    m_messageLabel->setText(message.value_or(QString()));
+    const QString text = message.value_or(QString());
+    m_messageLabel->setFullText(text);
+    // The text's own width up to the limit; wider texts take a second line, then "…".
+    const int natural = int(std::ceil(QFontMetricsF(m_messageLabel->font()).horizontalAdvance(text)));
+    m_messageLabel->setFixedWidth(std::clamp(natural + 1, 1, messageWidth));
+    m_messageLabel->setMinimumHeight(m_messageLabel->heightForWidth(m_messageLabel->width()));
     m_messageLabel->setVisible(message.has_value());
 }
 
 void ShortcutRecorder::refresh()
 {
-    QPalette colors = m_messageLabel->palette();
-    colors.setColor(QPalette::WindowText, PaletteColors::warningText());
-    m_messageLabel->setPalette(colors);
     m_main->setAccessibleName(accessibleLabel(m_recording, m_combo));
     m_remove->setVisible(m_combo.has_value() && !m_recording);
     m_main->updateGeometry();

@@ -12,6 +12,10 @@ class QAbstractButton;
 class QLabel;
 
 namespace scrivlet {
+class ClampedLabel;
+}
+
+namespace scrivlet {
 
 class ShortcutRecording;
 
@@ -23,7 +27,8 @@ class ShortcutRecording;
 // Backspace or Delete without Ctrl, Alt or Super clears the combination; Escape ends recording; a
 // key without Ctrl, Alt or Super (function keys aside) is refused with a beep; any other
 // combination goes to the owner's validator, which refuses it with a message (and a beep) or
-// accepts it. A refusal stays beside the control until the next recording starts.
+// accepts it. A refusal (at most two lines, up to 200 points wide) stays beside the control until
+// the next recording starts, or Escape gives the attempt up.
 //
 // The combination is written by the owner with setCombo(), which emits nothing; the user's
 // changes (accepted, cleared, removed) emit `comboEdited` before the recording ends, so the
@@ -55,7 +60,7 @@ public:
 
     QAbstractButton* mainButton() const { return m_main; }
     QAbstractButton* removeButton() const { return m_remove; }
-    QLabel* messageLabel() const { return m_messageLabel; }
+    ClampedLabel* messageLabel() const { return m_messageLabel; }
 
     // The words screen readers get for the main button in each state.
     static QString accessibleLabel(bool recording, const std::optional<KeyCombo>& combo);
@@ -85,7 +90,7 @@ private:
     bool m_recording = false;
     QAbstractButton* m_main;
     QAbstractButton* m_remove;
-    QLabel* m_messageLabel;
+    ClampedLabel* m_messageLabel;
 };
 
 } // namespace scrivlet

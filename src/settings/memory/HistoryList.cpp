@@ -6,6 +6,7 @@
 #include "ui/ClampedText.h"
 #include "ui/Fonts.h"
 #include "ui/RelativeDate.h"
+#include "ui/RelativeDateTicker.h"
 #include "ui/ThemePalette.h"
 
 #include <QAbstractListModel>
@@ -58,6 +59,23 @@ public:
 
     const QList<FixRecord>& records() const { return m_records; }
     QDateTime now() const { return m_now; }
+
+    // The rows' "how long ago" counts from this moment on.
+    void refreshNow()
+    {
+        m_now = m_clock.now();
+        if (!m_records.isEmpty())
+            emit dataChanged(index(0), index(int(m_records.size()) - 1));
+    }
+
+    std::optional<QDateTime> newestDate() const
+    {
+        std::optional<QDateTime> newest;
+        for (const FixRecord& record : m_records)
+            if (!newest || record.date > *newest)
+                newest = record.date;
+        return newest;
+    }
 
     int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(m_records.size()); }
 
@@ -172,6 +190,9 @@ HistoryList::HistoryList(const Clock& clock, QWidget* parent)
     setContextMenuPolicy(Qt::CustomContextMenu);
     setMouseTracking(true);
     connect(this, &QWidget::customContextMenuRequested, this, &HistoryList::showMenu);
+    // "8 seconds ago" stays true while the window is open.
+    m_ticker = new RelativeDateTicker(*this, clock, [this] { return m_model->newestDate(); });
+    connect(m_ticker, &RelativeDateTicker::tick, this, [this] { m_model->refreshNow(); });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
         if (!m_showing && current.isValid() && current.row() < m_model->records().size())
             emit chosen(m_model->records()[current.row()].id);
@@ -181,8 +202,10 @@ HistoryList::HistoryList(const Clock& clock, QWidget* parent)
 void HistoryList::setRecords(const QList<FixRecord>& records, const std::optional<QUuid>& selected)
 {
     m_showing = true;
-    if (records != m_model->records())
+    if (records != m_model->records()) {
         m_model->setRecords(records);
+        m_ticker->restart();
+    }
     selectionModel()->clear();
     for (qsizetype row = 0; selected && row < records.size(); ++row) {
         if (records[row].id == *selected) {

@@ -11,9 +11,11 @@
 namespace scrivlet {
 
 class Clock;
+class RelativeDateTicker;
 
 // The list column of the Recent Fixes window: one row per fix shown (action and how long ago, the
-// result on at most two lines, app and engine), the shown selection on the accent. Rows are
+// result on at most two lines, app and engine; how long ago is kept true while it is shown), the
+// shown selection on the accent. Rows are
 // painted, so five hundred fixes cost no widgets. A click or the arrow keys choose a row; the
 // context menu copies or deletes one.
 class HistoryList : public QListView
@@ -40,6 +42,7 @@ private:
     class Model;
     class Delegate;
     Model* m_model;
+    RelativeDateTicker* m_ticker;
     bool m_showing = false;
 };
 

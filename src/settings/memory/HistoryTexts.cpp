@@ -19,7 +19,10 @@ QString emptyStateDetail(qint64 retentionDays)
 
 QString resultLine(const FixRecord& record)
 {
+    // One space for each line break, whichever way it was written ("\r\n", "\r" or "\n").
     QString line = record.result;
+    line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    line.replace(u'\r', u' ');
     line.replace(u'\n', u' ');
     return line;
 }

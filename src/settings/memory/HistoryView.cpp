@@ -16,6 +16,7 @@
 #include "ui/ConfirmationDialog.h"
 #include "ui/DiffText.h"
 #include "ui/Divider.h"
+#include "ui/FlowLayout.h"
 #include "ui/Fonts.h"
 #include "ui/Logo.h"
 #include "ui/PaletteColors.h"
@@ -215,10 +216,12 @@ QWidget* HistoryView::makeDetail()
     heading->addStretch(1);
     column->addLayout(heading);
 
-    auto* facts = new QHBoxLayout();
-    facts->setSpacing(14);
-    const auto fact = [facts](const QString& symbol) {
-        auto* label = new SymbolLabel(symbol, QString(), systemFont(11.5), muted);
+    // The facts wrap onto a second row rather than push the column past the window's edge.
+    m_facts = new QWidget();
+    auto* facts = new FlowLayout(10, m_facts);
+    facts->setContentsMargins(0, 0, 0, 0);
+    const auto fact = [this, facts](const QString& symbol) {
+        auto* label = new SymbolLabel(symbol, QString(), systemFont(11.5), muted, m_facts);
         facts->addWidget(label);
         return label;
     };
@@ -226,8 +229,10 @@ QWidget* HistoryView::makeDetail()
     m_engine = fact(QStringLiteral("cpu"));
     m_duration = fact(QStringLiteral("timer"));
     m_date = fact(QStringLiteral("calendar"));
-    facts->addStretch(1);
-    column->addLayout(facts);
+    QSizePolicy wraps(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    wraps.setHeightForWidth(true);
+    m_facts->setSizePolicy(wraps);
+    column->addWidget(m_facts);
 
     m_changes = new SectionLabel(QString());
     column->addWidget(m_changes);

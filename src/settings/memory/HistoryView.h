@@ -111,6 +111,7 @@ private:
     ThemedLabel* m_noMatch = nullptr;
     ThemedLabel* m_action = nullptr;
     Pill* m_replaced = nullptr;
+    QWidget* m_facts = nullptr;
     SymbolLabel* m_app = nullptr;
     SymbolLabel* m_engine = nullptr;
     SymbolLabel* m_duration = nullptr;

@@ -28,6 +28,7 @@
 #include "ui/PaletteColors.h"
 #include "ui/PaneHeader.h"
 #include "ui/Pill.h"
+#include "ui/RelativeDateTicker.h"
 #include "ui/RowText.h"
 #include "ui/SearchField.h"
 #include "ui/SectionLabel.h"
@@ -113,6 +114,16 @@ MemoryPane::MemoryPane(SettingsContext& context, QWidget* parent)
 
     MemoryStore& memory = context.state.memory();
     connect(&memory, &MemoryStore::itemsChanged, this, &MemoryPane::showMemories);
+    // The rows' "8 seconds ago" stays true while the pane is open.
+    auto* ticker = new RelativeDateTicker(*this, context.state.clock(), [&memory]() -> std::optional<QDateTime> {
+        std::optional<QDateTime> newest;
+        for (const MemoryItem& item : memory.items())
+            if (!newest || item.created > *newest)
+                newest = item.created;
+        return newest;
+    });
+    connect(ticker, &RelativeDateTicker::tick, this, &MemoryPane::showMemories);
+    connect(&memory, &MemoryStore::itemsChanged, ticker, &RelativeDateTicker::restart);
     connect(&context.state.prefs(), &Preferences::changed, this, [this](Preferences::Setting setting) {
         using Setting = Preferences::Setting;
         if (setting == Setting::UseMemory || setting == Setting::LearnFromFixes || setting == Setting::PaletteShortcut)
@@ -185,7 +196,7 @@ QWidget* MemoryPane::makeEmptyState()
     auto* text = new ThemedLabel(
         QStringLiteral("Add your name, the names you type a lot, and how you like your writing. Scrivlet brings up "
                        "only what fits each text, so a fix gets “Ilvane” right and an improved prompt knows you "
-                       "build with SwiftUI."),
+                       "build with GTK."),
         systemFont(12.5), muted);
     text->setWordWrap(true);
     column->addWidget(text);
@@ -207,8 +218,8 @@ QWidget* MemoryPane::makeFooter()
         systemFont(11.5), muted);
     note->setWordWrap(true);
     row->addWidget(note, 1);
-    m_showFile = new AccentButton(QStringLiteral("Show in File Manager"), false);
-    m_showFile->setAccessibleName(QStringLiteral("Show in File Manager"));
+    m_showFile = new AccentButton(QStringLiteral("Show in file manager"), false);
+    m_showFile->setAccessibleName(QStringLiteral("Show in file manager"));
     connect(m_showFile, &QAbstractButton::clicked, this, &MemoryPane::showInFileManager);
     row->addWidget(m_showFile);
     m_clearAll = new AccentButton(QStringLiteral("Clear All…"), false);

@@ -4,6 +4,7 @@
 #include "ui/AccentButton.h"
 #include "ui/ClampedLabel.h"
 #include "ui/Fonts.h"
+#include "ui/KeyboardReach.h"
 #include "ui/PaletteColors.h"
 #include "ui/Pill.h"
 #include "ui/PlainText.h"
@@ -47,6 +48,7 @@ SymbolButton* iconButton(const QString& symbol, SymbolButton::ColorSource color,
     button->setToolTip(label);
     button->setAccessibleName(label);
     button->setCursor(Qt::PointingHandCursor);
+    makeKeyboardReachable(button);
     return button;
 }
 
@@ -129,6 +131,12 @@ void MemoryRow::addEditor(QHBoxLayout* row, const Look& look)
 QString MemoryRow::captionText() const
 {
     return m_caption ? m_caption->text() : QString();
+}
+
+void MemoryRow::setNow(const QDateTime& now)
+{
+    if (m_caption)
+        m_caption->setText(MemoryTexts::caption(m_item, now));
 }
 
 bool MemoryRow::eventFilter(QObject* watched, QEvent* event)

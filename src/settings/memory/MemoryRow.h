@@ -42,6 +42,8 @@ public:
     SymbolButton* editButton() const { return m_edit; }
     SymbolButton* forgetButton() const { return m_forget; }
     QString captionText() const;
+    // The caption's relative date counts from `now`.
+    void setNow(const QDateTime& now);
 
 signals:
     void editRequested();

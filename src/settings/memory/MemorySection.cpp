@@ -74,6 +74,8 @@ void MemorySection::showEntries(const QList<Entry>& entries, const QSet<QUuid>& 
             view.wouldUse = entry.look.wouldUse;
             view.editing = entry.look.editing;
             m_views.insert(id, view);
+        } else {
+            view.row->setNow(entry.look.now);
         }
         view.cardRow->setShowDivider(index + 1 < entries.size());
         m_card->addRow(view.cardRow);

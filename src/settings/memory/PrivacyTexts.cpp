@@ -25,7 +25,8 @@ EngineNode engineNode(const AppState& state)
 
 QString lastFixAppName(const QList<FixRecord>& records)
 {
-    return records.isEmpty() ? QStringLiteral("Mail") : records.first().appName;
+    // Before the first fix there is no app to name; the flow speaks of the user's own.
+    return records.isEmpty() ? QStringLiteral("your app") : records.first().appName;
 }
 
 QString retentionDetail(qint64 retentionDays)

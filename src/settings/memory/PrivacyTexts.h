@@ -25,7 +25,7 @@ struct EngineNode
 // The default engine when it can run now ("cpu" and "on this computer" for a model on this
 // computer, "cloud" and the host for a provider), else "Your model", "not chosen yet".
 EngineNode engineNode(const AppState& state);
-// The app of the newest recent fix, else "Mail".
+// The app of the newest recent fix, else "your app".
 QString lastFixAppName(const QList<FixRecord>& records);
 
 // "Nothing is kept after a fix.", or "Kept on this computer for 1 day, never synced." and so on.

@@ -204,9 +204,8 @@ QWidget* ModelsPane::makeAddFileRow()
 
 void ModelsPane::addModelFile()
 {
-    const std::optional<QString> file = FileChooser::chooseFile(this,
-        {.title = QStringLiteral("Choose a GGUF model"),
-            .nameFilter = QStringLiteral("GGUF model (*.[gG][gG][uU][fF])")});
+    const std::optional<QString> file = FileChooser::chooseFile(
+        this, {.title = QStringLiteral("Choose a GGUF model"), .nameFilter = QStringLiteral("GGUF model (*.gguf)")});
     if (!file)
         return;
     const std::optional<LocalModelInfo> added = m_context.state.models().addCustomModel(*file);

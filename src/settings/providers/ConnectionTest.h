@@ -4,6 +4,8 @@
 #include "platform/LanguageDetector.h"
 
 #include <QString>
+#include <QStringList>
+#include <QWidget>
 
 namespace scrivlet {
 
@@ -20,5 +22,47 @@ GenerationRequest request(const LanguageDetector& detector = LanguageDetector::s
 // "Replied in 1.2 s: “…”" with the first 40 characters of the cleaned reply.
 QString successText(double seconds, const QString& reply);
 
+// The line as it is laid out: a time such as "0.1 s" is kept on one line (a no-break space).
+QString unbrokenTimes(const QString& text);
+
 } // namespace ConnectionTest
+
+// The test row's last item: the outcome of the last test, its symbol and its line, at the row's
+// trailing edge with the width the row leaves it — a success on at most two lines, a failure on at
+// most three, the last cut with "…" (screen readers and the tooltip get it whole).
+class ConnectionTestResult : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ConnectionTestResult(QWidget* parent = nullptr);
+
+    void showSuccess(const QString& text);
+    void showFailure(const QString& text);
+    // Shows nothing (no test yet, or one under way).
+    void clear();
+
+    QString text() const { return m_text; }
+    bool isFailure() const { return m_failure; }
+    // The lines shown at the current width.
+    QStringList shownLines() const { return linesAt(width()); }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void present(const QString& text, bool failure);
+    double symbolSide() const;
+    QStringList linesAt(int width) const;
+
+    QString m_text;
+    bool m_failure = false;
+};
+
 } // namespace scrivlet

@@ -248,6 +248,16 @@ void ProviderDetailState::removeKey()
     emit changed();
 }
 
+bool ProviderDetailState::removeCustomAPI()
+{
+    if (const std::optional<SecretStoreError> error = m_stores.providers.removeCustomProvider(m_id)) {
+        m_keyError = error->message;
+        emit changed();
+        return false;
+    }
+    return true;
+}
+
 QString ProviderDetailState::customName() const
 {
     return m_stores.providers.config(m_id).customName;

@@ -83,6 +83,9 @@ public:
     void cancelKeyChange();
     void saveKey();
     void removeKey();
+    // Forgets this user-added API with its key. When the key file cannot be rewritten the API
+    // stays and the reason shows under the key, as for Remove; returns whether it was forgotten.
+    bool removeCustomAPI();
 
     // --- Name of a user-added API
     QString customName() const;

@@ -2,6 +2,7 @@
 
 #include "model/ActionStore.h"
 #include "model/WritingAction.h"
+#include "settings/providers/ConnectionTest.h"
 #include "settings/providers/ProviderDetailState.h"
 #include "settings/providers/ProviderDetailWidgets.h"
 #include "ui/AccentButton.h"
@@ -73,23 +74,10 @@ QWidget* ProviderUseSection::makeTestRow()
     m_useAsDefault = button(QStringLiteral("Use as Default Model"), true, row);
     connect(m_useAsDefault, &QAbstractButton::clicked, &m_state, &ProviderDetailState::useAsDefault);
     layout->addWidget(m_useAsDefault);
-    layout->addStretch(1);
-    const auto resultColor
-        = [this] { return m_state.testState().kind == TestKind::Failure ? warningText() : successText(); };
-    m_testSymbol = new Tile(
-        13,
-        [this, resultColor](QPainter& painter, const QRectF& rect) {
-            SymbolImage::paint(painter, rect,
-                m_state.testState().kind == TestKind::Failure ? QStringLiteral("exclamationmark.triangle.fill")
-                                                              : QStringLiteral("checkmark.circle.fill"),
-                resultColor());
-        },
-        row);
-    layout->addWidget(m_testSymbol, 0, Qt::AlignTop);
-    m_testResult = new ThemedLabel(QString(), systemFont(11.5), resultColor, row);
-    m_testResult->setWordWrap(true);
-    m_testResult->setMaximumWidth(300);
-    layout->addWidget(m_testResult);
+    // The flexible space; the result, when shown, takes all of it and draws at its trailing edge.
+    layout->addStretch(0);
+    m_testResult = new ConnectionTestResult(row);
+    layout->addWidget(m_testResult, 1);
     return row;
 }
 
@@ -129,14 +117,9 @@ void ProviderUseSection::refresh()
     m_useAsDefault->setEnabled(configured);
     if (test.kind == TestKind::Success || test.kind == TestKind::Failure) {
         const bool passed = test.kind == TestKind::Success;
-        m_testResult->setText(test.text);
-        setTextColor(m_testResult, passed ? successText() : warningText());
-        m_testResult->setVisible(true);
-        m_testSymbol->setVisible(true);
-        m_testSymbol->update();
+        passed ? m_testResult->showSuccess(test.text) : m_testResult->showFailure(test.text);
     } else {
-        m_testResult->setVisible(false);
-        m_testSymbol->setVisible(false);
+        m_testResult->clear();
     }
     m_chipsCaption->setText(isDefault
             ? QStringLiteral("Every action uses ") + definition.name + QStringLiteral(" unless it has its own model.")

@@ -8,6 +8,7 @@ class QLabel;
 
 namespace scrivlet {
 
+class ConnectionTestResult;
 class FlowLayout;
 class ProviderDetailState;
 
@@ -27,6 +28,7 @@ public:
     QAbstractButton* testButton() const { return m_test; }
     QWidget* defaultMark() const { return m_defaultMark; }
     QAbstractButton* useAsDefaultButton() const { return m_useAsDefault; }
+    ConnectionTestResult* testResult() const { return m_testResult; }
     // In the order they show.
     QList<QAbstractButton*> actionChips() const;
 
@@ -39,8 +41,7 @@ private:
     QAbstractButton* m_test = nullptr;
     QWidget* m_defaultMark = nullptr;
     QAbstractButton* m_useAsDefault = nullptr;
-    QLabel* m_testResult = nullptr;
-    QWidget* m_testSymbol = nullptr;
+    ConnectionTestResult* m_testResult = nullptr;
     QWidget* m_chipsHolder = nullptr;
     FlowLayout* m_chips = nullptr;
     QLabel* m_chipsCaption = nullptr;

@@ -7,6 +7,7 @@
 #include "settings/common/ModelSourceSwitch.h"
 #include "settings/common/PaneLayout.h"
 #include "settings/providers/ProviderDetail.h"
+#include "settings/providers/ProviderDetailState.h"
 #include "settings/providers/ProviderListRow.h"
 #include "shell/SettingsNavigation.h"
 #include "ui/AccentButton.h"
@@ -150,7 +151,12 @@ void ProvidersPane::addCustomAPI()
 void ProvidersPane::removeSelectedAPI(const QString& providerID)
 {
     const ProviderStores& stores = m_services.stores;
-    stores.providers.removeCustomProvider(providerID);
+    // The detail's state reports a key that cannot be taken out of the key file under the key.
+    const bool removed = m_detail && m_detail->providerID() == providerID
+        ? m_detail->state().removeCustomAPI()
+        : !stores.providers.removeCustomProvider(providerID);
+    if (!removed)
+        return;
     const std::optional<EngineChoice> current = stores.prefs.defaultEngine();
     if (current && current->isProvider() && current->providerID() == providerID) {
         const QList<EngineChoice> available = m_services.availableEngines();

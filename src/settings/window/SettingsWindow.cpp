@@ -8,7 +8,9 @@
 #include "settings/window/SidebarHelpBar.h"
 #include "shell/AppState.h"
 #include "shell/SettingsNavigation.h"
+#include "ui/FocusRing.h"
 #include "ui/Fonts.h"
+#include "ui/KeyboardReach.h"
 #include "ui/Logo.h"
 #include "ui/PaletteColors.h"
 #include "ui/SearchField.h"
@@ -54,6 +56,8 @@ public:
         setCheckable(true);
         setFocusPolicy(Qt::TabFocus);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // Repaints on entering and leaving, for the hover shade.
+        setAttribute(Qt::WA_Hover);
     }
 
     QSize sizeHint() const override { return QSize(sidebarWidth - 16, tileSize + 10); }
@@ -70,10 +74,14 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const bool lit = isChecked();
+        QPainterPath plate;
+        plate.addRoundedRect(QRectF(rect()), 7, 7);
         if (lit) {
-            QPainterPath plate;
-            plate.addRoundedRect(QRectF(rect()), 7, 7);
             painter.fillPath(plate, palette.accent.resolved());
+        } else if (underMouse()) {
+            QColor shade = palette.ink.resolved();
+            shade.setAlphaF(0.07f);
+            painter.fillPath(plate, shade);
         }
         if (hasFocus() && !lit) {
             QColor ring = palette.accent.resolved();
@@ -156,12 +164,18 @@ SettingsWindow::SettingsWindow(SettingsContext& context, QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // Painted buttons without a ring of their own (a memory's pin, a shortcut's ×) show the
+    // keyboard's focus.
+    new FocusRing(this);
     layout->addWidget(makeSidebar());
 
     m_detail = new QScrollArea(this);
     m_detail->setFrameShape(QFrame::NoFrame);
     m_detail->setWidgetResizable(true);
     m_detail->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The bar's room is kept whether or not a pane scrolls, so the content never jumps sideways
+    // (the program's style draws nothing there while there is nothing to scroll).
+    m_detail->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_detail->viewport()->setAutoFillBackground(false);
     layout->addWidget(m_detail, 1);
 
@@ -293,7 +307,33 @@ void SettingsWindow::showPane()
         old->deleteLater();
     m_detail->setWidget(ground);
     m_detail->verticalScrollBar()->setValue(0);
+    // Tab follows the screen, also after rows arrive or controls are replaced: whenever the pane's
+    // layout changes, once it has settled.
+    m_paneView->installEventFilter(this);
+    scheduleTabOrder();
     emit paneShown(shown);
+}
+
+void SettingsWindow::scheduleTabOrder()
+{
+    if (m_tabOrderScheduled)
+        return;
+    m_tabOrderScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_tabOrderScheduled = false;
+            if (m_paneView)
+                orderTabsByPosition(m_paneView);
+        },
+        Qt::QueuedConnection);
+}
+
+bool SettingsWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_paneView && event->type() == QEvent::LayoutRequest)
+        scheduleTabOrder();
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace scrivlet

@@ -47,8 +47,13 @@ signals:
     // A new pane's view is in the detail area (not yet painted).
     void paneShown(scrivlet::SettingsPane pane);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QWidget* makeSidebar();
+    // Puts the shown pane's Tab order in screen order on a later turn (once per turn).
+    void scheduleTabOrder();
     void searchEdited();
     void refreshRows();
     void showPane();
@@ -61,6 +66,7 @@ private:
     SidebarHelpBar* m_helpBar = nullptr;
     QScrollArea* m_detail = nullptr;
     QPointer<QWidget> m_paneView;
+    bool m_tabOrderScheduled = false;
 };
 
 } // namespace scrivlet

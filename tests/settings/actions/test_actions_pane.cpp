@@ -531,6 +531,7 @@ private slots:
     // The pane with the tester idle, running, done and failed, in both looks.
     void screenshots()
     {
+        SCRIVLET_PICTURES_ONLY();
         LoopbackHttpServer server;
         ProviderStore& providers = m_scene->state.providers();
         const QString id = providers.addCustomProvider();

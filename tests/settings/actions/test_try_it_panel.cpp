@@ -95,6 +95,20 @@ private slots:
             scene.state->describe(local).shortName + QStringLiteral(" · On this computer"));
     }
 
+    // A key saved (or a download finished) makes the default usable: the row follows at once.
+    void theModelRowFollowsWhatCanRun()
+    {
+        TesterScene scene;
+        scene.state->prefs().setDefaultEngine(EngineChoice::provider(QStringLiteral("openai"), QString()));
+        PanelScene view(scene, scene.action("clearer", std::nullopt));
+        QCOMPARE(view.panel->enginePill()->text(), QStringLiteral("No model yet"));
+        QVERIFY(!view.panel->runButton()->isEnabled());
+        QCOMPARE(scene.state->providers().setKey(QStringLiteral("sk-test"), QStringLiteral("openai")), std::nullopt);
+        QVERIFY(view.panel->enginePill()->text() != QStringLiteral("No model yet"));
+        QCOMPARE(view.panel->enginePill()->style(), PillStyle::Accent);
+        QVERIFY(view.panel->runButton()->isEnabled());
+    }
+
     void aBlankSampleCannotRun()
     {
         LoopbackHttpServer server;

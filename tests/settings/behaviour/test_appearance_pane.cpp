@@ -4,12 +4,15 @@
 #include "settings/behaviour/AppearancePane.h"
 #include "settings/behaviour/ThemeGrid.h"
 #include "settings/behaviour/ThemePreview.h"
+#include "settings/window/SettingsWindow.h"
 #include "support/Screenshots.h"
 #include "ui/Switch.h"
 #include "ui/Theme.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -96,8 +99,30 @@ private slots:
         QCOMPARE(&ThemePreview::sampleDiff(), &ThemePreview::sampleDiff());
     }
 
+    // In the settings window the pane scrolls to its last row of themes and no further: the grid
+    // is as tall as its rows at the width it has, not a column of every card.
+    void thePaneEndsAtItsLastRow()
+    {
+        SettingsScene scene;
+        scene.navigation.setPane(SettingsPane::Appearance);
+        auto* view = new SettingsWindow(scene.context);
+        const auto window = SettingsScene::window(view, QSize(980, 680));
+        auto* grid = view->paneView()->findChild<ThemeGrid*>();
+        QVERIFY(grid);
+        QTRY_VERIFY(grid->width() > 0);
+        QApplication::processEvents();
+        QWidget* page = view->detailArea()->widget();
+        QWidget* pane = view->paneView();
+        // What the pane needs at its width, and the page's margins around it (40 above, 28 below).
+        const int needed = pane->layout()->totalHeightForWidth(pane->width()) + 40 + 28;
+        QVERIFY2(page->minimumSizeHint().height() <= needed + 2,
+            qPrintable(QStringLiteral("%1 > %2").arg(page->minimumSizeHint().height()).arg(needed)));
+        QVERIFY(page->height() <= std::max(view->detailArea()->viewport()->height(), needed + 2));
+    }
+
     void screenshots()
     {
+        SCRIVLET_PICTURES_ONLY();
         SettingsScene scene;
         scene.state.prefs().setThemeID(QStringLiteral("sky"));
         auto* pane = new AppearancePane(scene.context);

@@ -156,6 +156,7 @@ private slots:
 
     void screenshots()
     {
+        SCRIVLET_PICTURES_ONLY();
         AppsScene scene;
         scene.state.apps().setRule({QStringLiteral("org.mozilla.firefox"), QStringLiteral("Firefox"), false});
         scene.state.apps().save();

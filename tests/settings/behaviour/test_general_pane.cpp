@@ -158,6 +158,7 @@ private slots:
 
     void screenshots()
     {
+        SCRIVLET_PICTURES_ONLY();
         SettingsScene scene;
         auto* pane = new GeneralPane(scene.context);
         const auto window = SettingsScene::window(pane, QSize(760, 1100));

@@ -154,6 +154,7 @@ private slots:
 
     void screenshots()
     {
+        SCRIVLET_PICTURES_ONLY();
         SettingsScene scene;
         setFailures(scene, *scene.state.prefs().paletteShortcut());
         auto* pane = new ShortcutsPane(scene.context);

@@ -2,6 +2,7 @@
 #include "settings/SettingsScene.h"
 #include "settings/common/ShortcutRecorder.h"
 #include "support/Screenshots.h"
+#include "ui/ClampedLabel.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -163,6 +164,43 @@ private slots:
         QVERIFY(recorder->messageLabel()->isHidden());
     }
 
+    // A refusal takes its own width up to 200 points and at most two lines, shown whole in
+    // height; Escape gives the attempt up and the refusal with it.
+    void aRefusalFitsTwoLinesAndEscapeDropsIt_data()
+    {
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("short") << QStringLiteral("Not this one.") << 1;
+        QTest::newRow("long") << QStringLiteral("Ctrl+Alt+J is already the shortcut of “Make it clearer”. Pick other "
+                                                "keys, or remove them there first.")
+                              << 2;
+    }
+    void aRefusalFitsTwoLinesAndEscapeDropsIt()
+    {
+        QFETCH(QString, refusal);
+        QFETCH(int, lines);
+        RecorderScene scene;
+        scene.refusals.insert(QStringLiteral("Ctrl+Alt+J"), refusal);
+        ShortcutRecorder* recorder = scene.add();
+        recorder->startRecording();
+        QTest::keyClick(recorder->mainButton(), Qt::Key_J, Qt::ControlModifier | Qt::AltModifier);
+        ClampedLabel* label = recorder->messageLabel();
+        QTRY_VERIFY(label->isVisible());
+        QCOMPARE(label->fullText(), refusal);
+        QVERIFY(label->width() <= 200);
+        QCOMPARE(label->text().count(u'\n') + 1, lines);
+        QVERIFY(label->height() >= lines * label->fontMetrics().lineSpacing());
+        if (lines == 1)
+            QVERIFY(label->width() < 200);
+        else
+            QVERIFY(label->text().endsWith(u'…') || label->text().remove(u'\n') == refusal);
+
+        QTest::keyClick(recorder->mainButton(), Qt::Key_Escape);
+        QVERIFY(!recorder->isRecording());
+        QCOMPARE(recorder->message(), std::nullopt);
+        QVERIFY(label->isHidden());
+    }
+
     void theRemoveButtonClearsWithoutRecording()
     {
         RecorderScene scene;
@@ -229,6 +267,7 @@ private slots:
 
     void screenshots()
     {
+        SCRIVLET_PICTURES_ONLY();
         RecorderScene scene;
         scene.refusals.insert(QStringLiteral("Ctrl+Alt+J"), QStringLiteral("Ctrl+Alt+J opens quick actions."));
         scene.add(ctrlAltK);

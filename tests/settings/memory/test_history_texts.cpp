@@ -55,6 +55,27 @@ private slots:
         QCOMPARE(HistoryTexts::changesLabel(record), QStringLiteral("Changes (3)"));
         QCOMPARE(HistoryTexts::noMatch(QStringLiteral(" teh ")), QStringLiteral("No fixes match “ teh ”."));
     }
+
+    // Every line break is one space, however the app that gave the text wrote it.
+    void resultLinesJoinEveryKindOfLineBreak_data()
+    {
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("line feed") << "one\ntwo"
+                                   << "one two";
+        QTest::newRow("carriage return and line feed") << "one\r\ntwo\r\n\r\nthree"
+                                                       << "one two  three";
+        QTest::newRow("carriage return alone") << "one\rtwo"
+                                               << "one two";
+    }
+    void resultLinesJoinEveryKindOfLineBreak()
+    {
+        QFETCH(QString, result);
+        QFETCH(QString, line);
+        FixRecord record;
+        record.result = result;
+        QCOMPARE(HistoryTexts::resultLine(record), line);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestHistoryTexts)

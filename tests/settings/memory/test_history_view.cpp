@@ -11,8 +11,10 @@
 #include "ui/SearchField.h"
 #include "ui/SymbolLabel.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -158,6 +160,20 @@ class HistoryViewTest : public QObject
     Q_OBJECT
 
 private slots:
+    // "How long ago" moves on while the window is open.
+    void relativeDatesStayTrueWhileOpen()
+    {
+        HistoryScene history;
+        history.scene.state.history().add(
+            {.id = QUuid::createUuid(), .date = history.scene.clock.now(), .actionName = QStringLiteral("Fix")}, 7);
+        HistoryView& view = history.open();
+        QAbstractItemModel* rows = view.list()->model();
+        const auto when = [&] { return rows->data(rows->index(0, 0), Qt::DisplayRole).toString(); };
+        QVERIFY2(when().startsWith(QStringLiteral("Fix, now")), qPrintable(when()));
+        history.scene.clock.advance(8);
+        QTRY_VERIFY_WITH_TIMEOUT(when().startsWith(QStringLiteral("Fix, 8 seconds ago")), 3000);
+    }
+
     void theSearchFiltersTheList_data()
     {
         QTest::addColumn<QString>("search");
@@ -324,6 +340,43 @@ private slots:
         QCOMPARE(view.diffText()->diff(), TextDiff(fix.original, fix.result));
     }
 
+    // At the window's own size the detail column fits beside the list: long facts wrap, the
+    // change and the Delete button stay inside, and focusing Delete moves nothing sideways.
+    void theDetailFitsTheWindow()
+    {
+        HistoryScene history;
+        Fix fix = threeFixes[0];
+        fix.app = QStringLiteral("LibreOffice Writer Document Editor");
+        fix.engine = QStringLiteral("Qwen3 4B Instruct (2507, quantised to four bits)");
+        fix.original = QStringLiteral("Their going to the libary tomorow, weather or not it rains, and they will "
+                                      "bring there umbrellas and sandwichs for the hole group of us.");
+        fix.result = QStringLiteral("They're going to the library tomorrow, whether or not it rains, and they will "
+                                    "bring their umbrellas and sandwiches for the whole group of us.");
+        history.add({fix});
+        HistoryView& view = history.open();
+        QTRY_VERIFY(view.diffText()->diff().hasChanges());
+        QApplication::processEvents();
+        auto* scroll = view.findChild<QScrollArea*>();
+        QVERIFY(scroll);
+        QWidget* page = scroll->widget();
+        QVERIFY2(page->width() <= scroll->viewport()->width(),
+            qPrintable(QStringLiteral("%1 > %2").arg(page->width()).arg(scroll->viewport()->width())));
+        const auto insideViewport = [scroll](QWidget* widget) {
+            const QRect shown(widget->mapTo(scroll->viewport(), QPoint(0, 0)), widget->size());
+            return shown.left() >= 0 && shown.right() < scroll->viewport()->width();
+        };
+        for (SymbolLabel* fact : view.findChildren<SymbolLabel*>())
+            QVERIFY2(insideViewport(fact), qPrintable(fact->text()));
+        QVERIFY(insideViewport(view.diffText()));
+        AccentButton* remove = history.button(QStringLiteral("Delete"));
+        QVERIFY(insideViewport(remove));
+        const QPoint before = page->pos();
+        history.window->activateWindow();
+        remove->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        QCOMPARE(page->pos().x(), before.x());
+    }
+
     void copiesLandOnTheClipboard()
     {
         HistoryScene history;
@@ -395,6 +448,7 @@ private slots:
 
     void screenshots()
     {
+        SCRIVLET_PICTURES_ONLY();
         {
             HistoryScene history;
             Fix old = threeFixes[0];

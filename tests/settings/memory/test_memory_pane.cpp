@@ -583,6 +583,18 @@ private slots:
         QCOMPARE(textsOf(m_pane->rows()), QStringList {"First memory."});
     }
 
+    // The rows' relative dates move on while the pane is open ("now" does not stay "now").
+    void relativeDatesStayTrueWhileOpen()
+    {
+        store({QStringLiteral("My name is Tavi.")});
+        MemoryItem item = stored("My name is Tavi.");
+        item.created = m_scene->clock.now();
+        memory().setItems({item});
+        QVERIFY(m_pane->row(item.id)->captionText().endsWith(QStringLiteral("now")));
+        m_scene->clock.advance(8);
+        QTRY_VERIFY_WITH_TIMEOUT(m_pane->row(item.id)->captionText().endsWith(QStringLiteral("8 seconds ago")), 3000);
+    }
+
     void rowButtonsPinCopyAndForget()
     {
         store({QStringLiteral("Use British spelling.")}, MemoryKind::Style);
@@ -647,12 +659,13 @@ private slots:
 
     void screenshots()
     {
+        SCRIVLET_PICTURES_ONLY();
         const auto shoot = [this](const QString& state) {
             // The window as tall as the pane needs at its width, once the last change is laid out.
             QCoreApplication::processEvents();
             const int needed = m_window->hasHeightForWidth() ? m_window->heightForWidth(980) : 0;
             m_window->resize(980, std::max(needed, m_window->sizeHint().height()));
-            QCOMPARE(writeLightAndDarkScreenshots(*m_window, "memory-pane-" + state).size(), 2);
+            writeLightAndDarkScreenshots(*m_window, "memory-pane-" + state);
         };
         shoot("empty");
 
@@ -711,7 +724,7 @@ private slots:
         m_window.reset();
         m_scene->navigation.setPane(SettingsPane::Memory);
         m_window = SettingsScene::window(new SettingsWindow(m_scene->context));
-        QCOMPARE(writeLightAndDarkScreenshots(*m_window, "settings-window-memory").size(), 2);
+        writeLightAndDarkScreenshots(*m_window, "settings-window-memory");
     }
 };
 

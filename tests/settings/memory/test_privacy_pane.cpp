@@ -124,8 +124,8 @@ private slots:
         PrivacyScene privacy;
         PrivacyPane& pane = privacy.open();
         QCOMPARE(pane.flow()->nodeTexts(),
-            QStringList({QStringLiteral("Your selection, in Mail"), QStringLiteral("Your model, not chosen yet"),
-                QStringLiteral("Fixed text, back in Mail")}));
+            QStringList({QStringLiteral("Your selection, in your app"), QStringLiteral("Your model, not chosen yet"),
+                QStringLiteral("Fixed text, back in your app")}));
         bool promised = false;
         for (QWidget* widget : pane.findChildren<QWidget*>())
             promised = promised
@@ -378,6 +378,7 @@ private slots:
 
     void screenshots()
     {
+        SCRIVLET_PICTURES_ONLY();
         {
             PrivacyScene privacy;
             privacy.open();

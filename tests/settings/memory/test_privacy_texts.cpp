@@ -43,7 +43,7 @@ private slots:
         QCOMPARE(PrivacyTexts::keysDetail(0), QStringLiteral("No keys saved."));
         QCOMPARE(PrivacyTexts::keysDetail(2),
             QStringLiteral("2 saved encrypted on this computer. Sent only to their own provider."));
-        QCOMPARE(PrivacyTexts::lastFixAppName({}), QStringLiteral("Mail"));
+        QCOMPARE(PrivacyTexts::lastFixAppName({}), QStringLiteral("your app"));
         QCOMPARE(PrivacyTexts::lastFixAppName({FixRecord {.appName = QStringLiteral("Slack")}, FixRecord {}}),
             QStringLiteral("Slack"));
     }

@@ -289,7 +289,7 @@ private slots:
         FileChooser::setNextAnswer(std::nullopt); // cancelled
         m_pane->addFileButton()->click();
         QCOMPARE(FileChooser::lastRequest()->title, "Choose a GGUF model");
-        QCOMPARE(FileChooser::lastRequest()->nameFilter, "GGUF model (*.[gG][gG][uU][fF])");
+        QCOMPARE(FileChooser::lastRequest()->nameFilter, "GGUF model (*.gguf)");
         QCOMPARE(m_pane->rows().size(), 2);
 
         FileChooser::setNextAnswer(m_scene->folder.filePath("notes.txt")); // refused, silently
@@ -371,13 +371,13 @@ private slots:
 
     void screenshots()
     {
+        SCRIVLET_PICTURES_ONLY();
         install("tiny.gguf");
         m_scene->state.prefs().setDefaultEngine(EngineChoice::local("tiny"));
         m_server->setDelayPerPiece(200ms);
         m_pane->row("big")->getButton()->click();
         QTRY_VERIFY(models().state("big").received > 0);
-        const QStringList files = writeLightAndDarkScreenshots(*m_window, "models-pane");
-        QCOMPARE(files.size(), 2);
+        writeLightAndDarkScreenshots(*m_window, "models-pane");
         m_pane->row("big")->cancelButton()->click();
     }
 };

@@ -6,6 +6,7 @@
 #include "model/Preferences.h"
 #include "model/WritingAction.h"
 #include "platform/fake/FakeDesktopOpener.h"
+#include "settings/providers/ConnectionTest.h"
 #include "settings/providers/ProviderDetail.h"
 #include "settings/providers/ProviderDetailState.h"
 #include "settings/providers/ProviderKeyCard.h"
@@ -23,9 +24,14 @@
 #include "settings/SettingsScene.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
@@ -278,6 +284,44 @@ private slots:
         theme.setAppearanceMode(before);
     }
 
+    // A key file that cannot be rewritten keeps the API and its key, and says why where Remove
+    // says it.
+    void anAPIWhoseKeyCannotBeRemovedStays()
+    {
+        m_pane->addButton()->click();
+        const QString added = m_pane->selectedID();
+        QTRY_COMPARE(detail()->providerID(), added);
+        QCOMPARE(providers().setKey("office-key", added), std::nullopt);
+        const QString keyFile = m_scene->folder.filePath(QStringLiteral("provider-keys"));
+        QVERIFY(QFile::remove(keyFile));
+        QVERIFY(QDir().mkpath(keyFile + "/occupied"));
+        m_scene->confirmations.confirms = true;
+        detail()->removeAPIButton()->click();
+        QVERIFY(providers().definition(added));
+        QVERIFY(providers().savedKeys().contains(added));
+        QCOMPARE(m_pane->selectedID(), added);
+        QCOMPARE(detail()->providerID(), added);
+        QVERIFY(detail()->state().keyError().has_value());
+        QTRY_COMPARE(detail()->keyCard()->keyFootnote()->text(), *detail()->state().keyError());
+    }
+
+    // The test row's result takes the row's free width: a failure on at most three lines.
+    void aFailedTestFitsItsLines()
+    {
+        QCOMPARE(providers().setKey("sk-test", "openai"), std::nullopt);
+        QTRY_COMPARE(detail()->providerID(), "openai");
+        QVERIFY(detail()->useSection()->testButton()->isEnabled());
+        detail()->useSection()->testButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(
+            detail()->state().testState().kind, ProviderDetailState::TestState::Kind::Failure, 20000);
+        ConnectionTestResult* result = detail()->useSection()->testResult();
+        QTRY_VERIFY(result->isVisibleTo(detail()));
+        QCOMPARE(result->text(), detail()->state().testState().text);
+        const QStringList lines = result->shownLines();
+        QVERIFY2(!lines.isEmpty() && lines.size() <= 3, qPrintable(lines.join(u'|')));
+        QVERIFY2(result->width() > 200, qPrintable(QString::number(result->width())));
+    }
+
     void aCloudProvidersDetail()
     {
         QCOMPARE(detail()->badge()->text(), "Not set up");
@@ -395,26 +439,36 @@ private slots:
             response.body.first().delay = 300ms;
             return response;
         });
+        const qsizetype asked = m_server.requests().size();
         m_pane->select("openrouter");
         QTRY_VERIFY(detail()->state().isLoadingModels());
         m_pane->select("openai");
         QTRY_COMPARE(detail()->providerID(), "openai");
-        QTest::qWait(500);
+        // The late listing has been answered in full (the server closes once it has written it)…
+        QTRY_VERIFY(m_server.requests().size() > asked);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.openConnections(), 0, 10000);
+        // …and a later round trip to the same server proves its answer has been read meanwhile.
+        QNetworkAccessManager network;
+        std::unique_ptr<QNetworkReply> later(network.get(QNetworkRequest(QUrl(serverURL() + "/models"))));
+        QSignalSpy finished(later.get(), &QNetworkReply::finished);
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(detail()->providerID(), "openai");
         QVERIFY(detail()->state().remoteModels().isEmpty());
     }
 
     void screenshots()
     {
+        SCRIVLET_PICTURES_ONLY();
         providers().setKey("sk-proj-abcdefghijklmnopqrstuvwxyz0123456789WXYZ", "openai");
         m_scene->state.prefs().setDefaultEngine(EngineChoice::provider("openai", ""));
         openPane();
-        QCOMPARE(writeLightAndDarkScreenshots(*m_window, "providers-pane").size(), 2);
+        writeLightAndDarkScreenshots(*m_window, "providers-pane");
         m_pane->select("ollama");
         QTRY_COMPARE(detail()->badge()->text(), "Found");
         detail()->modelCard()->browseButton()->click();
         QTRY_VERIFY(!detail()->state().isLoadingModels());
         m_window->resize(980, 1100);
-        QCOMPARE(writeLightAndDarkScreenshots(*m_window, "providers-pane-local").size(), 2);
+        writeLightAndDarkScreenshots(*m_window, "providers-pane-local");
     }
 };
 

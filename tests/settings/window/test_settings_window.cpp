@@ -312,14 +312,13 @@ private slots:
 
     void screenshots()
     {
+        SCRIVLET_PICTURES_ONLY();
         SettingsScene scene;
         auto* view = new SettingsWindow(scene.context);
         const auto window = SettingsScene::window(view);
-        for (const QString& path : writeLightAndDarkScreenshots(*window, QStringLiteral("settings-window")))
-            QVERIFY(!path.isEmpty());
+        writeLightAndDarkScreenshots(*window, QStringLiteral("settings-window"));
         type(*view, QStringLiteral("zzz"));
-        for (const QString& path : writeLightAndDarkScreenshots(*window, QStringLiteral("settings-window-no-match")))
-            QVERIFY(!path.isEmpty());
+        writeLightAndDarkScreenshots(*window, QStringLiteral("settings-window-no-match"));
     }
 };
 

@@ -1,0 +1,539 @@
+// The apps people write in, fixed the way a user fixes them: the real program's fix coordinator
+// and text bridge, the real shortcut pressed on a private desktop, a model on loopback whose reply
+// is exact and instant. One line per app, field and mode: whether the selection was replaced
+// exactly, the rest of the field untouched, what one Ctrl+Z gives back, whether the user's
+// clipboard came back, the time from the key press to the replaced text, and the toast.
+//
+//   apps_check [APP…]   (inside scripts/desktop-session.sh; scripts/test-apps.sh runs it)
+//
+// Apps: firefox, chromium, chromium-a11y (--force-renderer-accessibility), writer, kate, gedit,
+// xterm. An app that is not installed or does not start gets a line that says so.
+#include "app/DesktopFixFeedback.h"
+#include "app/DesktopFixPanels.h"
+#include "core/UserDefaults.h"
+#include "engines/ProviderStore.h"
+#include "fix/FixCoordinator.h"
+#include "fix/TextBridge.h"
+#include "memory/HistoryStore.h"
+#include "model/Preferences.h"
+#include "platform/Clock.h"
+#include "platform/Desktop.h"
+#include "platform/EventSounds.h"
+#include "platform/SleepInhibitor.h"
+#include "platform/TextTargetApp.h"
+#include "shell/AppState.h"
+#include "support/AppStateFiles.h"
+#include "support/DesktopDriving.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/SettingsFiles.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+using namespace scrivlet;
+using namespace scrivlet::test;
+
+namespace {
+
+const QString original = QStringLiteral("Fix teh text please");
+const QString selected = QStringLiteral("teh");
+const QString reply = QStringLiteral("the wörld");
+const QString fixed = QStringLiteral("Fix the wörld text please");
+const QString usersClipboard = QStringLiteral("the user’s own clipboard");
+constexpr int startLimit = 30000;
+constexpr int fixLimit = 15000;
+
+// The page: the field named by the address's fragment gets the focus with "teh" selected; every
+// change of it is written into the title, where this program reads it (no network involved).
+const QByteArray page = R"(<!doctype html><meta charset="utf-8"><title>-</title>
+<textarea id="textarea" rows="3" cols="50">Fix teh text please</textarea>
+<div id="contenteditable" contenteditable="true" style="border:1px solid #888;width:420px">Fix teh text please</div>
+<script>
+const field = document.getElementById(location.hash.slice(1) || 'textarea');
+function report() {
+  const value = field.id === 'textarea' ? field.value : field.innerText;
+  document.title = 'STATE:' + JSON.stringify(value.replace(/\n$/, ''));
+}
+field.addEventListener('input', report);
+window.addEventListener('load', () => {
+  field.focus();
+  if (field.id === 'textarea') {
+    field.setSelectionRange(4, 7);
+  } else {
+    const range = document.createRange();
+    range.setStart(field.firstChild, 4);
+    range.setEnd(field.firstChild, 7);
+    getSelection().removeAllRanges();
+    getSelection().addRange(range);
+  }
+  report();
+});
+</script>
+)";
+
+const QByteArray writerDocument = R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.2"
+ office:mimetype="application/vnd.oasis.opendocument.text">
+<office:body><office:text><text:p>Fix teh text please</text:p></office:text></office:body></office:document>
+)";
+
+// Firefox without its first-run pages and anything that would reach the network.
+const QByteArray firefoxPreferences = R"(
+user_pref("browser.shell.checkDefaultBrowser", false);
+user_pref("browser.startup.homepage_override.mstone", "ignore");
+user_pref("browser.aboutwelcome.enabled", false);
+user_pref("datareporting.policy.dataSubmissionEnabled", false);
+user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
+user_pref("app.update.auto", false);
+user_pref("app.normandy.enabled", false);
+user_pref("browser.safebrowsing.malware.enabled", false);
+user_pref("browser.safebrowsing.phishing.enabled", false);
+user_pref("network.captive-portal-service.enabled", false);
+user_pref("network.connectivity-service.enabled", false);
+user_pref("extensions.update.enabled", false);
+user_pref("browser.newtabpage.enabled", false);
+user_pref("accessibility.force_disabled", 0);
+)";
+
+void keys(const QString& sequence)
+{
+    xdotool(QStringList {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")}
+        + sequence.split(QLatin1Char(' ')));
+}
+
+// What a field holds now, read the way the app allows; none when it cannot be read.
+using FieldReader = std::function<std::optional<QString>()>;
+
+// A browser's field, from the window title the page writes it into.
+std::optional<QString> browserField()
+{
+    Desktop& desktop = Desktop::system();
+    const std::optional<RunningApplication> front = desktop.workspace.frontApplication();
+    if (!front)
+        return std::nullopt;
+    const QString title = desktop.workspace.windowTitle(front->window).value_or(QString());
+    const qsizetype start = title.indexOf(QStringLiteral("STATE:"));
+    const qsizetype end = title.lastIndexOf(QLatin1Char('"'));
+    if (start < 0 || end <= start)
+        return std::nullopt;
+    const QJsonDocument parsed
+        = QJsonDocument::fromJson(QByteArray("[") + title.mid(start + 6, end - start - 5).toUtf8() + "]");
+    if (!parsed.isArray() || !parsed.array().at(0).isString())
+        return std::nullopt;
+    return parsed.array().at(0).toString();
+}
+
+// An editor's text, from its focused element on the accessibility bus.
+std::optional<QString> focusedText()
+{
+    const AccessibleElementPointer focused = Desktop::system().accessibility.focusedElement();
+    if (!focused)
+        return std::nullopt;
+    std::optional<QString> value = focused->value();
+    if (value)
+        *value = value->trimmed();
+    return value;
+}
+
+// Waits until `reader` gives `expected`; the time it took, none when it never did.
+std::optional<qint64> waitForField(const FieldReader& reader, const QString& expected, int limit)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < limit) {
+        if (reader() == expected)
+            return timer.elapsed();
+        QTest::qWait(5);
+    }
+    return std::nullopt;
+}
+
+struct Line
+{
+    QString app;
+    QString field;
+    QString mode;
+    QString replaced;
+    QString rest;
+    QString undo;
+    QString clipboard;
+    QString time;
+    QString toast;
+};
+
+void print(const Line& line)
+{
+    std::printf("%-15s %-16s %-8s %-9s %-9s %-24s %-10s %-8s %s\n", qPrintable(line.app), qPrintable(line.field),
+        qPrintable(line.mode), qPrintable(line.replaced), qPrintable(line.rest), qPrintable(line.undo),
+        qPrintable(line.clipboard), qPrintable(line.time), qPrintable(line.toast));
+    std::fflush(stdout);
+}
+
+class AppsCheck
+{
+public:
+    bool setUp()
+    {
+        if (!switchAccessibilityOn(startLimit))
+            return false;
+        m_server.setHandler([](const LoopbackRequest&) {
+            const QByteArray piece = QJsonDocument(
+                QJsonObject {{"choices", QJsonArray {QJsonObject {{"delta", QJsonObject {{"content", reply}}}}}}})
+                                         .toJson(QJsonDocument::Compact);
+            return LoopbackResponse::eventStream(
+                {"data: " + piece, R"(data: {"choices":[{"delta":{},"finish_reason":"stop"}]})", "data: [DONE]"});
+        });
+        m_defaults = std::make_unique<UserDefaults>(m_settingsFiles.freshPath());
+        Accessibility& accessibility = Desktop::system().accessibility;
+        m_state = std::make_unique<AppState>(
+            *m_defaults, scrivlet::testing::appStateLocationsIn(QDir(m_folder.path())), systemClock(), accessibility);
+        m_state->prefs().setUseMemory(false);
+        m_state->prefs().setPlaySound(false);
+        const QString provider = m_state->providers().addCustomProvider();
+        ProviderConfig config = m_state->providers().config(provider);
+        config.baseURL = QStringLiteral("http://127.0.0.1:%1/v1").arg(m_server.port());
+        config.model = QStringLiteral("exact");
+        m_state->providers().update(config);
+        if (m_state->providers().setKey(QStringLiteral("sk-apps-check"), provider))
+            return false;
+        m_state->prefs().setDefaultEngine(EngineChoice::provider(provider, QString()));
+
+        AppState& state = *m_state;
+        Desktop& desktop = Desktop::system();
+        m_panels = std::make_unique<DesktopFixPanels>(
+            state.actions(), state.prefs(), [] { return std::nullopt; }, &desktop.keyboardHold);
+        m_coordinator = std::make_unique<FixCoordinator>(FixCoordinator::Services {state, TextBridge::shared(),
+            desktop.workspace, desktop.clipboard, HotKeyCenter::shared(), m_feedback, *m_panels, EventSounds::system(),
+            SleepInhibitor::system(), [&state](const EngineChoice& choice) { return state.makeEngine(choice); }});
+        m_coordinator->registerShortcuts();
+        return m_coordinator->shortcutFailures().isEmpty();
+    }
+
+    void tearDown()
+    {
+        HotKeyCenter::shared().unregisterAll();
+        m_coordinator.reset();
+    }
+
+    void run(const QString& app)
+    {
+        if (app == u"firefox" || app == u"chromium" || app == u"chromium-a11y") {
+            for (const QString& field : {QStringLiteral("textarea"), QStringLiteral("contenteditable")}) {
+                for (const QString& mode : {QStringLiteral("instant"), QStringLiteral("preview")})
+                    fixOnce(
+                        app, field, mode, [this, app, field] { return startBrowser(app, field); }, browserField);
+            }
+        } else if (app == u"writer" || app == u"kate" || app == u"gedit") {
+            for (const QString& mode : {QStringLiteral("instant"), QStringLiteral("preview")})
+                fixOnce(
+                    app, QStringLiteral("document"), mode, [this, app] { return startEditor(app); }, focusedText);
+            if (app == u"kate") {
+                // Kate was slow now and then: a few more runs for its time.
+                for (int run = 0; run < 3; ++run)
+                    fixOnce(
+                        app, QStringLiteral("document"), QStringLiteral("instant"),
+                        [this, app] { return startEditor(app); }, focusedText);
+            }
+        } else if (app == u"xterm") {
+            checkTerminal();
+        } else {
+            print({app, QString(), QString(), QStringLiteral("unknown app")});
+        }
+    }
+
+private:
+    // Starts the app with `original` in its field and "teh" selected; an empty text when it did,
+    // else why not.
+    using Starter = std::function<QString()>;
+
+    void stopApp()
+    {
+        if (m_app.state() != QProcess::NotRunning) {
+            m_app.terminate();
+            if (!m_app.waitForFinished(5000)) {
+                m_app.kill();
+                m_app.waitForFinished(5000);
+            }
+        }
+    }
+
+    bool startProgram(const QString& program, const QStringList& arguments)
+    {
+        stopApp();
+        if (QStandardPaths::findExecutable(program).isEmpty())
+            return false;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("GNOME_ACCESSIBILITY"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        m_app.setProcessEnvironment(environment);
+        m_app.setStandardOutputFile(QProcess::nullDevice());
+        m_app.setStandardErrorFile(m_folder.filePath(program + QStringLiteral(".log")));
+        m_app.start(program, arguments);
+        return m_app.waitForStarted(startLimit);
+    }
+
+    QString startBrowser(const QString& app, const QString& field)
+    {
+        const QString pagePath = m_folder.filePath(QStringLiteral("page.html"));
+        QFile file(pagePath);
+        if (!file.open(QIODevice::WriteOnly) || file.write(page) != page.size())
+            return QStringLiteral("page not written");
+        file.close();
+        const QString address = QUrl::fromLocalFile(pagePath).toString() + QLatin1Char('#') + field;
+        const QString profile = m_folder.filePath(QStringLiteral("profile-%1").arg(++m_profiles));
+        QDir().mkpath(profile);
+        bool started = false;
+        if (app == u"firefox") {
+            QFile preferences(profile + QStringLiteral("/user.js"));
+            if (!preferences.open(QIODevice::WriteOnly) || preferences.write(firefoxPreferences) < 0)
+                return QStringLiteral("profile not written");
+            preferences.close();
+            started = startProgram(QStringLiteral("firefox-esr"),
+                {QStringLiteral("--no-remote"), QStringLiteral("--profile"), profile, address});
+        } else {
+            QStringList arguments {QStringLiteral("--no-sandbox"), QStringLiteral("--no-first-run"),
+                QStringLiteral("--disable-background-networking"), QStringLiteral("--disable-component-update"),
+                QStringLiteral("--disable-sync"), QStringLiteral("--user-data-dir=") + profile};
+            if (app == u"chromium-a11y")
+                arguments.append(QStringLiteral("--force-renderer-accessibility"));
+            arguments.append(address);
+            started = startProgram(QStringLiteral("chromium"), arguments);
+        }
+        if (!started)
+            return QStringLiteral("not installed or did not start");
+        // The window manager may not give a browser's new window the focus by itself.
+        const QString window = xdotool(
+            {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"), QStringLiteral("STATE:")});
+        if (window.isEmpty())
+            return QStringLiteral("its page did not come up");
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window.section(QLatin1Char('\n'), 0, 0)});
+        if (!waitForField(browserField, original, startLimit))
+            return QStringLiteral("its page did not get the focus");
+        return QString();
+    }
+
+    QString startEditor(const QString& app)
+    {
+        bool started = false;
+        if (app == u"writer") {
+            const QString path = m_folder.filePath(QStringLiteral("document-%1.fodt").arg(++m_documents));
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(writerDocument) < 0)
+                return QStringLiteral("document not written");
+            file.close();
+            started = startProgram(QStringLiteral("lowriter"),
+                {QStringLiteral("--norestore"), QStringLiteral("--nologo"), QStringLiteral("--nofirststartwizard"),
+                    path});
+        } else {
+            const QString path = m_folder.filePath(QStringLiteral("document-%1.txt").arg(++m_documents));
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(original.toUtf8() + '\n') < 0)
+                return QStringLiteral("document not written");
+            file.close();
+            started = app == u"kate" ? startProgram(QStringLiteral("kate"), {QStringLiteral("-n"), path})
+                                     : startProgram(QStringLiteral("gedit"), {QStringLiteral("--standalone"), path});
+        }
+        if (!started)
+            return QStringLiteral("not installed or did not start");
+        const QString windowClass = app == u"writer" ? QStringLiteral("libreoffice-writer") : app;
+        const QString window = xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
+            QStringLiteral("--onlyvisible"), QStringLiteral("--class"), windowClass});
+        if (window.isEmpty())
+            return QStringLiteral("no window came up");
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window.section(QLatin1Char('\n'), -1)});
+        // The document has the focus once its text is read there.
+        if (!waitForField(focusedText, original, startLimit))
+            return QStringLiteral("its document did not get the focus");
+        keys(QStringLiteral("ctrl+Home Right Right Right Right shift+Right shift+Right shift+Right"));
+        QTest::qWait(300);
+        const AccessibleElementPointer focused = Desktop::system().accessibility.focusedElement();
+        if (!focused || focused->selectedText() != selected)
+            return QStringLiteral("the selection was not made");
+        return QString();
+    }
+
+    void fixOnce(
+        const QString& app, const QString& field, const QString& mode, const Starter& start, const FieldReader& read)
+    {
+        Line line {app, field, mode};
+        if (const QString failure = start(); !failure.isEmpty()) {
+            line.replaced = QStringLiteral("—");
+            line.toast = QStringLiteral("could not run: ") + failure;
+            print(line);
+            stopApp();
+            return;
+        }
+        m_state->prefs().setReplaceMode(mode == u"preview" ? ReplaceMode::Preview : ReplaceMode::Instant);
+        Desktop::system().clipboard.setText(usersClipboard);
+        m_feedback.last.clear();
+        const qsizetype recordsBefore = m_state->history().records().size();
+
+        QElapsedTimer timer;
+        timer.start();
+        keys(QStringLiteral("ctrl+alt+g"));
+        if (mode == u"preview") {
+            // Return in the preview, once the result is in.
+            if (!QTest::qWaitFor(
+                    [this] {
+                        return m_coordinator->session()
+                            && m_coordinator->session()->phase().kind() == FixSession::Phase::Kind::Done;
+                    },
+                    fixLimit)) {
+                line.replaced = QStringLiteral("no result");
+                line.toast = m_feedback.last;
+                print(line);
+                stopApp();
+                return;
+            }
+            QTest::qWait(300);
+            timer.restart();
+            keys(QStringLiteral("Return"));
+        }
+        const std::optional<qint64> took = waitForField(read, fixed, fixLimit);
+        // The run's end: the record is there and nothing is under way.
+        QTest::qWaitFor(
+            [this, recordsBefore] {
+                return m_state->history().records().size() > recordsBefore && !m_coordinator->isReplacing()
+                    && !m_state->isWorking() && !m_feedback.last.isEmpty();
+            },
+            fixLimit);
+        const std::optional<QString> now = read();
+        line.replaced = took ? QStringLiteral("exactly") : QStringLiteral("no");
+        line.rest = now && now->startsWith(QStringLiteral("Fix ")) && now->endsWith(QStringLiteral(" text please"))
+            ? QStringLiteral("untouched")
+            : QStringLiteral("CHANGED");
+        if (now && !took)
+            line.replaced = QStringLiteral("no: \"") + *now + QLatin1Char('"');
+        line.time = took ? QStringLiteral("%1 s").arg(double(*took) / 1000, 0, 'f', 2) : QStringLiteral("—");
+        line.toast = m_feedback.last;
+        line.clipboard = Desktop::system().clipboard.text() == usersClipboard
+            ? QStringLiteral("restored")
+            : QStringLiteral("holds: ") + Desktop::system().clipboard.text().value_or(QStringLiteral("nothing"));
+
+        if (took) {
+            // One Ctrl+Z in the app.
+            keys(QStringLiteral("ctrl+z"));
+            const bool back = waitForField(read, original, 3000).has_value();
+            const std::optional<QString> afterUndo = read();
+            line.undo = back ? QStringLiteral("one Ctrl+Z: original")
+                             : QStringLiteral("Ctrl+Z: \"%1\"").arg(afterUndo.value_or(QStringLiteral("?")));
+        }
+        print(line);
+        stopApp();
+    }
+
+    // xterm with a byte logger in the foreground and a line of its output selected: the text is
+    // read, the terminal gets no byte, the result waits in the preview with Copy only.
+    void checkTerminal()
+    {
+        Line line {QStringLiteral("xterm"), QStringLiteral("selected line"), QStringLiteral("instant")};
+        const QString log = m_folder.filePath(QStringLiteral("bytes.log"));
+        const QString script = m_folder.filePath(QStringLiteral("logger.py"));
+        QFile file(script);
+        if (!file.open(QIODevice::WriteOnly) || file.write(terminalByteLogger) < 0)
+            return;
+        file.close();
+        if (!startProgram(QStringLiteral("xterm"),
+                {QStringLiteral("-T"), QStringLiteral("apps-check-terminal"), QStringLiteral("-geometry"),
+                    QStringLiteral("80x10+0+0"), QStringLiteral("-e"), QStringLiteral("/usr/bin/python3"), script, log,
+                    original})
+            || !QTest::qWaitFor([&log] { return QFile::exists(log + QStringLiteral(".ready")); }, startLimit)) {
+            line.toast = QStringLiteral("could not run: not installed or did not start");
+            print(line);
+            return;
+        }
+        m_state->prefs().setReplaceMode(ReplaceMode::Instant);
+        const QString window = xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
+            QStringLiteral("apps-check-terminal")});
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("20"),
+            QStringLiteral("8"), QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("3"),
+            QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+        QTest::qWait(300);
+        Desktop::system().clipboard.setText(usersClipboard);
+        QElapsedTimer timer;
+        timer.start();
+        keys(QStringLiteral("ctrl+alt+g"));
+        const bool shown = QTest::qWaitFor(
+            [this] {
+                return m_coordinator->session()
+                    && m_coordinator->session()->phase().kind() == FixSession::Phase::Kind::Done;
+            },
+            fixLimit);
+        line.time = shown ? QStringLiteral("%1 s").arg(double(timer.elapsed()) / 1000, 0, 'f', 2) : QStringLiteral("—");
+        line.replaced = shown && m_coordinator->session()->capture().text.trimmed() == original ? QStringLiteral("read")
+                                                                                      : QStringLiteral("NOT READ");
+        line.rest = shown && !m_coordinator->session()->capture().canWriteBack() ? QStringLiteral("preview")
+                                                                                 : QStringLiteral("—");
+        const QString terminalName = shown ? m_coordinator->session()->capture().appName : QString();
+        if (shown)
+            m_coordinator->closePreview(true);
+        // A key typed now must be the first byte the program ever read.
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+        keys(QStringLiteral("z"));
+        QTest::qWaitFor(
+            [&log] {
+                QFile bytes(log);
+                return bytes.open(QIODevice::ReadOnly) && !bytes.readAll().isEmpty();
+            },
+            5000);
+        QFile bytes(log);
+        const QByteArray logged = bytes.open(QIODevice::ReadOnly) ? bytes.readAll() : QByteArray();
+        line.undo = logged == "7a\n" ? QStringLiteral("no key reached it")
+                                     : QStringLiteral("KEYS REACHED IT: ") + QString::fromLatin1(logged).simplified();
+        line.clipboard = Desktop::system().clipboard.text() == usersClipboard ? QStringLiteral("untouched")
+                                                                              : QStringLiteral("CHANGED");
+        line.toast
+            = shown ? QStringLiteral("preview with Copy only (") + terminalName + QLatin1Char(')') : m_feedback.last;
+        print(line);
+        stopApp();
+    }
+
+    scrivlet::testing::SettingsFiles m_settingsFiles;
+    QTemporaryDir m_folder;
+    LoopbackHttpServer m_server;
+    std::unique_ptr<UserDefaults> m_defaults;
+    std::unique_ptr<AppState> m_state;
+    WatchedFeedback m_feedback;
+    std::unique_ptr<DesktopFixPanels> m_panels;
+    std::unique_ptr<FixCoordinator> m_coordinator;
+    QProcess m_app;
+    int m_profiles = 0;
+    int m_documents = 0;
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    QStringList apps = application.arguments().mid(1);
+    if (apps.isEmpty()) {
+        apps = {QStringLiteral("firefox"), QStringLiteral("chromium"), QStringLiteral("chromium-a11y"),
+            QStringLiteral("writer"), QStringLiteral("kate"), QStringLiteral("gedit"), QStringLiteral("xterm")};
+    }
+    AppsCheck check;
+    if (!check.setUp()) {
+        std::fprintf(stderr, "apps_check: the fix pipeline did not start\n");
+        return 1;
+    }
+    print({QStringLiteral("app"), QStringLiteral("field"), QStringLiteral("mode"), QStringLiteral("replaced"),
+        QStringLiteral("rest"), QStringLiteral("undo"), QStringLiteral("clipboard"), QStringLiteral("time"),
+        QStringLiteral("toast")});
+    for (const QString& app : apps)
+        check.run(app);
+    check.tearDown();
+    return 0;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+// What the desktop tests and the apps check share to drive real programs: xdotool, the real
+// toasts with a record of what they said, and a program that logs every byte a terminal sends it.
+#include "app/DesktopFixFeedback.h"
+#include "fix/FixFeedback.h"
+
+#include <QProcess>
+#include <QStringList>
+
+namespace scrivlet::test {
+
+// Runs xdotool and gives what it printed.
+inline QString xdotool(const QStringList& arguments, int timeout = 30000)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    process.waitForFinished(timeout);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// Shows the real toasts and remembers them: their titles, and the last one that was no working
+// notice as "title · detail".
+class WatchedFeedback : public FixFeedback
+{
+public:
+    void showToast(
+        const ToastView& view, const std::optional<ScreenRect>& anchor, double duration, bool sticky) override
+    {
+        titles.append(view.title);
+        if (view.style != Toast::Style::Working)
+            last = view.title + (view.detail ? QStringLiteral(" · ") + *view.detail : QString());
+        m_desktop.showToast(view, anchor, duration, sticky);
+    }
+    void hideToast() override { m_desktop.hideToast(); }
+    bool askForAccessibility() override { return false; }
+    void showSettings(SettingsPane) override { }
+
+    QStringList titles;
+    QString last;
+
+private:
+    DesktopFixFeedback m_desktop;
+};
+
+// A Python program for a terminal's foreground: `logger.py LOG LINE` prints LINE, then reads the
+// terminal byte by byte in raw mode (so Ctrl+C arrives as 0x03 instead of ending it) and appends
+// each byte's hex value on a line of its own to LOG. LOG.ready appears once it reads.
+inline const QByteArray terminalByteLogger = R"(
+import os, sys, tty
+log = open(sys.argv[1], 'ab', buffering=0)
+print(sys.argv[2], flush=True)
+tty.setraw(0)
+open(sys.argv[1] + '.ready', 'w').close()
+while True:
+    byte = os.read(0, 1)
+    if not byte:
+        break
+    log.write(byte.hex().encode() + b'\n')
+)";
+
+} // namespace scrivlet::test
