@@ -1,6 +1,7 @@
 #include "shell/SchemeHandlerEntry.h"
 
 #include "core/BuildSettings.h"
+#include "core/StoredFile.h"
 #include "shell/LoginItem.h"
 
 #include <QDir>
@@ -33,8 +34,9 @@ std::optional<FileWriteError> registerSchemeHandler(const QString& executable, Q
     const QString path
         = QDir(applicationsFolder).filePath(QString::fromLatin1(build::desktopEntryId) + QStringLiteral(".desktop"));
     const QByteArray entry = schemeHandlerEntry(executable);
-    QFile existing(path);
-    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == entry)
+    // Read on every start: a FIFO or a huge file put there must neither hang the start nor fill memory.
+    const StoredFileContents existing = readStoredFile(path, 64 * 1024);
+    if (existing.kind == StoredFileContents::Kind::Read && existing.bytes == entry)
         return std::nullopt;
     if (!QDir().mkpath(applicationsFolder))
         return FileWriteError {

@@ -9,3 +9,11 @@ add_dependencies(app_test_palette_at_launch_desktop platform_qt_text_target scri
 target_compile_definitions(app_test_palette_at_launch_desktop PRIVATE
     SCRIVLET_PROGRAM="$<TARGET_FILE:scrivlet>"
     SCRIVLET_QT_TEXT_TARGET="$<TARGET_FILE:platform_qt_text_target>")
+
+add_dependencies(app_test_model_download_desktop scrivlet)
+target_compile_definitions(app_test_model_download_desktop PRIVATE SCRIVLET_PROGRAM="$<TARGET_FILE:scrivlet>")
+
+add_dependencies(app_test_no_accessibility_bus_desktop platform_qt_text_target scrivlet)
+target_compile_definitions(app_test_no_accessibility_bus_desktop PRIVATE
+    SCRIVLET_PROGRAM="$<TARGET_FILE:scrivlet>"
+    SCRIVLET_QT_TEXT_TARGET="$<TARGET_FILE:platform_qt_text_target>")

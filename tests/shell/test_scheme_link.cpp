@@ -1,5 +1,6 @@
 #include "shell/SchemeHandlerEntry.h"
 #include "shell/SchemeLink.h"
+#include "support/FileInspection.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +9,7 @@
 #include <QTest>
 
 using namespace scrivlet;
+using namespace scrivlet::test;
 
 Q_DECLARE_METATYPE(std::optional<SchemeLink>)
 
@@ -85,6 +87,14 @@ private slots:
         QCOMPARE(QFileInfo(entry.fileName()).lastModified(), modified);
         QCOMPARE(registerSchemeHandler(QStringLiteral("/usr/bin/scrivlet"), applications), std::nullopt);
         QVERIFY(schemeHandlerEntry(QStringLiteral("/usr/bin/scrivlet")).contains("Exec=\"/usr/bin/scrivlet\" %u"));
+
+        // Read at every start: a FIFO in its place does not hang the start, and is replaced.
+        QVERIFY(QFile::remove(entry.fileName()));
+        std::optional<FileWriteError> failure;
+        QVERIFY(
+            returnsDespiteFifoAt(entry.fileName(), [&] { failure = registerSchemeHandler(executable, applications); }));
+        QCOMPARE(failure, std::nullopt);
+        QCOMPARE(contentsOf(entry.fileName()), schemeHandlerEntry(executable));
     }
 };
 
