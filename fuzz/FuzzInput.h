@@ -3,9 +3,9 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
@@ -46,15 +46,14 @@ inline void ensureApplication()
         new QCoreApplication(argc, argv);
 }
 
-// A folder of this process in memory, made once.
+// A folder of this process, made once and removed when the program ends: under
+// $SCRIVLET_FUZZ_FOLDER (scripts/run-fuzzers.sh gives each run one and removes it, also after a
+// crash), else in memory under /dev/shm.
 inline QString privateFolder()
 {
-    static const QString folder = [] {
-        const QString path = QStringLiteral("/dev/shm/scrivlet-fuzz-%1").arg(QCoreApplication::applicationPid());
-        QDir().mkpath(path);
-        return path;
-    }();
-    return folder;
+    static const QTemporaryDir folder(qEnvironmentVariable("SCRIVLET_FUZZ_FOLDER", QStringLiteral("/dev/shm"))
+        + QStringLiteral("/scrivlet-fuzz-XXXXXX"));
+    return folder.path();
 }
 
 // Replaces the file `name` in the private folder with `bytes` and gives its path.

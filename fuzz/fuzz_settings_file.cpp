@@ -9,6 +9,8 @@
 #include "model/Preferences.h"
 #include "platform/Clock.h"
 
+#include <QDir>
+
 namespace {
 
 class FixedClock final : public scrivlet::Clock

@@ -18,10 +18,15 @@ cmake --build --preset fuzz --target fuzzers -j "${JOBS:-$(nproc)}"
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  for program in build/fuzz/fuzz/fuzz_*; do
-    [ -x "$program" ] && targets+=("$(basename "$program")")
+  # One program per fuzz/fuzz_<name>.cpp (the build folder also holds their fuzz_*_autogen folders).
+  for source in fuzz/fuzz_*.cpp; do
+    targets+=("$(basename "$source" .cpp)")
   done
 fi
+
+# The files the targets write go to a folder in memory that is removed however a run ends.
+work=$(mktemp -d /dev/shm/scrivlet-fuzz-run.XXXXXX)
+trap 'rm -rf "$work"' EXIT
 
 status=0
 for target in "${targets[@]}"; do
@@ -32,11 +37,12 @@ for target in "${targets[@]}"; do
   # Seeds, when the target has some, start the corpus.
   [ -d "fuzz/seeds/$target" ] && cp -n fuzz/seeds/"$target"/* "$corpus"/ 2>/dev/null || true
   set +e
-  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 QT_QPA_PLATFORM=offscreen \
+  SCRIVLET_FUZZ_FOLDER=$work ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 QT_QPA_PLATFORM=offscreen \
     "build/fuzz/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
     -artifact_prefix="$findings/" -print_final_stats=1 "$corpus" >"$log" 2>&1
   code=$?
   set -e
+  rm -rf "${work:?}"/*
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   found=$(find "$findings" -type f | wc -l)
   printf '%-22s %10s executions  %6s inputs in corpus  %s findings\n' \

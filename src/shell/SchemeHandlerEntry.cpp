@@ -2,7 +2,7 @@
 
 #include "core/BuildSettings.h"
 #include "core/StoredFile.h"
-#include "shell/LoginItem.h"
+#include "shell/Autostart.h"
 
 #include <QDir>
 #include <QFile>
