@@ -199,7 +199,7 @@ private slots:
         bool on = true;
         QVERIFY(returnsDespiteFifoAt(path, [&] { on = launchesAtLogin(folder.path()); }));
         QVERIFY(!on);
-        std::optional<LoginItemError> failure;
+        std::optional<AutostartError> failure;
         QVERIFY(QFile::remove(path));
         QVERIFY(returnsDespiteFifoAt(
             path, [&] { failure = setLaunchAtLogin(true, folder.path(), QStringLiteral("/bin/x")); }));
