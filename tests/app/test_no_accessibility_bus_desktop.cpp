@@ -72,9 +72,13 @@ private slots:
     void startsAndFixesThroughTheClipboard()
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        // No session bus of this user's: nothing answers there.
+        // No session bus of this user's, and an accessibility bus that does not let us in (as
+        // another user's does): nothing answers on either. The display still names the desktop's
+        // own accessibility bus, so that one is taken away too.
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
             QStringLiteral("unix:path=") + QDir::temp().filePath(QStringLiteral("no-such-bus")));
+        environment.insert(QStringLiteral("AT_SPI_BUS_ADDRESS"),
+            QStringLiteral("unix:path=") + QDir::temp().filePath(QStringLiteral("no-such-accessibility-bus")));
         m_program.setProcessEnvironment(environment);
         m_program.setProcessChannelMode(QProcess::ForwardedChannels);
         m_program.start(QStringLiteral(SCRIVLET_PROGRAM));
