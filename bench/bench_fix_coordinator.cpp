@@ -54,7 +54,7 @@ class SilentFeedback : public FixFeedback
 public:
     void showToast(const ToastView&, const std::optional<ScreenRect>&, double, bool) override { }
     void hideToast() override { }
-    bool askForAccessibility() override { return false; }
+    void askForAccessibility(std::function<void(bool)> answered) override { answered(false); }
     void showSettings(SettingsPane) override { }
 };
 

@@ -4,6 +4,7 @@
 #include "app/InstanceSocketCopies.h"
 #include "app/LinkRouting.h"
 #include "app/MessageBoxAlerts.h"
+#include "app/SettingsSaveNotice.h"
 #include "app/StatusMenu.h"
 #include "app/WindowManager.h"
 #include "core/BuildSettings.h"
@@ -32,6 +33,7 @@
 #include "ui/ConfirmationDialog.h"
 #include "ui/Theme.h"
 #include "ui/ThemeFollowers.h"
+#include "ui/Toast.h"
 #include "welcome/AboutView.h"
 #include "welcome/OnboardingView.h"
 #include "welcome/SupportView.h"
@@ -107,6 +109,9 @@ int main(int argc, char* argv[])
     // before the first shortcut can fire.
     Desktop& desktop = Desktop::system();
     AppState& state = AppState::shared();
+    // Saves happen on later turns of the event loop, so this sees the first one too.
+    tellWhenSettingsCannotBeSaved(UserDefaults::standard(),
+        [](const ToastView& view) { Toast::show(view, std::nullopt, Toast::warningDuration, false); });
     Theme::shared().follow(state.prefs());
     keepApplicationThemed();
     WindowManager& windows = WindowManager::shared();

@@ -7,8 +7,6 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 
-#include <memory>
-
 namespace scrivlet {
 
 void DesktopFixFeedback::showToast(
@@ -22,14 +20,26 @@ void DesktopFixFeedback::hideToast()
     Toast::hide();
 }
 
-bool DesktopFixFeedback::askForAccessibility()
+void DesktopFixFeedback::askForAccessibility(std::function<void(bool)> answered)
 {
+    // A closed alert lingers until its deletion comes round: only one still up is raised.
+    if (m_accessibilityAlert && m_accessibilityAlert->isVisible()) {
+        m_accessibilityAlert->raise();
+        m_accessibilityAlert->activateWindow();
+        return;
+    }
     const AlertBox made = makeAlertBox({AccessibilityAlert::message(), AccessibilityAlert::informativeText(),
         {AccessibilityAlert::allowButton(), AccessibilityAlert::notNowButton()}});
-    const std::unique_ptr<QMessageBox> alert(made.box);
+    QMessageBox* alert = made.box;
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::ApplicationModal);
+    QObject::connect(alert, &QMessageBox::finished, alert,
+        [alert, allow = made.buttons.first(), answered = std::move(answered)](
+            int) { answered(alert->clickedButton() == allow); });
+    m_accessibilityAlert = alert;
+    alert->show();
+    alert->raise();
     alert->activateWindow();
-    alert->exec();
-    return alert->clickedButton() == made.buttons.first();
 }
 
 void DesktopFixFeedback::showSettings(SettingsPane pane)

@@ -27,7 +27,8 @@ int percent(qint64 received, qint64 total)
 StatusLineInputs StatusLineInputs::from(AppState& state, QDateTime now)
 {
     StatusLineInputs inputs;
-    inputs.trusted = state.permissions().isTrusted();
+    // Without an accessibility bus there is nothing to allow: the menu's own row says so once.
+    inputs.trusted = state.permissions().isTrusted() || !state.permissions().isBusAvailable();
     inputs.pausedUntil = state.pausedUntil();
     inputs.now = std::move(now);
     const QList<LocalModelInfo> downloading = state.models().downloadingModels();

@@ -5,6 +5,7 @@
 #include "model/AppRulesStore.h"
 #include "model/Preferences.h"
 #include "platform/RunningApplication.h"
+#include "shell/AccessibilityTexts.h"
 #include "shell/AppState.h"
 #include "shell/PermissionMonitor.h"
 #include "ui/RelativeDate.h"
@@ -116,7 +117,10 @@ QList<MenuRow> statusMenuRows(const StatusMenuState& state, const QLocale& local
     const bool paused = state.isPaused();
     QList<MenuRow> rows {MenuRow::header(), MenuRow::separator()};
 
-    if (!state.trusted)
+    if (!state.busAvailable)
+        rows.append(item(AccessibilityAlert::busUnavailableTitle(), QStringLiteral("exclamationmark.triangle.fill"),
+            command(Kind::None), false));
+    else if (!state.trusted)
         rows.append(item(QStringLiteral("Allow Accessibility Access…"), QStringLiteral("exclamationmark.triangle.fill"),
             command(Kind::ShowAccessibilityAlert)));
     if (!state.defaultUsable)
@@ -189,6 +193,7 @@ StatusMenuState StatusMenuState::from(AppState& state, const std::optional<Runni
 {
     StatusMenuState menu;
     menu.trusted = state.permissions().isTrusted();
+    menu.busAvailable = state.permissions().isBusAvailable();
     const std::optional<EngineChoice>& defaultEngine = state.prefs().defaultEngine();
     menu.defaultEngine = defaultEngine;
     menu.defaultUsable = defaultEngine && state.isUsable(*defaultEngine);

@@ -92,6 +92,8 @@ struct StatusMenuState
     };
 
     bool trusted = true;
+    // Whether there is an accessibility bus at all (without one there is nothing to allow).
+    bool busAvailable = true;
     bool defaultUsable = false;
     std::optional<QDateTime> pausedUntil;
     QDateTime now;

@@ -156,8 +156,15 @@ void UserDefaults::flush()
     if (!m_savePending)
         return;
     m_savePending = false;
-    // Settings swallow write errors: the in-memory value stays in force for this run.
-    writeFileAtomically(m_filePath, QByteArray::fromStdString(m_values.dump(2)), 0600);
+    // A failed write keeps the values in force for this run; the next change writes them all again.
+    const std::optional<FileWriteError> failure
+        = writeFileAtomically(m_filePath, QByteArray::fromStdString(m_values.dump(2)), 0600);
+    if (!failure) {
+        m_saveFailing = false;
+        return;
+    }
+    if (!std::exchange(m_saveFailing, true))
+        emit saveFailed(failure->message);
 }
 
 const Json* UserDefaults::valueOf(const QString& key, Type type) const

@@ -74,9 +74,15 @@ public:
     // is on disk before they go on (before writing another file that depends on it) call it.
     void flush();
 
+    // Whether the last write of the file failed (the values stay in force for this run).
+    bool isSaveFailing() const { return m_saveFailing; }
+
 signals:
     // After a key's stored value changed (set to a different value, or removed).
     void changed(const QString& key);
+    // A write of the file failed after the last one succeeded (once until one succeeds again);
+    // `message` names the file and why. Every later change tries to write everything again.
+    void saveFailed(const QString& message);
 
 private:
     void load();
@@ -91,6 +97,7 @@ private:
     nlohmann::json m_values = nlohmann::json::object();
     bool m_savePending = false;
     bool m_saveScheduled = false;
+    bool m_saveFailing = false;
 };
 
 } // namespace scrivlet

@@ -65,6 +65,12 @@ QCoro::Task<std::optional<EngineError>> checkResponse(EngineTransfer& transfer, 
     co_return EngineError::http(*status, errorMessage(body), provider);
 }
 
+EngineError replyStoppedEarly(const QString& provider)
+{
+    return EngineError::generationFailed(
+        QStringLiteral("The reply from %1 stopped before it was complete. Try again.").arg(provider));
+}
+
 StreamFailure engineFailure(const StreamFailure& failure, const QString& host, bool isLocalServer)
 {
     if (isConnectivityError(failure))
@@ -127,10 +133,8 @@ TextStream streamCloudReply(Expected<CloudRequest, EngineError> request, std::un
         }
     }
     if (!reader->saidItEnded()) {
-        const StreamFailure cutOff(TransportError {.networkError = QNetworkReply::RemoteHostClosedError,
-            .timedOut = false,
-            .message = QStringLiteral("The server closed the connection before the reply was complete.")});
-        co_yield StreamItem(engineFailure(cutOff, peer.host, peer.isLocalServer));
+        // The server was reached and answered; its reply just never said it was complete.
+        co_yield StreamItem(StreamFailure(replyStoppedEarly(peer.provider)));
         co_return;
     }
     if (const std::optional<EngineError> error = reader->endOfReply())

@@ -49,6 +49,10 @@ QCoro::Task<std::optional<EngineError>> checkResponse(EngineTransfer& transfer, 
 // transport error passes unchanged.
 StreamFailure engineFailure(const StreamFailure& failure, const QString& host, bool isLocalServer);
 
+// What a reply whose body ended before the dialect's end marker fails with: the server was reached,
+// but what came is no whole reply.
+EngineError replyStoppedEarly(const QString& provider);
+
 // Reads one dialect's event stream line by line.
 class CloudReplyReader
 {
@@ -93,8 +97,8 @@ struct CloudPeer
 
 // Sends `request` through the engine session, checks the status, hands every line of the body to
 // `reader` as it arrives and yields its pieces. The body ends the last line and closes an event still
-// open; a body that ends before the reader saw its dialect's end marker is a lost connection
-// (EngineError::unreachable). Cancelling `token`, or dropping the stream, aborts the request.
+// open; a body that ends before the reader saw its dialect's end marker is replyStoppedEarly. Cancelling `token`, or
+// dropping the stream, aborts the request.
 TextStream streamCloudReply(Expected<CloudRequest, EngineError> request, std::unique_ptr<CloudReplyReader> reader,
     CloudPeer peer, CancelToken token);
 

@@ -96,9 +96,22 @@ QString LocalModelInfo::detailText() const
     return parts.join(QStringLiteral(" · "));
 }
 
+QUrl modelHubURL()
+{
+    // Users behind a mirror of the hub already name it in HF_ENDPOINT for the hub's own tools.
+    QString endpoint = qEnvironmentVariable("HF_ENDPOINT").trimmed();
+    const QUrl url(endpoint, QUrl::StrictMode);
+    if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https") || url.host().isEmpty()
+        || url.hasQuery() || url.hasFragment())
+        return QUrl(publicModelHubURL);
+    if (!endpoint.endsWith(u'/'))
+        endpoint += u'/';
+    return QUrl(endpoint);
+}
+
 const QList<LocalModelInfo>& LocalModelInfo::catalog()
 {
-    static const QList<LocalModelInfo> models = catalog(QUrl(publicModelHubURL));
+    static const QList<LocalModelInfo> models = catalog(modelHubURL());
     return models;
 }
 

@@ -39,7 +39,7 @@ struct LocalModelInfo
     // "2.5 GB · needs 6 GB memory · best all-rounder"; added models leave out the memory part.
     QString detailText() const;
 
-    // The six catalog models, pointing at the public model hub. Built once, on first use.
+    // The six catalog models, pointing at modelHubURL(). Built once, on first use.
     static const QList<LocalModelInfo>& catalog();
     // The same rows downloaded from another hub: `hubBaseURL` ends in "/" (tests serve files from
     // 127.0.0.1 this way).
@@ -60,6 +60,10 @@ struct LocalModelInfo
 
 // The public model hub the catalog downloads from.
 inline const QString publicModelHubURL = QStringLiteral("https://huggingface.co/");
+
+// Where the catalog downloads from: $HF_ENDPOINT when it is an http(s) address (a mirror of the
+// hub), with a "/" added at its end when it has none; otherwise the public hub.
+QUrl modelHubURL();
 
 size_t qHash(const LocalModelInfo& model, size_t seed = 0);
 

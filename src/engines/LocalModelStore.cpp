@@ -83,7 +83,7 @@ LocalModelStore::LocalModelStore(UserDefaults& defaults, std::optional<QString> 
     , m_resources(resources ? *resources : SystemResources::system())
     , m_directory(directory ? *directory : defaultDirectory())
 {
-    QDir().mkpath(m_directory);
+    ProductFolders::ensurePrivateFolder(m_directory);
     removeLeftoverFiles();
     loadCustomModels();
     refreshStates();

@@ -110,6 +110,9 @@ public:
     std::optional<qint64> freeSpace() const;
 
     void refreshStates();
+    // A transfer that receives nothing for this long fails as offline and can be resumed (60 s
+    // unless set; for transfers started later).
+    void setStallTimeout(std::chrono::milliseconds timeout) { m_stallTimeout = timeout; }
     void download(const QString& id);
     void pause(const QString& id);
     void cancelDownload(const QString& id);
@@ -164,6 +167,7 @@ private:
     QNetworkAccessManager m_session;
     QMap<QString, QPointer<ModelDownload>> m_tasks;
     QMap<QString, ModelDownloadResume> m_resumeData;
+    std::chrono::milliseconds m_stallTimeout {std::chrono::seconds(60)};
     QMap<QString, std::pair<QElapsedTimer, qint64>> m_speedSamples;
     std::optional<SleepInhibitor::Cookie> m_awake; // held while any download runs
     std::function<void()> m_onChange;

@@ -106,6 +106,7 @@ void LocalModelStore::download(const QString& id)
     const qint64 resumedBytes = resume ? resume->bytes : 0;
     auto* task = new ModelDownload(m_session, *found->downloadURL, waitingFilePath(id), resume, this);
     task->setLargestSize(found->sizeBytes);
+    task->setStallTimeout(m_stallTimeout);
     connect(task, &ModelDownload::progress, this, [this, task, id](qint64 written, qint64 expected) {
         if (isCurrent(task, id))
             updateProgress(id, written, expected);
@@ -114,6 +115,10 @@ void LocalModelStore::download(const QString& id)
     connect(task, &ModelDownload::failed, this, [this, task, id](const ModelDownloadFailure& failure) {
         if (!isCurrent(task, id))
             return;
+        // Nothing to continue from (a file past its size, a failed write): the waiting file goes now,
+        // not at the next start.
+        if (!failure.resume)
+            QFile::remove(waitingFilePath(id));
         failDownload(id,
             failure.offline ? QStringLiteral("You’re offline. Connect to the internet and try again.")
                             : QStringLiteral("The download stopped: ") + failure.description,

@@ -15,6 +15,9 @@ QString tooLargeDescription()
 namespace {
 
 constexpr qint64 readPieceBytes = 1 << 20;
+// An error answer's body is not kept; past this much of it the transfer is ended (an endless
+// body would otherwise be read to its end).
+constexpr qint64 errorBodyLimit = 16 * 1024;
 
 bool isSuccess(int status)
 {
@@ -66,10 +69,26 @@ void ModelDownload::start()
     m_reply = m_network.get(request);
     connect(m_reply, &QNetworkReply::readyRead, this, &ModelDownload::readBody);
     connect(m_reply, &QNetworkReply::finished, this, &ModelDownload::end);
+    // Qt's own transfer timeout would also end a slow but steady download; this one only ends a
+    // silent one.
+    m_stallTimer.setSingleShot(true);
+    m_stallTimer.setInterval(m_stallTimeout);
+    connect(&m_stallTimer, &QTimer::timeout, this, &ModelDownload::stalled, Qt::UniqueConnection);
+    connect(m_reply, &QNetworkReply::metaDataChanged, &m_stallTimer, qOverload<>(&QTimer::start));
+    m_stallTimer.start();
+}
+
+void ModelDownload::stalled()
+{
+    if (!m_reply)
+        return;
+    m_stalled = true;
+    m_reply->abort();
 }
 
 void ModelDownload::stop()
 {
+    m_stallTimer.stop();
     if (m_reply) {
         QNetworkReply* reply = m_reply;
         m_reply = nullptr;
@@ -121,8 +140,12 @@ void ModelDownload::readBody()
         return;
     if (!m_headersRead)
         readHeaders();
+    if (!m_ending)
+        m_stallTimer.start();
     if (!isSuccess(m_status)) {
-        m_reply->skip(m_reply->bytesAvailable());
+        m_skippedErrorBytes += m_reply->skip(m_reply->bytesAvailable());
+        if (m_skippedErrorBytes > errorBodyLimit && !m_ending)
+            m_reply->abort();
         return;
     }
     // One reused buffer: reading everything at once makes a fresh allocation of whatever piled up.
@@ -154,6 +177,7 @@ void ModelDownload::end()
     if (!m_reply || m_ending)
         return;
     m_ending = true;
+    m_stallTimer.stop();
     readBody();
     if (!m_reply)
         return;
@@ -180,7 +204,8 @@ void ModelDownload::end()
         emit finished(m_status);
         return;
     }
-    const bool offline = error == QNetworkReply::NetworkSessionFailedError
+    // A connection that went silent counts as one that went away: the user can resume later.
+    const bool offline = m_stalled || error == QNetworkReply::NetworkSessionFailedError
         || error == QNetworkReply::TemporaryNetworkFailureError || error == QNetworkReply::HostNotFoundError;
     emit failed({.description = errorText, .offline = offline, .resume = resumeData()});
 }

@@ -5,7 +5,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
+
+#include <chrono>
 
 #include <optional>
 
@@ -54,6 +57,9 @@ public:
     // A file that would grow past `bytes` is damaged (the catalog pins each model's exact size): the
     // transfer stops there and fails without resume data. 0, the default: no limit.
     void setLargestSize(qint64 bytes) { m_largestSize = bytes; }
+    // A transfer that receives nothing for this long (60 s by default) is stopped and fails as
+    // offline, with resume data for what it wrote.
+    void setStallTimeout(std::chrono::milliseconds timeout) { m_stallTimeout = timeout; }
 
     void start();
     // Stops the transfer; no signal follows. The file keeps what was written.
@@ -65,7 +71,7 @@ signals:
     // Bytes in the file so far and the expected size of the whole file (0 when unknown).
     void progress(qint64 written, qint64 expected);
     // The transfer ended with an HTTP answer. With a status from 200 to 299 the file is complete
-    // and closed; with any other status the body was not kept.
+    // and closed; with any other status the body was not kept (and at most 16 KiB of it read).
     void finished(int status);
     // The transfer broke off (no signal when stopped on purpose).
     void failed(ModelDownloadFailure failure);
@@ -74,6 +80,7 @@ private:
     void readHeaders();
     void readBody();
     void end();
+    void stalled();
 
     QNetworkAccessManager& m_network;
     QUrl m_url;
@@ -81,6 +88,10 @@ private:
     QByteArray m_buffer;
     std::optional<ModelDownloadResume> m_resume;
     QPointer<QNetworkReply> m_reply;
+    QTimer m_stallTimer;
+    std::chrono::milliseconds m_stallTimeout {std::chrono::seconds(60)};
+    qint64 m_skippedErrorBytes = 0;
+    bool m_stalled = false;
     QByteArray m_validator;
     qint64 m_written = 0;
     qint64 m_expected = 0;

@@ -261,10 +261,14 @@ void FixCoordinator::returnFocusToTarget()
 
 void FixCoordinator::showAccessibilityAlert()
 {
-    if (!m_services.feedback.askForAccessibility())
-        return;
-    m_services.state.permissions().requestAccess();
-    m_services.state.permissions().openAccessibilitySettings();
+    // The coordinator lives as long as the program; the permissions with the state it holds.
+    PermissionMonitor& permissions = m_services.state.permissions();
+    m_services.feedback.askForAccessibility([&permissions](bool allow) {
+        if (!allow)
+            return;
+        permissions.requestAccess();
+        permissions.openAccessibilitySettings();
+    });
 }
 
 } // namespace scrivlet

@@ -139,6 +139,7 @@ QCoro::Task<std::optional<StreamFailure>> FixCoordinator::streamReply(
     const std::unique_ptr<TextEngine> engine = std::move(*made);
 
     TextStream stream = engine->stream(request, token);
+    const qsizetype limit = replyLengthLimit(request);
     QString streamed;
     QCORO_FOREACH(const StreamItem& item, stream)
     {
@@ -146,6 +147,9 @@ QCoro::Task<std::optional<StreamFailure>> FixCoordinator::streamReply(
             co_return StreamFailure(StreamCancelled {});
         if (const auto* piece = std::get_if<QString>(&item)) {
             streamed += *piece;
+            // Leaving the loop drops the stream, which stops the engine.
+            if (streamed.size() > limit)
+                co_return StreamFailure(replyTooLong());
             session->setStreamed(streamed);
         } else {
             co_return std::get<StreamFailure>(item);

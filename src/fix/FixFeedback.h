@@ -3,6 +3,7 @@
 #include "ui/ScreenGeometry.h"
 #include "ui/Toast.h"
 
+#include <functional>
 #include <optional>
 
 namespace scrivlet {
@@ -20,9 +21,10 @@ public:
     virtual void showToast(const ToastView& view, const std::optional<ScreenRect>& anchor, double duration, bool sticky)
         = 0;
     virtual void hideToast() = 0;
-    // The modal alert that explains the accessibility permission. True when the user chose to
-    // turn it on.
-    virtual bool askForAccessibility() = 0;
+    // The alert that explains the accessibility permission, shown without waiting for the user:
+    // `answered` runs later with true when the user chose to turn it on. While one is up, asking
+    // again only raises it (and `answered` of the later ask is never called).
+    virtual void askForAccessibility(std::function<void(bool)> answered) = 0;
     virtual void showSettings(SettingsPane pane) = 0;
 };
 

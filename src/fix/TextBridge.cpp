@@ -85,7 +85,8 @@ QCoro::Task<Expected<TextCapture, CaptureError>> TextBridge::capture(bool allowW
     if (front && front->isTerminal)
         co_return captureTerminal(*front);
 
-    if (!m_desktop.accessibility.isEnabled())
+    // Without an accessibility bus at all there is nothing to switch on: the copy path is the way.
+    if (m_desktop.accessibility.isAvailable() && !m_desktop.accessibility.isEnabled())
         co_return CaptureError::notTrusted();
 
     Accessibility& accessibility = m_desktop.accessibility;

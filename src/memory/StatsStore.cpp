@@ -3,6 +3,7 @@
 #include "core/Observable.h"
 #include "core/SaturatingCount.h"
 #include "core/UserDefaults.h"
+#include "model/UnreadableValue.h"
 
 namespace scrivlet {
 namespace {
@@ -19,10 +20,23 @@ StatsStore::StatsStore(UserDefaults& defaults, const Clock& clock, QObject* pare
     , m_defaults(defaults)
     , m_clock(clock)
 {
-    m_day = m_defaults.string(dayKey).value_or(todayKey());
-    m_fixesToday = m_defaults.integer(fixesTodayKey).value_or(0);
-    m_typosToday = m_defaults.integer(typosTodayKey).value_or(0);
-    m_totalFixes = m_defaults.integer(totalFixesKey).value_or(0);
+    // A count stored as another type reads as none, and the next save would overwrite it: it is
+    // copied aside first.
+    const auto keepAsideUnless = [this](const QString& key, bool readable) {
+        if (!readable && m_defaults.contains(key))
+            keepUnreadableValueAside(m_defaults, key);
+    };
+    const std::optional<QString> day = m_defaults.string(dayKey);
+    keepAsideUnless(dayKey, day.has_value());
+    m_day = day.value_or(todayKey());
+    const auto count = [&](const QString& key) {
+        const std::optional<qint64> value = m_defaults.integer(key);
+        keepAsideUnless(key, value.has_value());
+        return value.value_or(0);
+    };
+    m_fixesToday = count(fixesTodayKey);
+    m_typosToday = count(typosTodayKey);
+    m_totalFixes = count(totalFixesKey);
     rollOverIfNeeded();
 }
 

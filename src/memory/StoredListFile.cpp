@@ -16,7 +16,74 @@ namespace {
 // rather than read into memory.
 constexpr qint64 largestFileSize = 128LL << 20;
 
+bool isJsonSpace(char character)
+{
+    return character == ' ' || character == '\t' || character == '\n' || character == '\r';
+}
+
+qsizetype skipSpace(QByteArrayView text, qsizetype at)
+{
+    while (at < text.size() && isJsonSpace(text[at]))
+        ++at;
+    return at;
+}
+
+QByteArrayView trimmed(QByteArrayView text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && isJsonSpace(text[start]))
+        ++start;
+    while (end > start && isJsonSpace(text[end - 1]))
+        --end;
+    return text.sliced(start, end - start);
+}
+
 } // namespace
+
+bool forEachArrayElement(QByteArrayView text, const std::function<bool(QByteArrayView)>& element)
+{
+    qsizetype at = skipSpace(text, 0);
+    if (at >= text.size() || text[at] != '[')
+        return false;
+    at = skipSpace(text, at + 1);
+    if (at < text.size() && text[at] == ']')
+        return skipSpace(text, at + 1) == text.size();
+    // Each element runs to the next comma or the closing bracket outside strings and nested values;
+    // whether it is valid JSON is the element parser's to say.
+    while (at < text.size()) {
+        const qsizetype start = at;
+        qsizetype depth = 0;
+        bool inString = false;
+        for (; at < text.size(); ++at) {
+            const char character = text[at];
+            if (inString) {
+                if (character == '\\')
+                    ++at;
+                else if (character == '"')
+                    inString = false;
+            } else if (character == '"') {
+                inString = true;
+            } else if (character == '[' || character == '{') {
+                ++depth;
+            } else if (character == ']' || character == '}') {
+                if (depth == 0)
+                    break;
+                --depth;
+            } else if (character == ',' && depth == 0) {
+                break;
+            }
+        }
+        if (at >= text.size() || !element(trimmed(text.sliced(start, at - start))))
+            return false;
+        if (text[at] == ']')
+            return skipSpace(text, at + 1) == text.size();
+        if (text[at] != ',')
+            return false;
+        ++at;
+    }
+    return false;
+}
 
 StoredListFile::StoredListFile(QString path, const Clock& clock)
     : m_path(std::move(path))
@@ -27,18 +94,19 @@ StoredListFile::StoredListFile(QString path, const Clock& clock)
     removeStaleTemporaryFiles(m_path);
 }
 
-std::optional<nlohmann::json> StoredListFile::readArray()
+bool StoredListFile::readElements(const std::function<bool(const nlohmann::json&)>& take)
 {
     const StoredFileContents contents = readStoredFile(m_path, largestFileSize);
     if (contents.kind == StoredFileContents::Kind::Missing)
-        return nlohmann::json::array();
-    if (contents.kind == StoredFileContents::Kind::Read) {
-        nlohmann::json parsed = nlohmann::json::parse(contents.bytes.cbegin(), contents.bytes.cend(), nullptr, false);
-        if (parsed.is_array())
-            return parsed;
-    }
+        return true;
+    if (contents.kind == StoredFileContents::Kind::Read
+        && forEachArrayElement(contents.bytes, [&](QByteArrayView text) {
+               const nlohmann::json element = nlohmann::json::parse(text.cbegin(), text.cend(), nullptr, false);
+               return !element.is_discarded() && take(element);
+           }))
+        return true;
     m_keepAside = true;
-    return std::nullopt;
+    return false;
 }
 
 std::optional<FileWriteError> StoredListFile::write(const nlohmann::json& array)

@@ -6,9 +6,16 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 #include <nlohmann/json.hpp>
 
 namespace scrivlet {
+
+// Splits the JSON array `text` into the texts of its elements, in order, and hands each to
+// `element` until it answers false. False when `text` is not one array (an element's own text is
+// checked only by whoever parses it) or `element` answered false.
+bool forEachArrayElement(QByteArrayView text, const std::function<bool(QByteArrayView)>& element);
 
 // A file holding one compact JSON array, rewritten whole on every change: written atomically with
 // mode 0600 from creation, removed when the list is empty.
@@ -25,9 +32,11 @@ public:
 
     QString path() const { return m_path; }
 
-    // The array in the file; an empty array when there is no file; none when the file cannot be read
-    // or holds no array (the file is then kept for the next save to set aside).
-    std::optional<nlohmann::json> readArray();
+    // Hands each element of the array in the file to `take`, one at a time, in order: nothing when
+    // there is no file. False when the file cannot be read or holds no array, or `take` answered
+    // false (the file is then kept for the next save to set aside). Only one element is ever held
+    // as parsed JSON, so reading a large file costs about the file and what `take` keeps of it.
+    bool readElements(const std::function<bool(const nlohmann::json&)>& take);
     // The caller could not read an element of the array it was given.
     void markUnreadable() { m_keepAside = true; }
 
@@ -40,18 +49,16 @@ public:
     // when there is no file; none when the file or any one element cannot be read.
     template <typename Item, typename Read> std::optional<QList<Item>> readList(Read read)
     {
-        const std::optional<nlohmann::json> array = readArray();
-        if (!array)
-            return std::nullopt;
         QList<Item> items;
-        for (const nlohmann::json& element : *array) {
+        const bool readable = readElements([&](const nlohmann::json& element) {
             auto item = read(element);
-            if (!item) {
-                markUnreadable();
-                return std::nullopt;
-            }
+            if (!item)
+                return false;
             items.append(std::move(*item));
-        }
+            return true;
+        });
+        if (!readable)
+            return std::nullopt;
         return items;
     }
 

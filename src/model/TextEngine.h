@@ -56,6 +56,13 @@ using StreamItem = std::variant<QString, StreamFailure>;
 // network reply or decode loop to that (the RAII guards in its frame).
 using TextStream = QCoro::AsyncGenerator<StreamItem>;
 
+// The longest reply a reader keeps of `request`: a rewrite of the text is a few times its length
+// at most, so a generous multiple of the prompt (never less than a long answer to a short one),
+// and never more than an absolute cap whatever the prompt. A server that streams on past it is
+// not writing a rewrite: the reader stops and fails with replyTooLong().
+qsizetype replyLengthLimit(const GenerationRequest& request);
+EngineError replyTooLong();
+
 // Every model the program talks to, behind one operation.
 class TextEngine
 {
@@ -65,7 +72,8 @@ public:
     virtual TextStream stream(GenerationRequest request, CancelToken token) = 0;
 
     // Reads the whole stream and returns the pieces joined; any failure passes through unchanged
-    // and the pieces gathered so far are dropped.
+    // and the pieces gathered so far are dropped. A reply past replyLengthLimit() fails with
+    // replyTooLong().
     QCoro::Task<Expected<QString, StreamFailure>> complete(GenerationRequest request, CancelToken token);
 };
 

@@ -22,14 +22,24 @@ class Accessibility : public QObject
 public:
     using QObject::QObject;
 
+    // Whether the accessibility bus can be reached at all. Without it (an X display with no D-Bus
+    // session of this user's, or another user's bus) nothing is ever on it: it is never enabled,
+    // and no element is ever found.
+    virtual bool isAvailable() { return true; }
     // Whether the desktop's accessibility bus is switched on (applications started while it was
-    // off do not appear on it until they are restarted).
+    // off do not appear on it until they are restarted), as last heard: never waits for the bus.
     virtual bool isEnabled() = 0;
-    // The same without waiting: `answer` runs later on the main thread, unless `context` is gone by
-    // then (false when the bus does not answer).
+    // Asks the bus anew without waiting: `answer` runs later on the main thread, unless `context`
+    // is gone by then (false when the bus does not answer).
     virtual void askEnabled(QObject* context, std::function<void(bool)> answer) = 0;
-    // Switches the accessibility bus on.
-    virtual void enable() = 0;
+    // Switches the accessibility bus on without waiting; `done` runs later on the main thread with
+    // whether it is on then, unless `context` is gone by then.
+    virtual void enable(QObject* context, std::function<void(bool)> done) = 0;
+    // The same, for a caller that follows isEnabled() or enabledChanged instead.
+    void enable()
+    {
+        enable(this, [](bool) {});
+    }
 
     // The element that has the keyboard focus, of any application; none when unknown.
     virtual AccessibleElementPointer focusedElement() = 0;

@@ -33,4 +33,15 @@ QString AccessibilityAlert::restartNote()
     return QStringLiteral("Apps that were already open must be restarted before Scrivlet can read them.");
 }
 
+QString AccessibilityAlert::busUnavailable()
+{
+    return QStringLiteral(
+        "The accessibility bus is not available, so Scrivlet copies your selection and pastes the result instead.");
+}
+
+QString AccessibilityAlert::busUnavailableTitle()
+{
+    return QStringLiteral("Accessibility Bus Not Available");
+}
+
 } // namespace scrivlet

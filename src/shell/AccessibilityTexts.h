@@ -14,6 +14,11 @@ QString allowButton();
 QString notNowButton();
 // Said once the bus was switched on by this program: apps started before cannot be read yet.
 QString restartNote();
+// Said where the permission shows when there is no accessibility bus to reach at all: the text is
+// copied and pasted instead.
+QString busUnavailable();
+// The same, short, for a menu row.
+QString busUnavailableTitle();
 } // namespace AccessibilityAlert
 
 } // namespace scrivlet

@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/BuildSettings.h"
+#include "core/StoredFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,6 +12,9 @@
 
 namespace scrivlet {
 namespace {
+
+// An entry we wrote is a few hundred bytes; anything past this is not one.
+constexpr qint64 autostartEntryLimit = 64 * 1024;
 
 QString defaultAutostartFolder()
 {
@@ -86,8 +90,8 @@ std::optional<AutostartError> setLaunchAtLogin(bool enabled, const QString& auto
     const QString path = autostartFilePath(autostartFolder);
     if (enabled) {
         const QByteArray entry = autostartEntry(executable);
-        QFile existing(path);
-        if (existing.open(QIODevice::ReadOnly) && existing.readAll() == entry)
+        const StoredFileContents existing = readStoredFile(path, autostartEntryLimit);
+        if (existing.kind == StoredFileContents::Kind::Read && existing.bytes == entry)
             return std::nullopt;
         if (!QDir().mkpath(autostartFolder))
             return AutostartError {AutostartError::Kind::CannotWrite,
@@ -122,12 +126,13 @@ std::optional<AutostartError> setLaunchAtLogin(bool enabled)
 
 bool launchesAtLogin(const QString& autostartFolder)
 {
-    QFile file(autostartFilePath(autostartFolder));
-    if (!file.open(QIODevice::ReadOnly))
+    // Read at every start and every show of the settings: only a regular file of a sensible size.
+    const StoredFileContents contents = readStoredFile(autostartFilePath(autostartFolder), autostartEntryLimit);
+    if (contents.kind != StoredFileContents::Kind::Read)
         return false;
     // Desktops switch an entry off by these keys rather than by removing it.
     bool inEntry = false;
-    for (const QByteArray& rawLine : file.read(64 * 1024).split('\n')) {
+    for (const QByteArray& rawLine : contents.bytes.split('\n')) {
         const QByteArray line = rawLine.trimmed();
         if (line.startsWith('[')) {
             inEntry = line == "[Desktop Entry]";

@@ -63,13 +63,23 @@ void PermissionMonitor::requestAccess()
         refresh();
         return;
     }
-    m_accessibility.enable();
-    const bool trusted = m_accessibility.isEnabled();
-    setTrusted(trusted);
-    if (trusted) {
-        m_switchedOnHere = true;
-        emit switchedOn();
-    }
+    // One switch at a time; the bus answers when it is done, never holding the event loop.
+    if (m_switching)
+        return;
+    m_switching = true;
+    m_accessibility.enable(this, [this](bool trusted) {
+        m_switching = false;
+        setTrusted(trusted);
+        if (trusted && !m_switchedOnHere) {
+            m_switchedOnHere = true;
+            emit switchedOn();
+        }
+    });
+}
+
+bool PermissionMonitor::isBusAvailable() const
+{
+    return m_accessibility.isAvailable();
 }
 
 void PermissionMonitor::openAccessibilitySettings()

@@ -44,11 +44,13 @@ public:
     // Whether an ask is out.
     bool isAsking() const { return m_asking; }
 
-    // Switches the accessibility bus on unless it already is (then it only refreshes). Programs
-    // that were started while the bus was off stay unreadable until they are restarted: after a
-    // switch made here `switchedOnHere()` is true and `switchedOn()` is emitted, so the caller can
-    // tell the user.
+    // Switches the accessibility bus on unless it already is (then it only refreshes), without
+    // waiting: the answer comes later. Programs that were started while the bus was off stay
+    // unreadable until they are restarted: after a switch made here `switchedOnHere()` is true and
+    // `switchedOn()` is emitted, so the caller can tell the user.
     void requestAccess();
+    // Whether the accessibility bus can be reached at all (see Accessibility::isAvailable).
+    bool isBusAvailable() const;
 
     // Opens the desktop's accessibility settings when there is a settings program we know; does
     // nothing otherwise.
@@ -78,6 +80,7 @@ private:
     bool m_trusted = false;
     bool m_switchedOnHere = false;
     bool m_asking = false;
+    bool m_switching = false;
     bool m_askAgain = false;
     std::function<void(bool)> m_onChange;
 };

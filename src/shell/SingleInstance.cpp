@@ -5,10 +5,16 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QStandardPaths>
 #include <QTimer>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace scrivlet {
 
@@ -44,12 +50,66 @@ std::optional<QByteArray> readLine(QLocalSocket& socket, QDeadlineTimer deadline
 
 } // namespace
 
+namespace {
+
+// What fits in a socket address (sun_path, with its terminating zero).
+constexpr qsizetype longestSocketPath = sizeof(sockaddr_un::sun_path) - 1;
+
+QString socketFileName()
+{
+    return QString::fromLatin1(build::desktopEntryId) + QStringLiteral(".instance");
+}
+
+bool fitsSocketAddress(const QString& path)
+{
+    return QFile::encodeName(path).size() <= longestSocketPath;
+}
+
+// A real folder (not a link) that belongs to this user and that no one else may enter.
+bool isPrivateFolder(const QString& path)
+{
+    struct stat status
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode)
+        && status.st_uid == ::geteuid() && (status.st_mode & 077) == 0;
+}
+
+// The runtime folder of our own: "scrivlet-<uid>" under the temporary folder (or /tmp when that path
+// is too long for a socket), made 0700 when missing.
+QString ownRuntimeFolder()
+{
+    const QString name = QStringLiteral("scrivlet-%1").arg(::geteuid());
+    QString folder = QDir(QDir::tempPath()).filePath(name);
+    if (!fitsSocketAddress(QDir(folder).filePath(socketFileName())))
+        folder = QStringLiteral("/tmp/") + name;
+    ::mkdir(QFile::encodeName(folder).constData(), 0700);
+    return folder;
+}
+
+// Whether the process at the other end of a connected local socket runs as this user.
+bool peerIsThisUser(qintptr descriptor)
+{
+    ucred credentials {};
+    socklen_t length = sizeof credentials;
+    return ::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0
+        && credentials.uid == ::geteuid();
+}
+
+} // namespace
+
 QString SingleInstance::defaultSocketPath()
 {
-    // Qt makes sure the runtime folder belongs to the user and is 0700 (and falls back to a
-    // private folder under /tmp when XDG_RUNTIME_DIR is not set).
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return QDir(folder).filePath(QString::fromLatin1(build::desktopEntryId) + QStringLiteral(".instance"));
+    // The session's runtime folder when it is set, private to us and short enough for a socket's
+    // address; otherwise a folder of our own. Never a shared folder: another user listening there
+    // first would receive our links.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (QDir::isAbsolutePath(runtime) && isPrivateFolder(runtime)) {
+        const QString path = QDir(runtime).filePath(socketFileName());
+        if (fitsSocketAddress(path))
+            return path;
+    }
+    return QDir(ownRuntimeFolder()).filePath(socketFileName());
 }
 
 SingleInstance::SingleInstance(QString socketPath, QObject* parent)
@@ -69,6 +129,13 @@ SingleInstance::~SingleInstance()
 Expected<SingleInstance::Role, SingleInstanceError> SingleInstance::start(
     const InstanceRequest& request, std::chrono::milliseconds timeout)
 {
+    // The folder that holds the socket must be ours alone (the session's runtime folder, or the one
+    // we made): anyone who can write there could listen in our place.
+    const QString folder = QFileInfo(m_socketPath).absolutePath();
+    if (!isPrivateFolder(folder))
+        return error(SingleInstanceError::Kind::CannotListen,
+            QStringLiteral("Scrivlet did not start: %1 is not a folder of this user’s alone.").arg(folder));
+
     QLockFile lock(m_socketPath + QStringLiteral(".lock"));
     if (!lock.tryLock(int(timeout.count())))
         return error(SingleInstanceError::Kind::CannotListen,
@@ -101,7 +168,15 @@ Expected<qint64, SingleInstanceError> SingleInstance::send(
         return error(nobody ? SingleInstanceError::Kind::NotRunning : SingleInstanceError::Kind::NoAnswer,
             QStringLiteral("Scrivlet is not answering on %1.").arg(socketPath));
     }
-    socket.write(request.toJsonLine());
+    if (!peerIsThisUser(socket.socketDescriptor()))
+        return error(SingleInstanceError::Kind::CannotListen,
+            QStringLiteral("Scrivlet did not start: another user’s program listens on %1.").arg(socketPath));
+    // A running copy drops a line past its limit unanswered: say so instead of waiting for it.
+    const QByteArray line = request.toJsonLine();
+    if (line.size() > maximumRequestLength)
+        return error(SingleInstanceError::Kind::RequestTooLong,
+            QStringLiteral("Scrivlet can take links of up to 64 KB in all at once; these were not opened."));
+    socket.write(line);
     socket.flush();
     const std::optional<QByteArray> answer = readLine(socket, deadline, maximumAnswerLength);
     const std::optional<qint64> pid = answer ? pidFromAcknowledgement(*answer) : std::nullopt;
@@ -123,6 +198,11 @@ void SingleInstance::acceptConnections()
 {
     while (QLocalSocket* socket = m_server.nextPendingConnection()) {
         socket->setParent(this);
+        if (!peerIsThisUser(socket->socketDescriptor())) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         socket->setReadBufferSize(maximumRequestLength + 1);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);

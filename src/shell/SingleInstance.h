@@ -22,8 +22,10 @@ struct SingleInstanceError
         NotRunning,
         // A copy listens but did not answer in time.
         NoAnswer,
-        // The socket or its lock could not be made.
+        // The socket or its lock could not be made, or it is not this user's alone.
         CannotListen,
+        // The request is longer than a running copy reads (links past 64 KiB in all).
+        RequestTooLong,
     };
     Kind kind;
     QString message;
@@ -44,7 +46,10 @@ class SingleInstance : public QObject
 public:
     enum class Role { Primary, HandedOver };
 
-    // "<runtime folder>/<desktop-entry id>.instance"; the runtime folder is $XDG_RUNTIME_DIR (0700).
+    // "<runtime folder>/<desktop-entry id>.instance". The runtime folder is $XDG_RUNTIME_DIR when it
+    // is a folder of this user's alone (0700) and the path fits a socket's address; otherwise
+    // "scrivlet-<uid>" under the temporary folder (or /tmp), made 0700. start() refuses a folder
+    // that is not this user's alone, and no request is ever handed to another user's process.
     static QString defaultSocketPath();
 
     explicit SingleInstance(QString socketPath = defaultSocketPath(), QObject* parent = nullptr);

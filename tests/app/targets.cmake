@@ -15,3 +15,11 @@ target_compile_definitions(app_test_scheme_links_desktop PRIVATE SCRIVLET_PROGRA
 
 # The install test installs the whole build (the program and its icons) into a prefix of its own.
 add_dependencies(app_test_install_desktop scrivlet scrivlet_icons)
+
+add_dependencies(app_test_model_download_desktop scrivlet)
+target_compile_definitions(app_test_model_download_desktop PRIVATE SCRIVLET_PROGRAM="$<TARGET_FILE:scrivlet>")
+
+add_dependencies(app_test_no_accessibility_bus_desktop platform_qt_text_target scrivlet)
+target_compile_definitions(app_test_no_accessibility_bus_desktop PRIVATE
+    SCRIVLET_PROGRAM="$<TARGET_FILE:scrivlet>"
+    SCRIVLET_QT_TEXT_TARGET="$<TARGET_FILE:platform_qt_text_target>")

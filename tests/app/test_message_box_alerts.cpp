@@ -1,6 +1,7 @@
 // The shell's alerts as message boxes: plain texts whatever a server sent, the buttons in order
 // with the first as default, and the answer handed back when the box closes.
 #include "app/AlertBox.h"
+#include "app/DesktopFixFeedback.h"
 #include "app/MessageBoxAlerts.h"
 #include "platform/fake/FakeDesktopAppearance.h"
 #include "shell/AccessibilityTexts.h"
@@ -16,6 +17,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace scrivlet;
 
@@ -46,6 +48,40 @@ class TestMessageBoxAlerts : public QObject
     Q_OBJECT
 
 private slots:
+    // The accessibility alert runs no event loop of its own: the ask returns with the alert up,
+    // a second ask raises that alert instead of opening another, and the answer comes when the
+    // user presses a button.
+    void theAccessibilityAlertIsOneAtATimeAndDoesNotWait()
+    {
+        DesktopFixFeedback feedback;
+        // Were the ask to wait for an answer, this closes the alert and the checks below fail.
+        QTimer::singleShot(3000, [] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(widget))
+                    box->reject();
+        });
+        QList<bool> answers;
+        feedback.askForAccessibility([&](bool allow) { answers.append(allow); });
+        QMessageBox* box = openBox();
+        QVERIFY(box);
+        feedback.askForAccessibility([&](bool allow) { answers.append(allow); });
+        int open = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<QMessageBox*>(widget) && widget->isVisible())
+                ++open;
+        QCOMPARE(open, 1);
+        QVERIFY(answers.isEmpty());
+
+        buttonNamed(box, AccessibilityAlert::allowButton())->click();
+        QTRY_COMPARE(answers, QList<bool> {true});
+        QTRY_VERIFY(!openBox());
+        // Once it is gone, the next ask shows a new one.
+        feedback.askForAccessibility([&](bool allow) { answers.append(allow); });
+        QVERIFY(openBox());
+        buttonNamed(openBox(), AccessibilityAlert::notNowButton())->click();
+        QTRY_COMPARE(answers, (QList<bool> {true, false}));
+    }
+
     void initTestCase()
     {
         QApplication::setWindowIcon(QIcon(QStringLiteral(SCRIVLET_SOURCE_DIR "/resources/icons/scrivlet.svg")));

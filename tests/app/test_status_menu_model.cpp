@@ -108,6 +108,16 @@ private slots:
             << untrusted
             << withTail(QStringList {"[header]", "—", "Allow Accessibility Access…", "—"} + fixItems + running);
 
+        // No accessibility bus at all: nothing to allow; the menu says so once, in a row that does
+        // nothing.
+        StatusMenuState noBus = ready();
+        noBus.trusted = false;
+        noBus.busAvailable = false;
+        QTest::newRow("no accessibility bus")
+            << noBus
+            << withTail(
+                   QStringList {"[header]", "—", "Accessibility Bus Not Available (off)", "—"} + fixItems + running);
+
         StatusMenuState unusable = ready();
         unusable.defaultUsable = false;
         unusable.modelTitle = QStringLiteral("Model");
@@ -197,7 +207,8 @@ private slots:
         StatusMenuState state = ready();
         if (paused)
             state.pausedUntil = now.addSecs(60);
-        const MenuRow* actions = findRow(statusMenuRows(state, english), QStringLiteral("Actions"));
+        const QList<MenuRow> rows = statusMenuRows(state, english);
+        const MenuRow* actions = findRow(rows, QStringLiteral("Actions"));
         QVERIFY(actions);
         QCOMPARE(written(actions->children), expected);
     }

@@ -2,6 +2,7 @@
 #include "support/FileInspection.h"
 #include "support/PlantedFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -222,6 +223,44 @@ private slots:
 
         defaults.setInteger("stats.totalFixes", 41);
         QCOMPARE(UserDefaults(path).integer("stats.totalFixes"), std::optional<qint64>(41));
+    }
+
+    // A file that cannot be written is said once, not at every change; each later change tries
+    // again, and once a write works everything set meanwhile is in the file.
+    void aFailedWriteIsSaidOnceAndTheNextChangeTriesAgain()
+    {
+        // A folder in the file's path that is a regular file: not writable even for root.
+        const QString blocker = m_folder.filePath(QStringLiteral("blocked-%1").arg(++m_counter));
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const QString path = blocker + QStringLiteral("/defaults.json");
+        UserDefaults defaults(path);
+        QSignalSpy failures(&defaults, &UserDefaults::saveFailed);
+        defaults.setBool("first", true);
+        QTRY_COMPARE(failures.count(), 1);
+        QVERIFY(failures.first().first().toString().contains(path));
+        QVERIFY(defaults.isSaveFailing());
+        defaults.setBool("second", true);
+        defaults.flush();
+        QCOMPARE(failures.count(), 1);
+
+        QVERIFY(QFile::remove(blocker));
+        QVERIFY(QDir().mkpath(blocker));
+        defaults.setBool("third", true);
+        defaults.flush();
+        QVERIFY(!defaults.isSaveFailing());
+        const nlohmann::json stored = storedFile(path);
+        QVERIFY(
+            stored["first"]["value"] == true && stored["second"]["value"] == true && stored["third"]["value"] == true);
+
+        // A new run of failures is said again.
+        QVERIFY(QDir(blocker).removeRecursively());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        defaults.setBool("fourth", true);
+        defaults.flush();
+        QCOMPARE(failures.count(), 2);
     }
 
     void pendingChangesAreWrittenWhenTheApplicationQuits()

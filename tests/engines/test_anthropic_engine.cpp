@@ -136,8 +136,9 @@ private slots:
         QTest::newRow("message stop ends the reading")
             << textDelta("a") + messageStop + textDelta("late") + sseEvent("error", R"({"type": "error"})")
             << QStringList {"a"} << none;
-        // A server that closes the body before "message_stop" cut the reply off.
-        const StreamFailure cutOff = EngineError::unreachable("127.0.0.1", false);
+        // A server that closes the body before "message_stop" cut the reply off (it was reached).
+        const StreamFailure cutOff
+            = EngineError::generationFailed("The reply from Anthropic stopped before it was complete. Try again.");
         QTest::newRow("cut off: end of body without message stop")
             << textDelta("Hello") + textDelta(" Cut") << QStringList {"Hello", " Cut"} << cutOff;
         QTest::newRow("cut off after the stop reason") << textDelta("a") + maxTokensStop << QStringList {"a"} << cutOff;

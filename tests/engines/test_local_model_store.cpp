@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -85,6 +86,11 @@ private slots:
     {
         const auto store = makeStore();
         QVERIFY(QDir(modelsFolder()).exists());
+        // Private like every other folder of ours: what models a user keeps is theirs alone.
+        QCOMPARE(QFileInfo(modelsFolder()).permissions()
+                & (QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther | QFile::WriteGroup
+                    | QFile::WriteOther),
+            QFile::Permissions());
         for (const LocalModelInfo& model : LocalModelInfo::catalog())
             QCOMPARE(store->state(model.id), LocalModelStore::State::notDownloaded());
         QVERIFY(store->downloadedModels().isEmpty());

@@ -7,6 +7,7 @@
 #include "platform/fake/FakeSleepInhibitor.h"
 #include "platform/fake/FakeSystemResources.h"
 #include "support/LoopbackFileServer.h"
+#include "support/LoopbackHttpServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -342,7 +343,81 @@ private slots:
         QCOMPARE(m_store->state(QStringLiteral("tiny")).message,
             QStringLiteral("The download stopped: The server sent more than the file’s size, so the file is damaged."));
         QVERIFY(!QFile::exists(installedFile()));
+        // Nothing in it can be continued from: the waiting file goes at once, not at the next start.
+        QVERIFY(!QFile::exists(waitingFile()));
         QVERIFY(!m_store->holdsDownloadActivity());
+    }
+
+    // A connection that goes silent is given up after the stall time, as offline, and the
+    // download resumes from what arrived.
+    void aStalledTransferFailsAsOfflineAndResumes()
+    {
+        m_store->setStallTimeout(500ms);
+        m_server->stallNextResponseAfter(fileSize / 2);
+        m_store->download(QStringLiteral("tiny"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_store->state(QStringLiteral("tiny")),
+            State::failed(QStringLiteral("You’re offline. Connect to the internet and try again.")), 15000);
+        QCOMPARE(QFileInfo(waitingFile()).size(), fileSize / 2);
+        QVERIFY(!m_store->holdsDownloadActivity());
+        QVERIFY(m_inhibitor.held.isEmpty());
+
+        m_store->download(QStringLiteral("tiny"));
+        QTRY_COMPARE(m_store->state(QStringLiteral("tiny")), State::downloaded());
+        QVERIFY(installedFileIsTheServedOne());
+        QCOMPARE(m_server->rangeHeaders(),
+            (QList<QByteArray> {QByteArray(), "bytes=" + QByteArray::number(fileSize / 2) + "-"}));
+    }
+
+    // An error answer whose body never ends is read only a little: the download fails with the
+    // status at once.
+    void anEndlessErrorBodyIsNotReadToItsEnd()
+    {
+        test::LoopbackHttpServer errors;
+        test::LoopbackResponse endless = test::LoopbackResponse::text(503, QByteArray(64 * 1024, 'x'));
+        endless.framing = test::LoopbackResponse::Framing::Chunked;
+        endless.ending = test::LoopbackResponse::Ending::Repeat;
+        errors.respondWith(endless);
+        LocalModelInfo served = row();
+        served.downloadURL = QUrl(errors.baseUrl() + QStringLiteral("/tiny.gguf"));
+        makeStore({served});
+        m_store->download(QStringLiteral("tiny"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_store->state(QStringLiteral("tiny")),
+            State::failed(QStringLiteral("The download stopped: The download server answered with an error (503).")),
+            15000);
+        QVERIFY(!QFile::exists(waitingFile()));
+        QTRY_COMPARE(errors.openConnections(), 0);
+    }
+
+    // HF_ENDPOINT (a mirror of the model hub) is where the catalog downloads from.
+    void theCatalogFollowsTheHubMirror_data()
+    {
+        QTest::addColumn<QByteArray>("endpoint");
+        QTest::addColumn<QString>("hub");
+        QTest::newRow("unset") << QByteArray() << "https://huggingface.co/";
+        QTest::newRow("a mirror") << QByteArray("http://127.0.0.1:8123") << "http://127.0.0.1:8123/";
+        QTest::newRow("a mirror with a path")
+            << QByteArray("https://mirror.example/hf/") << "https://mirror.example/hf/";
+        QTest::newRow("not a web address") << QByteArray("file:///etc") << "https://huggingface.co/";
+        QTest::newRow("no host") << QByteArray("http://") << "https://huggingface.co/";
+    }
+
+    void theCatalogFollowsTheHubMirror()
+    {
+        QFETCH(QByteArray, endpoint);
+        QFETCH(QString, hub);
+        const QByteArray old = qgetenv("HF_ENDPOINT");
+        if (endpoint.isNull())
+            qunsetenv("HF_ENDPOINT");
+        else
+            qputenv("HF_ENDPOINT", endpoint);
+        const QUrl found = modelHubURL();
+        if (old.isNull())
+            qunsetenv("HF_ENDPOINT");
+        else
+            qputenv("HF_ENDPOINT", old);
+        QCOMPARE(found, QUrl(hub));
+        const LocalModelInfo first = LocalModelInfo::catalog(found).first();
+        QVERIFY(first.downloadURL->toString().startsWith(hub));
     }
 };
 

@@ -20,6 +20,12 @@ QByteArray contentChunk(const std::string& text, const char* finish = nullptr)
     return "data: " + QByteArray::fromStdString(nlohmann::json {{"choices", {choice}}}.dump());
 }
 
+QCoro::Task<> completeInto(
+    std::optional<Expected<QString, StreamFailure>>& result, TextEngine& engine, GenerationRequest request)
+{
+    result = co_await engine.complete(std::move(request), CancelToken());
+}
+
 GenerationRequest sampleRequest()
 {
     return {.system = "Fix the text.", .user = "teh cat", .temperature = 0.3, .maxTokens = 512};
@@ -145,8 +151,10 @@ private slots:
         QTest::newRow("finish reason, then usage and done") << QList<QByteArray> {contentChunk("a", "stop"),
             R"(data: {"choices": [], "usage": {"total_tokens": 9}})", "data: [DONE]"}
                                                             << QStringList {"a"} << none;
-        // A server that closes the body before saying the reply is complete cut it off.
-        const StreamFailure cutOff = EngineError::unreachable("127.0.0.1", false);
+        // A server that closes the body before saying the reply is complete cut it off; it was
+        // reached, so the failure says the reply stopped, not that the server is out of reach.
+        const StreamFailure cutOff
+            = EngineError::generationFailed("The reply from Acme AI stopped before it was complete. Try again.");
         QTest::newRow("cut off: neither done nor finish reason")
             << QList<QByteArray> {contentChunk("Hello"), contentChunk(" Cut")} << QStringList {"Hello", " Cut"}
             << cutOff;
@@ -308,6 +316,24 @@ private slots:
         QTRY_VERIFY(recording.done);
         QCOMPARE(recording.pieces, QStringList {"a"});
         QCOMPARE(recording.failure, StreamFailure(EngineError::unreachable("127.0.0.1", false)));
+    }
+
+    // A reply that never ends is read only up to its limit (the connection test's way); the server
+    // is left behind, never read to the transfer's time limit.
+    void anEndlessReplyStopsAtItsLimit()
+    {
+        LoopbackHttpServer server;
+        LoopbackResponse endless = LoopbackResponse::eventStream({contentChunk(std::string(8192, 'a'))});
+        endless.framing = LoopbackResponse::Framing::Chunked;
+        endless.ending = LoopbackResponse::Ending::Repeat;
+        server.respondWith(endless);
+        OpenAICompatibleEngine engine = engineFor(server.baseUrl());
+        std::optional<Expected<QString, StreamFailure>> result;
+        completeInto(result, engine, sampleRequest());
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 60'000);
+        QVERIFY(!*result);
+        QCOMPARE(result->error(), StreamFailure(replyTooLong()));
+        QTRY_COMPARE(server.openConnections(), 0);
     }
 
     void cancellingStopsTheRequest()

@@ -42,6 +42,8 @@ struct EngineScript
     std::optional<StreamFailure> failure;
     std::optional<EngineError> cannotMake;
     bool hold = false;
+    // When set, the engine every run gets instead of the scripted one (a real engine on loopback).
+    std::function<std::unique_ptr<TextEngine>()> realEngine;
     int made = 0;
     int piecesProduced = 0;
     QList<GenerationRequest> requests;
@@ -96,10 +98,10 @@ public:
         toasts.append({view, anchor, duration, sticky});
     }
     void hideToast() override { ++hides; }
-    bool askForAccessibility() override
+    void askForAccessibility(std::function<void(bool)> answered) override
     {
         ++alerts;
-        return allowsAccessibility;
+        answered(allowsAccessibility);
     }
     void showSettings(SettingsPane pane) override { settings.append(pane); }
 
@@ -173,6 +175,8 @@ struct CoordinatorScene : Scene
                 ++script.made;
                 if (script.cannotMake)
                     return *script.cannotMake;
+                if (script.realEngine)
+                    return script.realEngine();
                 return std::unique_ptr<TextEngine>(std::make_unique<ScriptedEngine>(script));
             }}};
 

@@ -1,6 +1,11 @@
 #include "CoordinatorScene.h"
+#include "engines/OpenAICompatibleEngine.h"
+#include "support/LoopbackHttpServer.h"
 
 #include <QTest>
+
+using scrivlet::test::LoopbackHttpServer;
+using scrivlet::test::LoopbackResponse;
 
 using namespace scrivlet;
 using namespace scrivlet::testing;
@@ -32,6 +37,8 @@ private slots:
     void failuresEndInTheirRecovery();
     void aFailedInstantRunSaysWhyAndSounds();
     void anEmptyReplyIsAFailure();
+    void anEndlessReplyIsStoppedAndTheTextKept();
+    void withoutAnAccessibilityBusAFixGoesThroughTheClipboard();
     void aCancelledRunIsSilent();
     void aNewRunStopsTheStreamingOne();
     void anUnchangedTextLooksGoodAlready();
@@ -230,6 +237,44 @@ void TestFixCoordinator::aFailedInstantRunSaysWhyAndSounds()
     QCOMPARE(scene.field->text, std::optional(QStringLiteral("Fix teh text")));
     QVERIFY(scene.state.history().records().isEmpty());
     QVERIFY(!scene.state.isWorking());
+}
+
+// A server that streams without end: the fix stops reading at the reply's limit, says why and
+// leaves the selection as it was, long before the transfer's own time limit.
+void TestFixCoordinator::anEndlessReplyIsStoppedAndTheTextKept()
+{
+    LoopbackHttpServer server;
+    const QByteArray piece = R"(data: {"choices": [{"delta": {"content": ")" + QByteArray(8192, 'a') + R"("}}]})";
+    LoopbackResponse endless = LoopbackResponse::eventStream({piece});
+    endless.framing = LoopbackResponse::Framing::Chunked;
+    endless.ending = LoopbackResponse::Ending::Repeat;
+    server.respondWith(endless);
+
+    CoordinatorScene scene;
+    scene.script.realEngine = [&server] {
+        return std::make_unique<OpenAICompatibleEngine>(QStringLiteral("Acme AI"), server.baseUrl(),
+            QStringLiteral("sk-test"), QStringLiteral("m"), QMap<QString, QString>(), false, true);
+    };
+    scene.coordinator.run(scene.action(QStringLiteral("fix")), std::nullopt, std::nullopt);
+    QTRY_VERIFY_WITH_TIMEOUT(scene.feedback.lastToast() && !scene.state.isWorking(), 60'000);
+    QCOMPARE(scene.feedback.lastToast()->detail, replyTooLong().message());
+    QCOMPARE(scene.field->text, std::optional(QStringLiteral("Fix teh text")));
+    QVERIFY(scene.state.history().records().isEmpty());
+}
+
+// With no accessibility bus to reach there is nothing to allow: the fix reads the selection by
+// copying and pastes the result, and no permission alert comes up.
+void TestFixCoordinator::withoutAnAccessibilityBusAFixGoesThroughTheClipboard()
+{
+    CoordinatorScene scene;
+    scene.fake.accessibility.available = false;
+    scene.fake.accessibility.setEnabledQuietly(false);
+    scene.fake.accessibility.applications.clear();
+    QVERIFY(scene.runAndSettle(scene.action(QStringLiteral("fix"))));
+    QCOMPARE(scene.feedback.alerts, 0);
+    QCOMPARE(scene.state.history().records().size(), 1);
+    QCOMPARE(scene.state.history().records().first().original, QStringLiteral("teh"));
+    QVERIFY(scene.state.history().records().first().replaced);
 }
 
 void TestFixCoordinator::anEmptyReplyIsAFailure()

@@ -105,6 +105,27 @@ private slots:
         QCOMPARE(store.totalFixes(), 0);
     }
 
+    // The next fix's save overwrites a count that did not read; what the file held is copied aside
+    // first, as every other store does.
+    void wrongTypesAreKeptAsideBeforeTheNextSave()
+    {
+        m_defaults->setString(QStringLiteral("stats.totalFixes"), QStringLiteral("many"));
+        m_defaults->setBool(QStringLiteral("stats.day"), true);
+        StatsStore store(*m_defaults, m_clock);
+        store.record(1, true);
+        QCOMPARE(m_defaults->integer(QStringLiteral("stats.totalFixes")), 1);
+        QStringList aside;
+        for (const QString& key : m_defaults->keys())
+            if (key.contains(QStringLiteral(".unreadable-")))
+                aside.append(key);
+        aside.sort();
+        QCOMPARE(aside.size(), 2);
+        QVERIFY(aside[0].startsWith(QStringLiteral("stats.day.unreadable-")));
+        QCOMPARE(m_defaults->boolValue(aside[0]), true);
+        QVERIFY(aside[1].startsWith(QStringLiteral("stats.totalFixes.unreadable-")));
+        QCOMPARE(m_defaults->string(aside[1]), QStringLiteral("many"));
+    }
+
     // Counters read from the file may already sit at the limit; they stay there.
     void countersAtTheLimitStayThere()
     {

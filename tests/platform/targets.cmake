@@ -16,3 +16,11 @@ foreach(source IN LISTS platform_desktop_tests)
         SCRIVLET_SYSTEM_PYTHON="${SCRIVLET_SYSTEM_PYTHON}"
         SCRIVLET_GTK_TEXT_TARGET="${CMAKE_CURRENT_LIST_DIR}/gtk_text_target.py")
 endforeach()
+
+# The program the termination test asks to end while its main thread is busy.
+add_executable(platform_termination_target "${CMAKE_CURRENT_LIST_DIR}/termination_target.cpp")
+target_compile_options(platform_termination_target PRIVATE ${SCRIVLET_WARNINGS})
+target_link_libraries(platform_termination_target PRIVATE scrivlet_platform)
+add_dependencies(platform_test_termination_signals platform_termination_target)
+target_compile_definitions(platform_test_termination_signals PRIVATE
+    SCRIVLET_TERMINATION_TARGET="$<TARGET_FILE:platform_termination_target>")

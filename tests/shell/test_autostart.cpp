@@ -190,6 +190,29 @@ private slots:
         QCOMPARE(launchesAtLogin(folder.path()), on);
     }
 
+    // The entry is read at every start: a FIFO there neither hangs the read nor the write that
+    // replaces it, and a huge file reads as no entry of ours.
+    void aFifoOrAHugeFileAtTheEntryDoesNotHang()
+    {
+        QTemporaryDir folder;
+        const QString path = autostartFilePath(folder.path());
+        bool on = true;
+        QVERIFY(returnsDespiteFifoAt(path, [&] { on = launchesAtLogin(folder.path()); }));
+        QVERIFY(!on);
+        std::optional<AutostartError> failure;
+        QVERIFY(QFile::remove(path));
+        QVERIFY(returnsDespiteFifoAt(
+            path, [&] { failure = setLaunchAtLogin(true, folder.path(), QStringLiteral("/bin/x")); }));
+        QCOMPARE(failure, std::nullopt);
+        QCOMPARE(contentsOf(path), autostartEntry(QStringLiteral("/bin/x")));
+
+        QFile huge(path);
+        QVERIFY(huge.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(huge.resize(qint64(2) << 30));
+        huge.close();
+        QVERIFY(!launchesAtLogin(folder.path()));
+    }
+
     void aMovedCopyTakesOverTheEntryOnlyWhenItIsOn()
     {
         QTemporaryDir folder;

@@ -113,7 +113,8 @@ private slots:
 
         monitor.requestAccess();
         QCOMPARE(accessibility.enableRequests, 1);
-        QVERIFY(monitor.isTrusted());
+        // The bus says it is on when it has switched (later: nothing waits for it).
+        QTRY_VERIFY(monitor.isTrusted());
         QCOMPARE(changes.count(), 1);
         // The caller is told so that it can say that programs started earlier need a restart.
         QCOMPARE(switchedOn.count(), 1);

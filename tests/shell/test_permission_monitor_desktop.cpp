@@ -40,7 +40,8 @@ private slots:
         FakeAccessibilitySettings settings;
         // No poll within the test's time: only the bus's announcement can bring the change.
         PermissionMonitor monitor(accessibility, &settings, {.announcementDelay = 300ms, .pollInterval = 1h});
-        QVERIFY(monitor.isTrusted());
+        // The bus's first answer comes without anyone waiting for it.
+        QTRY_VERIFY_WITH_TIMEOUT(monitor.isTrusted(), 3000);
         QSignalSpy changes(&monitor, &PermissionMonitor::trustedChanged);
 
         QVERIFY(setBusEnabled(false));
@@ -62,7 +63,7 @@ private slots:
         QVERIFY(!monitor.isTrusted());
 
         monitor.requestAccess();
-        QVERIFY(monitor.isTrusted());
+        QTRY_VERIFY_WITH_TIMEOUT(monitor.isTrusted(), 3000);
         QVERIFY(monitor.switchedOnHere());
         QVERIFY(accessibility.isEnabled());
     }

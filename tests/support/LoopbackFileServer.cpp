@@ -163,6 +163,9 @@ bool LoopbackFileServer::sendBody(int socket, qint64 from, qint64 count)
     const qint64 dropAfter = m_dropAfter.exchange(-1);
     if (dropAfter >= 0)
         count = std::min(count, dropAfter);
+    const qint64 stallAfter = m_stallAfter.exchange(-1);
+    if (stallAfter >= 0)
+        count = std::min(count, stallAfter);
     const qint64 middle = m_fileSize / 2;
     const bool plain = !m_wrongBytes && m_delayPerPiece == 0;
     bool ok = true;
@@ -187,6 +190,12 @@ bool LoopbackFileServer::sendBody(int socket, qint64 from, qint64 count)
         count -= read;
     }
     ::close(file);
+    if (stallAfter >= 0) {
+        // Silent from here on, until the client gives up (or the server stops).
+        char ignored[256];
+        while (!m_stopping && ::recv(socket, ignored, sizeof ignored, 0) > 0) { }
+        return false;
+    }
     return ok;
 }
 

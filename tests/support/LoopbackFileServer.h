@@ -16,7 +16,7 @@ namespace scrivlet::test {
 // tests and benchmarks. It runs on threads of its own (one per connection), so the client under
 // test may block its own thread and large files stream at disk speed. It answers Range requests
 // ("bytes=N-") with 206 and sends an ETag, unless told to ignore ranges; it can also cut the next
-// response off after some bytes, flip a byte of the file as it is sent, answer 404, or send slowly.
+// response off after some bytes, stall it, flip a byte of the file as it is sent, answer 404, or send slowly.
 class LoopbackFileServer
 {
 public:
@@ -33,6 +33,9 @@ public:
     void setRangesSupported(bool supported) { m_rangesSupported = supported; }
     // The next response closes the connection after this many body bytes (once).
     void dropNextResponseAfter(qint64 bytes) { m_dropAfter = bytes; }
+    // The next response sends this many body bytes, then nothing more while the connection stays
+    // open, until the client closes it (once): a stalled transfer.
+    void stallNextResponseAfter(qint64 bytes) { m_stallAfter = bytes; }
     // Every byte sent at the middle of the file is inverted.
     void setWrongBytes(bool wrong) { m_wrongBytes = wrong; }
     // Answer 404 to everything.
@@ -56,6 +59,7 @@ private:
 
     std::atomic<bool> m_rangesSupported {true};
     std::atomic<qint64> m_dropAfter {-1};
+    std::atomic<qint64> m_stallAfter {-1};
     std::atomic<bool> m_wrongBytes {false};
     std::atomic<bool> m_missing {false};
     std::atomic<qint64> m_delayPerPiece {0};

@@ -247,6 +247,13 @@ void LoopbackHttpServer::writeNextPiece(Connection* connection)
         break;
     case LoopbackResponse::Ending::Hang:
         break;
+    case LoopbackResponse::Ending::Repeat: {
+        // Round after round, as fast as the client reads: a megabyte waiting to go out is enough.
+        connection->nextPiece = 0;
+        const bool backedUp = connection->socket->bytesToWrite() > (1 << 20);
+        QTimer::singleShot(backedUp ? 5 : 0, connection, [this, connection] { writeNextPiece(connection); });
+        break;
+    }
     }
 }
 

@@ -42,9 +42,10 @@ struct LoopbackResponse
     // (each piece its own chunk), or by closing the connection.
     enum class Framing { ContentLength, Chunked, UntilClose };
     // What happens after the last piece: the body is completed and the connection closed; the
-    // connection is cut without completing the framing; or nothing more is sent and the connection
-    // stays open.
-    enum class Ending { Complete, Drop, Hang };
+    // connection is cut without completing the framing; nothing more is sent and the connection
+    // stays open; or the pieces are sent again and again without end (an endless body: frame it
+    // chunked or until close).
+    enum class Ending { Complete, Drop, Hang, Repeat };
 
     int status = 200;
     QByteArray reason; // "OK", "Not Found", … by default

@@ -22,6 +22,14 @@ void FakeAccessibility::askEnabled(QObject* context, std::function<void(bool)> a
     QTimer::singleShot(0, context, [this, answer = std::move(answer)] { answer(m_enabled); });
 }
 
+void FakeAccessibility::enable(QObject* context, std::function<void(bool)> done)
+{
+    ++enableRequests;
+    if (!refusesEnable)
+        setEnabled(true);
+    QTimer::singleShot(0, context, [this, done = std::move(done)] { done(m_enabled); });
+}
+
 void FakeAccessibility::answerHeldAsks()
 {
     const auto held = std::exchange(m_heldAsks, {});

@@ -22,12 +22,10 @@ public:
     // Answers on the next turn of the event loop, or when answerHeldAsks() runs while
     // holdAnswers is set.
     void askEnabled(QObject* context, std::function<void(bool)> answer) override;
-    void enable() override
-    {
-        ++enableRequests;
-        if (!refusesEnable)
-            setEnabled(true);
-    }
+    using Accessibility::enable;
+    bool isAvailable() override { return available; }
+    // Switches the bus on at once (with its announcement) and answers on the next turn.
+    void enable(QObject* context, std::function<void(bool)> done) override;
     AccessibleElementPointer focusedElement() override { return focused; }
     AccessibleElementPointer applicationElement(const RunningApplication& application) override
     {
@@ -47,6 +45,8 @@ public:
     void setEnabled(bool enabled);
     // Switches the bus without an announcement (a change only a poll finds).
     void setEnabledQuietly(bool enabled) { m_enabled = enabled; }
+    // False: as if the accessibility bus could not be reached (nothing else changes by itself).
+    bool available = true;
     // How often enable() was asked for.
     int enableRequests = 0;
     // enable() leaves the bus off, as a desktop whose settings keep it off does.

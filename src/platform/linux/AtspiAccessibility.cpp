@@ -10,6 +10,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QPointer>
 #include <QTimer>
 
 #include <atspi/atspi.h>
@@ -45,7 +46,16 @@ bool isOwnProcess(AtspiAccessible* accessible)
 AtspiAccessibility::AtspiAccessibility(QObject* parent)
     : Accessibility(parent)
 {
-    atspi_init();
+    // The bus's switch lives on the session bus: without one (or with another user's) the switch
+    // can be neither read nor thrown, and libatspi's set-up would end the program.
+    if (!QDBusConnection::sessionBus().isConnected())
+        return;
+    // 0: set up now; 1: already set up (by another user of libatspi in this process); otherwise no
+    // accessibility bus could be reached.
+    const int setUp = atspi_init();
+    m_available = setUp == 0 || setUp == 1;
+    if (!m_available)
+        return;
     // -1: no longer grace period for applications that started a moment ago.
     atspi_set_timeout(messagingTimeoutMilliseconds, -1);
 
@@ -66,11 +76,18 @@ AtspiAccessibility::AtspiAccessibility(QObject* parent)
 
     QDBusConnection::sessionBus().connect(busService, busPath, propertiesInterface, QStringLiteral("PropertiesChanged"),
         this, SLOT(statusPropertiesChanged(QString, QVariantMap, QStringList)));
+    // The switch's first answer is announced like a change, unless an announcement came first.
+    askEnabled(this, [this](bool enabled) {
+        if (enabled)
+            emit enabledChanged(true);
+    });
     learnCurrentFocus();
 }
 
 AtspiAccessibility::~AtspiAccessibility()
 {
+    if (!m_available)
+        return;
     m_lookupCancel.cancel();
     for (const char* type : focusEventTypes)
         atspi_event_listener_deregister(m_listener, type, nullptr);
@@ -207,29 +224,45 @@ bool isEnabledAnswer(const QDBusMessage& reply)
 
 } // namespace
 
-bool AtspiAccessibility::isEnabled()
-{
-    return isEnabledAnswer(
-        QDBusConnection::sessionBus().call(isEnabledQuestion(), QDBus::Block, messagingTimeoutMilliseconds));
-}
-
 void AtspiAccessibility::askEnabled(QObject* context, std::function<void(bool)> answer)
 {
+    if (!m_available) {
+        QTimer::singleShot(0, context, [answer = std::move(answer)] { answer(false); });
+        return;
+    }
     const QDBusPendingCall call
         = QDBusConnection::sessionBus().asyncCall(isEnabledQuestion(), messagingTimeoutMilliseconds);
     auto* watcher = new QDBusPendingCallWatcher(call, context);
+    const QPointer<AtspiAccessibility> self(this);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
-        [answer = std::move(answer)](QDBusPendingCallWatcher* finished) {
+        [self, answer = std::move(answer)](QDBusPendingCallWatcher* finished) {
             finished->deleteLater();
-            answer(isEnabledAnswer(finished->reply()));
+            const bool enabled = isEnabledAnswer(finished->reply());
+            if (self)
+                self->m_enabled = enabled;
+            answer(enabled);
         });
 }
 
-void AtspiAccessibility::enable()
+void AtspiAccessibility::enable(QObject* context, std::function<void(bool)> done)
 {
+    if (!m_available) {
+        QTimer::singleShot(0, context, [done = std::move(done)] { done(false); });
+        return;
+    }
     QDBusMessage set = QDBusMessage::createMethodCall(busService, busPath, propertiesInterface, QStringLiteral("Set"));
     set << statusInterface << QStringLiteral("IsEnabled") << QVariant::fromValue(QDBusVariant(true));
-    QDBusConnection::sessionBus().call(set, QDBus::Block, messagingTimeoutMilliseconds);
+    const QDBusPendingCall call = QDBusConnection::sessionBus().asyncCall(set, messagingTimeoutMilliseconds);
+    auto* watcher = new QDBusPendingCallWatcher(call, context);
+    const QPointer<AtspiAccessibility> self(this);
+    const QPointer<QObject> asker(context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+        [self, asker, done = std::move(done)](QDBusPendingCallWatcher* finished) mutable {
+            finished->deleteLater();
+            // The switch as it is now, whatever the Set answered.
+            if (self && asker)
+                self->askEnabled(asker, std::move(done));
+        });
 }
 
 void AtspiAccessibility::statusPropertiesChanged(
@@ -238,6 +271,7 @@ void AtspiAccessibility::statusPropertiesChanged(
     if (interfaceName != statusInterface || !changed.contains(QStringLiteral("IsEnabled")))
         return;
     const bool enabled = changed.value(QStringLiteral("IsEnabled")).toBool();
+    m_enabled = enabled;
     if (enabled) {
         // Applications join the bus on this same announcement and say nothing of a focus they
         // already have: they are asked once they had a moment to join.
@@ -318,7 +352,7 @@ AccessibleElementPointer AtspiAccessibility::focusThatLeft(const RunningApplicat
 
 AccessibleElementPointer AtspiAccessibility::applicationElement(const RunningApplication& application)
 {
-    if (application.processId == 0 || application.processId == QCoreApplication::applicationPid())
+    if (!m_available || application.processId == 0 || application.processId == QCoreApplication::applicationPid())
         return nullptr;
     // An application that sent a focus event is found without a search of the bus.
     for (AtspiAccessible* focused : std::as_const(m_focusByApplication)) {

@@ -27,6 +27,10 @@ namespace scrivlet {
 // (AtspiFocusLookup, asynchronous): a focus that settled before we listened sends no event, and
 // without it a focus taken away by the shortcut's grab would not be known to come back.
 //
+// Without a reachable accessibility bus (libatspi's set-up finds none) nothing of libatspi is used
+// again: it ends the program on the first call that needs the bus. The bus's switch is read
+// without waiting and kept (isEnabled answers from that).
+//
 // Calls: every libatspi call is a synchronous D-Bus call on the main thread, bounded to 1 s by
 // the messaging timeout. Elements of this process are never handed out: our own accessibility
 // bridge answers on this same thread, so a call to it would wait on itself until the timeout.
@@ -38,9 +42,11 @@ public:
     explicit AtspiAccessibility(QObject* parent = nullptr);
     ~AtspiAccessibility() override;
 
-    bool isEnabled() override;
+    using Accessibility::enable;
+    bool isAvailable() override { return m_available; }
+    bool isEnabled() override { return m_enabled; }
     void askEnabled(QObject* context, std::function<void(bool)> answer) override;
-    void enable() override;
+    void enable(QObject* context, std::function<void(bool)> done) override;
     AccessibleElementPointer focusedElement() override;
     AccessibleElementPointer applicationElement(const RunningApplication& application) override;
     bool focusLeft(const RunningApplication& application) override;
@@ -63,6 +69,11 @@ private:
     // that application came first.
     void adopt(const AtspiFocusLookup::Found& found);
 
+    // Whether libatspi found and reached the accessibility bus: without it, none of its calls may
+    // be made (each would end the program).
+    bool m_available = false;
+    // The bus's switch as last heard: asked at start, then from its announcements and every ask.
+    bool m_enabled = false;
     AtspiEventListener* m_listener = nullptr;
     // The latest focused element (a reference of our own), and every application's latest one,
     // keyed by the application's bus name.

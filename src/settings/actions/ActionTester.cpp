@@ -125,12 +125,17 @@ QCoro::Task<> ActionTester::generate(WritingAction action, EngineChoice choice, 
     std::optional<StreamFailure> failure;
     {
         TextStream stream = engine->stream(request, token);
+        const qsizetype limit = replyLengthLimit(request);
         QCORO_FOREACH(const StreamItem& item, stream)
         {
             if (abandoned())
                 co_return;
             if (const auto* piece = std::get_if<QString>(&item)) {
                 streamed += *piece;
+                if (streamed.size() > limit) {
+                    failure = StreamFailure(replyTooLong());
+                    break;
+                }
                 assign(m_streamed, streamed);
                 continue;
             }

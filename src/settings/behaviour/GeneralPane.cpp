@@ -5,6 +5,7 @@
 #include "settings/common/EnginePicker.h"
 #include "settings/common/PaneLayout.h"
 #include "settings/common/SettingsContext.h"
+#include "shell/AccessibilityTexts.h"
 #include "shell/AppState.h"
 #include "shell/PermissionMonitor.h"
 #include "shell/UpdateChecker.h"
@@ -343,14 +344,20 @@ void GeneralPane::refreshPermission()
         QStringLiteral("accessibility"), trusted ? QStringLiteral("3FB38A") : QStringLiteral("F0A05A"), 28);
     m_permissionRow->insertWidget(0, m_permissionTile);
     m_permissionTile->show();
-    if (!trusted)
+    const bool busAvailable = permissions.isBusAvailable();
+    if (!busAvailable)
+        m_permissionText->setDetail(AccessibilityAlert::busUnavailable());
+    else if (!trusted)
         m_permissionText->setDetail(QStringLiteral("Needed to read your selection and put the fixed text back."));
     else if (permissions.switchedOnHere())
         m_permissionText->setDetail(
             QStringLiteral("Allowed. Apps that were already open need a restart before Scrivlet can read them."));
     else
         m_permissionText->setDetail(QStringLiteral("Allowed. Used only when you press a shortcut."));
-    if (trusted) {
+    if (!busAvailable) {
+        // Nothing to switch on: there is no bus to ask.
+        m_permissionControl = new Pill(QStringLiteral("Not Available"), PillStyle::Orange, true);
+    } else if (trusted) {
         m_permissionControl = new Pill(QStringLiteral("Allowed"), PillStyle::Green, true);
     } else {
         auto* allow = new AccentButton(QStringLiteral("Allow…"), true);

@@ -3,6 +3,7 @@
 #include "settings/SettingsScene.h"
 #include "settings/behaviour/GeneralPane.h"
 #include "settings/common/EnginePicker.h"
+#include "shell/AccessibilityTexts.h"
 #include "shell/PermissionMonitor.h"
 #include "support/Screenshots.h"
 #include "ui/Pill.h"
@@ -148,12 +149,30 @@ private slots:
         QVERIFY(allow);
 
         QTest::mouseClick(allow, Qt::LeftButton);
-        QVERIFY(scene.state.permissions().isTrusted());
+        QTRY_VERIFY(scene.state.permissions().isTrusted());
         QTRY_VERIFY(pane->findChild<Pill*>());
         QCOMPARE(pane->findChild<Pill*>()->text(), QStringLiteral("Allowed"));
         QTRY_VERIFY(!named<QAbstractButton>(*pane, QStringLiteral("Allow…")));
         QCOMPARE(rowText(*pane, QStringLiteral("Accessibility"))->detail(),
             QStringLiteral("Allowed. Apps that were already open need a restart before Scrivlet can read them."));
+    }
+
+    // Without an accessibility bus there is nothing to allow: the row says so, and offers no
+    // button that could not work.
+    void withoutAnAccessibilityBusTheRowSaysSo()
+    {
+        SettingsScene scene;
+        scene.fake.accessibility.available = false;
+        scene.fake.accessibility.setEnabledQuietly(false);
+        scene.state.permissions().refresh();
+        QTRY_VERIFY(!scene.state.permissions().isTrusted());
+        auto* pane = new GeneralPane(scene.context);
+        const auto window = SettingsScene::window(pane);
+        QCOMPARE(rowText(*pane, QStringLiteral("Accessibility"))->detail(), AccessibilityAlert::busUnavailable());
+        QVERIFY(AccessibilityAlert::busUnavailable().contains(QStringLiteral("accessibility bus is not available")));
+        QVERIFY(pane->findChild<Pill*>());
+        QCOMPARE(pane->findChild<Pill*>()->text(), QStringLiteral("Not Available"));
+        QVERIFY(!named<QAbstractButton>(*pane, QStringLiteral("Allow…")));
     }
 
     void screenshots()

@@ -1,0 +1,164 @@
+// A catalog model downloaded by `scrivlet` itself through its Models pane, from a mirror of the
+// model hub on loopback (HF_ENDPOINT): the download starts, pauses and resumes where it stopped,
+// goes silent and is given up as offline after the stall limit, is taken up again from what
+// arrived, and is checked against the catalog's digest when complete. The mirror serves a made-up
+// file, so the check finds it damaged and nothing is installed.
+#include "core/UserDefaults.h"
+#include "model/Preferences.h"
+#include "platform/Desktop.h"
+#include "platform/TextTargetApp.h"
+#include "support/LoopbackFileServer.h"
+#include "support/ProcessWindows.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace scrivlet;
+using namespace scrivlet::test;
+using scrivlet::testing::ProcessWindows;
+
+namespace {
+
+constexpr int generousTimeout = 30000;
+// The program gives a silent transfer a minute.
+constexpr int stallTimeout = 60000 + generousTimeout;
+constexpr qint64 servedSize = 16 * 1024 * 1024;
+const QString modelID = QStringLiteral("llama-3.2-1b-instruct");
+const QString modelName = QStringLiteral("Llama 3.2 1B Instruct");
+
+// The element of the program's windows with that accessible name, or whose name starts so.
+AccessibleElementPointer elementNamed(qint64 processId, const QString& name, bool prefix = false)
+{
+    RunningApplication program;
+    program.processId = processId;
+    const AccessibleElementPointer application = Desktop::system().accessibility.applicationElement(program);
+    if (!application)
+        return nullptr;
+    QList<AccessibleElementPointer> queue = application->children();
+    for (qsizetype index = 0; index < queue.size() && index < 3000; ++index) {
+        const QString title = queue[index]->title().value_or(QString());
+        if (prefix ? title.startsWith(name) : title == name)
+            return queue[index];
+        queue.append(queue[index]->children());
+    }
+    return nullptr;
+}
+
+// Clicks the middle of the element of that name; false when there is none on the screen.
+bool click(qint64 processId, const QString& name, bool prefix = false)
+{
+    const AccessibleElementPointer element = elementNamed(processId, name, prefix);
+    const std::optional<QRect> frame = element ? element->frame() : std::nullopt;
+    if (!frame || frame->isEmpty())
+        return false;
+    const QPoint middle = frame->center();
+    return QProcess::execute(QStringLiteral("xdotool"),
+               {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(middle.x()),
+                   QString::number(middle.y()), QStringLiteral("click"), QStringLiteral("1")})
+        == 0;
+}
+
+qint64 sizeOf(const QString& path)
+{
+    return QFileInfo(path).size();
+}
+
+} // namespace
+
+class TestModelDownloadDesktop : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_served;
+    std::unique_ptr<LoopbackFileServer> m_server;
+    QProcess m_program;
+    ProcessWindows m_windows;
+
+    QString waitingFile() const
+    {
+        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+            + QStringLiteral("/Scrivlet/Models/.") + modelID + QStringLiteral(".partial");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(switchAccessibilityOn(generousTimeout));
+        const QString file = m_served.filePath(QStringLiteral("model.gguf"));
+        QVERIFY(!writePatternFile(file, servedSize).isEmpty());
+        m_server = std::make_unique<LoopbackFileServer>(file);
+        // Slow enough to pause halfway: 64 KiB every 20 ms.
+        m_server->setDelayPerPiece(std::chrono::milliseconds(20));
+
+        const QString configFolder
+            = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Scrivlet");
+        QVERIFY(QDir().mkpath(configFolder));
+        UserDefaults defaults(configFolder + QStringLiteral("/defaults.json"));
+        Preferences prefs(defaults);
+        prefs.setHasCompletedOnboarding(true);
+        prefs.setCheckForUpdates(false);
+        defaults.flush();
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_program.state() != QProcess::NotRunning) {
+            m_program.terminate();
+            QVERIFY(m_program.waitForFinished(10000));
+        }
+    }
+
+    void aModelDownloadsPausesResumesOutlastsAStallAndIsChecked()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // The hub's mirror: the served file stands at every path.
+        QString hub = m_server->url(QString());
+        environment.insert(QStringLiteral("HF_ENDPOINT"), hub);
+        m_program.setProcessEnvironment(environment);
+        m_program.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_program.start(QStringLiteral(SCRIVLET_PROGRAM), {QStringLiteral("scrivlet://settings/models")});
+        QVERIFY(m_program.waitForStarted(generousTimeout));
+        const qint64 pid = m_program.processId();
+
+        const QString download = QStringLiteral("Download ") + modelName + QStringLiteral(",");
+        QTRY_VERIFY_WITH_TIMEOUT(click(pid, download, true), generousTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(sizeOf(waitingFile()) > 0, generousTimeout);
+        QVERIFY(m_server->requestCount() >= 1);
+        QVERIFY(m_server->rangeHeaders().first().isEmpty());
+
+        QTRY_VERIFY_WITH_TIMEOUT(click(pid, QStringLiteral("Pause")), generousTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(elementNamed(pid, QStringLiteral("Resume")), generousTimeout);
+        const qint64 pausedAt = sizeOf(waitingFile());
+        QVERIFY(pausedAt > 0 && pausedAt < servedSize);
+
+        // Resumed from where it stopped; this time the connection goes silent soon after.
+        m_server->stallNextResponseAfter(256 * 1024);
+        QVERIFY(click(pid, QStringLiteral("Resume")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->rangeHeaders().size(), 2, generousTimeout);
+        QCOMPARE(m_server->rangeHeaders().last(), "bytes=" + QByteArray::number(pausedAt) + "-");
+        QTRY_VERIFY_WITH_TIMEOUT(elementNamed(pid, QStringLiteral("You’re offline."), true), stallTimeout);
+        const qint64 stalledAt = sizeOf(waitingFile());
+        QCOMPARE(stalledAt, pausedAt + 256 * 1024);
+
+        // Taken up again from what arrived, then checked: the mirror's made-up file is not the
+        // catalog's, so it is refused and its waiting file removed.
+        m_server->setDelayPerPiece(std::chrono::milliseconds(0));
+        QVERIFY(click(pid, QStringLiteral("Try Again")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->rangeHeaders().size(), 3, generousTimeout);
+        QCOMPARE(m_server->rangeHeaders().last(), "bytes=" + QByteArray::number(stalledAt) + "-");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            elementNamed(pid, QStringLiteral("The download was damaged on the way. Please try again.")),
+            generousTimeout);
+        QVERIFY(!QFile::exists(waitingFile()));
+        QCOMPARE(m_program.state(), QProcess::Running);
+    }
+};
+
+QTEST_MAIN(TestModelDownloadDesktop)
+#include "test_model_download_desktop.moc"
