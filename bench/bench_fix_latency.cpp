@@ -11,7 +11,7 @@
 #include "fix/HotKeyCenter.h"
 #include "fix/TextBridge.h"
 #include "platform/Desktop.h"
-#include "platform/MacKeyCodes.h"
+#include "platform/StoredKeyCodes.h"
 #include "platform/linux/XKeyboardMapping.h"
 #include "platform/linux/XcbConnection.h"
 
@@ -34,7 +34,7 @@ using scrivlet::bench::waitUntil;
 namespace {
 
 constexpr std::uint32_t keyK = 0x28;
-constexpr std::uint32_t controlAlt = MacKeyCodes::controlMask | MacKeyCodes::optionMask;
+constexpr std::uint32_t controlAlt = StoredKeyCodes::controlMask | StoredKeyCodes::altMask;
 TextTargetApp* target = nullptr;
 TextTargetApp* clipboardOwner = nullptr;
 const QString usersText = QStringLiteral("the user’s clipboard");

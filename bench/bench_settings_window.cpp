@@ -5,7 +5,7 @@
 #include "../tests/settings/SettingsScene.h"
 #include "DesktopFixBenchmark.h"
 #include "app/WindowManager.h"
-#include "settings/SettingsWindow.h"
+#include "settings/window/SettingsWindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -25,7 +25,7 @@ bool needsApplying(Preferences::Setting setting)
     switch (setting) {
     case Preferences::Setting::PaletteShortcut:
     case Preferences::Setting::KeepModelLoadedMinutes:
-    case Preferences::Setting::ShowInDock:
+    case Preferences::Setting::ShowInTaskbar:
     case Preferences::Setting::HistoryRetentionDays:
     case Preferences::Setting::AppearanceMode:
         return true;

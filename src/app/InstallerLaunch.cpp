@@ -3,8 +3,8 @@
 #include "platform/MountTable.h"
 #include "platform/ProcessControl.h"
 #include "platform/VolumeEjector.h"
+#include "shell/Autostart.h"
 #include "shell/Installer.h"
-#include "shell/LoginItem.h"
 
 #include <QCoreApplication>
 
@@ -19,8 +19,8 @@ bool runInstallerAtLaunch(OtherCopies& otherCopies)
         {MountTable::system(), VolumeEjector::system(), ProcessControl::system(), otherCopies,
             AlertPresenter::standard(),
             [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); },
-            // A login item that started the old copy starts the moved one.
-            [](const QString& executable) { moveLoginItemTo(executable); }});
+            // An autostart entry that started the old copy starts the moved one.
+            [](const QString& executable) { moveAutostartTo(executable); }});
     if (installer.isRunningFromDiskImage())
         return QCoro::waitFor(installer.offerMoveToApplications());
     installer.ejectInstallerVolumes();

@@ -190,7 +190,7 @@ QWidget* WindowManager::makeWindow(const ManagedWindowSpec& spec)
 
 void WindowManager::addWindowKeys(QWidget* window)
 {
-    // Linux has no menu bar of ours: the usual application keys belong to every window.
+    // Every window closes with Ctrl+W and minimises with Ctrl+M.
     const auto key = [window](QKeySequence sequence, auto action) {
         auto* shortcut = new QShortcut(sequence, window);
         shortcut->setContext(Qt::WindowShortcut);

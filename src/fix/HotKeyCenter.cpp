@@ -41,7 +41,7 @@ void HotKeyCenter::registerBindings(const QList<Binding>& bindings)
         seen.insert(binding.combo);
         const std::uint32_t id = m_nextID++;
         const GlobalShortcuts::Grab grab
-            = m_shortcuts.grab(binding.combo.keyCode, binding.combo.carbonModifiers, {signature, id});
+            = m_shortcuts.grab(binding.combo.keyCode, binding.combo.modifierMask, {signature, id});
         if (grab.status == GlobalShortcuts::grabbedStatus && grab.handle)
             m_registrations.insert(id, {*grab.handle, binding.name, binding.action});
         else if (grab.status == GlobalShortcuts::inUseStatus)

@@ -45,8 +45,8 @@ std::optional<QString> nonEmpty(const QString& text)
 
 const QSet<QString>& TextBridge::chromiumDesktopEntryIds()
 {
-    // Chrome's four channels, Chromium, and the browsers built on it; Ubuntu's name for Chromium
-    // stands in for Arc, which has no Linux build.
+    // Chrome's four channels, Chromium (also under Debian's and Ubuntu's name for it), and the
+    // browsers built on it.
     static const QSet<QString> ids {
         QStringLiteral("google-chrome"),
         QStringLiteral("google-chrome-beta"),
@@ -97,8 +97,6 @@ QCoro::Task<Expected<TextCapture, CaptureError>> TextBridge::capture(bool allowW
     AccessibleElementPointer element;
     bool waitForTree = false;
     if (front) {
-        // There is no per-application switch for a fuller tree on this bus (the bus-wide switch
-        // is the trust check above), so none is flipped here.
         const AccessibleElementPointer application = m_desktop.accessibility.applicationElement(*front);
         AccessibleElementPointer focused = application ? application->focusedElement() : nullptr;
         if (!focused && application)

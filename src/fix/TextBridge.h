@@ -57,11 +57,12 @@ public:
     QCoro::Task<Expected<TextCapture, CaptureError>> capture(bool allowWholeField, CancelToken token);
 
     // Writes `text` where `capture` was taken: into the own widget; else, with the captured app
-    // brought back to the front, through the accessibility bus when `preferAX` and the capture
+    // brought back to the front, through the accessibility bus when `preferAccessibility` and the capture
     // allow it, otherwise by a synthetic paste. Nothing when it was written (a paste counts as
     // written); the capture's `appName` when the app did not come back and the text was only
     // left on the clipboard.
-    QCoro::Task<std::optional<QString>> replace(TextCapture capture, QString text, bool preferAX, CancelToken token);
+    QCoro::Task<std::optional<QString>> replace(
+        TextCapture capture, QString text, bool preferAccessibility, CancelToken token);
 
     // A synthetic Ctrl+C with the user's clipboard saved before and put back after; the copied
     // text, or none when the app copied nothing within half a second.

@@ -25,7 +25,7 @@ bool TextBridge::isInFront(const RunningApplication& application)
 }
 
 QCoro::Task<std::optional<QString>> TextBridge::replace(
-    TextCapture capture, QString text, bool preferAX, CancelToken token)
+    TextCapture capture, QString text, bool preferAccessibility, CancelToken token)
 {
     if (capture.source == TextCapture::Source::OwnApp && capture.textView && capture.ownRange) {
         OwnText::replace(*capture.textView, *capture.ownRange, text);
@@ -63,7 +63,7 @@ QCoro::Task<std::optional<QString>> TextBridge::replace(
             element->setSelectedRange(*capture.accessibleRange);
     }
 
-    if (preferAX && element && capture.source == TextCapture::Source::Accessibility) {
+    if (preferAccessibility && element && capture.source == TextCapture::Source::Accessibility) {
         const std::optional<QString> before = element->value();
         if (element->setSelectedText(text)) {
             const std::optional<QString> after = element->value();

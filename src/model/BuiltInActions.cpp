@@ -2,7 +2,7 @@
 // and the worked examples of prompt assembly.
 #include "model/WritingAction.h"
 
-#include "platform/MacKeyCodes.h"
+#include "platform/StoredKeyCodes.h"
 
 namespace scrivlet {
 namespace {
@@ -22,7 +22,7 @@ struct BuiltInRow
 };
 
 // Every built-in's shortcut is Ctrl+Alt and its key.
-constexpr std::uint32_t builtInModifiers = MacKeyCodes::controlMask | MacKeyCodes::optionMask;
+constexpr std::uint32_t builtInModifiers = StoredKeyCodes::controlMask | StoredKeyCodes::altMask;
 
 constexpr BuiltInRow builtInRows[] = {
     {u"fix", u"Fix spelling & grammar", u"Typos, grammar, and punctuation. Nothing else changes.",

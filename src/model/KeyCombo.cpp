@@ -1,7 +1,7 @@
 #include "model/KeyCombo.h"
 
 #include "platform/KeyPress.h"
-#include "platform/MacKeyCodes.h"
+#include "platform/StoredKeyCodes.h"
 
 #include <QHashFunctions>
 
@@ -20,10 +20,10 @@ struct ModifierWord
 
 // Display order.
 constexpr std::array modifierWords {
-    ModifierWord {MacKeyCodes::controlMask, "Ctrl", "Control", Qt::ControlModifier},
-    ModifierWord {MacKeyCodes::optionMask, "Alt", "Alt", Qt::AltModifier},
-    ModifierWord {MacKeyCodes::shiftMask, "Shift", "Shift", Qt::ShiftModifier},
-    ModifierWord {MacKeyCodes::commandMask, "Super", "Super", Qt::MetaModifier},
+    ModifierWord {StoredKeyCodes::controlMask, "Ctrl", "Control", Qt::ControlModifier},
+    ModifierWord {StoredKeyCodes::altMask, "Alt", "Alt", Qt::AltModifier},
+    ModifierWord {StoredKeyCodes::shiftMask, "Shift", "Shift", Qt::ShiftModifier},
+    ModifierWord {StoredKeyCodes::superMask, "Super", "Super", Qt::MetaModifier},
 };
 
 // F1 … F20 in order.
@@ -65,24 +65,24 @@ std::optional<int> functionKeyNumber(std::uint32_t keyCode)
 
 } // namespace
 
-QStringList KeyCombo::modifierNames(std::uint32_t carbonModifiers)
+QStringList KeyCombo::modifierNames(std::uint32_t modifierMask)
 {
     QStringList names;
     for (const ModifierWord& word : modifierWords) {
-        if (carbonModifiers & word.mask)
+        if (modifierMask & word.mask)
             names.append(QString::fromLatin1(word.shown));
     }
     return names;
 }
 
-QString KeyCombo::modifierSymbols(std::uint32_t carbonModifiers)
+QString KeyCombo::modifierSymbols(std::uint32_t modifierMask)
 {
-    return modifierNames(carbonModifiers).join(QLatin1Char('+'));
+    return modifierNames(modifierMask).join(QLatin1Char('+'));
 }
 
 QStringList KeyCombo::displayParts() const
 {
-    return modifierNames(carbonModifiers) << keyLabel;
+    return modifierNames(modifierMask) << keyLabel;
 }
 
 QString KeyCombo::displayText() const
@@ -94,7 +94,7 @@ QString KeyCombo::spokenDescription() const
 {
     QStringList words;
     for (const ModifierWord& word : modifierWords) {
-        if (carbonModifiers & word.mask)
+        if (modifierMask & word.mask)
             words.append(QString::fromLatin1(word.spoken));
     }
     words.append(keyLabel);
@@ -105,7 +105,7 @@ std::optional<QKeySequence> KeyCombo::menuKeyEquivalent() const
 {
     Qt::KeyboardModifiers modifiers;
     for (const ModifierWord& word : modifierWords) {
-        if (carbonModifiers & word.mask)
+        if (modifierMask & word.mask)
             modifiers |= word.menuModifier;
     }
     int key = 0;
@@ -143,12 +143,13 @@ std::optional<KeyCombo> KeyCombo::fromKeyPress(const KeyPress& press)
     if (!press.keyCode)
         return std::nullopt;
     const auto keyCode = std::uint32_t(*press.keyCode);
-    constexpr std::uint32_t needsOneOf = MacKeyCodes::controlMask | MacKeyCodes::optionMask | MacKeyCodes::commandMask;
-    if (!functionKeyNumber(keyCode) && !(press.carbonModifiers & needsOneOf))
+    constexpr std::uint32_t needsOneOf
+        = StoredKeyCodes::controlMask | StoredKeyCodes::altMask | StoredKeyCodes::superMask;
+    if (!functionKeyNumber(keyCode) && !(press.modifierMask & needsOneOf))
         return std::nullopt;
     return KeyCombo {
         .keyCode = keyCode,
-        .carbonModifiers = press.carbonModifiers & MacKeyCodes::allModifiersMask,
+        .modifierMask = press.modifierMask & StoredKeyCodes::allModifiersMask,
         .keyLabel = labelForKey(keyCode, press.characters),
     };
 }
@@ -162,7 +163,7 @@ OrderedJson KeyCombo::toJson() const
 {
     return OrderedJson {
         {"keyCode", keyCode},
-        {"carbonModifiers", carbonModifiers},
+        {"carbonModifiers", modifierMask},
         {"keyLabel", keyLabel.toStdString()},
     };
 }
@@ -172,7 +173,7 @@ KeyCombo KeyCombo::read(const OrderedJson& value)
     const StoredJsonObject object(value, "KeyCombo");
     return KeyCombo {
         .keyCode = object.unsigned32("keyCode"),
-        .carbonModifiers = object.unsigned32("carbonModifiers"),
+        .modifierMask = object.unsigned32("carbonModifiers"),
         .keyLabel = object.string("keyLabel"),
     };
 }
@@ -184,7 +185,7 @@ Expected<KeyCombo, StoredJsonError> KeyCombo::fromJson(const OrderedJson& value)
 
 size_t qHash(const KeyCombo& combo, size_t seed)
 {
-    return qHashMulti(seed, combo.keyCode, combo.carbonModifiers, combo.keyLabel);
+    return qHashMulti(seed, combo.keyCode, combo.modifierMask, combo.keyLabel);
 }
 
 } // namespace scrivlet

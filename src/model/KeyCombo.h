@@ -18,24 +18,24 @@ namespace scrivlet {
 
 struct KeyPress;
 
-// One global shortcut in its stored form: a macOS virtual key code, a Carbon modifier mask
-// (⌘ 0x100, ⇧ 0x200, ⌥ 0x800, ⌃ 0x1000) and the label shown for the key. The platform layer
-// translates code and mask to X keysyms and modifiers (platform/MacKeyCodes.h).
+// One global shortcut in its stored form: a fixed key code, a modifier mask (Super 0x100,
+// Shift 0x200, Alt 0x800, Ctrl 0x1000) and the label shown for the key. The platform layer
+// translates code and mask to X keysyms and modifiers (platform/StoredKeyCodes.h).
 //
 // Shown forms use the Linux words: "Ctrl+Alt+G", key caps "Ctrl" "Alt" "G", spoken "Control Alt G".
 struct KeyCombo
 {
     std::uint32_t keyCode = 0;
-    std::uint32_t carbonModifiers = 0;
+    std::uint32_t modifierMask = 0;
     QString keyLabel;
 
     // Two combinations that differ only in their label are different values.
     bool operator==(const KeyCombo&) const = default;
 
     // The held modifiers' names in display order (Ctrl, Alt, Shift, Super).
-    static QStringList modifierNames(std::uint32_t carbonModifiers);
+    static QStringList modifierNames(std::uint32_t modifierMask);
     // The same joined with "+": "Ctrl+Alt" for 0x1800, "" for 0.
-    static QString modifierSymbols(std::uint32_t carbonModifiers);
+    static QString modifierSymbols(std::uint32_t modifierMask);
     // One entry per key cap: the modifiers in display order, then the key label.
     QStringList displayParts() const;
     // "Ctrl+Alt+G".

@@ -28,7 +28,7 @@ QString Preferences::storageKey(Setting setting)
         return QStringLiteral("fix.playSound");
     case Setting::ShowConfirmation:
         return QStringLiteral("fix.showConfirmation");
-    case Setting::ShowInDock:
+    case Setting::ShowInTaskbar:
         return QStringLiteral("app.showInDock");
     case Setting::PaletteShortcut:
         return QStringLiteral("shortcut.palette");
@@ -85,7 +85,7 @@ void Preferences::load()
     m_insertMethod = choice(Setting::InsertMethod, InsertMethod::Paste);
     m_playSound = boolean(Setting::PlaySound, false);
     m_showConfirmation = boolean(Setting::ShowConfirmation, true);
-    m_showInDock = boolean(Setting::ShowInDock, false);
+    m_showInTaskbar = boolean(Setting::ShowInTaskbar, false);
     m_paletteShortcut = readPaletteShortcut();
     m_checkForUpdates = boolean(Setting::CheckForUpdates, true);
     m_lastUpdateCheck = m_defaults.date(storageKey(Setting::LastUpdateCheck));
@@ -202,9 +202,9 @@ void Preferences::setShowConfirmation(bool value)
     assignBool(Setting::ShowConfirmation, m_showConfirmation, value);
 }
 
-void Preferences::setShowInDock(bool value)
+void Preferences::setShowInTaskbar(bool value)
 {
-    assignBool(Setting::ShowInDock, m_showInDock, value);
+    assignBool(Setting::ShowInTaskbar, m_showInTaskbar, value);
 }
 
 void Preferences::setPaletteShortcut(const std::optional<KeyCombo>& value)

@@ -35,7 +35,7 @@ public:
         InsertMethod,
         PlaySound,
         ShowConfirmation,
-        ShowInDock,
+        ShowInTaskbar,
         PaletteShortcut,
         CheckForUpdates,
         LastUpdateCheck,
@@ -76,8 +76,8 @@ public:
     bool showConfirmation() const { return m_showConfirmation; }
     void setShowConfirmation(bool value);
     // The settings windows appear in the taskbar.
-    bool showInDock() const { return m_showInDock; }
-    void setShowInDock(bool value);
+    bool showInTaskbar() const { return m_showInTaskbar; }
+    void setShowInTaskbar(bool value);
     // None = switched off (stored as empty data, so that it stays off after a restart).
     const std::optional<KeyCombo>& paletteShortcut() const { return m_paletteShortcut; }
     void setPaletteShortcut(const std::optional<KeyCombo>& value);
@@ -129,7 +129,7 @@ private:
     InsertMethod m_insertMethod = InsertMethod::Paste;
     bool m_playSound = false;
     bool m_showConfirmation = true;
-    bool m_showInDock = false;
+    bool m_showInTaskbar = false;
     std::optional<KeyCombo> m_paletteShortcut;
     bool m_checkForUpdates = true;
     std::optional<QDateTime> m_lastUpdateCheck;

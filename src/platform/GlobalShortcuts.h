@@ -20,7 +20,7 @@ struct ShortcutIdentifier
 
 // System-wide key combinations: while one is registered, pressing it in any application reports
 // `pressed` on the main thread. Combinations come in the stored form (a stored key code and a
-// modifier mask, see MacKeyCodes.h).
+// modifier mask, see StoredKeyCodes.h).
 class GlobalShortcuts : public QObject
 {
     Q_OBJECT
@@ -47,7 +47,7 @@ public:
     using QObject::QObject;
 
     // Makes the combination live for `identifier`. Nothing is left behind when it fails.
-    virtual Grab grab(std::uint32_t keyCode, std::uint32_t carbonModifiers, ShortcutIdentifier identifier) = 0;
+    virtual Grab grab(std::uint32_t keyCode, std::uint32_t modifierMask, ShortcutIdentifier identifier) = 0;
     // Ends a live combination, at once; an unknown handle is ignored.
     virtual void ungrab(Handle handle) = 0;
 

@@ -9,7 +9,7 @@ class QKeyEvent;
 
 namespace scrivlet {
 
-// A key press in the stored shortcut form (see MacKeyCodes.h): which key, which modifiers, and
+// A key press in the stored shortcut form (see StoredKeyCodes.h): which key, which modifiers, and
 // what the key types with no modifier held. The shortcut recorder turns one into a KeyCombo.
 struct KeyPress
 {
@@ -17,7 +17,7 @@ struct KeyPress
     // its own, a key that only other layouts have).
     std::optional<int> keyCode;
     // Ctrl, Alt, Shift and Super as the stored mask; lock keys are left out.
-    std::uint32_t carbonModifiers = 0;
+    std::uint32_t modifierMask = 0;
     // What the key types unshifted ("g" for G, "1" for the 1 key whatever Shift does); empty for keys
     // that type nothing.
     QString characters;

@@ -8,7 +8,7 @@
 namespace scrivlet {
 
 // A key of the running keyboard, as the display server numbers it (an X key code on X11). Not to
-// be confused with the stored key codes of shortcuts, which are fixed (MacKeyCodes.h).
+// be confused with the stored key codes of shortcuts, which are fixed (StoredKeyCodes.h).
 using NativeKey = std::uint32_t;
 
 // The modifier keys a synthetic key stroke can hold down.

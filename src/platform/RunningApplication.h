@@ -6,8 +6,8 @@
 
 namespace scrivlet {
 
-// A running application, told apart by its desktop-entry id (the Linux counterpart of a bundle
-// identifier), its process and, for the application in front, the window the user worked in.
+// A running application, told apart by its desktop-entry id, its process and, for the application
+// in front, the window the user worked in.
 // The one type for both the list of running applications (ApplicationDirectory) and the front
 // application (Workspace).
 struct RunningApplication

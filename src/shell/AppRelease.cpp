@@ -34,7 +34,7 @@ std::optional<AppRelease> readRelease(
               release.version = object.string("version");
               release.url = requiredUrl(object, urlKey);
               release.notes = object.optionalString("notes");
-              release.minimumMacOS = object.optionalString(minimumKey);
+              release.minimumSystemVersion = object.optionalString(minimumKey);
               if (isServiceAnswer && product != QStringLiteral("scrivlet"))
                   return std::nullopt;
               return release;

@@ -14,7 +14,7 @@ struct AppRelease
     QString version;
     QUrl url; // absolute, or relative to the website
     std::optional<QString> notes;
-    std::optional<QString> minimumMacOS; // carried along; nothing decides by it
+    std::optional<QString> minimumSystemVersion; // carried along; nothing decides by it
 
     bool operator==(const AppRelease&) const = default;
 

@@ -110,10 +110,10 @@ void Installer::setQuitWait(std::chrono::milliseconds wait, std::chrono::millise
     m_quitStep = step;
 }
 
-std::optional<AppBundle> Installer::runningBundle() const
+std::optional<AppCopy> Installer::runningCopy() const
 {
     if (m_place.appImage)
-        return AppBundle {AppBundle::Kind::appImage, QFileInfo(*m_place.appImage).absoluteFilePath()};
+        return AppCopy {AppCopy::Kind::appImage, QFileInfo(*m_place.appImage).absoluteFilePath()};
     return appFolderOf(m_place.executable);
 }
 
@@ -128,12 +128,12 @@ bool Installer::isUnderVolumeRoot(const QString& path) const
 
 bool Installer::isRunningFromDiskImage() const
 {
-    const std::optional<AppBundle> bundle = runningBundle();
-    if (!bundle)
+    const std::optional<AppCopy> running = runningCopy();
+    if (!running)
         return false;
-    if (bundle->kind == AppBundle::Kind::appImage)
-        return !isInside(bundle->path, m_place.applicationsFolder);
-    return isUnderVolumeRoot(bundle->path) && m_services.mounts.isReadOnly(bundle->path) == true;
+    if (running->kind == AppCopy::Kind::appImage)
+        return !isInside(running->path, m_place.applicationsFolder);
+    return isUnderVolumeRoot(running->path) && m_services.mounts.isReadOnly(running->path) == true;
 }
 
 QCoro::Task<bool> Installer::offerMoveToApplications()
@@ -164,8 +164,8 @@ QCoro::Task<bool> Installer::offerMoveToApplications()
 QCoro::Task<Expected<QString, InstallError>> Installer::moveToApplications()
 {
     QPointer<Installer> self(this);
-    const std::optional<AppBundle> bundle = runningBundle();
-    if (!bundle)
+    const std::optional<AppCopy> running = runningCopy();
+    if (!running)
         co_return InstallError {QStringLiteral("Scrivlet could not tell where it runs from.")};
     const QString folder = m_place.applicationsFolder;
     co_await terminateOtherInstances();
@@ -174,13 +174,13 @@ QCoro::Task<Expected<QString, InstallError>> Installer::moveToApplications()
 
     if (!QDir().mkpath(folder))
         co_return InstallError {QStringLiteral("The folder “%1” could not be created.").arg(folder)};
-    const QString name = QFileInfo(bundle->path).fileName();
+    const QString name = QFileInfo(running->path).fileName();
     const QString destination = QDir(folder).filePath(name);
     // The new copy is made beside its place under a hidden name; the old copy goes to the trash
     // only once the new one is whole, so a failure leaves the old one where it was.
     const QString staging = QDir(folder).filePath(QStringLiteral(".%1.moving-%2").arg(name).arg(m_place.pid));
     removeFileTree(staging);
-    if (std::optional<QString> failure = copyFileTree(bundle->path, staging)) {
+    if (std::optional<QString> failure = copyFileTree(running->path, staging)) {
         removeFileTree(staging);
         co_return InstallError {*failure};
     }
@@ -194,7 +194,7 @@ QCoro::Task<Expected<QString, InstallError>> Installer::moveToApplications()
         removeFileTree(staging);
         co_return InstallError {QStringLiteral("The copy could not be put in place as “%1”.").arg(destination)};
     }
-    const AppBundle moved {bundle->kind, destination};
+    const AppCopy moved {running->kind, destination};
     co_return moved.executable();
 }
 

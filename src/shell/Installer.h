@@ -2,7 +2,7 @@
 
 #include "core/Expected.h"
 #include "platform/MountTable.h"
-#include "shell/AppBundle.h"
+#include "shell/AppCopy.h"
 #include "shell/ShellAlert.h"
 
 #include <QFuture>
@@ -52,7 +52,7 @@ struct InstallerServices
     OtherCopies& otherCopies;
     AlertPresenter& alerts;
     std::function<void()> quit; // asks the program to quit
-    // Told the new copy's program file after a move, before it is started (the login item follows).
+    // Told the new copy's program file after a move, before it is started (the autostart entry follows).
     std::function<void(const QString&)> moved = {};
 };
 
@@ -67,14 +67,14 @@ public:
     Installer(InstallerPlace place, InstallerServices services, QObject* parent = nullptr);
 
     // The copy that runs, as it lies on disk; none when it lies in no form we know.
-    std::optional<AppBundle> runningBundle() const;
+    std::optional<AppCopy> runningCopy() const;
     // Runs from a read-only volume under the volume roots, or is an AppImage not in ~/Applications.
     bool isRunningFromDiskImage() const;
 
     // Offers the move; true when this copy has moved and is quitting so the new one can start (the
     // caller must then stop launching).
     QCoro::Task<bool> offerMoveToApplications();
-    // Quits other copies, copies the bundle into ~/Applications (an old copy goes to the trash only
+    // Quits other copies, copies the program into ~/Applications (an old copy goes to the trash only
     // once the new one is whole), and returns the new copy's path, or the error for the user.
     QCoro::Task<Expected<QString, InstallError>> moveToApplications();
     // Asks a running copy to quit and waits for it (serving events) at most quitWait, then ends it.

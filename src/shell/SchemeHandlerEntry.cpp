@@ -1,7 +1,7 @@
 #include "shell/SchemeHandlerEntry.h"
 
 #include "core/BuildSettings.h"
-#include "shell/LoginItem.h"
+#include "shell/Autostart.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,7 +9,7 @@ namespace scrivlet {
 
 KeyCombo defaultFixShortcut()
 {
-    return KeyCombo {.keyCode = 5, .carbonModifiers = 0x1800, .keyLabel = QStringLiteral("G")};
+    return KeyCombo {.keyCode = 5, .modifierMask = 0x1800, .keyLabel = QStringLiteral("G")};
 }
 
 std::optional<KeyCombo> guideFixShortcut(const ActionStore& actions)

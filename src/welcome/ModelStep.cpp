@@ -7,7 +7,7 @@
 #include "model/Preferences.h"
 #include "platform/DesktopOpener.h"
 #include "platform/SystemResources.h"
-#include "settings/SettingsContext.h"
+#include "settings/common/SettingsContext.h"
 #include "shell/AppState.h"
 #include "shell/SettingsNavigation.h"
 #include "shell/WindowOpener.h"

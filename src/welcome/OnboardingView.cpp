@@ -1,7 +1,7 @@
 #include "welcome/OnboardingView.h"
 
 #include "model/Preferences.h"
-#include "settings/SettingsContext.h"
+#include "settings/common/SettingsContext.h"
 #include "shell/AppState.h"
 #include "shell/WindowOpener.h"
 #include "ui/AccentButton.h"

@@ -2,9 +2,9 @@
 
 #include "model/ActionStore.h"
 #include "model/Preferences.h"
-#include "settings/SettingsContext.h"
-#include "settings/ShortcutRecorder.h"
-#include "settings/ShortcutValidation.h"
+#include "settings/common/SettingsContext.h"
+#include "settings/common/ShortcutRecorder.h"
+#include "settings/common/ShortcutValidation.h"
 #include "shell/AppState.h"
 #include "ui/AccentButton.h"
 #include "ui/Card.h"
@@ -76,7 +76,7 @@ ShortcutStep::ShortcutStep(SettingsContext& context, std::function<void()> next,
     connect(m_continue, &QAbstractButton::clicked, this, [this, next] {
         // Starting at login is a convenience: when the autostart entry cannot be written the guide
         // still goes on, and the General pane shows the switch as it really is.
-        (void)m_context.loginItem.setEnabled(m_openAtLogin);
+        (void)m_context.autostart.setEnabled(m_openAtLogin);
         next();
     });
     layout->actions()->addWidget(m_continue);

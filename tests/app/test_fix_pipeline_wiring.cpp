@@ -73,7 +73,7 @@ private slots:
         if (changes & KeepLoaded)
             prefs.setKeepModelLoadedMinutes(prefs.keepModelLoadedMinutes() + 5);
         if (changes & Taskbar)
-            prefs.setShowInDock(!prefs.showInDock());
+            prefs.setShowInTaskbar(!prefs.showInTaskbar());
         if (changes & Retention)
             prefs.setHistoryRetentionDays(prefs.historyRetentionDays() + 1);
         if (changes & Appearance)

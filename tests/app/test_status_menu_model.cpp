@@ -247,7 +247,7 @@ private slots:
     void itemsShowTheirKeys()
     {
         StatusMenuState state = ready();
-        state.fixAction.shortcut = KeyCombo {5, 0x100 | 0x800, QStringLiteral("G")}; // ⌘⌥G
+        state.fixAction.shortcut = KeyCombo {5, 0x100 | 0x800, QStringLiteral("G")}; // Super+Alt+G
         state.paletteShortcut = std::nullopt;
         const QList<MenuRow> rows = statusMenuRows(state, english);
         QCOMPARE(findRow(rows, QStringLiteral("Fix Selection"))->keys,

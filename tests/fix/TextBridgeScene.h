@@ -36,10 +36,10 @@ inline QCoro::Task<> captureInto(
     result = co_await bridge.capture(allowWholeField, token);
 }
 
-inline QCoro::Task<> replaceInto(
-    std::optional<std::optional<QString>>& result, TextBridge& bridge, TextCapture capture, QString text, bool preferAX)
+inline QCoro::Task<> replaceInto(std::optional<std::optional<QString>>& result, TextBridge& bridge, TextCapture capture,
+    QString text, bool preferAccessibility)
 {
-    result = co_await bridge.replace(std::move(capture), std::move(text), preferAX, CancelToken());
+    result = co_await bridge.replace(std::move(capture), std::move(text), preferAccessibility, CancelToken());
 }
 
 inline ScreenRect screenRect(const QRect& rect)
@@ -126,10 +126,11 @@ struct Scene
     }
 
     // What the bridge's replacement answers; none when it did not finish in time.
-    std::optional<std::optional<QString>> replace(const TextCapture& capture, const QString& text, bool preferAX)
+    std::optional<std::optional<QString>> replace(
+        const TextCapture& capture, const QString& text, bool preferAccessibility)
     {
         std::optional<std::optional<QString>> result;
-        replaceInto(result, bridge, capture, text, preferAX);
+        replaceInto(result, bridge, capture, text, preferAccessibility);
         QDeadlineTimer deadline(generousTimeout);
         while (!result && !deadline.hasExpired())
             QTest::qWait(5);

@@ -588,7 +588,7 @@ void TestFixCoordinator::shortcutsFollowActionsPauseAndRecorders()
     WritingAction renamed = scene.action(QStringLiteral("fix"));
     renamed.name = QStringLiteral("Proofread");
     scene.state.actions().update(renamed);
-    QVERIFY(scene.fake.shortcuts.press(combo.keyCode, combo.carbonModifiers));
+    QVERIFY(scene.fake.shortcuts.press(combo.keyCode, combo.modifierMask));
     QVERIFY(scene.settle());
     QCOMPARE(scene.state.history().records().first().actionName, QStringLiteral("Proofread"));
 

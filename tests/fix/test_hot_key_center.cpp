@@ -50,8 +50,8 @@ private slots:
         QCOMPARE(shortcuts().liveGrabs().size(), 2);
         QCOMPARE(shortcuts().grabAttempts().constFirst().signature, 0x53435644u); // "SCVD"
 
-        QVERIFY(shortcuts().press(commandShiftP.keyCode, commandShiftP.carbonModifiers));
-        QVERIFY(shortcuts().press(controlOptionG.keyCode, controlOptionG.carbonModifiers));
+        QVERIFY(shortcuts().press(commandShiftP.keyCode, commandShiftP.modifierMask));
+        QVERIFY(shortcuts().press(controlOptionG.keyCode, controlOptionG.modifierMask));
         QCOMPARE(m_ran, (QStringList {"palette", "fix"}));
     }
 
@@ -85,7 +85,7 @@ private slots:
 
     void sameKeysWithAnotherLabelAreAskedAndRefused()
     {
-        const KeyCombo relabelled {controlOptionG.keyCode, controlOptionG.carbonModifiers, QStringLiteral("Key 5")};
+        const KeyCombo relabelled {controlOptionG.keyCode, controlOptionG.modifierMask, QStringLiteral("Key 5")};
         center().registerBindings({binding("fix", controlOptionG), binding("shorter", relabelled)});
         QCOMPARE(shortcuts().grabAttempts().size(), 2);
         QCOMPARE(center().failures().value("shorter"), HotKeyCenter::RegistrationError::inUse());
@@ -93,7 +93,7 @@ private slots:
 
     void otherRefusalsCarryTheStatus()
     {
-        shortcuts().setStatus(controlOptionK.keyCode, controlOptionK.carbonModifiers, GlobalShortcuts::noSuchKeyStatus);
+        shortcuts().setStatus(controlOptionK.keyCode, controlOptionK.modifierMask, GlobalShortcuts::noSuchKeyStatus);
         center().registerBindings({binding("fix", controlOptionK), binding("palette", controlOptionG)});
         const HotKeyCenter::RegistrationError error = center().failures().value("fix");
         QCOMPARE(error, HotKeyCenter::RegistrationError::failed(2));
@@ -105,7 +105,7 @@ private slots:
 
     void laterBindingOfTheSameNameOverwritesItsFailure()
     {
-        shortcuts().setStatus(controlOptionK.keyCode, controlOptionK.carbonModifiers, 11);
+        shortcuts().setStatus(controlOptionK.keyCode, controlOptionK.modifierMask, 11);
         center().registerBindings(
             {binding("fix", controlOptionG), binding("x", controlOptionK), binding("x", controlOptionG)});
         QCOMPARE(center().failures().value("x"), HotKeyCenter::RegistrationError::inUse());
@@ -126,7 +126,7 @@ private slots:
         center().unregisterAll();
         QVERIFY(shortcuts().liveGrabs().isEmpty());
         QVERIFY(center().failures().isEmpty());
-        QVERIFY(!shortcuts().press(controlOptionG.keyCode, controlOptionG.carbonModifiers));
+        QVERIFY(!shortcuts().press(controlOptionG.keyCode, controlOptionG.modifierMask));
     }
 
     void emptyBatchRemovesThePreviousOne()
@@ -151,8 +151,8 @@ private slots:
                                         m_ran.append("fix");
                                         center().registerBindings({binding("fix", controlOptionG)});
                                     }}});
-        QVERIFY(shortcuts().press(controlOptionG.keyCode, controlOptionG.carbonModifiers));
-        QVERIFY(shortcuts().press(controlOptionG.keyCode, controlOptionG.carbonModifiers));
+        QVERIFY(shortcuts().press(controlOptionG.keyCode, controlOptionG.modifierMask));
+        QVERIFY(shortcuts().press(controlOptionG.keyCode, controlOptionG.modifierMask));
         QCOMPARE(m_ran, (QStringList {"fix", "fix"}));
     }
 

@@ -97,10 +97,11 @@ private:
         return result;
     }
 
-    static std::optional<std::optional<QString>> replace(const TextCapture& capture, const QString& text, bool preferAX)
+    static std::optional<std::optional<QString>> replace(
+        const TextCapture& capture, const QString& text, bool preferAccessibility)
     {
         std::optional<std::optional<QString>> result;
-        replaceInto(result, TextBridge::shared(), capture, text, preferAX);
+        replaceInto(result, TextBridge::shared(), capture, text, preferAccessibility);
         QDeadlineTimer deadline(generousTimeout);
         while (!result && !deadline.hasExpired())
             QTest::qWait(5);
@@ -217,7 +218,7 @@ private slots:
     void selectionIsReplaced_data()
     {
         QTest::addColumn<QString>("toolkit");
-        QTest::addColumn<bool>("preferAX");
+        QTest::addColumn<bool>("preferAccessibility");
         QTest::newRow("Qt, through accessibility") << QStringLiteral("Qt") << true;
         QTest::newRow("GTK, through accessibility") << QStringLiteral("GTK") << true;
         QTest::newRow("Qt, by pasting") << QStringLiteral("Qt") << false;
@@ -227,11 +228,11 @@ private slots:
     void selectionIsReplaced()
     {
         QFETCH(QString, toolkit);
-        QFETCH(bool, preferAX);
+        QFETCH(bool, preferAccessibility);
         QVERIFY(prepare(toolkit, QStringLiteral("line"), sample, 4, 7));
         const CaptureResult result = capture(false);
         QVERIFY(result && result->hasValue());
-        QCOMPARE(replace(result->value(), QStringLiteral("the ✓"), preferAX), writtenInPlace);
+        QCOMPARE(replace(result->value(), QStringLiteral("the ✓"), preferAccessibility), writtenInPlace);
         QVERIFY(target(toolkit).waitForText(QStringLiteral("line"), QStringLiteral("Fix the ✓ text")));
     }
 

@@ -151,7 +151,7 @@ private slots:
     void accessibilityWriteOrPaste_data()
     {
         QTest::addColumn<QString>("scenario");
-        QTest::addColumn<bool>("preferAX");
+        QTest::addColumn<bool>("preferAccessibility");
         QTest::addColumn<bool>("pasted");
         QTest::newRow("written") << "applies" << true << false;
         QTest::newRow("written, effect unreadable") << "value unreadable" << true << false;
@@ -164,7 +164,7 @@ private slots:
     void accessibilityWriteOrPaste()
     {
         QFETCH(QString, scenario);
-        QFETCH(bool, preferAX);
+        QFETCH(bool, preferAccessibility);
         QFETCH(bool, pasted);
         Scene scene;
         if (scenario == u"copied") {
@@ -180,8 +180,8 @@ private slots:
         if (scenario == u"refused")
             scene.field->writeBehaviour = FakeElement::WriteBehaviour::Refused;
 
-        QCOMPARE(scene.replace(capture, result, preferAX), writtenInPlace);
-        const bool writtenThroughTheBus = preferAX && scenario != u"copied";
+        QCOMPARE(scene.replace(capture, result, preferAccessibility), writtenInPlace);
+        const bool writtenThroughTheBus = preferAccessibility && scenario != u"copied";
         QCOMPARE(scene.field->selectedTextWrites, writtenThroughTheBus ? QStringList {result} : QStringList {});
         QCOMPARE(scene.fake.keyboard.posted().endsWith(withControl(layoutV)), pasted);
         QCOMPARE(scene.fake.clipboard.contents(), scene.users);

@@ -12,7 +12,7 @@ const KeyCombo controlOptionG {5, 0x1800, QStringLiteral("G")};
 
 KeyPress press(std::optional<int> keyCode, std::uint32_t modifiers, const QString& characters)
 {
-    return KeyPress {.keyCode = keyCode, .carbonModifiers = modifiers, .characters = characters};
+    return KeyPress {.keyCode = keyCode, .modifierMask = modifiers, .characters = characters};
 }
 
 } // namespace

@@ -31,7 +31,7 @@ private slots:
         QCOMPARE(preferences.insertMethod(), InsertMethod::Paste);
         QCOMPARE(preferences.playSound(), false);
         QCOMPARE(preferences.showConfirmation(), true);
-        QCOMPARE(preferences.showInDock(), false);
+        QCOMPARE(preferences.showInTaskbar(), false);
         QCOMPARE(preferences.paletteShortcut(), std::optional(KeyCombo {49, 0x1800, "Space"}));
         QCOMPARE(preferences.checkForUpdates(), true);
         QCOMPARE(preferences.lastUpdateCheck(), std::nullopt);
@@ -61,7 +61,7 @@ private slots:
             preferences.setInsertMethod(InsertMethod::Accessibility);
             preferences.setPlaySound(true);
             preferences.setShowConfirmation(false);
-            preferences.setShowInDock(true);
+            preferences.setShowInTaskbar(true);
             preferences.setPaletteShortcut(KeyCombo {35, 0x1100, "P"});
             preferences.setCheckForUpdates(false);
             preferences.setLastUpdateCheck(checked);
@@ -83,7 +83,7 @@ private slots:
         QCOMPARE(preferences.insertMethod(), InsertMethod::Accessibility);
         QCOMPARE(preferences.playSound(), true);
         QCOMPARE(preferences.showConfirmation(), false);
-        QCOMPARE(preferences.showInDock(), true);
+        QCOMPARE(preferences.showInTaskbar(), true);
         QCOMPARE(preferences.paletteShortcut(), std::optional(KeyCombo {35, 0x1100, "P"}));
         QCOMPARE(preferences.checkForUpdates(), false);
         QCOMPARE(preferences.lastUpdateCheck(), std::optional(checked));

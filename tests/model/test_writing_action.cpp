@@ -33,7 +33,7 @@ private slots:
             QVERIFY(action.isEnabled);
             QCOMPARE(action.engine, std::nullopt);
             QVERIFY(action.shortcut);
-            QCOMPARE(action.shortcut->carbonModifiers, 0x1800u);
+            QCOMPARE(action.shortcut->modifierMask, 0x1800u);
         }
         QCOMPARE(ids,
             (QStringList {

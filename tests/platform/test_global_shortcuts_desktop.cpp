@@ -1,7 +1,7 @@
 // Global shortcuts as real key grabs on the test desktop's X server.
 #include "fix/HotKeyCenter.h"
 #include "platform/Desktop.h"
-#include "platform/MacKeyCodes.h"
+#include "platform/StoredKeyCodes.h"
 #include "platform/linux/XKeyboardMapping.h"
 #include "platform/linux/XcbConnection.h"
 #include "support/OtherXClient.h"
@@ -23,7 +23,7 @@ namespace {
 constexpr std::uint32_t keyK = 0x28;
 constexpr std::uint32_t keyJ = 0x26;
 constexpr std::uint32_t keyL = 0x25;
-constexpr std::uint32_t controlAlt = MacKeyCodes::controlMask | MacKeyCodes::optionMask;
+constexpr std::uint32_t controlAlt = StoredKeyCodes::controlMask | StoredKeyCodes::altMask;
 constexpr std::uint32_t signature = 0x53435644; // "SCVD"
 constexpr std::uint32_t numLockKeysym = 0xff7f;
 constexpr std::uint32_t capsLockKeysym = 0xffe5;
@@ -123,7 +123,7 @@ private slots:
         const std::uint8_t key = std::uint8_t(*XKeyboardMapping::current().keyFor('l'));
         {
             OtherXClient other;
-            QVERIFY(other.grab(key, MacKeyCodes::xModifiersForMask(controlAlt)));
+            QVERIFY(other.grab(key, StoredKeyCodes::xModifiersForMask(controlAlt)));
             const GlobalShortcuts::Grab refused = m_shortcuts.grab(keyL, controlAlt, {signature, 5});
             QCOMPARE(refused.status, GlobalShortcuts::inUseStatus);
             QVERIFY(!refused.handle);
@@ -143,7 +143,7 @@ private slots:
         QVERIFY(k.handle && j.handle);
         OtherXClient other;
         other.sendPress(
-            std::uint8_t(*XKeyboardMapping::current().keyFor('k')), MacKeyCodes::xModifiersForMask(controlAlt));
+            std::uint8_t(*XKeyboardMapping::current().keyFor('k')), StoredKeyCodes::xModifiersForMask(controlAlt));
         type(QStringLiteral("ctrl+alt+j"));
         QTRY_COMPARE(pressesOf(pressed, 7), 1);
         QCOMPARE(pressesOf(pressed, 6), 0);
@@ -158,7 +158,7 @@ private slots:
         HotKeyCenter& center = HotKeyCenter::shared();
         const std::uint8_t keyOfL = std::uint8_t(*XKeyboardMapping::current().keyFor('l'));
         OtherXClient other;
-        QVERIFY(other.grab(keyOfL, MacKeyCodes::xModifiersForMask(controlAlt)));
+        QVERIFY(other.grab(keyOfL, StoredKeyCodes::xModifiersForMask(controlAlt)));
 
         int fixes = 0;
         center.registerBindings({

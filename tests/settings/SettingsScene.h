@@ -5,15 +5,15 @@
 // kept open in `updateAlerts`), the fix
 // coordinator over a fake desktop (its global shortcuts scripted, nothing grabbed for real), a
 // navigation of its own (the other windows only recorded), scripted confirmations and app
-// choices, a beep that only counts, a login item that only records, and the window's context over
+// choices, a beep that only counts, an autostart entry that only records, and the window's context over
 // all of them.
 #include "core/UserDefaults.h"
 #include "fix/CoordinatorScene.h"
 #include "fix/FixCoordinator.h"
 #include "fix/HotKeyCenter.h"
 #include "platform/fake/FakeDesktopOpener.h"
-#include "settings/AppChooser.h"
-#include "settings/SettingsContext.h"
+#include "settings/behaviour/AppChooser.h"
+#include "settings/common/SettingsContext.h"
 #include "shell/AppState.h"
 #include "shell/SettingsNavigation.h"
 #include "shell/ShortcutRecording.h"
@@ -79,19 +79,19 @@ struct RecordingWindows final : WindowOpener
     QStringList closed;
 };
 
-// A login item that answers from a script.
-struct ScriptedLoginItem
+// An autostart entry that answers from a script.
+struct ScriptedAutostart
 {
     bool enabled = false;
     // The next change fails with this (and changes nothing).
-    std::optional<LoginItemError> failure;
+    std::optional<AutostartError> failure;
     QList<bool> requests;
 
-    LoginItemAccess access()
+    AutostartAccess access()
     {
-        return LoginItemAccess {
+        return AutostartAccess {
             .isEnabled = [this] { return enabled; },
-            .setEnabled = [this](bool wanted) -> std::optional<LoginItemError> {
+            .setEnabled = [this](bool wanted) -> std::optional<AutostartError> {
                 requests.append(wanted);
                 if (failure)
                     return failure;
@@ -131,7 +131,7 @@ struct SettingsScene
     ShortcutRecording& recording = state.shortcutRecording();
     ScriptedConfirmations confirmations;
     ScriptedAppChooser appChooser;
-    ScriptedLoginItem loginItem;
+    ScriptedAutostart autostart;
     int beeps = 0;
     SettingsContext context {
         .state = state,
@@ -143,7 +143,7 @@ struct SettingsScene
         .confirmations = confirmations,
         .appChooser = appChooser,
         .beep = [this] { ++beeps; },
-        .loginItem = loginItem.access(),
+        .autostart = autostart.access(),
         .clipboard = &fake.clipboard,
     };
 

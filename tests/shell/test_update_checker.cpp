@@ -205,7 +205,7 @@ private slots:
             "/service.example/3.0\",\"notes\":null,\"minimumOS\":null}")
                                                    << fails() << std::optional(bare);
         AppRelease withMinimum = websiteRelease("3.1");
-        withMinimum.minimumMacOS = QStringLiteral("14.0");
+        withMinimum.minimumSystemVersion = QStringLiteral("14.0");
         QTest::newRow("website keeps minimumMacOS")
             << fails()
             << R::json(200,

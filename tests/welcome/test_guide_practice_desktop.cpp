@@ -16,9 +16,9 @@
 #include "platform/EventSounds.h"
 #include "platform/SleepInhibitor.h"
 #include "platform/fake/FakeDesktopOpener.h"
-#include "settings/AppChooser.h"
-#include "settings/SettingsContext.h"
 #include "settings/SettingsScene.h"
+#include "settings/behaviour/AppChooser.h"
+#include "settings/common/SettingsContext.h"
 #include "shell/AppState.h"
 #include "support/AppStateFiles.h"
 #include "support/SettingsFiles.h"
@@ -87,7 +87,7 @@ private slots:
         RecordingWindows windows;
         ScriptedConfirmations confirmations;
         ScriptedAppChooser appChooser;
-        ScriptedLoginItem loginItem;
+        ScriptedAutostart autostart;
         SettingsContext context {
             .state = state,
             .navigation = windows.navigation(),
@@ -98,7 +98,7 @@ private slots:
             .confirmations = confirmations,
             .appChooser = appChooser,
             .beep = [] {},
-            .loginItem = loginItem.access(),
+            .autostart = autostart.access(),
         };
         FakeDesktopOpener opener;
         auto* view = new OnboardingView(context, opener);

@@ -2,9 +2,9 @@
 #include "model/ActionStore.h"
 #include "model/Preferences.h"
 #include "model/WritingAction.h"
-#include "settings/ShortcutRecorder.h"
+#include "settings/common/ShortcutRecorder.h"
 #include "shell/AppState.h"
-#include "shell/LoginItem.h"
+#include "shell/Autostart.h"
 #include "shell/PermissionMonitor.h"
 #include "ui/AccentButton.h"
 #include "ui/Keycaps.h"
@@ -147,7 +147,7 @@ private slots:
         const QString executable = QStringLiteral("/opt/Scrivlet/bin/scrivlet");
         const QString entry = autostartFilePath(autostart.path());
         WelcomeScene welcome;
-        welcome.scene.context.loginItem.setEnabled
+        welcome.scene.context.autostart.setEnabled
             = [&](bool enabled) { return setLaunchAtLogin(enabled, autostart.path(), executable); };
         OnboardingView* view = nullptr;
         const auto window = welcome.guide(&view);
@@ -178,17 +178,17 @@ private slots:
         QVERIFY(!QFile::exists(entry));
     }
 
-    void aFailedLoginItemDoesNotStopTheGuide()
+    void aFailedAutostartDoesNotStopTheGuide()
     {
         WelcomeScene welcome;
-        welcome.scene.loginItem.failure = LoginItemError {LoginItemError::Kind::CannotWrite, QStringLiteral("No room")};
-        welcome.scene.context.loginItem = welcome.scene.loginItem.access();
+        welcome.scene.autostart.failure = AutostartError {AutostartError::Kind::CannotWrite, QStringLiteral("No room")};
+        welcome.scene.context.autostart = welcome.scene.autostart.access();
         OnboardingView* view = nullptr;
         const auto window = welcome.guide(&view);
         auto* step = goTo(view, OnboardingStep::Shortcut);
         QTest::mouseClick(step->primaryButton(), Qt::LeftButton);
         QTRY_COMPARE(view->step(), OnboardingStep::Practice);
-        QCOMPARE(welcome.scene.loginItem.requests, QList<bool> {true});
+        QCOMPARE(welcome.scene.autostart.requests, QList<bool> {true});
     }
 
     void practiceStatus_data()

@@ -3,18 +3,18 @@
 namespace scrivlet {
 
 GlobalShortcuts::Grab FakeGlobalShortcuts::grab(
-    std::uint32_t keyCode, std::uint32_t carbonModifiers, ShortcutIdentifier identifier)
+    std::uint32_t keyCode, std::uint32_t modifierMask, ShortcutIdentifier identifier)
 {
     m_attempts.append(identifier);
-    std::int32_t status = m_statuses.value({keyCode, carbonModifiers}, grabbedStatus);
+    std::int32_t status = m_statuses.value({keyCode, modifierMask}, grabbedStatus);
     for (const LiveGrab& live : std::as_const(m_live)) {
-        if (status == grabbedStatus && live.keyCode == keyCode && live.carbonModifiers == carbonModifiers)
+        if (status == grabbedStatus && live.keyCode == keyCode && live.modifierMask == modifierMask)
             status = inUseStatus;
     }
     if (status != grabbedStatus)
         return {status, std::nullopt};
     const Handle handle = m_nextHandle++;
-    m_live.append({handle, keyCode, carbonModifiers, identifier});
+    m_live.append({handle, keyCode, modifierMask, identifier});
     return {grabbedStatus, handle};
 }
 
@@ -24,15 +24,15 @@ void FakeGlobalShortcuts::ungrab(Handle handle)
     m_live.removeIf([handle](const LiveGrab& live) { return live.handle == handle; });
 }
 
-void FakeGlobalShortcuts::setStatus(std::uint32_t keyCode, std::uint32_t carbonModifiers, std::int32_t status)
+void FakeGlobalShortcuts::setStatus(std::uint32_t keyCode, std::uint32_t modifierMask, std::int32_t status)
 {
-    m_statuses.insert({keyCode, carbonModifiers}, status);
+    m_statuses.insert({keyCode, modifierMask}, status);
 }
 
-bool FakeGlobalShortcuts::press(std::uint32_t keyCode, std::uint32_t carbonModifiers, NativeKey key)
+bool FakeGlobalShortcuts::press(std::uint32_t keyCode, std::uint32_t modifierMask, NativeKey key)
 {
     for (const LiveGrab& live : std::as_const(m_live)) {
-        if (live.keyCode == keyCode && live.carbonModifiers == carbonModifiers) {
+        if (live.keyCode == keyCode && live.modifierMask == modifierMask) {
             m_lastPressedKey = key;
             emit pressed(live.identifier);
             return true;

@@ -19,19 +19,19 @@ public:
     {
         Handle handle;
         std::uint32_t keyCode;
-        std::uint32_t carbonModifiers;
+        std::uint32_t modifierMask;
         ShortcutIdentifier identifier;
     };
 
     using GlobalShortcuts::GlobalShortcuts;
 
-    Grab grab(std::uint32_t keyCode, std::uint32_t carbonModifiers, ShortcutIdentifier identifier) override;
+    Grab grab(std::uint32_t keyCode, std::uint32_t modifierMask, ShortcutIdentifier identifier) override;
     void ungrab(Handle handle) override;
     std::optional<NativeKey> lastPressedKey() const override { return m_lastPressedKey; }
 
     // What `grab` answers for a combination from now on (grabbedStatus unless set); a live grab
     // of the combination also makes later grabs of it answer inUseStatus, as X does.
-    void setStatus(std::uint32_t keyCode, std::uint32_t carbonModifiers, std::int32_t status);
+    void setStatus(std::uint32_t keyCode, std::uint32_t modifierMask, std::int32_t status);
 
     QList<LiveGrab> liveGrabs() const { return m_live; }
     // Every call of `grab`, in order, answered or not.
@@ -39,7 +39,7 @@ public:
     QList<Handle> ungrabbed() const { return m_ungrabbed; }
 
     // Presses a live combination as the user would; false when none is live.
-    bool press(std::uint32_t keyCode, std::uint32_t carbonModifiers, NativeKey key = 45);
+    bool press(std::uint32_t keyCode, std::uint32_t modifierMask, NativeKey key = 45);
 
 private:
     QMap<QPair<std::uint32_t, std::uint32_t>, std::int32_t> m_statuses;

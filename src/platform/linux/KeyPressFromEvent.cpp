@@ -1,6 +1,6 @@
 #include "platform/KeyPress.h"
 
-#include "platform/MacKeyCodes.h"
+#include "platform/StoredKeyCodes.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -10,19 +10,19 @@
 namespace scrivlet {
 namespace {
 
-using MacKeyCodes::KeySymbol;
+using StoredKeyCodes::KeySymbol;
 
-std::uint32_t carbonModifiers(Qt::KeyboardModifiers modifiers)
+std::uint32_t modifierMask(Qt::KeyboardModifiers modifiers)
 {
     std::uint32_t mask = 0;
     if (modifiers & Qt::ControlModifier)
-        mask |= MacKeyCodes::controlMask;
+        mask |= StoredKeyCodes::controlMask;
     if (modifiers & Qt::AltModifier)
-        mask |= MacKeyCodes::optionMask;
+        mask |= StoredKeyCodes::altMask;
     if (modifiers & Qt::ShiftModifier)
-        mask |= MacKeyCodes::shiftMask;
+        mask |= StoredKeyCodes::shiftMask;
     if (modifiers & Qt::MetaModifier)
-        mask |= MacKeyCodes::commandMask;
+        mask |= StoredKeyCodes::superMask;
     return mask;
 }
 
@@ -119,7 +119,7 @@ QString charactersOf(KeySymbol symbol)
 KeyPress keyPressFromEvent(const QKeyEvent& event)
 {
     KeyPress press;
-    press.carbonModifiers = carbonModifiers(event.modifiers());
+    press.modifierMask = modifierMask(event.modifiers());
 
     std::optional<KeySymbol> candidates[] = {
         unshiftedSymbol(event.nativeScanCode()),
@@ -129,7 +129,7 @@ KeyPress keyPressFromEvent(const QKeyEvent& event)
     for (const std::optional<KeySymbol>& symbol : candidates) {
         if (!symbol)
             continue;
-        if (const std::optional<int> keyCode = MacKeyCodes::keyCodeForKeySymbol(*symbol)) {
+        if (const std::optional<int> keyCode = StoredKeyCodes::keyCodeForKeySymbol(*symbol)) {
             press.keyCode = keyCode;
             press.characters = charactersOf(*symbol >= 'A' && *symbol <= 'Z' ? *symbol + ('a' - 'A') : *symbol);
             break;

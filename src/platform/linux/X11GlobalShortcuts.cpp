@@ -1,6 +1,6 @@
 #include "platform/linux/X11GlobalShortcuts.h"
 
-#include "platform/MacKeyCodes.h"
+#include "platform/StoredKeyCodes.h"
 #include "platform/linux/XKeyboardMapping.h"
 #include "platform/linux/XcbConnection.h"
 
@@ -78,11 +78,11 @@ X11GlobalShortcuts::~X11GlobalShortcuts()
 }
 
 GlobalShortcuts::Grab X11GlobalShortcuts::grab(
-    std::uint32_t keyCode, std::uint32_t carbonModifiers, ShortcutIdentifier identifier)
+    std::uint32_t keyCode, std::uint32_t modifierMask, ShortcutIdentifier identifier)
 {
     if (!XcbConnection::connection())
         return {unavailableStatus, std::nullopt};
-    Registration registration {keyCode, carbonModifiers, identifier};
+    Registration registration {keyCode, modifierMask, identifier};
     const std::int32_t status = grabKeys(registration);
     if (status != grabbedStatus)
         return {status, std::nullopt};
@@ -104,13 +104,14 @@ std::int32_t X11GlobalShortcuts::grabKeys(Registration& registration)
 {
     xcb_connection_t* x = XcbConnection::connection();
     registration.key = 0;
-    const std::optional<MacKeyCodes::KeySymbol> keysym = MacKeyCodes::keySymbolForKeyCode(int(registration.keyCode));
+    const std::optional<StoredKeyCodes::KeySymbol> keysym
+        = StoredKeyCodes::keySymbolForKeyCode(int(registration.keyCode));
     const XKeyboardMapping mapping = XKeyboardMapping::current();
     const std::optional<NativeKey> key = keysym ? mapping.keyFor(*keysym) : std::nullopt;
     // Key 0 would grab every key (AnyKey).
     if (!key || *key == 0 || *key > 255)
         return noSuchKeyStatus;
-    registration.modifiers = MacKeyCodes::xModifiersForMask(registration.carbonModifiers);
+    registration.modifiers = StoredKeyCodes::xModifiersForMask(registration.modifierMask);
 
     const xcb_window_t root = XcbConnection::rootWindow();
     QList<xcb_void_cookie_t> cookies;

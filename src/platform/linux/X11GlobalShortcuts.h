@@ -25,7 +25,7 @@ public:
     explicit X11GlobalShortcuts(QObject* parent = nullptr);
     ~X11GlobalShortcuts() override;
 
-    Grab grab(std::uint32_t keyCode, std::uint32_t carbonModifiers, ShortcutIdentifier identifier) override;
+    Grab grab(std::uint32_t keyCode, std::uint32_t modifierMask, ShortcutIdentifier identifier) override;
     void ungrab(Handle handle) override;
     std::optional<NativeKey> lastPressedKey() const override { return m_lastPressedKey; }
 
@@ -33,7 +33,7 @@ private:
     struct Registration
     {
         std::uint32_t keyCode;
-        std::uint32_t carbonModifiers;
+        std::uint32_t modifierMask;
         ShortcutIdentifier identifier;
         NativeKey key = 0; // the grabbed key, 0 while the layout has none
         std::uint16_t modifiers = 0; // X modifier mask without lock keys

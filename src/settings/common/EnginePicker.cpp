@@ -1,0 +1,87 @@
+#include "settings/common/EnginePicker.h"
+
+#include "shell/AppState.h"
+
+namespace scrivlet {
+
+namespace {
+
+QString rowText(const EngineDescription& description)
+{
+    return description.shortName + QStringLiteral(" — ") + description.place;
+}
+
+} // namespace
+
+EnginePicker::EnginePicker(
+    AppState& state, const QString& title, const std::optional<QString>& defaultLabel, QWidget* parent)
+    : QComboBox(parent)
+    , m_state(state)
+    , m_defaultLabel(defaultLabel)
+{
+    setAccessibleName(title);
+    setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(&m_state, &AppState::enginesChanged, this, &EnginePicker::rebuild);
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        const int row = itemData(index).toInt();
+        if (row < 0 || row >= m_rows.size())
+            return;
+        const std::optional<EngineChoice> choice = m_rows.at(row).choice;
+        setSelection(choice);
+        emit chosen(choice);
+    });
+    rebuild();
+}
+
+void EnginePicker::setSelection(const std::optional<EngineChoice>& selection)
+{
+    m_selection = selection;
+    rebuild();
+}
+
+void EnginePicker::setDefaultLabel(const std::optional<QString>& defaultLabel)
+{
+    if (defaultLabel == m_defaultLabel)
+        return;
+    m_defaultLabel = defaultLabel;
+    rebuild();
+}
+
+QList<EnginePicker::Row> EnginePicker::rows(
+    const AppState& state, const std::optional<EngineChoice>& selection, const std::optional<QString>& defaultLabel)
+{
+    const QList<EngineChoice> available = state.availableEngines();
+    QList<Row> rows;
+    if (defaultLabel)
+        rows.append(Row {*defaultLabel, std::nullopt, true});
+    else if (!selection)
+        rows.append(Row {QStringLiteral("Choose a model…"), std::nullopt, false});
+    for (const EngineChoice& choice : available)
+        rows.append(Row {rowText(state.describe(choice)), choice, false});
+    if (selection && !available.contains(*selection)) {
+        const EngineDescription description = state.describe(*selection);
+        rows.append(Row {state.isUsable(*selection) ? rowText(description)
+                                                    : description.shortName + QStringLiteral(" (not available)"),
+            selection, false});
+    }
+    return rows;
+}
+
+void EnginePicker::rebuild()
+{
+    m_rows = rows(m_state, m_selection, m_defaultLabel);
+    const QSignalBlocker quiet(this);
+    clear();
+    int current = -1;
+    for (int row = 0; row < m_rows.size(); ++row) {
+        addItem(m_rows.at(row).text, row);
+        if (m_rows.at(row).choice == m_selection && current < 0)
+            current = count() - 1;
+        if (m_rows.at(row).dividerAfter)
+            insertSeparator(count());
+    }
+    setCurrentIndex(current);
+}
+
+} // namespace scrivlet

@@ -1,0 +1,300 @@
+#include "settings/window/SettingsWindow.h"
+
+#include "core/ServiceEndpoints.h"
+#include "settings/common/SettingsContext.h"
+#include "settings/common/SidebarGround.h"
+#include "settings/window/SettingsPaneFactory.h"
+#include "settings/window/SettingsSearch.h"
+#include "settings/window/SidebarHelpBar.h"
+#include "shell/AppState.h"
+#include "shell/SettingsNavigation.h"
+#include "ui/Fonts.h"
+#include "ui/Logo.h"
+#include "ui/SearchField.h"
+#include "ui/SelectableButtonAccessible.h"
+#include "ui/Theme.h"
+#include "ui/ThemePalette.h"
+#include "ui/ThemedLabel.h"
+#include "ui/Tiles.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace scrivlet {
+
+namespace {
+
+constexpr int sidebarWidth = 214;
+constexpr int tileSize = 22;
+constexpr int detailMaxWidth = 760;
+
+QString versionText()
+{
+    return QStringLiteral("Scrivlet ") + appVersion();
+}
+
+// One pane's row: its tile and title; lit (white semibold on the accent) while it is the pane
+// shown. Screen readers get the title and, when lit, the selected state.
+class SidebarRow : public QAbstractButton
+{
+public:
+    explicit SidebarRow(SettingsPane pane)
+        : m_pane(pane)
+    {
+        setText(title(pane));
+        setAccessibleName(title(pane));
+        setCheckable(true);
+        setFocusPolicy(Qt::TabFocus);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    SettingsPane pane() const { return m_pane; }
+
+    QSize sizeHint() const override { return QSize(sidebarWidth - 16, tileSize + 10); }
+
+protected:
+    void nextCheckState() override
+    {
+        // Lit by the window from the navigation.
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        const ThemePalette palette = ThemePalettes::current();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool lit = isChecked();
+        if (lit) {
+            QPainterPath plate;
+            plate.addRoundedRect(QRectF(rect()), 7, 7);
+            painter.fillPath(plate, palette.accent.resolved());
+        }
+        if (hasFocus() && !lit) {
+            QColor ring = palette.accent.resolved();
+            ring.setAlphaF(0.5);
+            painter.setPen(QPen(ring, 1.5));
+            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+        }
+        const QRectF tile(7, (height() - tileSize) / 2.0, tileSize, tileSize);
+        Tiles::paintIconTile(painter, tile, symbol(m_pane), colorHex(m_pane));
+        painter.setFont(systemFont(13, lit ? QFont::DemiBold : QFont::Normal));
+        painter.setPen(lit ? QColor(Qt::white) : palette.ink.resolved());
+        painter.drawText(QRectF(tile.right() + 9, 0, width() - tile.right() - 16, height()),
+            Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
+
+private:
+    SettingsPane m_pane;
+};
+
+QAccessibleInterface* sidebarRowAccessible(const QString&, QObject* object)
+{
+    if (object && object->isWidgetType() && dynamic_cast<SidebarRow*>(object))
+        return new SelectableButtonAccessible(static_cast<QWidget*>(object), QAccessible::PageTab);
+    return nullptr;
+}
+
+// The small product card above the help bar: the logo and the running version.
+class ProductCard : public QWidget
+{
+public:
+    ProductCard()
+    {
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(10, 10, 10, 10);
+        layout->setSpacing(9);
+        layout->addWidget(new Logo(30));
+        name = new ThemedLabel(
+            versionText(), systemFont(12, QFont::DemiBold), [] { return ThemePalettes::current().ink.resolved(); });
+        layout->addWidget(name, 1);
+        setAccessibleName(versionText());
+    }
+
+    QLabel* name;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = ThemePalettes::current().ink.resolved();
+        fill.setAlphaF(0.04);
+        QPainterPath plate;
+        plate.addRoundedRect(QRectF(rect()), 10, 10);
+        painter.fillPath(plate, fill);
+    }
+};
+
+// The detail area's ground.
+class DetailGround : public QWidget
+{
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), ThemePalettes::current().paper.resolved());
+    }
+};
+
+} // namespace
+
+SettingsWindow::SettingsWindow(SettingsContext& context, QWidget* parent)
+    : QWidget(parent)
+    , m_context(context)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(sidebarRowAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(makeSidebar());
+
+    m_detail = new QScrollArea(this);
+    m_detail->setFrameShape(QFrame::NoFrame);
+    m_detail->setWidgetResizable(true);
+    m_detail->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_detail->viewport()->setAutoFillBackground(false);
+    layout->addWidget(m_detail, 1);
+
+    connect(&m_context.navigation, &SettingsNavigation::paneChanged, this, [this] {
+        refreshRows();
+        showPane();
+    });
+    refreshRows();
+    showPane();
+}
+
+QWidget* SettingsWindow::makeSidebar()
+{
+    auto* sidebar = new SidebarGround();
+    sidebar->setFixedWidth(sidebarWidth);
+    auto* column = new QVBoxLayout(sidebar);
+    column->setContentsMargins(0, 12, 1, 0);
+    column->setSpacing(2);
+
+    m_search = new SearchField(QStringLiteral("Search"), QStringLiteral("Search settings"));
+    auto* searchBox = new QHBoxLayout();
+    searchBox->setContentsMargins(10, 0, 10, 8);
+    searchBox->addWidget(m_search);
+    column->addLayout(searchBox);
+    connect(m_search, &SearchField::textEdited, this, &SettingsWindow::searchEdited);
+
+    for (const SettingsPane pane : allSettingsPanes()) {
+        auto* row = new SidebarRow(pane);
+        connect(row, &QAbstractButton::clicked, this, [this, pane] { m_context.navigation.setPane(pane); });
+        auto* box = new QHBoxLayout();
+        box->setContentsMargins(8, 0, 8, 0);
+        box->addWidget(row);
+        column->addLayout(box);
+        m_rows.insert(pane, row);
+    }
+
+    m_noMatch = new ThemedLabel(
+        QString(), systemFont(12), [] { return ThemePalettes::current().muted.resolved(); }, sidebar);
+    m_noMatch->setWordWrap(true);
+    m_noMatch->setContentsMargins(14, 14, 14, 14);
+    m_noMatch->hide();
+    column->addWidget(m_noMatch);
+    column->addStretch(1);
+
+    auto* card = new QHBoxLayout();
+    card->setContentsMargins(10, 10, 10, 0);
+    auto* product = new ProductCard();
+    m_version = product->name;
+    card->addWidget(product);
+    column->addLayout(card);
+
+    auto* footer = new QHBoxLayout();
+    footer->setContentsMargins(10, 8, 10, 8);
+    m_helpBar = new SidebarHelpBar(m_context.state.updates(), m_context.windows);
+    footer->addWidget(m_helpBar);
+    column->addLayout(footer);
+    return sidebar;
+}
+
+QList<SettingsPane> SettingsWindow::listedPanes() const
+{
+    QList<SettingsPane> listed;
+    for (const SettingsPane pane : allSettingsPanes()) {
+        if (!m_rows.value(pane)->isHidden())
+            listed.append(pane);
+    }
+    return listed;
+}
+
+std::optional<SettingsPane> SettingsWindow::litPane() const
+{
+    for (const SettingsPane pane : allSettingsPanes()) {
+        const QAbstractButton* row = m_rows.value(pane);
+        if (!row->isHidden() && row->isChecked())
+            return pane;
+    }
+    return std::nullopt;
+}
+
+void SettingsWindow::searchEdited()
+{
+    const QList<SettingsPane> visible = visibleSettingsPanes(m_search->text());
+    refreshRows();
+    // Keep the selection when it is listed, or when nothing is; else move to the first listed.
+    if (!visible.isEmpty() && !visible.contains(m_context.navigation.pane()))
+        m_context.navigation.setPane(visible.first());
+}
+
+void SettingsWindow::refreshRows()
+{
+    const QList<SettingsPane> visible = visibleSettingsPanes(m_search->text());
+    const SettingsPane selected = m_context.navigation.pane();
+    for (auto row = m_rows.cbegin(); row != m_rows.cend(); ++row) {
+        const bool listed = visible.contains(row.key());
+        row.value()->setVisible(listed);
+        const bool lit = listed && row.key() == selected;
+        if (row.value()->isChecked() != lit) {
+            row.value()->setChecked(lit);
+            QAccessible::State changed;
+            changed.selected = true;
+            QAccessibleStateChangeEvent event(row.value(), changed);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+    m_noMatch->setText(noSettingsMatchText(m_search->text()));
+    m_noMatch->setVisible(visible.isEmpty());
+}
+
+void SettingsWindow::showPane()
+{
+    m_shownPane = m_context.navigation.pane();
+    auto* ground = new DetailGround();
+    auto* outer = new QHBoxLayout(ground);
+    outer->setContentsMargins(28, 40, 28, 28);
+    outer->setSpacing(0);
+    auto* column = new QVBoxLayout();
+    column->setSpacing(14);
+    m_paneView = makeSettingsPane(m_shownPane, m_context);
+    // As wide as the area allows up to 760, at the leading edge; the rest of the width stays empty.
+    m_paneView->setMaximumWidth(detailMaxWidth);
+    column->addWidget(m_paneView);
+    column->addStretch(1);
+    outer->addLayout(column, 1);
+    outer->addStretch(0);
+    // The old pane may be the one whose control asked for the change (the Models pane's switch),
+    // still inside its click: it goes on a later turn.
+    if (QWidget* old = m_detail->takeWidget())
+        old->deleteLater();
+    m_detail->setWidget(ground);
+    m_detail->verticalScrollBar()->setValue(0);
+    emit paneShown(m_shownPane);
+}
+
+} // namespace scrivlet

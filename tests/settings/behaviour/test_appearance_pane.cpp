@@ -1,0 +1,113 @@
+#include "model/Preferences.h"
+#include "settings/SettingsScene.h"
+#include "settings/behaviour/AppearanceOptions.h"
+#include "settings/behaviour/AppearancePane.h"
+#include "settings/behaviour/ThemeGrid.h"
+#include "settings/behaviour/ThemePreview.h"
+#include "support/Screenshots.h"
+#include "ui/Switch.h"
+#include "ui/Theme.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace scrivlet;
+using namespace scrivlet::testing;
+
+Q_DECLARE_METATYPE(scrivlet::ThemeGridColumns)
+
+class AppearancePaneTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void theGridFitsColumnsBetween150And240_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<ThemeGridColumns>("columns");
+        QTest::newRow("narrower than one column") << 100 << ThemeGridColumns {1, 150};
+        QTest::newRow("one column, wider") << 300 << ThemeGridColumns {1, 240};
+        QTest::newRow("two just fit") << 312 << ThemeGridColumns {2, 150};
+        QTest::newRow("the pane's width") << 704 << ThemeGridColumns {4, 167};
+        QTest::newRow("wide") << 1000 << ThemeGridColumns {6, 156};
+    }
+
+    void theGridFitsColumnsBetween150And240()
+    {
+        QFETCH(int, width);
+        QFETCH(ThemeGridColumns, columns);
+        QCOMPARE(themeGridColumns(width), columns);
+    }
+
+    void aClickWritesTheModeOrTheTheme()
+    {
+        SettingsScene scene;
+        auto* pane = new AppearancePane(scene.context);
+        const auto window = SettingsScene::window(pane);
+        Preferences& prefs = scene.state.prefs();
+        QCOMPARE(pane->modeOptions().size(), 3);
+        QStringList names;
+        for (ModeOption* option : pane->modeOptions())
+            names.append(option->text());
+        QCOMPARE(names, (QStringList {"Automatic", "Light", "Dark"}));
+        QVERIFY(pane->modeOptions().at(0)->isChecked());
+
+        QTest::mouseClick(pane->modeOptions().at(2), Qt::LeftButton);
+        QCOMPARE(prefs.appearanceMode(), AppearanceMode::Dark);
+        QVERIFY(pane->modeOptions().at(2)->isChecked());
+        QVERIFY(!pane->modeOptions().at(0)->isChecked());
+
+        ThemeOption* ocean = pane->themeOptions().at(1);
+        QCOMPARE(ocean->themePalette().id, QStringLiteral("ocean"));
+        QTest::mouseClick(ocean, Qt::LeftButton);
+        QCOMPARE(prefs.themeID(), QStringLiteral("ocean"));
+        QVERIFY(ocean->isChecked());
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(ocean);
+        QVERIFY(accessible->state().selected);
+        QCOMPARE(accessible->text(QAccessible::Name),
+            ocean->themePalette().name + QStringLiteral(" theme, ") + ocean->themePalette().detail);
+    }
+
+    void anUnknownThemeMarksNoCard()
+    {
+        SettingsScene scene;
+        scene.state.prefs().setThemeID(QStringLiteral("neon"));
+        auto* pane = new AppearancePane(scene.context);
+        const auto window = SettingsScene::window(pane);
+        for (ThemeOption* option : pane->themeOptions())
+            QVERIFY(!option->isChecked());
+    }
+
+    void thePreviewChangesNoSetting()
+    {
+        SettingsScene scene;
+        auto* pane = new AppearancePane(scene.context);
+        const auto window = SettingsScene::window(pane);
+        QSignalSpy changes(&scene.state.prefs(), &Preferences::changed);
+        Switch* sound = pane->preview()->soundSwitch();
+        QVERIFY(sound->isChecked());
+        QTest::mouseClick(sound, Qt::LeftButton);
+        QVERIFY(!sound->isChecked());
+        for (QAbstractButton* button : pane->preview()->findChildren<QAbstractButton*>())
+            button->click();
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(&ThemePreview::sampleDiff(), &ThemePreview::sampleDiff());
+    }
+
+    void screenshots()
+    {
+        SettingsScene scene;
+        scene.state.prefs().setThemeID(QStringLiteral("sky"));
+        auto* pane = new AppearancePane(scene.context);
+        const auto window = SettingsScene::window(pane, QSize(760, 1000));
+        writeLightAndDarkScreenshots(*window, QStringLiteral("appearance-pane"));
+        Theme::shared().setThemeID(QStringLiteral("rose"));
+        writeLightAndDarkScreenshots(*window, QStringLiteral("appearance-pane-rose"));
+        Theme::shared().setThemeID(QStringLiteral("sky"));
+    }
+};
+
+QTEST_MAIN(AppearancePaneTest)
+#include "test_appearance_pane.moc"

@@ -1,0 +1,435 @@
+#include "memory/HistoryStore.h"
+#include "model/Preferences.h"
+#include "settings/SettingsScene.h"
+#include "settings/memory/HistoryList.h"
+#include "settings/memory/HistoryView.h"
+#include "support/Screenshots.h"
+#include "support/SetAsideCopies.h"
+#include "ui/AccentButton.h"
+#include "ui/DiffText.h"
+#include "ui/Pill.h"
+#include "ui/SearchField.h"
+#include "ui/SymbolLabel.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <memory>
+
+using namespace scrivlet;
+using namespace scrivlet::testing;
+
+Q_DECLARE_METATYPE(scrivlet::PillStyle)
+
+namespace {
+
+struct Fix
+{
+    QString action;
+    QString app;
+    QString engine;
+    QString original;
+    QString result;
+    double seconds = 1.4;
+    bool replaced = true;
+    int changes = 2;
+};
+
+// The Recent Fixes window over a settings scene whose history file sits in a folder of its own
+// ("history/recent-fixes.json"), so a test can take that folder away.
+struct HistoryScene
+{
+    HistoryScene()
+        : scene {.adjustLocations = [this](AppStateLocations& locations) {
+            QDir(folder.path()).mkpath(QStringLiteral("history"));
+            locations.historyFilePath = historyPath();
+        }}
+    { }
+
+    QString historyPath() const { return folder.filePath(QStringLiteral("history/recent-fixes.json")); }
+
+    // Adds the fixes oldest first, a minute apart, so the last one is the newest.
+    QList<FixRecord> add(const QList<Fix>& fixes)
+    {
+        QList<FixRecord> added;
+        for (qsizetype index = 0; index < fixes.size(); ++index) {
+            const Fix& fix = fixes[index];
+            const FixRecord record {
+                .id = QUuid::createUuid(),
+                .date = scene.clock.now().addSecs(60 * (index - fixes.size())),
+                .actionID = QStringLiteral("fix"),
+                .actionName = fix.action,
+                .appName = fix.app,
+                .engineName = fix.engine,
+                .original = fix.original,
+                .result = fix.result,
+                .changes = fix.changes,
+                .seconds = fix.seconds,
+                .replaced = fix.replaced,
+            };
+            scene.state.history().add(record, 7);
+            added.prepend(record);
+        }
+        return added;
+    }
+
+    // Opens the window's content at its usual size.
+    HistoryView& open()
+    {
+        view = new HistoryView(HistoryServices {
+            .state = scene.state,
+            .windows = scene.windows,
+            .clipboard = scene.fake.clipboard,
+            .confirmations = scene.confirmations,
+            .clock = scene.clock,
+        });
+        window = std::make_unique<Themed>(view);
+        window->resize(760, 560);
+        window->show();
+        return *view;
+    }
+
+    AccentButton* button(const QString& name) const
+    {
+        for (AccentButton* candidate : view->findChildren<AccentButton*>()) {
+            if (candidate->accessibleName() == name && candidate->isVisibleTo(view))
+                return candidate;
+        }
+        return nullptr;
+    }
+
+    // The visible texts of the view's plain labels.
+    QStringList labels() const
+    {
+        QStringList texts;
+        for (QLabel* label : view->findChildren<QLabel*>()) {
+            if (label->isVisibleTo(view) && !label->text().isEmpty())
+                texts.append(label->text());
+        }
+        return texts;
+    }
+
+    QStringList facts() const
+    {
+        QStringList texts;
+        for (SymbolLabel* label : view->findChildren<SymbolLabel*>())
+            texts.append(label->text());
+        return texts;
+    }
+
+    void type(const QString& search)
+    {
+        // Typed as the user would; a tab goes in as a character (as pasted), not as a focus move.
+        QLineEdit* edit = view->searchField()->lineEdit();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        edit->insert(search);
+    }
+
+    QTemporaryDir folder;
+    SettingsScene scene;
+    HistoryView* view = nullptr;
+    std::unique_ptr<Themed> window;
+};
+
+const QList<Fix> threeFixes {
+    {QStringLiteral("Fix"), QStringLiteral("Mail"), QStringLiteral("Gemma 3 1B"), QStringLiteral("teh cat sat"),
+        QStringLiteral("The cat sat.")},
+    {QStringLiteral("Summarize"), QStringLiteral("Firefox"), QStringLiteral("OpenAI"),
+        QStringLiteral("A long page about kubernetes clusters."), QStringLiteral("Kubernetes\nruns containers.")},
+    {QStringLiteral("Translate to German"), QStringLiteral("Notes"), QStringLiteral("Claude"),
+        QStringLiteral("Hello world"), QStringLiteral("Hallo Welt")},
+};
+
+QList<QString> results(const QList<FixRecord>& records)
+{
+    QList<QString> texts;
+    for (const FixRecord& record : records)
+        texts.append(record.result);
+    return texts;
+}
+
+} // namespace
+
+class HistoryViewTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void theSearchFiltersTheList_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("shown");
+        const QString fix = QStringLiteral("The cat sat.");
+        const QString summary = QStringLiteral("Kubernetes\nruns containers.");
+        const QString translation = QStringLiteral("Hallo Welt");
+        QTest::newRow("empty: all, newest first") << QString() << QStringList {translation, summary, fix};
+        QTest::newRow("only spaces: all") << QStringLiteral("   ") << QStringList {translation, summary, fix};
+        QTest::newRow("spaces and tabs around, any case") << QStringLiteral(" \tMAIL\t ") << QStringList {fix};
+        QTest::newRow("original") << QStringLiteral("teh") << QStringList {fix};
+        QTest::newRow("result") << QStringLiteral("hallo") << QStringList {translation};
+        QTest::newRow("result across its line feed") << QStringLiteral("runs cont") << QStringList {summary};
+        QTest::newRow("action") << QStringLiteral("summ") << QStringList {summary};
+        QTest::newRow("app") << QStringLiteral("firefox") << QStringList {summary};
+        QTest::newRow("one letter") << QStringLiteral("w") << QStringList {translation};
+        QTest::newRow("the engine is not searched") << QStringLiteral("gemma") << QStringList();
+        QTest::newRow("the date is not searched") << QStringLiteral("2026") << QStringList();
+    }
+
+    void theSearchFiltersTheList()
+    {
+        QFETCH(QString, search);
+        QFETCH(QStringList, shown);
+        HistoryScene history;
+        history.add(threeFixes);
+        HistoryView& view = history.open();
+        history.type(search);
+        QCOMPARE(view.search(), search);
+        QCOMPARE(results(view.shownRecords()), shown);
+        QCOMPARE(results(view.list()->records()), shown);
+    }
+
+    // With nothing chosen, or the chosen fix filtered out or deleted, the first fix listed is
+    // lit and shown; the choice itself is kept.
+    void theSelectionFallsBackToTheFirstListed()
+    {
+        HistoryScene history;
+        const QList<FixRecord> added = history.add(threeFixes);
+        HistoryView& view = history.open();
+        QCOMPARE(view.shownRecord(), added[0]);
+        QCOMPARE(view.list()->currentIndex().row(), 0);
+        QVERIFY(history.labels().contains(QStringLiteral("Translate to German")));
+
+        const QRect second = view.list()->visualRect(view.list()->model()->index(1, 0));
+        QTest::mouseClick(view.list()->viewport(), Qt::LeftButton, {}, second.center());
+        QCOMPARE(view.selectedID(), std::optional(added[1].id));
+        QCOMPARE(view.shownRecord(), added[1]);
+        QVERIFY(history.labels().contains(QStringLiteral("Summarize")));
+
+        history.type(QStringLiteral("cat"));
+        QCOMPARE(view.shownRecord(), added[2]);
+        QCOMPARE(view.list()->currentIndex().row(), 0);
+        QCOMPARE(view.selectedID(), std::optional(added[1].id));
+        history.type(QString());
+        QCOMPARE(view.shownRecord(), added[1]);
+
+        QTest::mouseClick(history.button(QStringLiteral("Delete")), Qt::LeftButton);
+        QCOMPARE(history.scene.state.history().records().size(), 2);
+        QCOMPARE(view.shownRecord(), added[0]);
+        QCOMPARE(view.list()->currentIndex().row(), 0);
+    }
+
+    void aSearchThatFindsNothingSaysSo()
+    {
+        HistoryScene history;
+        history.add(threeFixes);
+        HistoryView& view = history.open();
+        history.type(QStringLiteral("  zebra "));
+        QVERIFY(view.shownRecords().isEmpty());
+        QVERIFY(!view.shownRecord());
+        QVERIFY(history.labels().contains(QStringLiteral("No fixes match “  zebra ”.")));
+        QVERIFY(view.clearAllButton()->isEnabled());
+        QVERIFY(!history.labels().contains(QStringLiteral("No recent fixes")));
+    }
+
+    void theEmptyStateFollowsTheRetention_data()
+    {
+        QTest::addColumn<qint64>("days");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("off") << qint64(0) << QStringLiteral("Keeping recent fixes is off in Settings › Privacy.");
+        QTest::newRow("one day") << qint64(1)
+                                 << QStringLiteral("Fixes you make show up here for 1 day, on this computer only.");
+        QTest::newRow("a week") << qint64(7)
+                                << QStringLiteral("Fixes you make show up here for 7 days, on this computer only.");
+        QTest::newRow("fourteen") << qint64(14)
+                                  << QStringLiteral("Fixes you make show up here for 14 days, on this computer only.");
+    }
+
+    void theEmptyStateFollowsTheRetention()
+    {
+        QFETCH(qint64, days);
+        QFETCH(QString, detail);
+        HistoryScene history;
+        HistoryView& view = history.open();
+        history.scene.state.prefs().setHistoryRetentionDays(days);
+        QVERIFY(history.labels().contains(QStringLiteral("No recent fixes")));
+        QVERIFY(history.labels().contains(detail));
+        QVERIFY(!view.clearAllButton()->isEnabled());
+        QTest::mouseClick(history.button(QStringLiteral("Privacy Settings…")), Qt::LeftButton);
+        QCOMPARE(history.scene.windows.settingsShown, QList<std::optional<SettingsPane>>({SettingsPane::Privacy}));
+    }
+
+    // A fix recorded while the window is open comes in at the top; deleting the last one shows the
+    // empty state.
+    void theViewFollowsTheStore()
+    {
+        HistoryScene history;
+        HistoryView& view = history.open();
+        const QList<FixRecord> added = history.add({threeFixes[0]});
+        QCOMPARE(view.shownRecord(), added[0]);
+        QVERIFY(view.clearAllButton()->isEnabled());
+        QVERIFY(!history.labels().contains(QStringLiteral("No recent fixes")));
+        history.scene.state.history().remove(added[0].id);
+        QVERIFY(history.labels().contains(QStringLiteral("No recent fixes")));
+    }
+
+    void theDetailShowsTheFix_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<bool>("replaced");
+        QTest::addColumn<QString>("duration");
+        QTest::addColumn<QString>("pill");
+        QTest::addColumn<PillStyle>("style");
+        QTest::newRow("a quick replaced fix") << 3.14 << true << "3.1 s"
+                                              << "Replaced" << PillStyle::Green;
+        QTest::newRow("9.96 s rounds up, still with a decimal") << 9.96 << true << "10.0 s"
+                                                                << "Replaced" << PillStyle::Green;
+        QTest::newRow("12.4 s, not put back") << 12.4 << false << "12 s"
+                                              << "Not replaced" << PillStyle::Gray;
+    }
+
+    void theDetailShowsTheFix()
+    {
+        QFETCH(double, seconds);
+        QFETCH(bool, replaced);
+        QFETCH(QString, duration);
+        QFETCH(QString, pill);
+        QFETCH(PillStyle, style);
+        HistoryScene history;
+        Fix fix = threeFixes[0];
+        fix.seconds = seconds;
+        fix.replaced = replaced;
+        fix.changes = 3;
+        fix.app = QStringLiteral("<b>Mail</b>");
+        history.add({fix});
+        HistoryView& view = history.open();
+
+        auto* shownPill = view.findChild<Pill*>();
+        QCOMPARE(shownPill->text(), pill);
+        QCOMPARE(shownPill->style(), style);
+        QCOMPARE(shownPill->hasDot(), replaced);
+        const QStringList facts = history.facts();
+        QCOMPARE(facts.size(), 4);
+        QCOMPARE(facts[0], QStringLiteral("<b>Mail</b>"));
+        QCOMPARE(facts[1], QStringLiteral("Gemma 3 1B"));
+        QCOMPARE(facts[2], duration);
+        QVERIFY(history.labels().contains(QStringLiteral("CHANGES (3)")));
+        QVERIFY(history.labels().contains(QStringLiteral("The cat sat.")));
+        QVERIFY(history.labels().contains(QStringLiteral("teh cat sat")));
+        for (QLabel* label : view.findChildren<QLabel*>())
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+        QTRY_VERIFY(view.diffText()->diff().hasChanges());
+        QCOMPARE(view.diffText()->diff(), TextDiff(fix.original, fix.result));
+    }
+
+    void copiesLandOnTheClipboard()
+    {
+        HistoryScene history;
+        const QList<FixRecord> added = history.add(threeFixes);
+        HistoryView& view = history.open();
+        QTest::mouseClick(history.button(QStringLiteral("Copy Result")), Qt::LeftButton);
+        QCOMPARE(history.scene.fake.clipboard.text(), std::optional(added[0].result));
+        QTest::mouseClick(history.button(QStringLiteral("Copy Original")), Qt::LeftButton);
+        QCOMPARE(history.scene.fake.clipboard.text(), std::optional(added[0].original));
+        // The rows' menu copies the row it was opened on, whichever fix is shown.
+        emit view.list()->copyResultRequested(added[2].id);
+        QCOMPARE(history.scene.fake.clipboard.text(), std::optional(added[2].result));
+        emit view.list()->copyOriginalRequested(added[1].id);
+        QCOMPARE(history.scene.fake.clipboard.text(), std::optional(added[1].original));
+        emit view.list()->deleteRequested(added[2].id);
+        QCOMPARE(history.scene.state.history().records().size(), 2);
+    }
+
+    // "Clear All…" asks first; the clearing leaves no file and no copy of an unreadable one, and
+    // nothing comes back at the next start.
+    void clearAllAsksAndLeavesNothingBehind()
+    {
+        HistoryScene history;
+        QVERIFY(test::plantEarlierCopies(history.historyPath()));
+        history.add(threeFixes);
+        HistoryView& view = history.open();
+        history.scene.confirmations.confirms = false;
+        QTest::mouseClick(view.clearAllButton(), Qt::LeftButton);
+        QCOMPARE(history.scene.confirmations.asked,
+            QList<ConfirmationRequest>(
+                {{QStringLiteral("Clear every recent fix?"), QString(), QStringLiteral("Clear All")}}));
+        QCOMPARE(history.scene.state.history().records().size(), 3);
+
+        history.scene.confirmations.confirms = true;
+        QTest::mouseClick(view.clearAllButton(), Qt::LeftButton);
+        QVERIFY(history.scene.state.history().records().isEmpty());
+        QVERIFY(history.labels().contains(QStringLiteral("No recent fixes")));
+        QVERIFY(!view.clearAllButton()->isEnabled());
+        QVERIFY(!view.failure());
+        QVERIFY(!QFileInfo::exists(history.historyPath()));
+        QVERIFY(test::setAsideCopies(history.historyPath()).isEmpty());
+        QVERIFY(HistoryStore(history.historyPath(), history.scene.clock).records().isEmpty());
+    }
+
+    // A clearing or deletion the disk refused is told under the header; the fixes stay listed, as
+    // they would come back.
+    void aRefusedClearingIsShown()
+    {
+        HistoryScene history;
+        const QList<FixRecord> added = history.add(threeFixes);
+        HistoryView& view = history.open();
+        QVERIFY(test::blockFolder(history.historyPath()));
+        QTest::mouseClick(view.clearAllButton(), Qt::LeftButton);
+        QVERIFY(view.failure());
+        QVERIFY(view.failure()->startsWith(QStringLiteral("Couldn’t clear the recent fixes. Could not remove “")));
+        QVERIFY(history.labels().contains(*view.failure()));
+        QCOMPARE(view.shownRecords().size(), 3);
+        QTest::mouseClick(history.button(QStringLiteral("Delete")), Qt::LeftButton);
+        QVERIFY(view.failure()->startsWith(QStringLiteral("Couldn’t delete this fix.")));
+
+        QVERIFY(test::restoreFolder(history.historyPath()));
+        QTest::mouseClick(view.clearAllButton(), Qt::LeftButton);
+        QVERIFY(!view.failure());
+        for (const QString& label : history.labels())
+            QVERIFY(!label.startsWith(QStringLiteral("Couldn’t")));
+        QVERIFY(history.labels().contains(QStringLiteral("No recent fixes")));
+        QVERIFY(!added.isEmpty());
+    }
+
+    void screenshots()
+    {
+        {
+            HistoryScene history;
+            Fix old = threeFixes[0];
+            old.original = QStringLiteral("Their going to the libary tomorow, weather or not it rains.");
+            old.result = QStringLiteral("They're going to the library tomorrow, whether or not it rains.");
+            old.changes = 4;
+            old.seconds = 9.96;
+            Fix slow = threeFixes[1];
+            slow.replaced = false;
+            slow.seconds = 12.4;
+            history.add({slow, threeFixes[2], old});
+            HistoryView& view = history.open();
+            QTRY_VERIFY(view.diffText()->diff().hasChanges());
+            writeLightAndDarkScreenshots(*history.window, QStringLiteral("history-window"));
+            const QRect second = view.list()->visualRect(view.list()->model()->index(2, 0));
+            QTest::mouseClick(view.list()->viewport(), Qt::LeftButton, {}, second.center());
+            QTRY_VERIFY(view.diffText()->diff().hasChanges());
+            writeLightAndDarkScreenshots(*history.window, QStringLiteral("history-window-not-replaced"));
+            history.type(QStringLiteral("zebra"));
+            writeLightAndDarkScreenshots(*history.window, QStringLiteral("history-window-no-match"));
+            history.type(QString());
+            QVERIFY(test::blockFolder(history.historyPath()));
+            QTest::mouseClick(view.clearAllButton(), Qt::LeftButton);
+            writeLightAndDarkScreenshots(*history.window, QStringLiteral("history-window-refused"));
+            QVERIFY(test::restoreFolder(history.historyPath()));
+        }
+        for (const qint64 days : {qint64(7), qint64(0)}) {
+            HistoryScene history;
+            history.scene.state.prefs().setHistoryRetentionDays(days);
+            history.open();
+            writeLightAndDarkScreenshots(
+                *history.window, QStringLiteral("history-window-empty-%1").arg(days == 0 ? "off" : "on"));
+        }
+    }
+};
+
+QTEST_MAIN(HistoryViewTest)
+#include "test_history_view.moc"
