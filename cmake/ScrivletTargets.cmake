@@ -3,6 +3,14 @@
 
 set(SCRIVLET_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
 
+# lld (scripts/setup.sh installs it) links the many test programs, each holding most of the program,
+# in a fraction of the default linker's time.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" SCRIVLET_HAVE_LLD)
+if(SCRIVLET_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
+
 # scrivlet_library(<target> SOURCES <files…> LINK <libraries…>): a static library, or an interface
 # library while the folder is still empty.
 function(scrivlet_library target)
