@@ -67,7 +67,8 @@ def make_project(folder):
     write(os.path.join(src, "main.cpp"), '#include "app/Room.h"\nint main() { return 0; }\n')
     # The files most cases plant into, there from the start so that planting rebuilds one object
     # and does not configure again.
-    for relative in {relative for _, files, _ in CASES for relative in files if relative.endswith((".cpp", ".h"))}:
+    for relative in {relative for _, files, _ in CASES for relative in files
+        if relative.endswith((".cpp", ".h")) and relative.startswith(tuple(room + "/" for room in ROOMS))}:
         write(os.path.join(src, relative), "")
     lists = []
     for index, row in enumerate(LIBRARY_ROWS):
