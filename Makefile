@@ -7,7 +7,7 @@ LLAMA_PREFIX := $(shell source scripts/llama-version.sh && llama_prefix)
 JOBS ?= $(shell nproc)
 CONFIGURE = cmake --preset $(1) -DCMAKE_PREFIX_PATH="$(LLAMA_PREFIX)" >/dev/null
 
-.PHONY: run test test-asan bench fuzz setup build build-asan format clean
+.PHONY: run test test-asan bench fuzz setup build build-asan format clean install uninstall package
 
 setup:
 	@bash scripts/setup.sh all
@@ -47,6 +47,21 @@ fuzz:
 
 format:
 	@find src tests bench \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 -r clang-format -i
+
+# `make install` puts the program, its llama.cpp libraries, the menu entry and the icons below
+# PREFIX (default ~/.local, no root needed; DESTDIR stages them); `make uninstall` removes exactly
+# what it put. `make package` builds the Debian package build/default/scrivlet_<version>_amd64.deb.
+PREFIX ?= $(HOME)/.local
+install: build
+	@DESTDIR="$(DESTDIR)" bash scripts/install.sh build/default "$(abspath $(PREFIX))"
+
+uninstall:
+	@DESTDIR="$(DESTDIR)" bash scripts/uninstall.sh "$(abspath $(PREFIX))"
+
+package: build
+	@bash scripts/setup.sh package
+	@cd build/default && cpack -G DEB >cpack.log 2>&1 || { cat cpack.log >&2; exit 1; }
+	@ls build/default/scrivlet_*.deb
 
 clean:
 	@rm -rf build

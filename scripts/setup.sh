@@ -20,12 +20,16 @@ packages=(
   libxcb-xinput-dev libcld2-dev libcanberra-dev libicu-dev libbenchmark-dev
   # a desktop for tests
   xvfb xauth dbus libglib2.0-bin xdotool xclip openbox trayer x11-utils x11-xkb-utils
+  xdg-utils desktop-file-utils
   python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0 python3-tk
   # what the scripts call: process lists, the integrity check, the benchmarks' HTTP client
   procps openssl curl
   # fetching llama.cpp
   ca-certificates
 )
+
+# `make package` reads the package's dependencies with dpkg-shlibdeps.
+package_packages=(dpkg-dev)
 
 # The libFuzzer targets (`make fuzz`) build with clang and its runtime libraries.
 fuzz_packages=(clang libclang-rt-14-dev)
@@ -94,5 +98,6 @@ case "${1:-all}" in
   llama) build_llama ;;
   all) install_packages "${packages[@]}"; build_llama ;;
   fuzz) install_packages "${packages[@]}" "${fuzz_packages[@]}"; build_llama ;;
-  *) fail "usage: setup.sh [packages|llama|all|fuzz]" ;;
+  package) install_packages "${packages[@]}" "${package_packages[@]}"; build_llama ;;
+  *) fail "usage: setup.sh [packages|llama|all|fuzz|package]" ;;
 esac

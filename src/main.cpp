@@ -17,6 +17,7 @@
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
 #include "platform/DesktopOpener.h"
+#include "platform/HandlerIndex.h"
 #include "platform/TerminationSignals.h"
 #include "platform/TrayHost.h"
 #include "settings/behaviour/AppChooser.h"
@@ -24,6 +25,7 @@
 #include "settings/memory/HistoryView.h"
 #include "settings/window/SettingsWindow.h"
 #include "shell/AppState.h"
+#include "shell/Autostart.h"
 #include "shell/SchemeHandlerEntry.h"
 #include "shell/SingleInstance.h"
 #include "shell/UpdateChecker.h"
@@ -95,8 +97,10 @@ int main(int argc, char* argv[])
     }
     if (*role == SingleInstance::Role::HandedOver)
         return 0;
-    // "scrivlet:" links open this copy.
-    if (const auto failed = registerSchemeHandler(QApplication::applicationFilePath()))
+    // "scrivlet:" links reach this copy: through an installed copy's entry, or through our own
+    // entry, which starts the program file that stays (an AppImage's, not its temporary mount).
+    if (const auto failed
+        = registerSchemeHandler(launchExecutable(), DesktopEntryPlaces::current(), HandlerIndex::system()))
         std::fprintf(stderr, "scrivlet: %s\n", qPrintable(failed->message));
 
     // Focus tracking on the accessibility bus starts with the desktop's services, so ask for them

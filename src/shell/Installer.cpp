@@ -3,6 +3,7 @@
 #include "core/CancelToken.h"
 #include "core/Pause.h"
 #include "platform/FileTree.h"
+#include "platform/PackageDatabase.h"
 #include "platform/ProcessControl.h"
 #include "platform/VolumeEjector.h"
 #include "shell/OtherCopies.h"
@@ -16,6 +17,7 @@
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <coroutine>
 #include <memory>
 
@@ -27,6 +29,12 @@ bool isInside(const QString& path, const QString& folder)
     const QString root = QDir::cleanPath(folder);
     const QString cleaned = QDir::cleanPath(path);
     return cleaned.startsWith(root + QLatin1Char('/'));
+}
+
+bool isInsideAny(const QString& path, const QStringList& folders)
+{
+    return std::any_of(
+        folders.begin(), folders.end(), [&path](const QString& folder) { return isInside(path, folder); });
 }
 
 // Whether the program file is a copy of Scrivlet: a bin/scrivlet, as in an app folder or a
@@ -78,6 +86,25 @@ InstallerPlace InstallerPlace::current()
     return place;
 }
 
+InstallKind installKindOf(const InstallerPlace& place, const PackageDatabase& packages)
+{
+    if (place.appImage)
+        return InstallKind::appImage;
+    if (packages.holds(QString::fromLatin1(debianPackageName), place.executable))
+        return InstallKind::package;
+    const std::optional<AppCopy> folder = appFolderOf(place.executable);
+    if (!folder)
+        return InstallKind::built;
+    const bool placed
+        = isInside(folder->path, place.applicationsFolder) || isInsideAny(folder->path, place.volumeRoots);
+    return placed ? InstallKind::appFolder : InstallKind::built;
+}
+
+InstallKind currentInstallKind()
+{
+    return installKindOf(InstallerPlace::current(), PackageDatabase::system());
+}
+
 QString relaunchScript(qint64 pid)
 {
     return QStringLiteral("while kill -0 %1 2>/dev/null; do sleep 0.1; done; exec \"$0\"").arg(pid);
@@ -119,11 +146,7 @@ std::optional<AppCopy> Installer::runningCopy() const
 
 bool Installer::isUnderVolumeRoot(const QString& path) const
 {
-    for (const QString& root : m_place.volumeRoots) {
-        if (isInside(path, root))
-            return true;
-    }
-    return false;
+    return isInsideAny(path, m_place.volumeRoots);
 }
 
 bool Installer::isRunningFromDiskImage() const

@@ -18,6 +18,7 @@
 namespace scrivlet {
 
 class OtherCopies;
+class PackageDatabase;
 class ProcessControl;
 class VolumeEjector;
 
@@ -42,6 +43,21 @@ struct InstallerPlace
     // The running program's: /media/$USER and /run/media/$USER, ~/Applications.
     static InstallerPlace current();
 };
+
+// How this copy came onto the computer, which decides how it is updated.
+enum class InstallKind {
+    package, // the Debian package put the program file
+    appImage, // an AppImage ($APPIMAGE)
+    appFolder, // an app folder in ~/Applications, or on a disk image
+    built, // built from source: run from the build tree, or put below a prefix by `make install`
+};
+
+// The Debian package's name.
+inline constexpr const char* debianPackageName = "scrivlet";
+
+InstallKind installKindOf(const InstallerPlace& place, const PackageDatabase& packages);
+// This program's.
+InstallKind currentInstallKind();
 
 // The desktop services the installer uses.
 struct InstallerServices

@@ -3,6 +3,7 @@
 #include "model/Preferences.h"
 #include "platform/Clock.h"
 #include "platform/DesktopOpener.h"
+#include "shell/Installer.h"
 
 #include <QPointer>
 #include <QUrlQuery>
@@ -43,9 +44,22 @@ bool isWebLink(const QUrl& url)
         && (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
 }
 
-const QString standardSentence
-    = QStringLiteral(". Download the new version, then drag it into ~/Applications to replace this one. Your settings, "
-                     "actions, and models stay right where they are.");
+// What replaces this copy, by how it was installed.
+QString replacementSentence(InstallKind kind)
+{
+    switch (kind) {
+    case InstallKind::package:
+        return QStringLiteral(". Download the new version, then install the new package to replace this one.");
+    case InstallKind::appImage:
+        return QStringLiteral(". Download the new version and open it: Scrivlet offers to move it into ~/Applications "
+                              "and starts it from there.");
+    case InstallKind::built:
+        return QStringLiteral(". Download the new version, then build it and run make install to replace this one.");
+    case InstallKind::appFolder:
+        break;
+    }
+    return QStringLiteral(". Download the new version, then drag it into ~/Applications to replace this one.");
+}
 
 } // namespace
 
@@ -57,9 +71,25 @@ QUrl downloadLink(const QUrl& releaseUrl, const QUrl& website)
     return isWebLink(resolved) ? resolved : website;
 }
 
-ShellAlert updateAvailableAlert(const AppRelease& release, const QString& runningVersion)
+QString updateInstructions(InstallKind kind)
 {
-    QString text = QStringLiteral("You have ") + runningVersion + standardSentence;
+    switch (kind) {
+    case InstallKind::package:
+        return QStringLiteral("To update, install the new package.");
+    case InstallKind::appImage:
+        return QStringLiteral("To update, open the new version: Scrivlet offers to move it into ~/Applications.");
+    case InstallKind::built:
+        return QStringLiteral("To update, build the new version and run make install.");
+    case InstallKind::appFolder:
+        break;
+    }
+    return QStringLiteral("To update, drag the new version into ~/Applications.");
+}
+
+ShellAlert updateAvailableAlert(const AppRelease& release, const QString& runningVersion, InstallKind kind)
+{
+    QString text = QStringLiteral("You have ") + runningVersion + replacementSentence(kind)
+        + QStringLiteral(" Your settings, actions, and models stay right where they are.");
     const QString notes = release.notes.value_or(QString()).trimmed();
     if (!notes.isEmpty())
         text = notes + QStringLiteral("\n\n") + text;
@@ -87,6 +117,7 @@ UpdateChecker::UpdateChecker(
     , m_alerts(alerts)
     , m_opener(opener)
     , m_endpoints(std::move(endpoints))
+    , m_installKind(&currentInstallKind)
 { }
 
 UpdateChecker::~UpdateChecker()
@@ -145,11 +176,12 @@ QCoro::Task<> UpdateChecker::runCheckNow()
         setAvailable(*latest);
         const AppRelease release = *latest;
         const QUrl website = m_endpoints().website;
-        m_alerts.present(updateAvailableAlert(release, running), [self, release, website, done](int answer) {
-            if (self && answer == 0)
-                self->m_opener.openUrl(downloadLink(release.url, website));
-            done(answer);
-        });
+        m_alerts.present(
+            updateAvailableAlert(release, running, installKind()), [self, release, website, done](int answer) {
+                if (self && answer == 0)
+                    self->m_opener.openUrl(downloadLink(release.url, website));
+                done(answer);
+            });
     } else {
         m_alerts.present(upToDateAlert(running), done);
     }
@@ -159,10 +191,11 @@ void UpdateChecker::showUpdateAlert(const AppRelease& release)
 {
     QPointer<UpdateChecker> self(this);
     const ServiceEndpoints endpoints = m_endpoints();
-    m_alerts.present(updateAvailableAlert(release, endpoints.version), [self, release, endpoints](int answer) {
-        if (self && answer == 0)
-            self->m_opener.openUrl(downloadLink(release.url, endpoints.website));
-    });
+    m_alerts.present(
+        updateAvailableAlert(release, endpoints.version, installKind()), [self, release, endpoints](int answer) {
+            if (self && answer == 0)
+                self->m_opener.openUrl(downloadLink(release.url, endpoints.website));
+        });
 }
 
 QCoro::Task<std::optional<AppRelease>> UpdateChecker::fetchLatest()

@@ -19,6 +19,7 @@ namespace scrivlet {
 class Clock;
 class DesktopOpener;
 class Preferences;
+enum class InstallKind;
 
 // Automatic checks wait this long after the last one.
 inline constexpr std::chrono::seconds updateCheckInterval {72'000};
@@ -54,6 +55,11 @@ public:
     // The newest acceptable release of the two sources; none when neither gave one.
     QCoro::Task<std::optional<AppRelease>> fetchLatest();
 
+    // How this copy was installed, which the update alert and About speak of (the program's:
+    // currentInstallKind).
+    InstallKind installKind() const { return m_installKind(); }
+    void setInstallKindSource(std::function<InstallKind()> source) { m_installKind = std::move(source); }
+
     // For tests: the request timeout (15 s).
     void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
 
@@ -71,6 +77,7 @@ private:
     AlertPresenter& m_alerts;
     DesktopOpener& m_opener;
     EndpointSource m_endpoints;
+    std::function<InstallKind()> m_installKind;
     std::chrono::milliseconds m_timeout = serviceTimeout;
     CancelToken m_token;
     std::optional<AppRelease> m_available;
@@ -82,7 +89,10 @@ private:
 QUrl downloadLink(const QUrl& releaseUrl, const QUrl& website);
 
 // The alerts' texts.
-ShellAlert updateAvailableAlert(const AppRelease& release, const QString& runningVersion);
+// "Download the new version, then …": what replaces this copy for its kind of install.
+ShellAlert updateAvailableAlert(const AppRelease& release, const QString& runningVersion, InstallKind kind);
+// The same in one line for the About window.
+QString updateInstructions(InstallKind kind);
 ShellAlert upToDateAlert(const QString& runningVersion);
 ShellAlert updateCheckFailedAlert();
 

@@ -46,6 +46,10 @@ AboutView::AboutView(WindowOpener& windows, UpdateChecker& updates, DesktopOpene
     layout->addWidget(name, 0, Qt::AlignHCenter);
     m_version = new ThemedLabel(QStringLiteral("Version ") + appVersion(), systemFont(12), WelcomeColors::muted);
     layout->addWidget(m_version, 0, Qt::AlignHCenter);
+    // How this copy is updated: by its package, its AppImage or a new build.
+    m_updateInstructions
+        = centredText(updateInstructions(updates.installKind()), systemFont(11), WelcomeColors::muted, taglineWidth);
+    layout->addWidget(m_updateInstructions, 0, Qt::AlignHCenter);
     layout->addWidget(centredText(QStringLiteral("Fix your typing in any app with one shortcut, using a model on your "
                                                  "computer or any provider."),
                           systemFont(12.5), WelcomeColors::ink, taglineWidth),

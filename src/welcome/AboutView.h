@@ -11,7 +11,7 @@ class LinkButton;
 class UpdateChecker;
 class WindowOpener;
 
-// The About window's content: the mascot, the name and version, what the program does, three
+// The About window's content: the mascot, the name and version, how this copy is updated, what the program does, three
 // promises, links to the website, the maker, support and the update check, and the credits.
 // Keeps nothing; the colours follow the theme.
 class AboutView : public QWidget
@@ -22,6 +22,8 @@ public:
     AboutView(WindowOpener& windows, UpdateChecker& updates, DesktopOpener& opener, QWidget* parent = nullptr);
 
     QLabel* versionLabel() const { return m_version; }
+    // How this copy is updated, for its kind of install.
+    QLabel* updateInstructionsLabel() const { return m_updateInstructions; }
     // "Website", "Vellumark AI", "Contact Support", "Check for Updates", in that order.
     QList<LinkButton*> links() const { return m_links; }
 
@@ -32,6 +34,7 @@ protected:
 
 private:
     QLabel* m_version;
+    QLabel* m_updateInstructions;
     QList<LinkButton*> m_links;
 };
 

@@ -9,3 +9,9 @@ add_dependencies(app_test_palette_at_launch_desktop platform_qt_text_target scri
 target_compile_definitions(app_test_palette_at_launch_desktop PRIVATE
     SCRIVLET_PROGRAM="$<TARGET_FILE:scrivlet>"
     SCRIVLET_QT_TEXT_TARGET="$<TARGET_FILE:platform_qt_text_target>")
+
+add_dependencies(app_test_scheme_links_desktop scrivlet)
+target_compile_definitions(app_test_scheme_links_desktop PRIVATE SCRIVLET_PROGRAM="$<TARGET_FILE:scrivlet>")
+
+# The install test installs the whole build (the program and its icons) into a prefix of its own.
+add_dependencies(app_test_install_desktop scrivlet scrivlet_icons)

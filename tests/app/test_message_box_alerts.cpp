@@ -4,6 +4,7 @@
 #include "app/MessageBoxAlerts.h"
 #include "platform/fake/FakeDesktopAppearance.h"
 #include "shell/AccessibilityTexts.h"
+#include "shell/Installer.h"
 #include "shell/UpdateChecker.h"
 #include "ui/Theme.h"
 #include "ui/ThemePalette.h"
@@ -85,7 +86,8 @@ private slots:
             QStringLiteral("<b>Faster</b> <a href=\"file:///etc\">fixes</a> &amp; more"), std::nullopt};
         MessageBoxAlerts alerts;
         std::optional<int> answer;
-        alerts.present(updateAvailableAlert(release, QStringLiteral("2.4")), [&](int index) { answer = index; });
+        alerts.present(updateAvailableAlert(release, QStringLiteral("2.4"), InstallKind::package),
+            [&](int index) { answer = index; });
         QTRY_VERIFY(openBox());
         QMessageBox* box = openBox();
         QCOMPARE(box->windowModality(), Qt::ApplicationModal);

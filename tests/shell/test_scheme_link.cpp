@@ -1,9 +1,4 @@
-#include "shell/SchemeHandlerEntry.h"
 #include "shell/SchemeLink.h"
-
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <QTest>
 
@@ -64,27 +59,6 @@ private slots:
         QFETCH(QString, link);
         QFETCH(std::optional<SchemeLink>, expected);
         QCOMPARE(parseSchemeLink(link), expected);
-    }
-
-    void theDesktopEntryHandsLinksToThisProgram()
-    {
-        QTemporaryDir folder;
-        const QString applications = folder.filePath(QStringLiteral("applications"));
-        const QString executable = QStringLiteral("/opt/My Tools/scrivlet");
-        QCOMPARE(registerSchemeHandler(executable, applications), std::nullopt);
-        QFile entry(applications + QStringLiteral("/com.vellumark.Scrivlet.desktop"));
-        QVERIFY(entry.open(QIODevice::ReadOnly));
-        const QByteArray written = entry.readAll();
-        QVERIFY(written.contains("\nExec=\"/opt/My Tools/scrivlet\" %u\n"));
-        QVERIFY(written.contains("\nMimeType=x-scheme-handler/scrivlet;\n"));
-
-        // Written again only when it would change.
-        const QDateTime modified = QFileInfo(entry).lastModified();
-        QTest::qWait(20);
-        QCOMPARE(registerSchemeHandler(executable, applications), std::nullopt);
-        QCOMPARE(QFileInfo(entry.fileName()).lastModified(), modified);
-        QCOMPARE(registerSchemeHandler(QStringLiteral("/usr/bin/scrivlet"), applications), std::nullopt);
-        QVERIFY(schemeHandlerEntry(QStringLiteral("/usr/bin/scrivlet")).contains("Exec=\"/usr/bin/scrivlet\" %u"));
     }
 };
 

@@ -5,6 +5,7 @@
 #include "model/Preferences.h"
 #include "platform/fake/FakeClock.h"
 #include "platform/fake/FakeDesktopOpener.h"
+#include "shell/Installer.h"
 #include "shell/UpdateChecker.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/RecordingAlerts.h"
@@ -65,6 +66,7 @@ struct UpdateScene
         , checker(clock, alerts, opener, [this] { return endpoints(); })
     {
         checker.setTimeout(2s);
+        checker.setInstallKindSource([] { return InstallKind::appFolder; });
     }
 
     ServiceEndpoints endpoints() const
@@ -109,6 +111,7 @@ LoopbackResponse fails()
 Q_DECLARE_METATYPE(scrivlet::test::LoopbackResponse)
 Q_DECLARE_METATYPE(std::optional<scrivlet::AppRelease>)
 Q_DECLARE_METATYPE(scrivlet::ShellAlert)
+Q_DECLARE_METATYPE(scrivlet::InstallKind)
 Q_DECLARE_METATYPE(std::optional<qint64>)
 
 class TestUpdateChecker : public QObject
@@ -361,7 +364,7 @@ private slots:
         QTest::addColumn<ShellAlert>("alert");
 
         QTest::newRow("newer") << LoopbackResponse::json(200, serviceJson("2.5"))
-                               << updateAvailableAlert(serviceRelease("2.5"), running);
+                               << updateAvailableAlert(serviceRelease("2.5"), running, InstallKind::appFolder);
         QTest::newRow("same") << LoopbackResponse::json(200, serviceJson("2.4"))
                               << ShellAlert {"You’re up to date", "Scrivlet 2.4 is the newest version.", {"OK"}};
         QTest::newRow("other product, website down")
@@ -400,7 +403,7 @@ private slots:
     {
         AppRelease release = serviceRelease("2.5");
         release.notes = QStringLiteral("  \n<b>Faster</b> & <i>safer</i>\n\n ");
-        const ShellAlert alert = updateAvailableAlert(release, running);
+        const ShellAlert alert = updateAvailableAlert(release, running, InstallKind::appFolder);
         QCOMPARE(alert.title, QStringLiteral("Scrivlet 2.5 is available"));
         const QString sentence = QStringLiteral(
             "You have 2.4. Download the new version, then drag it into ~/Applications to replace this one. Your "
@@ -409,7 +412,40 @@ private slots:
         QCOMPARE(alert.buttons, (QStringList {"Download", "Later"}));
 
         release.notes = QStringLiteral(" \n\t ");
-        QCOMPARE(updateAvailableAlert(release, running).text, sentence);
+        QCOMPARE(updateAvailableAlert(release, running, InstallKind::appFolder).text, sentence);
+    }
+
+    // The offer tells how this copy is replaced: a package by the new package, an AppImage by
+    // opening the new one (the installer offers the move), a build by building again.
+    void theOfferSaysHowThisInstallIsReplaced_data()
+    {
+        QTest::addColumn<InstallKind>("kind");
+        QTest::addColumn<QString>("replacement");
+
+        QTest::newRow("package") << InstallKind::package
+                                 << "Download the new version, then install the new package to replace this one.";
+        QTest::newRow("AppImage") << InstallKind::appImage
+                                  << "Download the new version and open it: Scrivlet offers to move it into "
+                                     "~/Applications and starts it from there.";
+        QTest::newRow("built") << InstallKind::built
+                               << "Download the new version, then build it and run make install to replace this one.";
+        QTest::newRow("app folder") << InstallKind::appFolder
+                                    << "Download the new version, then drag it into ~/Applications to replace this "
+                                       "one.";
+    }
+    void theOfferSaysHowThisInstallIsReplaced()
+    {
+        QFETCH(InstallKind, kind);
+        QFETCH(QString, replacement);
+
+        UpdateScene scene;
+        scene.checker.setInstallKindSource([kind] { return kind; });
+        scene.checker.showUpdateAlert(serviceRelease("2.5"));
+        QCOMPARE(scene.alerts.shown.size(), 1);
+        // After the release's notes.
+        QCOMPARE(scene.alerts.shown.first().text,
+            QStringLiteral("From the service\n\nYou have 2.4. ") + replacement
+                + QStringLiteral(" Your settings, actions, and models stay right where they are."));
     }
 
     void downloadOpensOnlyWebLinks_data()
