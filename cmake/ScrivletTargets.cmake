@@ -3,6 +3,14 @@
 
 set(SCRIVLET_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
 
+# lld (scripts/setup.sh installs it) links the many test programs, each holding most of the program,
+# in a fraction of the default linker's time.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" SCRIVLET_HAVE_LLD)
+if(SCRIVLET_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
+
 # scrivlet_library(<target> SOURCES <files…> LINK <libraries…>): a static library, or an interface
 # library while the folder is still empty.
 function(scrivlet_library target)
@@ -31,4 +39,29 @@ function(scrivlet_layer name)
         list(FILTER layer_sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${LAYER_EXCLUDE}/")
     endif()
     scrivlet_library(scrivlet_${name} SOURCES ${layer_sources} LINK ${LAYER_LINK})
+endfunction()
+
+# scrivlet_write_layer_links(): writes layer-links.txt in the build folder, one line per target of
+# the build: its name, a tab and the libraries it links (LINK_LIBRARIES, INTERFACE_LINK_LIBRARIES).
+# scripts/check_layers.py reads it; call it at the end of the top folder, after every link is known.
+function(scrivlet_write_layer_links)
+    set(lines "")
+    set(folders "${PROJECT_SOURCE_DIR}")
+    while(folders)
+        list(POP_FRONT folders folder)
+        get_property(subfolders DIRECTORY "${folder}" PROPERTY SUBDIRECTORIES)
+        list(APPEND folders ${subfolders})
+        get_property(targets DIRECTORY "${folder}" PROPERTY BUILDSYSTEM_TARGETS)
+        foreach(target IN LISTS targets)
+            set(links "")
+            foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+                get_target_property(value ${target} ${property})
+                if(value)
+                    list(APPEND links ${value})
+                endif()
+            endforeach()
+            string(APPEND lines "${target}\t${links}\n")
+        endforeach()
+    endwhile()
+    file(CONFIGURE OUTPUT "${PROJECT_BINARY_DIR}/layer-links.txt" CONTENT "${lines}" @ONLY)
 endfunction()

@@ -12,8 +12,8 @@ fail() { printf 'setup: %s\n' "$*" >&2; exit 1; }
 note() { printf 'setup: %s\n' "$*" >&2; }
 
 packages=(
-  # build
-  g++ cmake ninja-build make pkg-config clang-format git
+  # build (lld links the test programs several times faster than the default linker)
+  g++ cmake ninja-build make pkg-config clang-format git lld
   # libraries
   qt6-base-dev qt6-svg-dev qcoro-qt6-dev nlohmann-json3-dev libssl-dev
   libatspi2.0-dev at-spi2-core libglib2.0-dev libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev
