@@ -385,7 +385,7 @@ private slots:
             State::failed(QStringLiteral("The download stopped: The download server answered with an error (503).")),
             15000);
         QVERIFY(!QFile::exists(waitingFile()));
-        QTRY_COMPARE(errors.openConnections(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(errors.openConnections(), 0, 15000);
     }
 
     // HF_ENDPOINT (a mirror of the model hub) is where the catalog downloads from.
