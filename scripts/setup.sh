@@ -28,8 +28,9 @@ packages=(
   ca-certificates
 )
 
-# The applications `make test-apps` writes into.
-apps_packages=(firefox-esr chromium libreoffice-writer kate gedit xterm)
+# The applications `make test-apps` writes into (Writer reaches the accessibility bus only through
+# its GTK 3 plugin, which it picks by itself when installed).
+apps_packages=(firefox-esr chromium libreoffice-writer libreoffice-gtk3 kate gedit xterm)
 
 # `make package` reads the package's dependencies with dpkg-shlibdeps.
 package_packages=(dpkg-dev)

@@ -39,8 +39,8 @@ struct ManagedWindowSpec
 // the next show builds fresh content. Each window's frame is kept under "Scrivlet." + its id and
 // restored at the next show (centred when none was kept); it is kept each time the window moves or
 // is resized, so a crash loses none. The windows are listed in the taskbar while they are
-// open (a taskbar entry without a window does not exist on X11). Closing the welcome guide counts as finishing it, except while
-// the program quits. Main thread only.
+// open (a taskbar entry without a window does not exist on X11). Closing the welcome guide counts as finishing it,
+// except while the program quits. Main thread only.
 //
 // The windows' content comes from one factory per window id, registered by the program at start;
 // a window without one shows its title.

@@ -200,8 +200,18 @@ void ModelDownload::end()
         emit failed({.description = fileError, .offline = false, .resume = std::nullopt});
         return;
     }
-    if (m_status > 0 && (!isSuccess(m_status) || error == QNetworkReply::NoError)) {
+    // A connection closed before the announced length arrived is no finished download, even when
+    // the network layer reports no error (it may, for a close that races the last read): what came
+    // is kept for a resume.
+    const bool cutShort = isSuccess(m_status) && m_expected > 0 && m_written < m_expected;
+    if (m_status > 0 && (!isSuccess(m_status) || error == QNetworkReply::NoError) && !cutShort) {
         emit finished(m_status);
+        return;
+    }
+    if (cutShort && error == QNetworkReply::NoError) {
+        emit failed({.description = QStringLiteral("The connection closed before the download finished."),
+            .offline = false,
+            .resume = resumeData()});
         return;
     }
     // A connection that went silent counts as one that went away: the user can resume later.

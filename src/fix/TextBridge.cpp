@@ -128,8 +128,13 @@ QCoro::Task<Expected<TextCapture, CaptureError>> TextBridge::capture(bool allowW
 
     const std::optional<TextRange> range = element->selectedRange();
     const std::optional<QString> selected = element->selectedText();
-    if (!selected)
-        co_return co_await captureByCopy(std::move(found), element, allowWholeField, waitForTree, token);
+    if (!selected) {
+        // An element without text is no place to write into or to show a result by, and it may
+        // not answer for long: Kate announces a row of its document list as focused, and its
+        // questions about that row go unanswered for a second each once the copy is done.
+        const AccessibleElementPointer textElement = isTextRole(element->role()) ? element : nullptr;
+        co_return co_await captureByCopy(std::move(found), textElement, allowWholeField, waitForTree, token);
+    }
     if (!selected->isEmpty())
         co_return selectionCapture(std::move(found), element, *selected, range);
     if (!range || range->length != 0) {

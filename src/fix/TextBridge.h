@@ -31,7 +31,8 @@ struct ReplaceOutcome
     };
     Kind kind = Kind::Written;
     // Written only: whether one Ctrl+Z in the app gives the original back (a paste over the
-    // selection is one step in most apps; a write over the bus, or a paste and a cut, are two).
+    // selection is one step in most apps; a write over the bus, or a paste and a cut, are two;
+    // GTK 3's entries and text views keep no undo at all).
     bool undoable = true;
 
     static ReplaceOutcome written(bool undoable) { return {Kind::Written, undoable}; }
@@ -146,6 +147,8 @@ private:
     // selection (Tk on X11 and other toolkits old enough to name no process on their windows),
     // and still offers the captured text as its selection.
     bool mayKeepSelectionOnPaste(const TextCapture& capture);
+    // Whether one undo in the app is known to take back a paste into `element`.
+    static bool undoesPaste(AccessibleElement& element);
     // Whether `element` reads other than `before` (or cannot be read) within half a second.
     QCoro::Task<bool> changesFrom(AccessibleElement& element, QString before);
     // Ctrl+X with the user's clipboard saved before and put back after.

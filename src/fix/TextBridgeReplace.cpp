@@ -99,7 +99,20 @@ QCoro::Task<ReplaceOutcome> TextBridge::replace(
         co_await cutViaClipboard(token);
         co_return ReplaceOutcome::written(false);
     }
-    co_return ReplaceOutcome::written(true);
+    co_return ReplaceOutcome::written(!element || undoesPaste(*element));
+}
+
+bool TextBridge::undoesPaste(AccessibleElement& element)
+{
+    // GTK before 4 keeps no undo history in its entries and text views. Its source view (gedit)
+    // keeps one, but reads on the bus just like a plain text view: no field of GTK 2 or 3 is
+    // promised an undo. A toolkit version that cannot be read counts as an old one.
+    const std::optional<WidgetToolkit> toolkit = element.widgetToolkit();
+    if (!toolkit || toolkit->name.compare(QLatin1String("gtk"), Qt::CaseInsensitive) != 0)
+        return true;
+    bool known = false;
+    const int major = toolkit->version.section(QLatin1Char('.'), 0, 0).toInt(&known);
+    return known && major >= 4;
 }
 
 QCoro::Task<bool> TextBridge::changesFrom(AccessibleElement& element, QString before)

@@ -40,6 +40,16 @@ struct TextRange
     bool operator==(const TextRange&) const = default;
 };
 
+// The toolkit an element is a widget of, as the element names it (GTK names its own widgets
+// "gtk"; GTK 4 "GTK"), with that toolkit's version as its application gives it ("3.24.38").
+struct WidgetToolkit
+{
+    QString name;
+    QString version;
+
+    bool operator==(const WidgetToolkit&) const = default;
+};
+
 // The length of `text` in `units`.
 std::int64_t textLength(const QString& text, TextUnits units);
 
@@ -87,6 +97,9 @@ public:
     virtual std::optional<QRect> frame() = 0;
     // The title of a window element (its accessible name).
     virtual std::optional<QString> title() = 0;
+    // The toolkit whose own widget this is; none when the element names no toolkit (Qt,
+    // browsers, and LibreOffice's documents do not), whatever toolkit its application reports.
+    virtual std::optional<WidgetToolkit> widgetToolkit() = 0;
 };
 
 using AccessibleElementPointer = std::shared_ptr<AccessibleElement>;

@@ -57,13 +57,17 @@ void PermissionMonitor::setTrusted(bool trusted)
     emit trustedChanged(trusted);
 }
 
-void PermissionMonitor::requestAccess()
+void PermissionMonitor::requestAccess(std::function<void(bool trusted)> answered)
 {
     if (m_accessibility.isEnabled()) {
         refresh();
+        if (answered)
+            answered(true);
         return;
     }
     // One switch at a time; the bus answers when it is done, never holding the event loop.
+    if (answered)
+        m_switchAnswers.append(std::move(answered));
     if (m_switching)
         return;
     m_switching = true;
@@ -74,6 +78,8 @@ void PermissionMonitor::requestAccess()
             m_switchedOnHere = true;
             emit switchedOn();
         }
+        for (const std::function<void(bool)>& waiting : std::exchange(m_switchAnswers, {}))
+            waiting(trusted);
     });
 }
 

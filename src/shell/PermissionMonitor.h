@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QTimer>
 
@@ -45,10 +46,11 @@ public:
     bool isAsking() const { return m_asking; }
 
     // Switches the accessibility bus on unless it already is (then it only refreshes), without
-    // waiting: the answer comes later. Programs that were started while the bus was off stay
-    // unreadable until they are restarted: after a switch made here `switchedOnHere()` is true and
-    // `switchedOn()` is emitted, so the caller can tell the user.
-    void requestAccess();
+    // waiting: `answered`, when given, gets whether the bus is on once that is known (a request
+    // made while a switch is under way waits for that switch). Programs that were started while
+    // the bus was off stay unreadable until they are restarted: after a switch made here
+    // `switchedOnHere()` is true and `switchedOn()` is emitted, so the caller can tell the user.
+    void requestAccess(std::function<void(bool trusted)> answered = {});
     // Whether the accessibility bus can be reached at all (see Accessibility::isAvailable).
     bool isBusAvailable() const;
 
@@ -81,6 +83,8 @@ private:
     bool m_switchedOnHere = false;
     bool m_asking = false;
     bool m_switching = false;
+    // Who asked for the switch under way.
+    QList<std::function<void(bool)>> m_switchAnswers;
     bool m_askAgain = false;
     std::function<void(bool)> m_onChange;
 };

@@ -48,7 +48,7 @@ AboutView::AboutView(WindowOpener& windows, UpdateChecker& updates, DesktopOpene
     layout->addWidget(m_version, 0, Qt::AlignHCenter);
     // How this copy is updated: by its package, its AppImage or a new build.
     m_updateInstructions
-        = centredText(updateInstructions(updates.installKind()), systemFont(11), WelcomeColors::muted, taglineWidth);
+        = centredText(updateInstructions(updates.installKind()), systemFont(11), PaletteColors::muted, taglineWidth);
     layout->addWidget(m_updateInstructions, 0, Qt::AlignHCenter);
     layout->addWidget(centredText(QStringLiteral("Fix your typing in any app with one shortcut, using a model on your "
                                                  "computer or any provider."),

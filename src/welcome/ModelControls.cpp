@@ -95,7 +95,7 @@ void ModelControls::refresh()
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(3);
         layout->addWidget(downloadButton(QStringLiteral("Try Again"), false), 0, Qt::AlignRight);
-        auto* reason = new ClampedLabel(state.message, failureLines, systemFont(10.5), WelcomeColors::warningText);
+        auto* reason = new ClampedLabel(state.message, failureLines, systemFont(10.5), PaletteColors::warningText);
         reason->setTextInteractionFlags(Qt::NoTextInteraction);
         reason->setAlignment(Qt::AlignRight);
         reason->setFixedWidth(failureWidth);

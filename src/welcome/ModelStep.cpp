@@ -113,9 +113,16 @@ std::optional<ProviderDefinition> builtInProvider(const QString& id)
 
 } // namespace
 
-ModelStep::ModelStep(SettingsContext& context, DesktopOpener& opener, std::function<void()> next, QWidget* parent)
+ModelStepServices ModelStepServices::of(SettingsContext& context)
+{
+    AppState& state = context.state;
+    return ModelStepServices {
+        state.prefs(), state.models(), state.providers(), state.systemResources(), state, context.windows};
+}
+
+ModelStep::ModelStep(ModelStepServices services, DesktopOpener& opener, std::function<void()> next, QWidget* parent)
     : GuideStep(parent)
-    , m_context(context)
+    , m_services(services)
     , m_opener(opener)
 {
     auto* content = new QWidget();
@@ -147,24 +154,22 @@ ModelStep::ModelStep(SettingsContext& context, DesktopOpener& opener, std::funct
     refreshFooter();
     refreshChoice();
 
-    AppState& state = m_context.state;
-    connect(&state.prefs(), &Preferences::changed, this, [this](Preferences::Setting setting) {
+    connect(&m_services.prefs, &Preferences::changed, this, [this](Preferences::Setting setting) {
         if (setting == Preferences::Setting::DefaultEngine) {
             refreshProvider();
             refreshChoice();
         }
     });
-    connect(&state, &AppState::enginesChanged, this, &ModelStep::refreshChoice);
-    connect(&state.models(), &LocalModelStore::statesChanged, this, &ModelStep::refreshChoice);
-    connect(&state.providers(), &ProviderStore::reachableServersChanged, this, &ModelStep::refreshFooter);
+    connect(&m_services.engines, &AppState::enginesChanged, this, &ModelStep::refreshChoice);
+    connect(&m_services.models, &LocalModelStore::statesChanged, this, &ModelStep::refreshChoice);
+    connect(&m_services.providers, &ProviderStore::reachableServersChanged, this, &ModelStep::refreshFooter);
 }
 
 QWidget* ModelStep::localCard()
 {
-    AppState& state = m_context.state;
-    const QList<LocalModelInfo>& catalog = state.models().catalog();
+    const QList<LocalModelInfo>& catalog = m_services.models.catalog();
     const std::optional<LocalModelInfo> recommended
-        = recommendedModel(catalog, state.systemResources().physicalMemoryBytes());
+        = recommendedModel(catalog, m_services.systemResources.physicalMemoryBytes());
 
     auto* card = new Card(12);
     if (recommended) {
@@ -186,7 +191,7 @@ QWidget* ModelStep::localCard()
         // The room beside the tile and the controls.
         texts->addWidget(wrapWithin(detail, 400));
         row->addLayout(texts, 1);
-        row->addWidget(new ModelControls(state, *recommended, true));
+        row->addWidget(new ModelControls(m_services.engines, *recommended, true));
         m_recommendedRow->setAccessibleName(recommended->name);
         card->addRow(m_recommendedRow);
     }
@@ -211,7 +216,7 @@ QWidget* ModelStep::localCard()
         texts->addWidget(new ThemedLabel(model.name, systemFont(12.5, QFont::Medium), PaletteColors::ink));
         texts->addWidget(new ThemedLabel(model.detailText(), systemFont(11), PaletteColors::muted));
         row->addLayout(texts, 1);
-        row->addWidget(new ModelControls(state, model, false));
+        row->addWidget(new ModelControls(m_services.engines, model, false));
         list->addWidget(rowWidget);
     }
     list->addStretch(1);
@@ -227,7 +232,7 @@ QWidget* ModelStep::localCard()
     m_othersList->setAutoFillBackground(false);
     scroll->setHidden(true);
     // A row that grows (a failure's reason under its button) makes the list taller, up to its limit.
-    connect(&state.models(), &LocalModelStore::statesChanged, scroll, [scroll] { scroll->updateGeometry(); });
+    connect(&m_services.models, &LocalModelStore::statesChanged, scroll, [scroll] { scroll->updateGeometry(); });
     card->addRow(scroll);
     return card;
 }
@@ -289,8 +294,8 @@ QWidget* ModelStep::providerCard()
     footer->addStretch(1);
     m_ollama = new LinkButton(QStringLiteral("Use my Ollama server"), 11.5);
     connect(m_ollama, &QAbstractButton::clicked, this, [this] {
-        m_context.windows.navigation().setProviderID(ollamaID);
-        m_context.windows.showSettings(SettingsPane::Providers);
+        m_services.windows.navigation().setProviderID(ollamaID);
+        m_services.windows.showSettings(SettingsPane::Providers);
     });
     footer->addWidget(m_ollama);
     card->addRow(footerRow);
@@ -333,13 +338,12 @@ void ModelStep::saveKey()
 {
     if (!canSaveKey())
         return;
-    AppState& state = m_context.state;
-    if (const std::optional<SecretStoreError> failure = state.providers().setKey(m_key->text(), m_providerID)) {
+    if (const std::optional<SecretStoreError> failure = m_services.providers.setKey(m_key->text(), m_providerID)) {
         m_keyError = failure->message;
         refreshFooter();
         return;
     }
-    state.prefs().setDefaultEngine(EngineChoice::provider(m_providerID, QString()));
+    m_services.prefs.setDefaultEngine(EngineChoice::provider(m_providerID, QString()));
     m_key->clear();
     m_keyError.reset();
     refreshFooter();
@@ -355,9 +359,8 @@ void ModelStep::setShowOthers(bool show)
 
 bool ModelStep::hasChoice() const
 {
-    const AppState& state = m_context.state;
-    const std::optional<EngineChoice>& choice = state.prefs().defaultEngine();
-    return (choice && state.isUsable(*choice)) || !state.models().downloadingModels().isEmpty();
+    const std::optional<EngineChoice>& choice = m_services.prefs.defaultEngine();
+    return (choice && m_services.engines.isUsable(*choice)) || !m_services.models.downloadingModels().isEmpty();
 }
 
 bool ModelStep::eventFilter(QObject* watched, QEvent* event)
@@ -388,10 +391,10 @@ void ModelStep::refreshProvider()
     // The provider of the default model, which need not be the one in the picker.
     if (m_readyPill)
         delete m_readyPill;
-    const std::optional<EngineChoice>& choice = m_context.state.prefs().defaultEngine();
+    const std::optional<EngineChoice>& choice = m_services.prefs.defaultEngine();
     if (choice && choice->isProvider()) {
         if (const std::optional<ProviderDefinition> definition
-            = m_context.state.providers().definition(choice->providerID())) {
+            = m_services.providers.definition(choice->providerID())) {
             m_readyPill = new Pill(definition->name + QStringLiteral(" ready"), PillStyle::Green, true);
             m_providerHeader->addWidget(m_readyPill, 0, Qt::AlignVCenter);
             m_readyPill->show();
@@ -410,7 +413,7 @@ void ModelStep::refreshFooter()
     wrapWithin(m_keyErrorLabel, 400);
     m_keyErrorLabel->setHidden(!m_keyError);
     m_getKey->setHidden(m_keyError || !picked || !picked->keyHelpURL);
-    m_ollama->setHidden(!m_context.state.providers().reachableServers().contains(ollamaID));
+    m_ollama->setHidden(!m_services.providers.reachableServers().contains(ollamaID));
 }
 
 void ModelStep::refreshChoice()

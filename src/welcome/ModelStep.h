@@ -14,9 +14,30 @@ class QHBoxLayout;
 namespace scrivlet {
 
 class AccentButton;
-class LinkButton;
+class AppState;
 class DesktopOpener;
+class LinkButton;
+class LocalModelStore;
+class Preferences;
+class ProviderStore;
+class SystemResources;
+class WindowOpener;
 struct SettingsContext;
+
+// What the model page reads and changes: the preferences, the local models, the providers, the
+// computer's memory, the engines (whether the default can run, and the models' controls) and the
+// program's windows (the Providers pane for Ollama).
+struct ModelStepServices
+{
+    Preferences& prefs;
+    LocalModelStore& models;
+    ProviderStore& providers;
+    SystemResources& systemResources;
+    AppState& engines;
+    WindowOpener& windows;
+
+    static ModelStepServices of(SettingsContext& context);
+};
 
 // The guide's page for picking where fixes run: the local model that suits this computer's memory
 // (and the others on request), or a provider with the user's own key, or the user's Ollama server
@@ -27,7 +48,7 @@ class ModelStep : public GuideStep
     Q_OBJECT
 
 public:
-    ModelStep(SettingsContext& context, DesktopOpener& opener, std::function<void()> next, QWidget* parent = nullptr);
+    ModelStep(ModelStepServices services, DesktopOpener& opener, std::function<void()> next, QWidget* parent = nullptr);
 
     QAbstractButton* primaryButton() const override;
 
@@ -66,7 +87,7 @@ private:
     void refreshFooter();
     void refreshChoice();
 
-    SettingsContext& m_context;
+    ModelStepServices m_services;
     DesktopOpener& m_opener;
     QString m_providerID = QStringLiteral("openai");
     std::optional<QString> m_keyError;

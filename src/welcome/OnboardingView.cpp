@@ -140,9 +140,9 @@ GuideStep* OnboardingView::makeStep(OnboardingStep step)
     case OnboardingStep::Permission:
         return new PermissionStep(state.permissions(), next);
     case OnboardingStep::Model:
-        return new ModelStep(m_context, m_opener, next);
+        return new ModelStep(ModelStepServices::of(m_context), m_opener, next);
     case OnboardingStep::Shortcut:
-        return new ShortcutStep(m_context, next);
+        return new ShortcutStep(ShortcutStepServices::of(m_context), next);
     case OnboardingStep::Practice:
         return new PracticeStep(state, [self = QPointer(this)] {
             QMetaObject::invokeMethod(

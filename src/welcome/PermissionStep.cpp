@@ -9,11 +9,13 @@
 #include "ui/Fonts.h"
 #include "ui/PaletteColors.h"
 #include "ui/SemanticColors.h"
+
 #include "ui/Spinner.h"
 #include "ui/SymbolLabel.h"
 #include "ui/ThemedLabel.h"
 #include "welcome/StepLayout.h"
 #include "welcome/WrappedText.h"
+#include <QPointer>
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -109,10 +111,11 @@ PermissionStep::PermissionStep(PermissionMonitor& permissions, std::function<voi
         layout->actions()->addWidget(button);
     }
     connect(m_turnOn, &QAbstractButton::clicked, this, [this] {
-        m_permissions.requestAccess();
         // Switched on here, there is nothing left to do in the desktop's settings.
-        if (!m_permissions.isTrusted())
-            m_permissions.openAccessibilitySettings();
+        m_permissions.requestAccess([step = QPointer<PermissionStep>(this)](bool trusted) {
+            if (step && !trusted)
+                step->m_permissions.openAccessibilitySettings();
+        });
     });
     connect(m_later, &QAbstractButton::clicked, this, [next] { next(); });
     connect(m_continue, &QAbstractButton::clicked, this, [next] { next(); });

@@ -25,11 +25,17 @@ const QString fixID = QStringLiteral("fix");
 
 } // namespace
 
-ShortcutStep::ShortcutStep(SettingsContext& context, std::function<void()> next, QWidget* parent)
-    : GuideStep(parent)
-    , m_context(context)
+ShortcutStepServices ShortcutStepServices::of(SettingsContext& context)
 {
-    AppState& state = m_context.state;
+    AppState& state = context.state;
+    return ShortcutStepServices {
+        state.actions(), state.prefs(), state.shortcutRecording(), context.shortcuts, context.beep, context.autostart};
+}
+
+ShortcutStep::ShortcutStep(ShortcutStepServices services, std::function<void()> next, QWidget* parent)
+    : GuideStep(parent)
+    , m_services(std::move(services))
+{
     auto* content = new QWidget();
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -38,21 +44,20 @@ ShortcutStep::ShortcutStep(SettingsContext& context, std::function<void()> next,
     column->addWidget(m_keycaps, 0, Qt::AlignHCenter);
 
     m_recorder = new ShortcutRecorder(
-        state.shortcutRecording(), QStringLiteral("Record a shortcut"), [this](const KeyCombo& combo) {
-            AppState& state = m_context.state;
-            return validateShortcut(combo, fixID, state.actions(), state.prefs(), m_context.shortcuts);
+        m_services.recording, QStringLiteral("Record a shortcut"), [this](const KeyCombo& combo) {
+            return validateShortcut(combo, fixID, m_services.actions, m_services.prefs, m_services.shortcuts);
         });
-    m_recorder->setBeep(m_context.beep);
+    m_recorder->setBeep(m_services.beep);
     m_recorder->setAccessibleName(QStringLiteral("Fix shortcut"));
     connect(m_recorder, &ShortcutRecorder::comboEdited, this,
-        [this](const std::optional<KeyCombo>& combo) { m_context.state.actions().setShortcut(combo, fixID); });
+        [this](const std::optional<KeyCombo>& combo) { m_services.actions.setShortcut(combo, fixID); });
     column->addWidget(m_recorder, 0, Qt::AlignHCenter);
 
     auto* card = new Card();
     card->setFixedWidth(460);
     m_preview = new Switch(QStringLiteral("Show me a preview first"));
     connect(m_preview, &QAbstractButton::clicked, this,
-        [this](bool on) { m_context.state.prefs().setReplaceMode(on ? ReplaceMode::Preview : ReplaceMode::Instant); });
+        [this](bool on) { m_services.prefs.setReplaceMode(on ? ReplaceMode::Preview : ReplaceMode::Instant); });
     auto* previewRow = new CardRow(true);
     previewRow->add(
         new RowText(QStringLiteral("Show me a preview first"), QStringLiteral("See every change, then press Return.")),
@@ -76,7 +81,7 @@ ShortcutStep::ShortcutStep(SettingsContext& context, std::function<void()> next,
     connect(m_continue, &QAbstractButton::clicked, this, [this, next] {
         // Starting at login is a convenience: when the autostart entry cannot be written the guide
         // still goes on, and the General pane shows the switch as it really is.
-        (void)m_context.autostart.setEnabled(m_openAtLogin);
+        (void)m_services.autostart.setEnabled(m_openAtLogin);
         next();
     });
     layout->actions()->addWidget(m_continue);
@@ -85,8 +90,8 @@ ShortcutStep::ShortcutStep(SettingsContext& context, std::function<void()> next,
     outer->addWidget(layout);
 
     refresh();
-    connect(&state.actions(), &ActionStore::actionsChanged, this, &ShortcutStep::refresh);
-    connect(&state.prefs(), &Preferences::changed, this, [this](Preferences::Setting setting) {
+    connect(&m_services.actions, &ActionStore::actionsChanged, this, &ShortcutStep::refresh);
+    connect(&m_services.prefs, &Preferences::changed, this, [this](Preferences::Setting setting) {
         if (setting == Preferences::Setting::ReplaceMode)
             refresh();
     });
@@ -99,11 +104,11 @@ QAbstractButton* ShortcutStep::primaryButton() const
 
 void ShortcutStep::refresh()
 {
-    const std::optional<KeyCombo> shortcut = guideFixShortcut(m_context.state.actions());
+    const std::optional<KeyCombo> shortcut = guideFixShortcut(m_services.actions);
     m_keycaps->setKeys(shortcut ? shortcut->displayParts() : QStringList());
     m_keycaps->setHidden(!shortcut);
     m_recorder->setCombo(shortcut);
-    m_preview->setChecked(m_context.state.prefs().replaceMode() == ReplaceMode::Preview);
+    m_preview->setChecked(m_services.prefs.replaceMode() == ReplaceMode::Preview);
     m_login->setChecked(m_openAtLogin);
 }
 

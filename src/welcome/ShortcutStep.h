@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/common/SettingsContext.h"
 #include "welcome/GuideStep.h"
 
 #include <functional>
@@ -7,10 +8,27 @@
 namespace scrivlet {
 
 class AccentButton;
+class ActionStore;
+class GlobalShortcuts;
 class Keycaps;
+class Preferences;
 class ShortcutRecorder;
+class ShortcutRecording;
 class Switch;
-struct SettingsContext;
+
+// What the shortcut page reads and changes: the writing actions, the preferences, the recorders'
+// count, the desktop's global shortcuts (for trial grabs), the beep and the autostart entry.
+struct ShortcutStepServices
+{
+    ActionStore& actions;
+    Preferences& prefs;
+    ShortcutRecording& recording;
+    GlobalShortcuts& shortcuts;
+    std::function<void()> beep;
+    AutostartAccess autostart;
+
+    static ShortcutStepServices of(SettingsContext& context);
+};
 
 // The guide's page for the fix shortcut: the keys as caps, a recorder for other keys, whether a
 // fix shows a preview first (written at once) and whether Scrivlet opens at login (applied only by
@@ -20,7 +38,7 @@ class ShortcutStep : public GuideStep
     Q_OBJECT
 
 public:
-    ShortcutStep(SettingsContext& context, std::function<void()> next, QWidget* parent = nullptr);
+    ShortcutStep(ShortcutStepServices services, std::function<void()> next, QWidget* parent = nullptr);
 
     QAbstractButton* primaryButton() const override;
 
@@ -33,7 +51,7 @@ public:
 private:
     void refresh();
 
-    SettingsContext& m_context;
+    ShortcutStepServices m_services;
     bool m_openAtLogin = true;
     Keycaps* m_keycaps;
     ShortcutRecorder* m_recorder;

@@ -6,6 +6,7 @@
 #include "model/Preferences.h"
 #include "support/ProcessWindows.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
@@ -53,12 +54,17 @@ inline void stopProgram(std::unique_ptr<QProcess>& process)
 }
 
 // Closes the window of `pid` with this title with Ctrl+W, as a user would, and waits until it is gone.
+// A busy program may take the key before its window has the focus: then the key is pressed again.
 inline void closeWindowTitled(ProcessWindows& windows, qint64 pid, const QString& title)
 {
-    QProcess::execute(QStringLiteral("xdotool"),
-        {QStringLiteral("search"), QStringLiteral("--name"), u'^' + title + u'$', QStringLiteral("windowactivate"),
-            QStringLiteral("--sync"), QStringLiteral("key"), QStringLiteral("ctrl+w")});
-    QTRY_VERIFY_WITH_TIMEOUT(windows.windowsTitled(pid, title).isEmpty(), programTimeout);
+    QDeadlineTimer deadline(programTimeout);
+    while (!windows.windowsTitled(pid, title).isEmpty() && !deadline.hasExpired()) {
+        QProcess::execute(QStringLiteral("xdotool"),
+            {QStringLiteral("search"), QStringLiteral("--name"), u'^' + title + u'$', QStringLiteral("windowactivate"),
+                QStringLiteral("--sync"), QStringLiteral("key"), QStringLiteral("ctrl+w")});
+        QTest::qWaitFor([&] { return windows.windowsTitled(pid, title).isEmpty(); }, 3000);
+    }
+    QVERIFY(windows.windowsTitled(pid, title).isEmpty());
 }
 
 } // namespace scrivlet::testing

@@ -31,7 +31,7 @@ constexpr qint64 servedSize = 16 * 1024 * 1024;
 const QString modelID = QStringLiteral("llama-3.2-1b-instruct");
 const QString modelName = QStringLiteral("Llama 3.2 1B Instruct");
 
-// The element of the program's windows with that accessible name, or whose name starts so.
+// The shown element of the program's windows with that accessible name, or whose name starts so.
 AccessibleElementPointer elementNamed(qint64 processId, const QString& name, bool prefix = false)
 {
     RunningApplication program;
@@ -42,7 +42,10 @@ AccessibleElementPointer elementNamed(qint64 processId, const QString& name, boo
     QList<AccessibleElementPointer> queue = application->children();
     for (qsizetype index = 0; index < queue.size() && index < 3000; ++index) {
         const QString title = queue[index]->title().value_or(QString());
-        if (prefix ? title.startsWith(name) : title == name)
+        // Every row has its hidden Pause, Resume and Try Again: only a shown one counts.
+        const std::optional<QRect> frame
+            = (prefix ? title.startsWith(name) : title == name) ? queue[index]->frame() : std::nullopt;
+        if (frame && !frame->isEmpty())
             return queue[index];
         queue.append(queue[index]->children());
     }
@@ -61,6 +64,13 @@ bool click(qint64 processId, const QString& name, bool prefix = false)
                {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(middle.x()),
                    QString::number(middle.y()), QStringLiteral("click"), QStringLiteral("1")})
         == 0;
+}
+
+// Clicks the element once it is on the screen (once only: a click changes what is shown); false
+// when it never is.
+bool clickWhenShown(qint64 processId, const QString& name, bool prefix = false)
+{
+    return QTest::qWaitFor([&] { return click(processId, name, prefix); }, generousTimeout);
 }
 
 qint64 sizeOf(const QString& path)
@@ -127,12 +137,12 @@ private slots:
         const qint64 pid = m_program.processId();
 
         const QString download = QStringLiteral("Download ") + modelName + QStringLiteral(",");
-        QTRY_VERIFY_WITH_TIMEOUT(click(pid, download, true), generousTimeout);
+        QVERIFY(clickWhenShown(pid, download, true));
         QTRY_VERIFY_WITH_TIMEOUT(sizeOf(waitingFile()) > 0, generousTimeout);
         QVERIFY(m_server->requestCount() >= 1);
         QVERIFY(m_server->rangeHeaders().first().isEmpty());
 
-        QTRY_VERIFY_WITH_TIMEOUT(click(pid, QStringLiteral("Pause")), generousTimeout);
+        QVERIFY(clickWhenShown(pid, QStringLiteral("Pause")));
         QTRY_VERIFY_WITH_TIMEOUT(elementNamed(pid, QStringLiteral("Resume")), generousTimeout);
         const qint64 pausedAt = sizeOf(waitingFile());
         QVERIFY(pausedAt > 0 && pausedAt < servedSize);

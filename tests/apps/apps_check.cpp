@@ -38,6 +38,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace scrivlet;
@@ -134,16 +135,41 @@ std::optional<QString> browserField()
     return parsed.array().at(0).toString();
 }
 
-// An editor's text, from its focused element on the accessibility bus.
-std::optional<QString> focusedText()
+bool isTextElement(AccessibleElement& element)
 {
-    const AccessibleElementPointer focused = Desktop::system().accessibility.focusedElement();
-    if (!focused)
-        return std::nullopt;
-    std::optional<QString> value = focused->value();
-    if (value)
-        *value = value->trimmed();
-    return value;
+    const AccessibleRole role = element.role();
+    return std::find(TextBridge::textRoles.begin(), TextBridge::textRoles.end(), role) != TextBridge::textRoles.end();
+}
+
+// The focused text element at or below `top`, looking at no more than `limit` elements.
+AccessibleElementPointer focusedTextBelow(const AccessibleElementPointer& top, int limit)
+{
+    QList<AccessibleElementPointer> queue {top};
+    for (int examined = 0; examined < queue.size() && examined < limit; ++examined) {
+        const AccessibleElementPointer& element = queue[examined];
+        if (isTextElement(*element) && element->isFocused().value_or(false))
+            return element;
+        queue.append(element->children());
+    }
+    return nullptr;
+}
+
+// An editor's document on the accessibility bus. The focus its app announces last is not always
+// the document: Kate announces the current row of its document list after its editor, Writer
+// the panel around the paragraph; both still say the document is focused. Then the app's active
+// window is searched (Kate's has some 800 elements: seconds).
+AccessibleElementPointer focusedDocument()
+{
+    Desktop& desktop = Desktop::system();
+    const AccessibleElementPointer focused = desktop.accessibility.focusedElement();
+    if (focused) {
+        if (AccessibleElementPointer document = focusedTextBelow(focused, 50))
+            return document;
+    }
+    const std::optional<RunningApplication> front = desktop.workspace.frontApplication();
+    const AccessibleElementPointer application = front ? desktop.accessibility.applicationElement(*front) : nullptr;
+    const AccessibleElementPointer window = application ? application->focusedWindow() : nullptr;
+    return window ? focusedTextBelow(window, 5000) : nullptr;
 }
 
 // Waits until `reader` gives `expected`; the time it took, none when it never did.
@@ -237,13 +263,14 @@ public:
         } else if (app == u"writer" || app == u"kate" || app == u"gedit") {
             for (const QString& mode : {QStringLiteral("instant"), QStringLiteral("preview")})
                 fixOnce(
-                    app, QStringLiteral("document"), mode, [this, app] { return startEditor(app); }, focusedText);
+                    app, QStringLiteral("document"), mode, [this, app] { return startEditor(app); },
+                    [this] { return documentText(); });
             if (app == u"kate") {
                 // Kate was slow now and then: a few more runs for its time.
                 for (int run = 0; run < 3; ++run)
                     fixOnce(
                         app, QStringLiteral("document"), QStringLiteral("instant"),
-                        [this, app] { return startEditor(app); }, focusedText);
+                        [this, app] { return startEditor(app); }, [this] { return documentText(); });
             }
         } else if (app == u"xterm") {
             checkTerminal();
@@ -256,6 +283,20 @@ private:
     // Starts the app with `original` in its field and "teh" selected; an empty text when it did,
     // else why not.
     using Starter = std::function<QString()>;
+
+    // The editor's text, from its document found at its start (looked for again once that one
+    // no longer answers).
+    std::optional<QString> documentText()
+    {
+        std::optional<QString> value = m_document ? m_document->value() : std::nullopt;
+        if (!value) {
+            m_document = focusedDocument();
+            value = m_document ? m_document->value() : std::nullopt;
+        }
+        if (value)
+            *value = value->trimmed();
+        return value;
+    }
 
     void stopApp()
     {
@@ -354,13 +395,15 @@ private:
             return QStringLiteral("no window came up");
         xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window.section(QLatin1Char('\n'), -1)});
         // The document has the focus once its text is read there.
-        if (!waitForField(focusedText, original, startLimit))
-            return QStringLiteral("its document did not get the focus");
+        m_document = nullptr;
+        const FieldReader read = [this] { return documentText(); };
+        if (!waitForField(read, original, startLimit))
+            return QStringLiteral("its document was not found focused on the accessibility bus");
         keys(QStringLiteral("ctrl+Home Right Right Right Right shift+Right shift+Right shift+Right"));
-        QTest::qWait(300);
-        const AccessibleElementPointer focused = Desktop::system().accessibility.focusedElement();
-        if (!focused || focused->selectedText() != selected)
-            return QStringLiteral("the selection was not made");
+        if (!QTest::qWaitFor([this] { return m_document->selectedText() == selected; }, startLimit)) {
+            return QStringLiteral("the selection was not made (selected: \"%1\")")
+                .arg(m_document->selectedText().value_or(QStringLiteral("?")));
+        }
         return QString();
     }
 
@@ -401,7 +444,18 @@ private:
             timer.restart();
             keys(QStringLiteral("Return"));
         }
-        const std::optional<qint64> took = waitForField(read, fixed, fixLimit);
+        // The field is read on the bus only once the selection is captured: this program's own
+        // calls there, made while its shortcut's press waits to be handled, held that press up
+        // for seconds (Kate).
+        QTest::qWaitFor(
+            [this, recordsBefore] {
+                return m_coordinator->session() || m_state->history().records().size() > recordsBefore
+                    || !m_feedback.last.isEmpty();
+            },
+            fixLimit);
+        // From the key press (or Return in the preview) to the replaced text.
+        const std::optional<qint64> took
+            = waitForField(read, fixed, fixLimit) ? std::optional(timer.elapsed()) : std::nullopt;
         // The run's end: the record is there and nothing is under way.
         QTest::qWaitFor(
             [this, recordsBefore] {
@@ -473,8 +527,9 @@ private:
             },
             fixLimit);
         line.time = shown ? QStringLiteral("%1 s").arg(double(timer.elapsed()) / 1000, 0, 'f', 2) : QStringLiteral("—");
-        line.replaced = shown && m_coordinator->session()->capture().text.trimmed() == original ? QStringLiteral("read")
-                                                                                      : QStringLiteral("NOT READ");
+        line.replaced = shown && m_coordinator->session()->capture().text.trimmed() == original
+            ? QStringLiteral("read")
+            : QStringLiteral("NOT READ");
         line.rest = shown && !m_coordinator->session()->capture().canWriteBack() ? QStringLiteral("preview")
                                                                                  : QStringLiteral("—");
         const QString terminalName = shown ? m_coordinator->session()->capture().appName : QString();
@@ -510,6 +565,7 @@ private:
     std::unique_ptr<DesktopFixPanels> m_panels;
     std::unique_ptr<FixCoordinator> m_coordinator;
     QProcess m_app;
+    AccessibleElementPointer m_document;
     int m_profiles = 0;
     int m_documents = 0;
 };

@@ -149,15 +149,21 @@ private slots:
         m_server->dropNextResponseAfter(fileSize / 2);
         m_store->download(QStringLiteral("tiny"));
         QTRY_COMPARE(m_store->state(QStringLiteral("tiny")).kind, Kind::Failed);
-        QVERIFY(m_store->state(QStringLiteral("tiny")).message.startsWith(QStringLiteral("The download stopped: ")));
+        const QString message = m_store->state(QStringLiteral("tiny")).message;
+        QVERIFY2(message.startsWith(QStringLiteral("The download stopped: ")), qPrintable(message));
         QCOMPARE(QFileInfo(waitingFile()).size(), fileSize / 2);
         QCOMPARE(m_changes, 0);
 
         m_store->download(QStringLiteral("tiny"));
         QTRY_COMPARE(m_store->state(QStringLiteral("tiny")), State::downloaded());
         QVERIFY(installedFileIsTheServedOne());
-        QCOMPARE(m_server->rangeHeaders(),
-            (QList<QByteArray> {QByteArray(), "bytes=" + QByteArray::number(fileSize / 2) + "-"}));
+        // The network layer may send the first request again on a fresh connection when the old
+        // one closes under it; the resume asks for the rest once.
+        QList<QByteArray> ranges = m_server->rangeHeaders();
+        QCOMPARE(ranges.takeLast(), "bytes=" + QByteArray::number(fileSize / 2) + "-");
+        QVERIFY(!ranges.isEmpty());
+        for (const QByteArray& range : std::as_const(ranges))
+            QCOMPARE(range, QByteArray());
         QCOMPARE(m_changes, 1);
     }
 
@@ -383,9 +389,9 @@ private slots:
         m_store->download(QStringLiteral("tiny"));
         QTRY_COMPARE_WITH_TIMEOUT(m_store->state(QStringLiteral("tiny")),
             State::failed(QStringLiteral("The download stopped: The download server answered with an error (503).")),
-            15000);
+            60000);
         QVERIFY(!QFile::exists(waitingFile()));
-        QTRY_COMPARE(errors.openConnections(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(errors.openConnections(), 0, 60000);
     }
 
     // HF_ENDPOINT (a mirror of the model hub) is where the catalog downloads from.

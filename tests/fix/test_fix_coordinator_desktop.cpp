@@ -48,31 +48,6 @@ namespace {
 constexpr int generousTimeout = 30000;
 const QString apiKey = QStringLiteral("sk-desktop-test");
 
-// Shows the real toasts and remembers their titles.
-class WatchedFeedback : public FixFeedback
-{
-public:
-    void showToast(
-        const ToastView& view, const std::optional<ScreenRect>& anchor, double duration, bool sticky) override
-    {
-        titles.append(view.title);
-        m_desktop.showToast(view, anchor, duration, sticky);
-    }
-    void hideToast() override { m_desktop.hideToast(); }
-    void askForAccessibility(std::function<void(bool)> answered) override { answered(false); }
-    void showSettings(SettingsPane) override { }
-
-    QStringList titles;
-
-private:
-    DesktopFixFeedback m_desktop;
-};
-
-void xdotool(const QStringList& arguments)
-{
-    QProcess::execute(QStringLiteral("xdotool"), arguments);
-}
-
 void pressShortcut()
 {
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+g")});

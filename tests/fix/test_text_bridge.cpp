@@ -78,6 +78,15 @@ struct CaptureScene : Scene
             itself->text = QStringLiteral("not this");
             itself->selection = TextRange {0, 3};
             application->focus = itself;
+        } else if (scenario == u"focus on an element without text") {
+            // Kate announces a row of its document list as focused.
+            auto row = element(AccessibleRole::Other);
+            row->process = editor.processId;
+            row->text.reset();
+            row->selection.reset();
+            row->elementFrame = QRect(0, 500, 200, 20);
+            application->focus = row;
+            copies = QStringLiteral("teh");
         } else if (scenario == u"no focus, found in the window") {
             application->focus = nullptr;
         } else if (scenario == u"no app, system-wide focus") {
@@ -206,6 +215,8 @@ private slots:
             << "no bounds, no frame" << false << captured(ax, false, "teh", "field", "pointer");
         QTest::newRow("focus on the application itself: the window is searched")
             << "focus is the application" << false << captured(ax, false, "teh", "field", "bounds");
+        QTest::newRow("focus on an element without text: copied, the element left out")
+            << "focus on an element without text" << false << captured(copy, false, "teh", "none", "pointer");
         QTest::newRow("no focus reported: the window is searched")
             << "no focus, found in the window" << false << captured(ax, false, "teh", "field", "bounds");
         QTest::newRow("no app in front: the system-wide focus")

@@ -214,26 +214,35 @@ private slots:
         QVERIFY(target(toolkit).waitForText(QStringLiteral("line"), QStringLiteral("Fix the text")));
     }
 
+    // Over the bus the text is written in two steps of the app's undo; a paste is one, except in
+    // GTK 3's entries and text views, which keep no undo at all.
     void selectionIsReplaced_data()
     {
         QTest::addColumn<QString>("toolkit");
+        QTest::addColumn<QString>("field");
         QTest::addColumn<bool>("preferAccessibility");
-        QTest::newRow("Qt, through accessibility") << QStringLiteral("Qt") << true;
-        QTest::newRow("GTK, through accessibility") << QStringLiteral("GTK") << true;
-        QTest::newRow("Qt, by pasting") << QStringLiteral("Qt") << false;
-        QTest::newRow("GTK, by pasting") << QStringLiteral("GTK") << false;
+        QTest::addColumn<bool>("undoable");
+        QTest::newRow("Qt, through accessibility") << QStringLiteral("Qt") << QStringLiteral("line") << true << false;
+        QTest::newRow("GTK, through accessibility") << QStringLiteral("GTK") << QStringLiteral("line") << true << false;
+        QTest::newRow("Qt, by pasting") << QStringLiteral("Qt") << QStringLiteral("line") << false << true;
+        QTest::newRow("Qt text box, by pasting") << QStringLiteral("Qt") << QStringLiteral("editor") << false << true;
+        QTest::newRow("GTK, by pasting") << QStringLiteral("GTK") << QStringLiteral("line") << false << false;
+        QTest::newRow("GTK text view, by pasting")
+            << QStringLiteral("GTK") << QStringLiteral("editor") << false << false;
     }
 
     void selectionIsReplaced()
     {
         QFETCH(QString, toolkit);
+        QFETCH(QString, field);
         QFETCH(bool, preferAccessibility);
-        QVERIFY(prepare(toolkit, QStringLiteral("line"), sample, 4, 7));
+        QFETCH(bool, undoable);
+        QVERIFY(prepare(toolkit, field, sample, 4, 7));
         const CaptureResult result = capture(false);
         QVERIFY(result && result->hasValue());
         QCOMPARE(replace(result->value(), QStringLiteral("the ✓"), preferAccessibility),
-            preferAccessibility ? writtenInTwoSteps : writtenInPlace);
-        QVERIFY(target(toolkit).waitForText(QStringLiteral("line"), QStringLiteral("Fix the ✓ text")));
+            ReplaceResult(ReplaceOutcome::written(undoable)));
+        QVERIFY(target(toolkit).waitForText(field, QStringLiteral("Fix the ✓ text")));
     }
 
     void wholeFieldReplacementThroughAccessibility_data() { toolkits(); }

@@ -188,6 +188,33 @@ private slots:
         QCOMPARE(scene.fake.clipboard.contents(), scene.users);
     }
 
+    // One undo is promised for a paste only where the field's toolkit keeps an undo history: GTK
+    // before 4 keeps none in its entries and text views.
+    void aPasteIsUndoableWhereTheFieldsToolkitKeepsAnUndo_data()
+    {
+        QTest::addColumn<std::optional<WidgetToolkit>>("toolkit");
+        QTest::addColumn<bool>("undoable");
+        QTest::newRow("no toolkit named") << std::optional<WidgetToolkit>() << true;
+        QTest::newRow("GTK 3") << std::optional(WidgetToolkit {QStringLiteral("gtk"), QStringLiteral("3.24.38")})
+                               << false;
+        QTest::newRow("GTK 2") << std::optional(WidgetToolkit {QStringLiteral("gtk"), QStringLiteral("2.24.33")})
+                               << false;
+        QTest::newRow("GTK, version unknown")
+            << std::optional(WidgetToolkit {QStringLiteral("gtk"), QString()}) << false;
+        QTest::newRow("GTK 4") << std::optional(WidgetToolkit {QStringLiteral("GTK"), QStringLiteral("4.8.3")}) << true;
+    }
+
+    void aPasteIsUndoableWhereTheFieldsToolkitKeepsAnUndo()
+    {
+        QFETCH(std::optional<WidgetToolkit>, toolkit);
+        QFETCH(bool, undoable);
+        Scene scene;
+        scene.field->toolkit = toolkit;
+        const TextCapture capture = captureSelection(scene);
+        QCOMPARE(scene.replace(capture, result, false), ReplaceResult(ReplaceOutcome::written(undoable)));
+        QCOMPARE(scene.field->text, std::optional(QStringLiteral("Fix the text")));
+    }
+
     // Apps whose paste may keep the selection (their windows name no process) get it cut after
     // the paste has been taken, and only while they still offer the captured text as their
     // selection: a cut of nothing takes the whole line in some apps, and a cut before a paste

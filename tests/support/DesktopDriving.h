@@ -33,7 +33,7 @@ public:
         m_desktop.showToast(view, anchor, duration, sticky);
     }
     void hideToast() override { m_desktop.hideToast(); }
-    bool askForAccessibility() override { return false; }
+    void askForAccessibility(std::function<void(bool)> answered) override { answered(false); }
     void showSettings(SettingsPane) override { }
 
     QStringList titles;

@@ -64,7 +64,7 @@ private slots:
         // A desktop that keeps the switch off: its settings open for the user to do it there.
         welcome.scene.fake.accessibility.refusesEnable = true;
         QTest::mouseClick(step->turnOnButton(), Qt::LeftButton);
-        QCOMPARE(welcome.resources.accessibilitySettings.openCount, 1);
+        QTRY_COMPARE(welcome.resources.accessibilitySettings.openCount, 1);
         QVERIFY(!permissions.isTrusted());
         QVERIFY(step->waitingRow()->isVisibleTo(view));
 

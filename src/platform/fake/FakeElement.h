@@ -31,6 +31,7 @@ public:
     std::optional<QRect> boundsForRange(TextRange range) override;
     std::optional<QRect> frame() override { return elementFrame; }
     std::optional<QString> title() override { return windowTitle; }
+    std::optional<WidgetToolkit> widgetToolkit() override { return toolkit; }
 
     // The scripted answers.
     AccessibleRole elementRole = AccessibleRole::TextField;
@@ -52,6 +53,7 @@ public:
     std::optional<QRect> rangeBounds;
     std::optional<QRect> elementFrame;
     std::optional<QString> windowTitle;
+    std::optional<WidgetToolkit> toolkit;
 
     // What was asked of it.
     QList<TextRange> selectedRangeWrites;

@@ -38,9 +38,9 @@ std::int64_t AtspiCall::processIdOf(AtspiAccessible* accessible)
     return processId;
 }
 
-QString AtspiCall::toolkitOf(AtspiAccessible* accessible)
+WidgetToolkit AtspiCall::applicationToolkitOf(AtspiAccessible* accessible)
 {
-    static QHash<QString, QString> toolkits;
+    static QHash<QString, WidgetToolkit> toolkits;
     const QString busName = busNameOf(accessible);
     if (auto found = toolkits.constFind(busName); found != toolkits.constEnd())
         return *found;
@@ -49,15 +49,23 @@ QString AtspiCall::toolkitOf(AtspiAccessible* accessible)
     AtspiCall rootCall;
     AtspiAccessible* root = atspi_accessible_get_application(accessible, rootCall.error());
     if (!root)
-        return QString();
+        return {};
     AtspiCall call;
     gchar* name = atspi_accessible_get_toolkit_name(root, call.error());
+    AtspiCall versionCall;
+    gchar* version = call.failed() ? nullptr : atspi_accessible_get_toolkit_version(root, versionCall.error());
     g_object_unref(root);
-    const QString toolkit = QString::fromUtf8(name ? name : "");
+    const WidgetToolkit toolkit {QString::fromUtf8(name ? name : ""), QString::fromUtf8(version ? version : "")};
     g_free(name);
-    if (!call.failed() && !busName.isEmpty())
+    g_free(version);
+    if (!call.failed() && !versionCall.failed() && !busName.isEmpty())
         toolkits.insert(busName, toolkit);
     return toolkit;
+}
+
+QString AtspiCall::toolkitOf(AtspiAccessible* accessible)
+{
+    return applicationToolkitOf(accessible).name;
 }
 
 } // namespace scrivlet

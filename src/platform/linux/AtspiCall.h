@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/AccessibleElement.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -23,8 +25,10 @@ public:
     bool failed() const { return m_error != nullptr; }
 
     // Facts about an element's application that never change while it runs, asked once per
-    // application (keyed by its bus name): its process id (0 when unknown) and toolkit name.
+    // application (keyed by its bus name): its process id (0 when unknown), and its toolkit's
+    // name and version (empty when unknown).
     static std::int64_t processIdOf(AtspiAccessible* accessible);
+    static WidgetToolkit applicationToolkitOf(AtspiAccessible* accessible);
     static QString toolkitOf(AtspiAccessible* accessible);
 
 private:

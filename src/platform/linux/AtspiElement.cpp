@@ -313,4 +313,18 @@ std::optional<QString> AtspiElement::title()
     return title;
 }
 
+std::optional<WidgetToolkit> AtspiElement::widgetToolkit()
+{
+    AtspiCall call;
+    GHashTable* attributes = atspi_accessible_get_attributes(m_accessible, call.error());
+    if (!attributes)
+        return std::nullopt;
+    const auto* named = static_cast<const gchar*>(g_hash_table_lookup(attributes, "toolkit"));
+    std::optional<WidgetToolkit> toolkit;
+    if (!call.failed() && named && *named)
+        toolkit = WidgetToolkit {QString::fromUtf8(named), AtspiCall::applicationToolkitOf(m_accessible).version};
+    g_hash_table_unref(attributes);
+    return toolkit;
+}
+
 } // namespace scrivlet

@@ -43,6 +43,7 @@ public:
     std::optional<QRect> boundsForRange(TextRange range) override;
     std::optional<QRect> frame() override;
     std::optional<QString> title() override;
+    std::optional<WidgetToolkit> widgetToolkit() override;
 
     // Whether the toolkit counts InsertText's length in UTF-16 units (Qt) rather than in bytes
     // of UTF-8 (ATK, and so GTK and most others).

@@ -94,13 +94,20 @@ void showText(QLineEdit* field, const QString& text)
 
 } // namespace
 
+ActionEditorServices ActionEditorServices::of(SettingsContext& context)
+{
+    AppState& state = context.state;
+    return ActionEditorServices {state.actions(), state.prefs(), state, state.shortcutRecording(), context.shortcuts,
+        context.beep, context.navigation, context.windows};
+}
+
 ActionEditor::ActionEditor(
-    SettingsContext& context, const WritingAction& action, std::function<void()> onDelete, QWidget* parent)
+    ActionEditorServices services, const WritingAction& action, std::function<void()> onDelete, QWidget* parent)
     : QWidget(parent)
-    , m_context(context)
+    , m_services(std::move(services))
     , m_action(action)
     , m_onDelete(std::move(onDelete))
-    , m_tester(new ActionTester(context.state, this))
+    , m_tester(new ActionTester(m_services.engines, this))
 {
     setAccessibleName(QStringLiteral("Action editor"));
     auto* layout = new QVBoxLayout(this);
@@ -112,14 +119,14 @@ ActionEditor::ActionEditor(
     layout->addWidget(settingsCard());
     layout->addWidget(new SectionLabel(QStringLiteral("Try it")));
     auto* tryItCard = new Card(10);
-    m_tryIt = new TryItPanel(m_context.state, *m_tester, [this] { return liveAction(); });
+    m_tryIt = new TryItPanel(m_services.engines, *m_tester, [this] { return liveAction(); });
     tryItCard->addRow(m_tryIt);
     layout->addWidget(tryItCard);
     layout->addWidget(footer());
 
-    connect(&m_context.state.actions(), &ActionStore::actionsChanged, this, &ActionEditor::refresh);
-    connect(&m_context.state.prefs(), &Preferences::changed, this, &ActionEditor::refresh);
-    connect(&m_context.state, &AppState::enginesChanged, this, &ActionEditor::refresh);
+    connect(&m_services.actions, &ActionStore::actionsChanged, this, &ActionEditor::refresh);
+    connect(&m_services.prefs, &Preferences::changed, this, &ActionEditor::refresh);
+    connect(&m_services.engines, &AppState::enginesChanged, this, &ActionEditor::refresh);
     refresh();
 }
 
@@ -131,7 +138,7 @@ ActionEditor::~ActionEditor()
 
 WritingAction ActionEditor::liveAction() const
 {
-    return m_context.state.actions().action(m_action.id).value_or(m_action);
+    return m_services.actions.action(m_action.id).value_or(m_action);
 }
 
 QWidget* ActionEditor::identityCard()
@@ -227,7 +234,7 @@ QWidget* ActionEditor::settingsCard()
     m_languageRow = controlRow(QStringLiteral("Language"), language);
     card->addRow(m_languageRow);
 
-    m_model = new EnginePicker(m_context.state, QStringLiteral("Model"), defaultModelLabel(m_context.state));
+    m_model = new EnginePicker(m_services.engines, QStringLiteral("Model"), defaultModelLabel(m_services.engines));
     m_model->setMaximumWidth(230);
     connect(m_model, &EnginePicker::chosen, this, [this](const std::optional<EngineChoice>& choice) {
         edit([&](WritingAction& action) { action.engine = choice; });
@@ -236,13 +243,13 @@ QWidget* ActionEditor::settingsCard()
 
     const QString id = m_action.id;
     m_shortcut = new ShortcutRecorder(
-        m_context.state.shortcutRecording(), QStringLiteral("Record shortcut"), [this, id](const KeyCombo& combo) {
-            return validateShortcut(combo, id, m_context.state.actions(), m_context.state.prefs(), m_context.shortcuts);
+        m_services.recording, QStringLiteral("Record shortcut"), [this, id](const KeyCombo& combo) {
+            return validateShortcut(combo, id, m_services.actions, m_services.prefs, m_services.shortcuts);
         });
-    m_shortcut->setBeep(m_context.beep);
+    m_shortcut->setBeep(m_services.beep);
     m_shortcut->setAccessibleName(QStringLiteral("Shortcut"));
     connect(m_shortcut, &ShortcutRecorder::comboEdited, this,
-        [this, id](const std::optional<KeyCombo>& combo) { m_context.state.actions().setShortcut(combo, id); });
+        [this, id](const std::optional<KeyCombo>& combo) { m_services.actions.setShortcut(combo, id); });
     card->addRow(controlRow(QStringLiteral("Shortcut"), m_shortcut));
 
     auto* creativityRow = new CardRow(false);
@@ -279,8 +286,7 @@ QWidget* ActionEditor::footer()
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     m_reset = footerButton(QStringLiteral("Reset to Default"));
-    connect(
-        m_reset, &QAbstractButton::clicked, this, [this] { m_context.state.actions().resetToDefault(m_action.id); });
+    connect(m_reset, &QAbstractButton::clicked, this, [this] { m_services.actions.resetToDefault(m_action.id); });
     layout->addWidget(m_reset);
     m_duplicate = footerButton(QStringLiteral("Duplicate"));
     connect(m_duplicate, &QAbstractButton::clicked, this, &ActionEditor::duplicate);
@@ -309,7 +315,7 @@ void ActionEditor::edit(const std::function<void(WritingAction&)>& change)
 {
     WritingAction action = liveAction();
     change(action);
-    m_context.state.actions().update(action);
+    m_services.actions.update(action);
 }
 
 void ActionEditor::pickLanguage(int index)
@@ -329,9 +335,9 @@ void ActionEditor::pickLanguage(int index)
 
 void ActionEditor::duplicate()
 {
-    const WritingAction copy = m_context.state.actions().duplicate(liveAction());
-    m_context.navigation.setActionID(copy.id);
-    m_context.windows.showSettings(SettingsPane::Actions);
+    const WritingAction copy = m_services.actions.duplicate(liveAction());
+    m_services.navigation.setActionID(copy.id);
+    m_services.windows.showSettings(SettingsPane::Actions);
 }
 
 void ActionEditor::refresh()
@@ -355,7 +361,7 @@ void ActionEditor::refresh()
     if (unlisted)
         showText(m_languageField, action.targetLanguage.value_or(QString()));
 
-    m_model->setDefaultLabel(defaultModelLabel(m_context.state));
+    m_model->setDefaultLabel(defaultModelLabel(m_services.engines));
     if (m_model->selection() != action.engine)
         m_model->setSelection(action.engine);
 

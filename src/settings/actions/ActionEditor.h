@@ -15,16 +15,41 @@ class QSlider;
 
 namespace scrivlet {
 
+class ActionStore;
 class ActionTester;
+class AppState;
 class ColorSwatches;
 class EnginePicker;
+class GlobalShortcuts;
 class IconTile;
+class Preferences;
 class RowText;
+class SettingsNavigation;
 class ShortcutRecorder;
+class ShortcutRecording;
 class Switch;
 class SymbolGrid;
 class TryItPanel;
+class WindowOpener;
 struct SettingsContext;
+
+// What the action editor reads and changes: the writing actions, the preferences, the engines
+// (which can run, what each is, and the test runs of "Try it"), the recorders' count, the desktop's
+// global shortcuts (for trial grabs), the beep, and the window's navigation and the program's
+// windows (for a duplicate).
+struct ActionEditorServices
+{
+    ActionStore& actions;
+    Preferences& prefs;
+    AppState& engines;
+    ShortcutRecording& recording;
+    GlobalShortcuts& shortcuts;
+    std::function<void()> beep;
+    SettingsNavigation& navigation;
+    WindowOpener& windows;
+
+    static ActionEditorServices of(SettingsContext& context);
+};
 
 // The form beside the Actions pane's list for one writing action: name and on/off, icon and
 // colour, instructions, target language, model, shortcut and creativity, the "Try it" panel, and
@@ -39,7 +64,7 @@ class ActionEditor : public QWidget
 
 public:
     // `onDelete` asks the pane to confirm and delete the action; the editor deletes nothing itself.
-    ActionEditor(SettingsContext& context, const WritingAction& action, std::function<void()> onDelete,
+    ActionEditor(ActionEditorServices services, const WritingAction& action, std::function<void()> onDelete,
         QWidget* parent = nullptr);
     ~ActionEditor() override;
 
@@ -85,7 +110,7 @@ private:
     void duplicate();
     void refresh();
 
-    SettingsContext& m_context;
+    ActionEditorServices m_services;
     WritingAction m_action;
     std::function<void()> m_onDelete;
     // The language typed last into the custom field; what "Other…" brings back.

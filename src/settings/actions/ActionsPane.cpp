@@ -25,9 +25,15 @@ constexpr int listWidth = 196;
 
 } // namespace
 
-ActionsPane::ActionsPane(SettingsContext& context, QWidget* parent)
+ActionsServices ActionsServices::of(SettingsContext& context)
+{
+    return ActionsServices {
+        context.state.actions(), context.navigation, context.confirmations, ActionEditorServices::of(context)};
+}
+
+ActionsPane::ActionsPane(ActionsServices services, QWidget* parent)
     : QWidget(parent)
-    , m_context(context)
+    , m_services(std::move(services))
 {
     setAccessibleName(QStringLiteral("Actions"));
     QVBoxLayout* layout = makePaneLayout(this);
@@ -55,11 +61,11 @@ ActionsPane::ActionsPane(SettingsContext& context, QWidget* parent)
     layout->addLayout(columns);
     layout->addStretch(1);
 
-    connect(&m_context.state.actions(), &ActionStore::actionsChanged, this, [this] {
+    connect(&m_services.actions, &ActionStore::actionsChanged, this, [this] {
         rebuildList();
         showEditor();
     });
-    connect(&m_context.navigation, &SettingsNavigation::actionIDChanged, this, &ActionsPane::takeNavigationRequest);
+    connect(&m_services.navigation, &SettingsNavigation::actionIDChanged, this, &ActionsPane::takeNavigationRequest);
     takeNavigationRequest();
     rebuildList();
     showEditor();
@@ -67,7 +73,7 @@ ActionsPane::ActionsPane(SettingsContext& context, QWidget* parent)
 
 std::optional<WritingAction> ActionsPane::selectedAction() const
 {
-    const ActionStore& actions = m_context.state.actions();
+    const ActionStore& actions = m_services.actions;
     if (m_selectedID) {
         if (std::optional<WritingAction> chosen = actions.action(*m_selectedID))
             return chosen;
@@ -86,7 +92,7 @@ void ActionsPane::select(const QString& actionID)
 
 void ActionsPane::addNewAction()
 {
-    select(m_context.state.actions().addNew().id);
+    select(m_services.actions.addNew().id);
 }
 
 void ActionsPane::confirmDelete()
@@ -99,10 +105,10 @@ void ActionsPane::confirmDelete()
         QStringLiteral("Delete Action"),
     };
     // The answer deletes the action the question named.
-    m_context.confirmations.ask(this, request, [this, id] {
+    m_services.confirmations.ask(this, request, [this, id] {
         if (!id)
             return;
-        ActionStore& actions = m_context.state.actions();
+        ActionStore& actions = m_services.actions;
         actions.remove(*id);
         m_selectedID = actions.actions().isEmpty() ? std::nullopt : std::optional(actions.actions().first().id);
         rebuildList();
@@ -113,14 +119,14 @@ void ActionsPane::confirmDelete()
 QMenu* ActionsPane::rowMenu(int index)
 {
     auto* menu = new QMenu(this);
-    const QList<WritingAction>& actions = m_context.state.actions().actions();
+    const QList<WritingAction>& actions = m_services.actions.actions();
     if (index < 0 || index >= actions.size())
         return menu;
     const WritingAction& action = actions.at(index);
     const QString id = action.id;
     // The list may have changed by the time an item is chosen: the action is found again by id.
     const auto moveBy = [this, id](int offset) {
-        ActionStore& store = m_context.state.actions();
+        ActionStore& store = m_services.actions;
         for (int position = 0; position < store.actions().size(); ++position) {
             if (store.actions().at(position).id == id) {
                 store.move({position}, position + offset);
@@ -135,8 +141,8 @@ QMenu* ActionsPane::rowMenu(int index)
     down->setEnabled(index < actions.size() - 1);
     menu->addSeparator();
     menu->addAction(QStringLiteral("Duplicate"), this, [this, id] {
-        if (const std::optional<WritingAction> current = m_context.state.actions().action(id))
-            select(m_context.state.actions().duplicate(*current).id);
+        if (const std::optional<WritingAction> current = m_services.actions.action(id))
+            select(m_services.actions.duplicate(*current).id);
     });
     if (!action.isBuiltIn) {
         menu->addAction(QStringLiteral("Delete…"), this, [this, id] {
@@ -149,7 +155,7 @@ QMenu* ActionsPane::rowMenu(int index)
 
 void ActionsPane::takeNavigationRequest()
 {
-    SettingsNavigation& navigation = m_context.navigation;
+    SettingsNavigation& navigation = m_services.navigation;
     const std::optional<QString> requested = navigation.actionID();
     if (!requested)
         return;
@@ -159,7 +165,7 @@ void ActionsPane::takeNavigationRequest()
 
 void ActionsPane::rebuildList()
 {
-    const QList<WritingAction>& actions = m_context.state.actions().actions();
+    const QList<WritingAction>& actions = m_services.actions.actions();
     const std::optional<WritingAction> selected = selectedAction();
     const auto isSelected = [&](const WritingAction& action) { return selected && selected->id == action.id; };
 
@@ -219,7 +225,7 @@ void ActionsPane::showEditor()
     if (!action)
         return;
     m_editor = new ActionEditor(
-        m_context, *action, [this] { confirmDelete(); }, this);
+        m_services.editor, *action, [this] { confirmDelete(); }, this);
     m_editorColumn->addWidget(m_editor);
 }
 

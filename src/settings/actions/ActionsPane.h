@@ -15,8 +15,21 @@ class QVBoxLayout;
 namespace scrivlet {
 
 class ActionListRow;
+class ConfirmationDialog;
 struct SettingsContext;
 struct WritingAction;
+
+// What the Actions pane reads and changes: the writing actions, the window's navigation (which
+// action to show), the confirmation of a deletion, and what its editor works with.
+struct ActionsServices
+{
+    ActionStore& actions;
+    SettingsNavigation& navigation;
+    ConfirmationDialog& confirmations;
+    ActionEditorServices editor;
+
+    static ActionsServices of(SettingsContext& context);
+};
 
 // The Actions pane: every writing action in the user's order, and beside the list the editor of
 // the selected one. It keeps only the selection: an id, which falls back to the first action when
@@ -27,7 +40,7 @@ class ActionsPane : public QWidget
     Q_OBJECT
 
 public:
-    explicit ActionsPane(SettingsContext& context, QWidget* parent = nullptr);
+    explicit ActionsPane(ActionsServices services, QWidget* parent = nullptr);
 
     // The action shown: the chosen one, else the first; none for an empty list.
     std::optional<WritingAction> selectedAction() const;
@@ -51,7 +64,7 @@ private:
     void dropEditor();
     void showRowMenu(int index, const QPoint& globalPosition);
 
-    SettingsContext& m_context;
+    ActionsServices m_services;
     std::optional<QString> m_selectedID;
     QAbstractButton* m_new = nullptr;
     QVBoxLayout* m_list = nullptr;
@@ -69,7 +82,10 @@ public:
     QString symbol() const override { return QStringLiteral("wand.and.stars"); }
     QString colorHex() const override { return QStringLiteral("9A7CF0"); }
     QStringList keywords() const override;
-    QWidget* makeWidget(SettingsContext& context) const override { return new ActionsPane(context); }
+    QWidget* makeWidget(SettingsContext& context) const override
+    {
+        return new ActionsPane(ActionsServices::of(context));
+    }
 };
 
 } // namespace scrivlet

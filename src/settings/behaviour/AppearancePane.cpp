@@ -15,9 +15,14 @@
 
 namespace scrivlet {
 
-AppearancePane::AppearancePane(SettingsContext& context, QWidget* parent)
+AppearanceServices AppearanceServices::of(SettingsContext& context)
+{
+    return AppearanceServices {context.state.prefs()};
+}
+
+AppearancePane::AppearancePane(AppearanceServices services, QWidget* parent)
     : QWidget(parent)
-    , m_context(context)
+    , m_services(services)
 {
     QVBoxLayout* layout = makePaneLayout(this);
     layout->addWidget(new PaneHeader(QStringLiteral("Appearance"),
@@ -27,7 +32,7 @@ AppearancePane::AppearancePane(SettingsContext& context, QWidget* parent)
     auto* modes = new QHBoxLayout();
     modes->setContentsMargins(4, 0, 0, 0);
     modes->setSpacing(16);
-    Preferences& prefs = m_context.state.prefs();
+    Preferences& prefs = m_services.prefs;
     for (const AppearanceMode mode : allCases<AppearanceMode>()) {
         auto* option = new ModeOption(mode);
         connect(option, &QAbstractButton::clicked, this, [&prefs, mode] { prefs.setAppearanceMode(mode); });
@@ -61,7 +66,7 @@ AppearancePane::AppearancePane(SettingsContext& context, QWidget* parent)
 
 void AppearancePane::showStoredChoices()
 {
-    const Preferences& prefs = m_context.state.prefs();
+    const Preferences& prefs = m_services.prefs;
     for (ModeOption* option : m_modes)
         option->setChecked(option->mode() == prefs.appearanceMode());
     // Plain equality: an id no palette has marks none.

@@ -8,9 +8,18 @@
 namespace scrivlet {
 
 class ModeOption;
+class Preferences;
 class ThemeOption;
 class ThemePreview;
 struct SettingsContext;
+
+// What the Appearance pane reads and changes: the preferences.
+struct AppearanceServices
+{
+    Preferences& prefs;
+
+    static AppearanceServices of(SettingsContext& context);
+};
 
 // The Appearance pane: the appearance mode (Automatic, Light, Dark) and the colour palette, each
 // written on a click, and a preview panel drawn in the stored palette.
@@ -19,7 +28,7 @@ class AppearancePane : public QWidget
     Q_OBJECT
 
 public:
-    explicit AppearancePane(SettingsContext& context, QWidget* parent = nullptr);
+    explicit AppearancePane(AppearanceServices services, QWidget* parent = nullptr);
 
     const QList<ModeOption*>& modeOptions() const { return m_modes; }
     const QList<ThemeOption*>& themeOptions() const { return m_themes; }
@@ -28,7 +37,7 @@ public:
 private:
     void showStoredChoices();
 
-    SettingsContext& m_context;
+    AppearanceServices m_services;
     QList<ModeOption*> m_modes;
     QList<ThemeOption*> m_themes;
     ThemePreview* m_preview;
@@ -43,7 +52,10 @@ public:
     QString symbol() const override { return QStringLiteral("paintpalette.fill"); }
     QString colorHex() const override { return QStringLiteral("E0699A"); }
     QStringList keywords() const override;
-    QWidget* makeWidget(SettingsContext& context) const override { return new AppearancePane(context); }
+    QWidget* makeWidget(SettingsContext& context) const override
+    {
+        return new AppearancePane(AppearanceServices::of(context));
+    }
 };
 
 } // namespace scrivlet

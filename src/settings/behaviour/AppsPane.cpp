@@ -75,11 +75,16 @@ void discard(QWidget* widget)
 
 } // namespace
 
-AppsPane::AppsPane(SettingsContext& context, QWidget* parent)
-    : QWidget(parent)
-    , m_context(context)
+AppsServices AppsServices::of(SettingsContext& context)
 {
-    AppRulesStore& apps = m_context.state.apps();
+    return AppsServices {context.state.apps(), context.applications, context.appChooser};
+}
+
+AppsPane::AppsPane(AppsServices services, QWidget* parent)
+    : QWidget(parent)
+    , m_services(services)
+{
+    AppRulesStore& apps = m_services.apps;
     QVBoxLayout* layout = makePaneLayout(this);
 
     m_mode = new SegmentedControl({QStringLiteral("All apps"), QStringLiteral("Only these")}, QStringLiteral("Mode"));
@@ -159,7 +164,7 @@ QList<AppRulesStore::Row> AppsPane::visibleRows() const
 
 void AppsPane::showMode()
 {
-    const AppMode mode = m_context.state.apps().mode();
+    const AppMode mode = m_services.apps.mode();
     m_mode->setCurrentIndex(mode == AppMode::OnlyThese ? 1 : 0);
     m_caption->setText(captionText(mode));
 }
@@ -177,7 +182,7 @@ void AppsPane::scheduleRebuild()
 
 void AppsPane::rebuild()
 {
-    m_rows = m_context.state.apps().rows();
+    m_rows = m_services.apps.rows();
     showRows();
 }
 
@@ -202,7 +207,7 @@ void AppsPane::showRows()
 QWidget* AppsPane::rowView(const AppRulesStore::Row& row, bool divider)
 {
     auto* view = new CardRow(divider);
-    auto* icon = new AppIcon(row.desktopEntryId, 26, m_context.applications);
+    auto* icon = new AppIcon(row.desktopEntryId, 26, m_services.applications);
     if (!row.allowed) {
         auto* faded = new QGraphicsOpacityEffect(icon);
         faded->setOpacity(0.5);
@@ -230,7 +235,7 @@ QWidget* AppsPane::rowView(const AppRulesStore::Row& row, bool divider)
     texts->addWidget(new ThemedLabel(row.note, systemFont(11.5), muted));
     view->content()->addLayout(texts, 1);
 
-    if (m_context.state.apps().rules().contains(row.desktopEntryId) && !isDefaultRule(row.desktopEntryId)) {
+    if (m_services.apps.rules().contains(row.desktopEntryId) && !isDefaultRule(row.desktopEntryId)) {
         auto* forgetButton = new SymbolButton(QStringLiteral("arrow.uturn.backward"), 13, QSize(20, 20), muted);
         forgetButton->setToolTip(plainToolTip(QStringLiteral("Forget this app’s setting")));
         forgetButton->setAccessibleName(QStringLiteral("Forget setting for ") + row.name);
@@ -247,7 +252,7 @@ QWidget* AppsPane::rowView(const AppRulesStore::Row& row, bool divider)
 
 void AppsPane::setAllowed(const AppRulesStore::Row& row, bool allowed)
 {
-    AppRulesStore& apps = m_context.state.apps();
+    AppRulesStore& apps = m_services.apps;
     apps.setRule(AppRulesStore::Rule {row.desktopEntryId, row.name, allowed});
     apps.save();
     scheduleRebuild();
@@ -255,7 +260,7 @@ void AppsPane::setAllowed(const AppRulesStore::Row& row, bool allowed)
 
 void AppsPane::forget(const AppRulesStore::Row& row)
 {
-    m_context.state.apps().removeRule(row.desktopEntryId);
+    m_services.apps.removeRule(row.desktopEntryId);
     scheduleRebuild();
 }
 
@@ -263,15 +268,15 @@ void AppsPane::addApps()
 {
     QList<InstalledApplication> offered;
     const QString own = QString::fromLatin1(build::desktopEntryId);
-    for (const InstalledApplication& application : m_context.applications.installedApplications()) {
+    for (const InstalledApplication& application : m_services.applications.installedApplications()) {
         if (application.desktopEntryId != own)
             offered.append(application);
     }
     const QPointer<AppsPane> alive(this);
-    m_context.appChooser.choose(this, offered, [this, alive](const QList<InstalledApplication>& chosen) {
+    m_services.appChooser.choose(this, offered, [this, alive](const QList<InstalledApplication>& chosen) {
         if (!alive)
             return;
-        AppRulesStore& apps = m_context.state.apps();
+        AppRulesStore& apps = m_services.apps;
         for (const InstalledApplication& application : chosen) {
             apps.setRule(AppRulesStore::Rule {application.desktopEntryId, application.name, true});
             apps.save();

@@ -12,10 +12,23 @@ class QVBoxLayout;
 
 namespace scrivlet {
 
+class AppChooser;
+class ApplicationDirectory;
 class Card;
 class SearchField;
 class SegmentedControl;
 struct SettingsContext;
+
+// What the Apps pane reads and changes: the app rules, the desktop's applications (names, icons,
+// the installed ones) and the chooser that adds some.
+struct AppsServices
+{
+    AppRulesStore& apps;
+    ApplicationDirectory& applications;
+    AppChooser& appChooser;
+
+    static AppsServices of(SettingsContext& context);
+};
 
 // The Apps pane: every app or only the listed ones, a row per app worth showing with its switch,
 // a filter by name or id, apps added from the installed ones, and a way to forget what was set
@@ -27,7 +40,7 @@ class AppsPane : public QWidget
     Q_OBJECT
 
 public:
-    explicit AppsPane(SettingsContext& context, QWidget* parent = nullptr);
+    explicit AppsPane(AppsServices services, QWidget* parent = nullptr);
 
     // The rows shown now (after the filter).
     QList<AppRulesStore::Row> visibleRows() const;
@@ -55,7 +68,7 @@ private:
     QWidget* rowView(const AppRulesStore::Row& row, bool divider);
     void showMode();
 
-    SettingsContext& m_context;
+    AppsServices m_services;
     QList<AppRulesStore::Row> m_rows;
     SegmentedControl* m_mode;
     QLabel* m_caption;
@@ -74,7 +87,7 @@ public:
     QString symbol() const override { return QStringLiteral("macwindow"); }
     QString colorHex() const override { return QStringLiteral("6C7CF0"); }
     QStringList keywords() const override;
-    QWidget* makeWidget(SettingsContext& context) const override { return new AppsPane(context); }
+    QWidget* makeWidget(SettingsContext& context) const override { return new AppsPane(AppsServices::of(context)); }
 };
 
 } // namespace scrivlet

@@ -83,9 +83,16 @@ CardRow* row(bool divider, QWidget* text, QWidget* control = nullptr)
 
 } // namespace
 
-GeneralPane::GeneralPane(SettingsContext& context, QWidget* parent)
+GeneralServices GeneralServices::of(SettingsContext& context)
+{
+    AppState& state = context.state;
+    return GeneralServices {
+        state.prefs(), state.permissions(), state.updates(), state, context.windows, context.autostart};
+}
+
+GeneralPane::GeneralPane(GeneralServices services, QWidget* parent)
     : QWidget(parent)
-    , m_context(context)
+    , m_services(std::move(services))
 {
     QVBoxLayout* layout = makePaneLayout(this);
     layout->addWidget(
@@ -101,25 +108,25 @@ GeneralPane::GeneralPane(SettingsContext& context, QWidget* parent)
     section(QStringLiteral("Permission"), permissionCard());
     section(QStringLiteral("Updates"), updatesCard());
 
-    m_openAtLogin = m_context.autostart.isEnabled();
+    m_openAtLogin = m_services.autostart.isEnabled();
     refresh();
 
-    Preferences& prefs = m_context.state.prefs();
+    Preferences& prefs = m_services.prefs;
     connect(&prefs, &Preferences::changed, this, [this](Preferences::Setting setting) {
         refresh();
         // A new default model is loaded ahead of the first fix, whoever chose it.
         if (setting == Preferences::Setting::DefaultEngine && isVisible())
-            m_context.state.preloadModel();
+            m_services.engines.preloadModel();
     });
-    connect(&m_context.state, &AppState::enginesChanged, this, &GeneralPane::refreshModel);
-    connect(&m_context.state.permissions(), &PermissionMonitor::trustedChanged, this, &GeneralPane::refreshPermission);
-    connect(&m_context.state.permissions(), &PermissionMonitor::switchedOn, this, &GeneralPane::refreshPermission);
+    connect(&m_services.engines, &AppState::enginesChanged, this, &GeneralPane::refreshModel);
+    connect(&m_services.permissions, &PermissionMonitor::trustedChanged, this, &GeneralPane::refreshPermission);
+    connect(&m_services.permissions, &PermissionMonitor::switchedOn, this, &GeneralPane::refreshPermission);
 }
 
 QWidget* GeneralPane::behaviourCard()
 {
     auto* card = new Card();
-    Preferences& prefs = m_context.state.prefs();
+    Preferences& prefs = m_services.prefs;
     const auto radio = [this, &prefs](const QString& name, ReplaceMode mode) {
         auto* mark = new RadioMark(name);
         connect(mark, &QAbstractButton::clicked, this, [&prefs, mode] { prefs.setReplaceMode(mode); });
@@ -153,7 +160,7 @@ QWidget* GeneralPane::behaviourCard()
 QWidget* GeneralPane::insertCard()
 {
     auto* card = new Card();
-    Preferences& prefs = m_context.state.prefs();
+    Preferences& prefs = m_services.prefs;
     m_insertMethod = choicePicker<InsertMethod>(
         QStringLiteral("Replace by"),
         {{QStringLiteral("Pasting (recommended)"), InsertMethod::Paste},
@@ -181,9 +188,9 @@ QWidget* GeneralPane::modelCard()
     auto* modelRow = new CardRow(false);
     m_modelRow = modelRow->content();
     m_modelText = new RowText(QString());
-    m_picker = new EnginePicker(m_context.state, QStringLiteral("Default model"));
+    m_picker = new EnginePicker(m_services.engines, QStringLiteral("Default model"));
     connect(m_picker, &EnginePicker::chosen, this,
-        [this](const std::optional<EngineChoice>& choice) { m_context.state.prefs().setDefaultEngine(choice); });
+        [this](const std::optional<EngineChoice>& choice) { m_services.prefs.setDefaultEngine(choice); });
     modelRow->add(m_modelText, 1);
     modelRow->add(m_picker);
     card->addRow(modelRow);
@@ -233,12 +240,12 @@ QWidget* GeneralPane::updatesCard()
         versionRow->add(made);
         return made;
     };
-    button(QStringLiteral("Show Welcome Guide"), [this] { m_context.windows.showOnboarding(); });
-    button(QStringLiteral("Contact Support…"), [this] { m_context.windows.showSupport(); });
-    m_checkNow = button(QStringLiteral("Check Now"), [this] { m_context.state.updates().checkNow(); });
+    button(QStringLiteral("Show Welcome Guide"), [this] { m_services.windows.showOnboarding(); });
+    button(QStringLiteral("Contact Support…"), [this] { m_services.windows.showSupport(); });
+    m_checkNow = button(QStringLiteral("Check Now"), [this] { m_services.updates.checkNow(); });
     card->addRow(versionRow);
 
-    UpdateChecker& updates = m_context.state.updates();
+    UpdateChecker& updates = m_services.updates;
     connect(&updates, &UpdateChecker::availableChanged, this, &GeneralPane::refreshUpdates);
     connect(&updates, &UpdateChecker::checkingChanged, this, &GeneralPane::refreshUpdates);
     return card;
@@ -248,31 +255,31 @@ Switch* GeneralPane::preferenceSwitch(
     const QString& name, bool (*read)(const Preferences&), void (*write)(Preferences&, bool))
 {
     auto* control = new Switch(name);
-    connect(control, &QAbstractButton::clicked, this, [this, write](bool on) { write(m_context.state.prefs(), on); });
+    connect(control, &QAbstractButton::clicked, this, [this, write](bool on) { write(m_services.prefs, on); });
     m_switches.append({control, read});
     return control;
 }
 
 void GeneralPane::setOpenAtLogin(bool enabled)
 {
-    if (const std::optional<AutostartError> failure = m_context.autostart.setEnabled(enabled))
+    if (const std::optional<AutostartError> failure = m_services.autostart.setEnabled(enabled))
         m_loginError = QStringLiteral("Couldn’t change this: ") + failure->message;
     else
         m_loginError.reset();
-    m_openAtLogin = m_context.autostart.isEnabled();
+    m_openAtLogin = m_services.autostart.isEnabled();
     refreshLogin();
 }
 
 void GeneralPane::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    m_openAtLogin = m_context.autostart.isEnabled();
+    m_openAtLogin = m_services.autostart.isEnabled();
     refreshLogin();
 }
 
 void GeneralPane::refresh()
 {
-    const Preferences& prefs = m_context.state.prefs();
+    const Preferences& prefs = m_services.prefs;
     m_preview->setChecked(prefs.replaceMode() == ReplaceMode::Preview);
     m_instant->setChecked(prefs.replaceMode() == ReplaceMode::Instant);
     selectChoice(m_emptySelection, int(prefs.emptySelection()));
@@ -288,7 +295,7 @@ void GeneralPane::refresh()
 
 void GeneralPane::refreshUpdates()
 {
-    const UpdateChecker& updates = m_context.state.updates();
+    const UpdateChecker& updates = m_services.updates;
     const std::optional<AppRelease>& release = updates.available();
     m_versionText->setDetail(release ? QStringLiteral("Version ") + release->version + QStringLiteral(" is available.")
                                      : QStringLiteral("No account needed."));
@@ -301,13 +308,13 @@ void GeneralPane::refreshUpdates()
 
 void GeneralPane::refreshModel()
 {
-    AppState& state = m_context.state;
-    const std::optional<EngineChoice>& choice = state.prefs().defaultEngine();
+    const AppState& engines = m_services.engines;
+    const std::optional<EngineChoice>& choice = m_services.prefs.defaultEngine();
     if (m_picker->selection() != choice)
         m_picker->setSelection(choice);
     discard(m_modelTile);
-    if (choice && state.isUsable(*choice)) {
-        const EngineDescription description = state.describe(*choice);
+    if (choice && engines.isUsable(*choice)) {
+        const EngineDescription description = engines.describe(*choice);
         m_modelTile = new EngineTile(description, 28);
         m_modelText->setTitle(description.name);
         const bool onThisComputer = description.kind == EngineDescription::Kind::Local
@@ -336,7 +343,7 @@ void GeneralPane::refreshLogin()
 
 void GeneralPane::refreshPermission()
 {
-    const PermissionMonitor& permissions = m_context.state.permissions();
+    const PermissionMonitor& permissions = m_services.permissions;
     const bool trusted = permissions.isTrusted();
     discard(m_permissionTile);
     discard(m_permissionControl);
@@ -363,7 +370,7 @@ void GeneralPane::refreshPermission()
         auto* allow = new AccentButton(QStringLiteral("Allow…"), true);
         allow->setAccessibleName(QStringLiteral("Allow…"));
         connect(allow, &QAbstractButton::clicked, this, [this] {
-            PermissionMonitor& monitor = m_context.state.permissions();
+            PermissionMonitor& monitor = m_services.permissions;
             monitor.requestAccess();
             monitor.openAccessibilitySettings();
         });

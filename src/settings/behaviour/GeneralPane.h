@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/common/SettingsContext.h"
 #include "settings/common/SettingsPage.h"
 
 #include <QPointer>
@@ -14,12 +15,30 @@ class QLabel;
 
 namespace scrivlet {
 
+class AppState;
 class EnginePicker;
+class PermissionMonitor;
 class Preferences;
 class RadioMark;
 class RowText;
 class Switch;
-struct SettingsContext;
+class UpdateChecker;
+class WindowOpener;
+
+// What the General pane reads and changes: the preferences, the accessibility permission, the
+// update checker, the engines (which can run, what each is, the preload of the default), the
+// program's windows (the guide, support) and the autostart entry.
+struct GeneralServices
+{
+    Preferences& prefs;
+    PermissionMonitor& permissions;
+    UpdateChecker& updates;
+    AppState& engines;
+    WindowOpener& windows;
+    AutostartAccess autostart;
+
+    static GeneralServices of(SettingsContext& context);
+};
 
 // The General pane: what a shortcut does (preview or replace at once, language, an empty
 // selection), how text is put back, the default model, start-up (login), the
@@ -30,7 +49,7 @@ class GeneralPane : public QWidget
     Q_OBJECT
 
 public:
-    explicit GeneralPane(SettingsContext& context, QWidget* parent = nullptr);
+    explicit GeneralPane(GeneralServices services, QWidget* parent = nullptr);
 
     // Starts or stops launching at login as the user asked, then shows what the autostart entry holds;
     // a failure is shown under the switch until a change succeeds.
@@ -55,7 +74,7 @@ private:
     void refreshPermission();
     void refreshUpdates();
 
-    SettingsContext& m_context;
+    GeneralServices m_services;
     bool m_openAtLogin = false;
     std::optional<QString> m_loginError;
 
@@ -88,7 +107,10 @@ public:
     QString symbol() const override { return QStringLiteral("gearshape.fill"); }
     QString colorHex() const override { return QStringLiteral("8E99A5"); }
     QStringList keywords() const override;
-    QWidget* makeWidget(SettingsContext& context) const override { return new GeneralPane(context); }
+    QWidget* makeWidget(SettingsContext& context) const override
+    {
+        return new GeneralPane(GeneralServices::of(context));
+    }
 };
 
 } // namespace scrivlet

@@ -60,9 +60,16 @@ QVBoxLayout* textColumn(CardRow* row, QWidget* tile)
 
 } // namespace
 
-ShortcutsPane::ShortcutsPane(SettingsContext& context, QWidget* parent)
+ShortcutsServices ShortcutsServices::of(SettingsContext& context)
+{
+    AppState& state = context.state;
+    return ShortcutsServices {state.actions(), state.prefs(), state.shortcutRecording(), context.coordinator,
+        context.shortcuts, context.beep, context.navigation, context.windows};
+}
+
+ShortcutsPane::ShortcutsPane(ShortcutsServices services, QWidget* parent)
     : QWidget(parent)
-    , m_context(context)
+    , m_services(std::move(services))
 {
     QVBoxLayout* layout = makePaneLayout(this);
 
@@ -70,9 +77,9 @@ ShortcutsPane::ShortcutsPane(SettingsContext& context, QWidget* parent)
     newAction->setLeadingSymbol(QStringLiteral("plus"), 11, 12);
     newAction->setAccessibleName(QStringLiteral("New action"));
     connect(newAction, &QAbstractButton::clicked, this, [this] {
-        const WritingAction added = m_context.state.actions().addNew();
-        m_context.navigation.setActionID(added.id);
-        m_context.windows.showSettings(SettingsPane::Actions);
+        const WritingAction added = m_services.actions.addNew();
+        m_services.navigation.setActionID(added.id);
+        m_services.windows.showSettings(SettingsPane::Actions);
     });
     layout->addWidget(new PaneHeader(QStringLiteral("Shortcuts"),
         QStringLiteral("Every action can have its own keys. Click one, then press new keys."), newAction));
@@ -98,9 +105,9 @@ ShortcutsPane::ShortcutsPane(SettingsContext& context, QWidget* parent)
     layout->addLayout(footer);
 
     rebuildRows();
-    connect(&m_context.state.actions(), &ActionStore::actionsChanged, this, &ShortcutsPane::scheduleRebuild);
-    connect(&m_context.coordinator, &FixCoordinator::shortcutFailuresChanged, this, &ShortcutsPane::scheduleRebuild);
-    connect(&m_context.state.prefs(), &Preferences::changed, this, [this](Preferences::Setting setting) {
+    connect(&m_services.actions, &ActionStore::actionsChanged, this, &ShortcutsPane::scheduleRebuild);
+    connect(&m_services.coordinator, &FixCoordinator::shortcutFailuresChanged, this, &ShortcutsPane::scheduleRebuild);
+    connect(&m_services.prefs, &Preferences::changed, this, [this](Preferences::Setting setting) {
         if (setting == Preferences::Setting::PaletteShortcut)
             scheduleRebuild();
         if (setting == Preferences::Setting::ReplaceMode || setting == Preferences::Setting::KeepLanguage)
@@ -110,8 +117,8 @@ ShortcutsPane::ShortcutsPane(SettingsContext& context, QWidget* parent)
 
 void ShortcutsPane::resetShortcuts()
 {
-    m_context.state.actions().resetAllShortcuts();
-    m_context.state.prefs().setPaletteShortcut(Preferences::defaultPaletteShortcut());
+    m_services.actions.resetAllShortcuts();
+    m_services.prefs.setPaletteShortcut(Preferences::defaultPaletteShortcut());
 }
 
 void ShortcutsPane::scheduleRebuild()
@@ -132,7 +139,7 @@ void ShortcutsPane::rebuildRows()
         delete item->widget();
         delete item;
     }
-    for (const WritingAction& action : m_context.state.actions().actions())
+    for (const WritingAction& action : m_services.actions.actions())
         m_rows->addWidget(actionRow(action));
     m_rows->addWidget(paletteRow());
 }
@@ -157,20 +164,19 @@ QWidget* ShortcutsPane::actionRow(const WritingAction& action)
         names->addWidget(new Pill(QStringLiteral("Off"), PillStyle::Gray));
     names->addStretch(1);
     column->addLayout(names);
-    const auto failure = m_context.coordinator.shortcutFailures().constFind(action.id);
-    if (enabled && failure != m_context.coordinator.shortcutFailures().constEnd())
+    const auto failure = m_services.coordinator.shortcutFailures().constFind(action.id);
+    if (enabled && failure != m_services.coordinator.shortcutFailures().constEnd())
         column->addWidget(failureLabel(failure->message()));
 
     const QString id = action.id;
-    auto* recorder = new ShortcutRecorder(
-        m_context.state.shortcutRecording(), placeholder, [this, id](const KeyCombo& combo) {
-            return validateShortcut(combo, id, m_context.state.actions(), m_context.state.prefs(), m_context.shortcuts);
-        });
+    auto* recorder = new ShortcutRecorder(m_services.recording, placeholder, [this, id](const KeyCombo& combo) {
+        return validateShortcut(combo, id, m_services.actions, m_services.prefs, m_services.shortcuts);
+    });
     recorder->setCombo(action.shortcut);
-    recorder->setBeep(m_context.beep);
+    recorder->setBeep(m_services.beep);
     recorder->setAccessibleName(action.displayName());
     connect(recorder, &ShortcutRecorder::comboEdited, this,
-        [this, id](const std::optional<KeyCombo>& combo) { m_context.state.actions().setShortcut(combo, id); });
+        [this, id](const std::optional<KeyCombo>& combo) { m_services.actions.setShortcut(combo, id); });
     row->add(recorder);
     return row;
 }
@@ -180,8 +186,8 @@ QWidget* ShortcutsPane::paletteRow()
     auto* row = new CardRow(false);
     QVBoxLayout* column = textColumn(row, new IconTile(QStringLiteral("bolt.fill"), QStringLiteral("F0A05A"), 24));
     column->addWidget(new ThemedLabel(QStringLiteral("Quick actions palette"), systemFont(13, QFont::Medium), ink));
-    const auto failure = m_context.coordinator.shortcutFailures().constFind(paletteOwner);
-    if (failure != m_context.coordinator.shortcutFailures().constEnd()) {
+    const auto failure = m_services.coordinator.shortcutFailures().constFind(paletteOwner);
+    if (failure != m_services.coordinator.shortcutFailures().constEnd()) {
         column->addWidget(failureLabel(failure->message()));
     } else {
         auto* hint = new ThemedLabel(
@@ -189,16 +195,14 @@ QWidget* ShortcutsPane::paletteRow()
         hint->setWordWrap(true);
         column->addWidget(hint);
     }
-    auto* recorder
-        = new ShortcutRecorder(m_context.state.shortcutRecording(), placeholder, [this](const KeyCombo& combo) {
-              return validateShortcut(
-                  combo, paletteOwner, m_context.state.actions(), m_context.state.prefs(), m_context.shortcuts);
-          });
-    recorder->setCombo(m_context.state.prefs().paletteShortcut());
-    recorder->setBeep(m_context.beep);
+    auto* recorder = new ShortcutRecorder(m_services.recording, placeholder, [this](const KeyCombo& combo) {
+        return validateShortcut(combo, paletteOwner, m_services.actions, m_services.prefs, m_services.shortcuts);
+    });
+    recorder->setCombo(m_services.prefs.paletteShortcut());
+    recorder->setBeep(m_services.beep);
     recorder->setAccessibleName(QStringLiteral("Quick actions palette"));
     connect(recorder, &ShortcutRecorder::comboEdited, this,
-        [this](const std::optional<KeyCombo>& combo) { m_context.state.prefs().setPaletteShortcut(combo); });
+        [this](const std::optional<KeyCombo>& combo) { m_services.prefs.setPaletteShortcut(combo); });
     row->add(recorder);
     return row;
 }
@@ -210,7 +214,7 @@ QWidget* ShortcutsPane::choicesCard()
     auto* modes = new CardRow(true);
     const auto radio = [this, modes](const QString& text, ReplaceMode mode) {
         auto* mark = new RadioMark(text);
-        connect(mark, &QAbstractButton::clicked, this, [this, mode] { m_context.state.prefs().setReplaceMode(mode); });
+        connect(mark, &QAbstractButton::clicked, this, [this, mode] { m_services.prefs.setReplaceMode(mode); });
         modes->add(mark);
         auto* label = new ThemedLabel(text, systemFont(13), ink);
         label->setBuddy(mark);
@@ -225,8 +229,7 @@ QWidget* ShortcutsPane::choicesCard()
 
     auto* language = new CardRow(false);
     m_keepLanguage = new Switch(QStringLiteral("Keep the language I wrote in"));
-    connect(m_keepLanguage, &QAbstractButton::clicked, this,
-        [this](bool on) { m_context.state.prefs().setKeepLanguage(on); });
+    connect(m_keepLanguage, &QAbstractButton::clicked, this, [this](bool on) { m_services.prefs.setKeepLanguage(on); });
     language->add(new RowText(QStringLiteral("Keep the language I wrote in")), 1)->add(m_keepLanguage);
     card->addRow(language);
     showChoices();
@@ -235,7 +238,7 @@ QWidget* ShortcutsPane::choicesCard()
 
 void ShortcutsPane::showChoices()
 {
-    const Preferences& prefs = m_context.state.prefs();
+    const Preferences& prefs = m_services.prefs;
     m_preview->setChecked(prefs.replaceMode() == ReplaceMode::Preview);
     m_instant->setChecked(prefs.replaceMode() == ReplaceMode::Instant);
     m_keepLanguage->setChecked(prefs.keepLanguage());

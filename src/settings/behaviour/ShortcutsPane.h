@@ -5,14 +5,40 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class QVBoxLayout;
 
 namespace scrivlet {
 
+class ActionStore;
+class FixCoordinator;
+class GlobalShortcuts;
+class Preferences;
 class RadioMark;
+class SettingsNavigation;
+class ShortcutRecording;
 class Switch;
+class WindowOpener;
 struct SettingsContext;
 struct WritingAction;
+
+// What the Shortcuts pane reads and changes: the writing actions, the preferences, the recorders'
+// count, the fix coordinator's registration failures, the desktop's global shortcuts (for trial
+// grabs), the beep, and the window's navigation and the program's windows (for a new action).
+struct ShortcutsServices
+{
+    ActionStore& actions;
+    Preferences& prefs;
+    ShortcutRecording& recording;
+    FixCoordinator& coordinator;
+    GlobalShortcuts& shortcuts;
+    std::function<void()> beep;
+    SettingsNavigation& navigation;
+    WindowOpener& windows;
+
+    static ShortcutsServices of(SettingsContext& context);
+};
 
 // The Shortcuts pane: a recorder per writing action (on or off) and one for the palette, each
 // validated for its owner, with the registration failures the fix coordinator last met; what a
@@ -23,7 +49,7 @@ class ShortcutsPane : public QWidget
     Q_OBJECT
 
 public:
-    explicit ShortcutsPane(SettingsContext& context, QWidget* parent = nullptr);
+    explicit ShortcutsPane(ShortcutsServices services, QWidget* parent = nullptr);
 
     // Every action's shortcut back to its default, the palette's to Ctrl+Alt+Space.
     void resetShortcuts();
@@ -37,7 +63,7 @@ private:
     QWidget* choicesCard();
     void showChoices();
 
-    SettingsContext& m_context;
+    ShortcutsServices m_services;
     QVBoxLayout* m_rows = nullptr;
     RadioMark* m_preview = nullptr;
     RadioMark* m_instant = nullptr;
@@ -54,7 +80,10 @@ public:
     QString symbol() const override { return QStringLiteral("keyboard.fill"); }
     QString colorHex() const override { return QStringLiteral("4F8FF0"); }
     QStringList keywords() const override;
-    QWidget* makeWidget(SettingsContext& context) const override { return new ShortcutsPane(context); }
+    QWidget* makeWidget(SettingsContext& context) const override
+    {
+        return new ShortcutsPane(ShortcutsServices::of(context));
+    }
 };
 
 } // namespace scrivlet

@@ -27,12 +27,13 @@ struct AutostartAccess
         = [](bool enabled) { return setLaunchAtLogin(enabled); };
 };
 
-// Everything a settings pane reaches besides its own widgets: the application state with its
-// stores (and the recorders' count), the window's navigation, the program's windows, the fix
-// coordinator's shortcut failures, the desktop's global shortcuts (for trial grabs) and
+// Everything the settings window and its panes reach besides their own widgets: the application
+// state with its stores (and the recorders' count), the window's navigation, the program's windows,
+// the fix coordinator's shortcut failures, the desktop's global shortcuts (for trial grabs) and
 // applications, the confirmation dialogs and the app chooser (the seams of the window's dialogs),
-// the beep, the autostart entry, the desktop's opener of links and folders, and the clipboard. The window and every
-// pane share one context for the window's life.
+// the beep, the autostart entry, the desktop's opener of links and folders, and the clipboard. The
+// window holds one for its life; each page picks from it the few stores and services its pane
+// works with (the pane's own services struct).
 struct SettingsContext
 {
     AppState& state;

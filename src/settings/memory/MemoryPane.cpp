@@ -68,10 +68,17 @@ CardRow* switchRow(const QString& symbol, const QString& colorHex, const QString
 
 } // namespace
 
-MemoryPane::MemoryPane(SettingsContext& context, QWidget* parent)
+MemoryServices MemoryServices::of(SettingsContext& context)
+{
+    AppState& state = context.state;
+    return MemoryServices {state.memory(), state.prefs(), state.history(), context.applications, state.clock(),
+        context.confirmations, context.desktopOpener(), context.desktopClipboard()};
+}
+
+MemoryPane::MemoryPane(MemoryServices services, QWidget* parent)
     : QWidget(parent)
-    , m_context(context)
-    , m_draftPreview(new MemoryDraftPreview(context.state.memory(), this))
+    , m_services(services)
+    , m_draftPreview(new MemoryDraftPreview(services.memory, this))
 {
     setAccessibleName(QStringLiteral("Memory"));
     QVBoxLayout* layout = makePaneLayout(this);
@@ -82,7 +89,7 @@ MemoryPane::MemoryPane(SettingsContext& context, QWidget* parent)
 
     layout->addWidget(new SectionLabel(QStringLiteral("Add a memory")));
     auto* addCard = new Card(12);
-    m_addForm = new MemoryAddForm(context.state.memory());
+    m_addForm = new MemoryAddForm(m_services.memory);
     connect(m_addForm, &MemoryAddForm::added, this, &MemoryPane::addedMemory);
     addCard->addRow(m_addForm);
     layout->addWidget(addCard);
@@ -112,10 +119,10 @@ MemoryPane::MemoryPane(SettingsContext& context, QWidget* parent)
     layout->addWidget(makeFooter());
     layout->addStretch(1);
 
-    MemoryStore& memory = context.state.memory();
+    MemoryStore& memory = m_services.memory;
     connect(&memory, &MemoryStore::itemsChanged, this, &MemoryPane::showMemories);
     // The rows' "8 seconds ago" stays true while the pane is open.
-    auto* ticker = new RelativeDateTicker(*this, context.state.clock(), [&memory]() -> std::optional<QDateTime> {
+    auto* ticker = new RelativeDateTicker(*this, m_services.clock, [&memory]() -> std::optional<QDateTime> {
         std::optional<QDateTime> newest;
         for (const MemoryItem& item : memory.items())
             if (!newest || item.created > *newest)
@@ -124,7 +131,7 @@ MemoryPane::MemoryPane(SettingsContext& context, QWidget* parent)
     });
     connect(ticker, &RelativeDateTicker::tick, this, &MemoryPane::showMemories);
     connect(&memory, &MemoryStore::itemsChanged, ticker, &RelativeDateTicker::restart);
-    connect(&context.state.prefs(), &Preferences::changed, this, [this](Preferences::Setting setting) {
+    connect(&m_services.prefs, &Preferences::changed, this, [this](Preferences::Setting setting) {
         using Setting = Preferences::Setting;
         if (setting == Setting::UseMemory || setting == Setting::LearnFromFixes || setting == Setting::PaletteShortcut)
             showPreferences();
@@ -147,8 +154,7 @@ QWidget* MemoryPane::makeSwitchesCard()
 {
     auto* card = new Card(0);
     m_useMemory = new Switch(QStringLiteral("Use memory when writing"));
-    connect(
-        m_useMemory, &QAbstractButton::clicked, this, [this](bool on) { m_context.state.prefs().setUseMemory(on); });
+    connect(m_useMemory, &QAbstractButton::clicked, this, [this](bool on) { m_services.prefs.setUseMemory(on); });
     card->addRow(switchRow(QStringLiteral("brain.head.profile"), QStringLiteral("D4A72C"),
         QStringLiteral("Use memory when writing"),
         QStringLiteral("Before each request, Scrivlet finds the few memories that fit your text and the app "
@@ -156,8 +162,7 @@ QWidget* MemoryPane::makeSwitchesCard()
         m_useMemory, true));
 
     m_learn = new Switch(QStringLiteral("Learn from fixes I replace"));
-    connect(
-        m_learn, &QAbstractButton::clicked, this, [this](bool on) { m_context.state.prefs().setLearnFromFixes(on); });
+    connect(m_learn, &QAbstractButton::clicked, this, [this](bool on) { m_services.prefs.setLearnFromFixes(on); });
     card->addRow(switchRow(QStringLiteral("sparkles"), QStringLiteral("9A7CF0"),
         QStringLiteral("Learn from fixes I replace"),
         QStringLiteral("Keeps the sentences you fix as examples of your voice, so rewrites sound like you. Up to %1, "
@@ -233,9 +238,8 @@ void MemoryPane::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // The apps the scope menu offers are gathered each time the pane comes up.
-    AppState& state = m_context.state;
-    m_appNames = MemoryTexts::scopeAppNames(state.history().records(), state.memory().items(),
-        m_context.applications.runningApplications(), ownName, QString::fromUtf8(build::desktopEntryId));
+    m_appNames = MemoryTexts::scopeAppNames(m_services.history.records(), m_services.memory.items(),
+        m_services.applications.runningApplications(), ownName, QString::fromUtf8(build::desktopEntryId));
     m_addForm->setAppNames(m_appNames);
 }
 
@@ -246,7 +250,7 @@ bool MemoryPane::isDraft() const
 
 QList<MemoryItem> MemoryPane::visibleItems() const
 {
-    const QList<MemoryItem>& items = m_context.state.memory().items();
+    const QList<MemoryItem>& items = m_services.memory.items();
     return isDraft() ? items : filteredMemories(items, m_search->text());
 }
 
@@ -259,7 +263,7 @@ void MemoryPane::searchChanged()
 
 void MemoryPane::showPreferences()
 {
-    const Preferences& prefs = m_context.state.prefs();
+    const Preferences& prefs = m_services.prefs;
     m_useMemory->setChecked(prefs.useMemory());
     m_learn->setChecked(prefs.learnFromFixes());
     // Learning goes with memory: greyed while memory is off, its value kept.
@@ -272,12 +276,12 @@ void MemoryPane::showPreferences()
 void MemoryPane::showPreview()
 {
     m_preview->setVisible(isDraft());
-    m_preview->show(m_draftPreview->matches(), m_context.state.prefs().useMemory());
+    m_preview->show(m_draftPreview->matches(), m_services.prefs.useMemory());
 }
 
 void MemoryPane::showMemories()
 {
-    const QList<MemoryItem>& all = m_context.state.memory().items();
+    const QList<MemoryItem>& all = m_services.memory.items();
     m_countPill->setText(MemoryTexts::countPill(all.size()));
     m_clearAll->setEnabled(!all.isEmpty());
     m_emptyState->setVisible(all.isEmpty());
@@ -289,7 +293,7 @@ void MemoryPane::showMemories()
             cursor = row->editField()->cursorPosition();
     }
     const QList<MemoryItem> visible = all.isEmpty() ? QList<MemoryItem>() : visibleItems();
-    const QDateTime now = m_context.state.clock().now();
+    const QDateTime now = m_services.clock.now();
     for (MemorySection* section : std::as_const(m_sections)) {
         const MemoryKind kind = section->kind();
         QSet<QUuid> stored;
@@ -336,22 +340,22 @@ MemoryRow* MemoryPane::makeRow(const MemoryItem& item, const MemoryRow::Look& lo
     connect(row, &MemoryRow::saveRequested, this, [this, id](const QString& text) { saveEdit(id, text); });
     connect(row, &MemoryRow::cancelRequested, this, &MemoryPane::cancelEditing);
     connect(row, &MemoryRow::editTextChanged, this, [this](const QString& text) { m_editText = text; });
-    connect(row, &MemoryRow::pinRequested, this, [this, id] { m_context.state.memory().togglePin(id); });
+    connect(row, &MemoryRow::pinRequested, this, [this, id] { m_services.memory.togglePin(id); });
     connect(row, &MemoryRow::copyRequested, this, [this, id] {
-        for (const MemoryItem& stored : m_context.state.memory().items()) {
+        for (const MemoryItem& stored : m_services.memory.items()) {
             if (stored.id == id)
-                m_context.desktopClipboard().setText(stored.text);
+                m_services.clipboard.setText(stored.text);
         }
     });
     connect(row, &MemoryRow::forgetRequested, this, [this, id] {
-        showFailure(QStringLiteral("This memory could not be forgotten."), m_context.state.memory().remove(id));
+        showFailure(QStringLiteral("This memory could not be forgotten."), m_services.memory.remove(id));
     });
     return row;
 }
 
 void MemoryPane::startEditing(const QUuid& id)
 {
-    for (const MemoryItem& stored : m_context.state.memory().items()) {
+    for (const MemoryItem& stored : m_services.memory.items()) {
         if (stored.id != id)
             continue;
         // Another row's edit is dropped unsaved.
@@ -371,7 +375,7 @@ void MemoryPane::saveEdit(const QUuid& id, const QString& text)
     m_editText = text;
     m_editingID.reset();
     // Only the text changes: a use counted or a pin set while the row was edited stays.
-    m_context.state.memory().editText(id, text);
+    m_services.memory.editText(id, text);
     showMemories();
 }
 
@@ -391,17 +395,17 @@ void MemoryPane::askToClear(std::optional<MemoryKind> kind)
         = kind ? QStringLiteral("Forget ") + memoryKindLabel(*kind) : QStringLiteral("Forget Everything"),
     };
     QPointer<MemoryPane> pane(this);
-    m_context.confirmations.ask(this, request, [pane, kind] {
+    m_services.confirmations.ask(this, request, [pane, kind] {
         if (pane)
             pane->showFailure(
-                QStringLiteral("Your memories could not be forgotten."), pane->m_context.state.memory().clear(kind));
+                QStringLiteral("Your memories could not be forgotten."), pane->m_services.memory.clear(kind));
     });
 }
 
 void MemoryPane::showInFileManager()
 {
-    const QString path = m_context.state.memory().filePath();
-    DesktopOpener& opener = m_context.desktopOpener();
+    const QString path = m_services.memory.filePath();
+    DesktopOpener& opener = m_services.opener;
     // The store keeps no file while it holds no memory: the folder that would hold it opens.
     if (QFileInfo(path).isFile())
         opener.revealFiles({path});

@@ -18,15 +18,40 @@ class QLabel;
 namespace scrivlet {
 
 class AccentButton;
+class ApplicationDirectory;
+class Clipboard;
+class Clock;
+class ConfirmationDialog;
+class DesktopOpener;
+class HistoryStore;
 class Keycaps;
 class MemoryAddForm;
 class MemoryDraftPreview;
 class MemoryPreviewCard;
 class MemorySection;
+class MemoryStore;
 class Pill;
+class Preferences;
 class SearchField;
 class Switch;
 struct SettingsContext;
+
+// What the Memory pane reads and changes: the memories, the preferences, the recent fixes and the
+// running applications (the apps a memory can be kept for), the clock the ages are told by, the
+// confirmation of a forgetting, the desktop's opener of the memory file and the clipboard.
+struct MemoryServices
+{
+    MemoryStore& memory;
+    Preferences& prefs;
+    const HistoryStore& history;
+    ApplicationDirectory& applications;
+    const Clock& clock;
+    ConfirmationDialog& confirmations;
+    DesktopOpener& opener;
+    Clipboard& clipboard;
+
+    static MemoryServices of(SettingsContext& context);
+};
 
 // The Memory pane: how many memories there are, the switches for using memory and learning from
 // fixes, the add form, the Find field (a search of one to three words filters the list; four
@@ -39,7 +64,7 @@ class MemoryPane : public QWidget
     Q_OBJECT
 
 public:
-    explicit MemoryPane(SettingsContext& context, QWidget* parent = nullptr);
+    explicit MemoryPane(MemoryServices services, QWidget* parent = nullptr);
     ~MemoryPane() override;
 
     // The memories the kind sections show: the search's matches, best first, or every memory
@@ -95,7 +120,7 @@ private:
     void showFailure(const QString& what, const std::optional<FileWriteError>& error);
     void addedMemory(const MemoryItem& item);
 
-    SettingsContext& m_context;
+    MemoryServices m_services;
     MemoryDraftPreview* m_draftPreview;
     QStringList m_appNames;
     std::optional<QUuid> m_editingID;
@@ -125,7 +150,7 @@ public:
     QString symbol() const override { return QStringLiteral("brain.head.profile"); }
     QString colorHex() const override { return QStringLiteral("D4A72C"); }
     QStringList keywords() const override;
-    QWidget* makeWidget(SettingsContext& context) const override { return new MemoryPane(context); }
+    QWidget* makeWidget(SettingsContext& context) const override { return new MemoryPane(MemoryServices::of(context)); }
 };
 
 } // namespace scrivlet

@@ -63,15 +63,22 @@ std::optional<QString> failureText(const QString& what, const std::optional<File
 
 } // namespace
 
-PrivacyPane::PrivacyPane(SettingsContext& context, QWidget* parent)
+PrivacyServices PrivacyServices::of(SettingsContext& context)
+{
+    AppState& state = context.state;
+    return PrivacyServices {state.prefs(), state.history(), state.stats(), state.memory(), state.providers(), state,
+        context.windows, context.confirmations};
+}
+
+PrivacyPane::PrivacyPane(PrivacyServices services, QWidget* parent)
     : QWidget(parent)
-    , m_context(context)
+    , m_services(services)
 {
     QVBoxLayout* layout = makePaneLayout(this);
     layout->addWidget(
         new PaneHeader(QStringLiteral("Privacy"), QStringLiteral("Where your words go, in plain sight.")));
     auto* flowCard = new Card(16);
-    m_flow = new PrivacyFlow(context.state);
+    m_flow = new PrivacyFlow(m_services.engines);
     flowCard->addRow(m_flow);
     layout->addWidget(flowCard);
     layout->addWidget(factsCard());
@@ -89,12 +96,11 @@ PrivacyPane::PrivacyPane(SettingsContext& context, QWidget* parent)
     m_keysFailureLine = failureLine();
     layout->addWidget(m_keysFailureLine);
 
-    AppState& state = context.state;
-    connect(&state.prefs(), &Preferences::changed, this, &PrivacyPane::refresh);
-    connect(&state.history(), &HistoryStore::recordsChanged, this, &PrivacyPane::refresh);
-    connect(&state.stats(), &StatsStore::totalFixesChanged, this, &PrivacyPane::refresh);
-    connect(&state.memory(), &MemoryStore::itemsChanged, this, &PrivacyPane::refresh);
-    connect(&state.providers(), &ProviderStore::savedKeysChanged, this, &PrivacyPane::refresh);
+    connect(&m_services.prefs, &Preferences::changed, this, &PrivacyPane::refresh);
+    connect(&m_services.history, &HistoryStore::recordsChanged, this, &PrivacyPane::refresh);
+    connect(&m_services.stats, &StatsStore::totalFixesChanged, this, &PrivacyPane::refresh);
+    connect(&m_services.memory, &MemoryStore::itemsChanged, this, &PrivacyPane::refresh);
+    connect(&m_services.providers, &ProviderStore::savedKeysChanged, this, &PrivacyPane::refresh);
     refresh();
 }
 
@@ -139,17 +145,16 @@ QWidget* PrivacyPane::historyCard()
     m_retention->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (const qint64 days : retentionChoices())
         m_retention->addItem(retentionChoiceText(days), days);
-    connect(m_retention, &QComboBox::activated, this, [this](int index) {
-        m_context.state.prefs().setHistoryRetentionDays(m_retention->itemData(index).toLongLong());
-    });
+    connect(m_retention, &QComboBox::activated, this,
+        [this](int index) { m_services.prefs.setHistoryRetentionDays(m_retention->itemData(index).toLongLong()); });
     card->addRow((new CardRow(true))->add(m_retentionText, 1)->add(m_retention));
 
     m_historyText = new RowText(QString(), QString());
     auto* counts = (new CardRow(false))->add(m_historyText, 1);
     counts->add(button(
-        QStringLiteral("Show…"), QStringLiteral("Show Recent Fixes"), [this] { m_context.windows.showHistory(); }));
+        QStringLiteral("Show…"), QStringLiteral("Show Recent Fixes"), [this] { m_services.windows.showHistory(); }));
     m_clearHistory = button(QStringLiteral("Clear Now"), QStringLiteral("Clear Recent Fixes Now"), [this] {
-        m_context.confirmations.ask(this,
+        m_services.confirmations.ask(this,
             {QStringLiteral("Clear recent fixes?"), QStringLiteral("Every saved fix is removed from this computer."),
                 QStringLiteral("Clear Recent Fixes")},
             [this] { clearHistory(); });
@@ -165,9 +170,9 @@ QWidget* PrivacyPane::memoryCard()
     m_memoryText = new RowText(QString(), QString());
     auto* row = (new CardRow(false))->add(m_memoryText, 1);
     row->add(button(QStringLiteral("Show…"), QStringLiteral("Show Memory"),
-        [this] { m_context.windows.showSettings(SettingsPane::Memory); }));
+        [this] { m_services.windows.showSettings(SettingsPane::Memory); }));
     m_clearMemory = button(QStringLiteral("Clear Now"), QStringLiteral("Clear Memory Now"), [this] {
-        m_context.confirmations.ask(this,
+        m_services.confirmations.ask(this,
             {QStringLiteral("Forget everything Scrivlet remembers?"),
                 QStringLiteral("Every memory is removed from this computer."), QStringLiteral("Forget Everything")},
             [this] { forgetAllMemories(); });
@@ -183,7 +188,7 @@ QWidget* PrivacyPane::keysCard()
     m_keysText = new RowText(QStringLiteral("Provider keys"), QString());
     auto* row = (new CardRow(false))->add(m_keysText, 1);
     m_removeKeys = button(QStringLiteral("Remove All Keys…"), QStringLiteral("Remove All Keys…"), [this] {
-        m_context.confirmations.ask(this,
+        m_services.confirmations.ask(this,
             {QStringLiteral("Remove every provider key?"),
                 QStringLiteral("They’re deleted from this computer. Providers stop working until you add a key again."),
                 QStringLiteral("Remove All Keys")},
@@ -204,29 +209,27 @@ QAbstractButton* PrivacyPane::button(const QString& title, const QString& name, 
 
 void PrivacyPane::clearHistory()
 {
-    m_historyFailure
-        = failureText(QStringLiteral("Couldn’t clear the recent fixes."), m_context.state.history().clearAll());
+    m_historyFailure = failureText(QStringLiteral("Couldn’t clear the recent fixes."), m_services.history.clearAll());
     refresh();
 }
 
 void PrivacyPane::forgetAllMemories()
 {
     m_memoryFailure
-        = failureText(QStringLiteral("Couldn’t forget your memories."), m_context.state.memory().clear(std::nullopt));
+        = failureText(QStringLiteral("Couldn’t forget your memories."), m_services.memory.clear(std::nullopt));
     refresh();
 }
 
 void PrivacyPane::removeAllKeys()
 {
-    const std::optional<SecretStoreError> error = removeAllProviderKeys(m_context.state);
+    const std::optional<SecretStoreError> error = removeAllProviderKeys(m_services.engines);
     m_keysFailure = error ? std::optional(error->message) : std::nullopt;
     refresh();
 }
 
 void PrivacyPane::refresh()
 {
-    AppState& state = m_context.state;
-    const Preferences& prefs = state.prefs();
+    const Preferences& prefs = m_services.prefs;
     const qint64 days = prefs.historyRetentionDays();
     m_retentionText->setDetail(PrivacyTexts::retentionDetail(days));
     // A period the picker does not offer (set elsewhere) selects nothing and stays as it is.
@@ -234,19 +237,19 @@ void PrivacyPane::refresh()
     m_retention->setPlaceholderText(choice < 0 ? retentionChoiceText(days) : QString());
     m_retention->setCurrentIndex(choice);
 
-    const qsizetype records = state.history().records().size();
+    const qsizetype records = m_services.history.records().size();
     m_historyText->setTitle(PrivacyTexts::recentFixesTitle(records));
-    m_historyText->setDetail(PrivacyTexts::totalFixesDetail(state.stats().totalFixes()));
+    m_historyText->setDetail(PrivacyTexts::totalFixesDetail(m_services.stats.totalFixes()));
     showFailure(m_historyFailureLine, m_historyFailure);
     m_clearHistory->setEnabled(records > 0);
 
-    const qsizetype memories = state.memory().items().size();
+    const qsizetype memories = m_services.memory.items().size();
     m_memoryText->setTitle(PrivacyTexts::memoryTitle(memories));
     m_memoryText->setDetail(PrivacyTexts::memoryDetail(prefs.learnFromFixes()));
     showFailure(m_memoryFailureLine, m_memoryFailure);
     m_clearMemory->setEnabled(memories > 0);
 
-    const qsizetype keys = state.providers().savedKeys().size();
+    const qsizetype keys = m_services.providers.savedKeys().size();
     m_keysText->setDetail(PrivacyTexts::keysDetail(keys));
     showFailure(m_keysFailureLine, m_keysFailure);
     m_removeKeys->setEnabled(keys > 0);

@@ -12,10 +12,36 @@ class QComboBox;
 
 namespace scrivlet {
 
+class AppState;
+class ConfirmationDialog;
+class HistoryStore;
+class MemoryStore;
+class Preferences;
 class PrivacyFlow;
+class ProviderStore;
 class RowText;
+class StatsStore;
 class ThemedLabel;
+class WindowOpener;
 struct SettingsContext;
+
+// What the Privacy pane reads and changes: the preferences, the recent fixes and their count, the
+// memories, the providers' saved keys, the engines (the picture of where a fix goes, and the
+// default's fallback when the keys go), the program's windows (Recent Fixes, the Memory pane) and
+// the confirmation of each clearing.
+struct PrivacyServices
+{
+    Preferences& prefs;
+    HistoryStore& history;
+    StatsStore& stats;
+    MemoryStore& memory;
+    ProviderStore& providers;
+    AppState& engines;
+    WindowOpener& windows;
+    ConfirmationDialog& confirmations;
+
+    static PrivacyServices of(SettingsContext& context);
+};
 
 // The Privacy pane: where the text of a fix goes (the app of the last fix, the default engine),
 // the program's fixed privacy facts, how long recent fixes stay, and clearing the recent fixes,
@@ -27,7 +53,7 @@ class PrivacyPane : public QWidget
     Q_OBJECT
 
 public:
-    explicit PrivacyPane(SettingsContext& context, QWidget* parent = nullptr);
+    explicit PrivacyPane(PrivacyServices services, QWidget* parent = nullptr);
 
     // The retention picker's days, in order.
     static QList<qint64> retentionChoices();
@@ -52,7 +78,7 @@ private:
     QAbstractButton* button(const QString& title, const QString& name, std::function<void()> action);
     void refresh();
 
-    SettingsContext& m_context;
+    PrivacyServices m_services;
     std::optional<QString> m_historyFailure;
     std::optional<QString> m_memoryFailure;
     std::optional<QString> m_keysFailure;
@@ -80,7 +106,10 @@ public:
     QString symbol() const override { return QStringLiteral("hand.raised.fill"); }
     QString colorHex() const override { return QStringLiteral("47AED8"); }
     QStringList keywords() const override;
-    QWidget* makeWidget(SettingsContext& context) const override { return new PrivacyPane(context); }
+    QWidget* makeWidget(SettingsContext& context) const override
+    {
+        return new PrivacyPane(PrivacyServices::of(context));
+    }
 };
 
 } // namespace scrivlet

@@ -66,15 +66,23 @@ QWidget* symbolTile(const QString& symbol, QWidget* parent)
 
 } // namespace
 
-ModelsPane::ModelsPane(SettingsContext& context, QWidget* parent)
+ModelsServices ModelsServices::of(SettingsContext& context)
+{
+    AppState& state = context.state;
+    return ModelsServices {state.models(), state.prefs(), state.systemResources(),
+        [&state](const EngineChoice& choice) { return state.isUsable(choice); }, [&state] { state.preloadModel(); },
+        context.navigation, context.confirmations, context.desktopOpener()};
+}
+
+ModelsPane::ModelsPane(ModelsServices services, QWidget* parent)
     : QWidget(parent)
-    , m_context(context)
+    , m_services(std::move(services))
 {
     setAccessibleName(QStringLiteral("Models"));
     QVBoxLayout* layout = makePaneLayout(this);
     layout->addWidget(new PaneHeader(QStringLiteral("Models"),
         QStringLiteral("Download a model once. After that it runs offline, on this computer."),
-        new ModelSourceSwitch(context.navigation)));
+        new ModelSourceSwitch(m_services.navigation)));
     // The on-device model is not offered on this system: its section is left out.
     layout->addWidget(new SectionLabel(QStringLiteral("Open models · run with llama.cpp")));
     layout->addWidget(makeListSection());
@@ -84,11 +92,11 @@ ModelsPane::ModelsPane(SettingsContext& context, QWidget* parent)
     layout->addWidget(makeMemoryCard());
     layout->addStretch(1);
 
-    LocalModelStore& models = context.state.models();
+    LocalModelStore& models = m_services.models;
     connect(&models, &LocalModelStore::customModelsChanged, this, &ModelsPane::rebuildRows);
     connect(&models, &LocalModelStore::statesChanged, this, &ModelsPane::refresh);
     connect(&models, &LocalModelStore::loadedPathChanged, this, &ModelsPane::refresh);
-    connect(&context.state.prefs(), &Preferences::changed, this, &ModelsPane::refresh);
+    connect(&m_services.prefs, &Preferences::changed, this, &ModelsPane::refresh);
     rebuildRows();
 }
 
@@ -104,7 +112,7 @@ void ModelsPane::rebuildRows()
     for (ModelRow* row : std::as_const(m_rows))
         delete row->parentWidget();
     m_rows.clear();
-    const LocalModelStore& models = m_context.state.models();
+    const LocalModelStore& models = m_services.models;
     const QList<LocalModelInfo> all = models.catalog() + models.customModels();
     for (qsizetype index = 0; index < all.size(); ++index) {
         const LocalModelInfo& model = all.at(index);
@@ -116,12 +124,12 @@ void ModelsPane::rebuildRows()
         m_rows.append(row);
         const QString id = model.id;
         connect(row, &ModelRow::makeDefault, this, [this, id] {
-            m_context.state.prefs().setDefaultEngine(EngineChoice::local(id));
-            m_context.state.preloadModel();
+            m_services.prefs.setDefaultEngine(EngineChoice::local(id));
+            m_services.preloadModel();
         });
-        connect(row, &ModelRow::download, this, [this, id] { m_context.state.models().download(id); });
-        connect(row, &ModelRow::pause, this, [this, id] { m_context.state.models().pause(id); });
-        connect(row, &ModelRow::cancel, this, [this, id] { m_context.state.models().cancelDownload(id); });
+        connect(row, &ModelRow::download, this, [this, id] { m_services.models.download(id); });
+        connect(row, &ModelRow::pause, this, [this, id] { m_services.models.pause(id); });
+        connect(row, &ModelRow::cancel, this, [this, id] { m_services.models.cancelDownload(id); });
         connect(row, &ModelRow::deleteRequested, this, [this, model] { askToDelete(model); });
     }
     refresh();
@@ -129,9 +137,9 @@ void ModelsPane::rebuildRows()
 
 void ModelsPane::refresh()
 {
-    const LocalModelStore& models = m_context.state.models();
-    const std::optional<EngineChoice>& choice = m_context.state.prefs().defaultEngine();
-    const qint64 memory = m_context.state.systemResources().physicalMemoryBytes();
+    const LocalModelStore& models = m_services.models;
+    const std::optional<EngineChoice>& choice = m_services.prefs.defaultEngine();
+    const qint64 memory = m_services.systemResources.physicalMemoryBytes();
     for (ModelRow* row : std::as_const(m_rows)) {
         const std::optional<LocalModelInfo> model = models.model(row->modelID());
         if (!model)
@@ -173,8 +181,8 @@ void ModelsPane::askToDelete(const LocalModelInfo& model)
         .destructiveLabel = model.isCustom ? QStringLiteral("Remove from List") : QStringLiteral("Delete Model"),
     };
     const QString id = model.id;
-    QPointer<LocalModelStore> store(&m_context.state.models());
-    m_context.confirmations.ask(this, request, [store, id] {
+    QPointer<LocalModelStore> store(&m_services.models);
+    m_services.confirmations.ask(this, request, [store, id] {
         // The store unloads the model first when it is in memory; the row follows its state.
         if (store)
             store->deleteModel(id);
@@ -194,7 +202,7 @@ QWidget* ModelsPane::makeAddFileRow()
     connect(add, &QAbstractButton::clicked, this, &ModelsPane::addModelFile);
     m_addFile = add;
     layout->addWidget(add);
-    const int gigabytes = physicalMemoryGB(m_context.state.systemResources().physicalMemoryBytes());
+    const int gigabytes = physicalMemoryGB(m_services.systemResources.physicalMemoryBytes());
     m_memoryNote = new ThemedLabel(
         QStringLiteral("This computer has %1 GB of memory.").arg(gigabytes), systemFont(11.5), muted, row);
     layout->addWidget(m_memoryNote);
@@ -208,10 +216,10 @@ void ModelsPane::addModelFile()
         this, {.title = QStringLiteral("Choose a GGUF model"), .nameFilter = QStringLiteral("GGUF model (*.gguf)")});
     if (!file)
         return;
-    const std::optional<LocalModelInfo> added = m_context.state.models().addCustomModel(*file);
+    const std::optional<LocalModelInfo> added = m_services.models.addCustomModel(*file);
     // A file the store refuses changes nothing, and says nothing.
-    if (added && !m_context.state.prefs().defaultEngine())
-        m_context.state.prefs().setDefaultEngine(EngineChoice::local(added->id));
+    if (added && !m_services.prefs.defaultEngine())
+        m_services.prefs.setDefaultEngine(EngineChoice::local(added->id));
 }
 
 QWidget* ModelsPane::makeStorageLine()
@@ -228,10 +236,8 @@ QWidget* ModelsPane::makeStorageLine()
     row->add(m_free);
     auto* show = new AccentButton(QStringLiteral("Show in file manager"), false, row);
     show->setAccessibleName(QStringLiteral("Show in file manager"));
-    connect(show, &QAbstractButton::clicked, this, [this] {
-        DesktopOpener& opener = m_context.desktopOpener();
-        opener.revealFiles({m_context.state.models().directory()});
-    });
+    connect(show, &QAbstractButton::clicked, this,
+        [this] { m_services.opener.revealFiles({m_services.models.directory()}); });
     m_showFolder = show;
     row->add(show);
     card->addRow(row);
@@ -240,7 +246,7 @@ QWidget* ModelsPane::makeStorageLine()
 
 void ModelsPane::refreshStorage()
 {
-    const LocalModelStore& models = m_context.state.models();
+    const LocalModelStore& models = m_services.models;
     QList<StorageBar::Entry> entries;
     qint64 used = 0;
     for (const auto& [model, bytes] : models.downloadedFileSizes()) {
@@ -268,9 +274,8 @@ QWidget* ModelsPane::makeMemoryCard()
     m_keepLoaded->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (const auto& [label, minutes] : keepLoadedChoices())
         m_keepLoaded->addItem(label, QVariant::fromValue(minutes));
-    connect(m_keepLoaded, &QComboBox::activated, this, [this](int index) {
-        m_context.state.prefs().setKeepModelLoadedMinutes(m_keepLoaded->itemData(index).toLongLong());
-    });
+    connect(m_keepLoaded, &QComboBox::activated, this,
+        [this](int index) { m_services.prefs.setKeepModelLoadedMinutes(m_keepLoaded->itemData(index).toLongLong()); });
     keep->add(m_keepLoaded);
     card->addRow(keep);
 
@@ -280,7 +285,7 @@ QWidget* ModelsPane::makeMemoryCard()
         1);
     m_loadAtLaunch = new Switch(QStringLiteral("Load the default model at launch"), launch);
     connect(m_loadAtLaunch, &QAbstractButton::clicked, this,
-        [this](bool on) { m_context.state.prefs().setLoadModelAtLaunch(on); });
+        [this](bool on) { m_services.prefs.setLoadModelAtLaunch(on); });
     launch->add(m_loadAtLaunch);
     card->addRow(launch);
 
@@ -293,7 +298,7 @@ QWidget* ModelsPane::makeMemoryCard()
     loaded->add(m_unload);
     m_load = new AccentButton(QStringLiteral("Load Now"), false, loaded);
     m_load->setAccessibleName(QStringLiteral("Load Now"));
-    connect(m_load, &QAbstractButton::clicked, this, [this] { m_context.state.preloadModel(); });
+    connect(m_load, &QAbstractButton::clicked, this, [this] { m_services.preloadModel(); });
     loaded->add(m_load);
     card->addRow(loaded);
     return card;
@@ -301,7 +306,7 @@ QWidget* ModelsPane::makeMemoryCard()
 
 void ModelsPane::refreshMemoryCard()
 {
-    const Preferences& prefs = m_context.state.prefs();
+    const Preferences& prefs = m_services.prefs;
     const qint64 minutes = prefs.keepModelLoadedMinutes();
     const int index = m_keepLoaded->findData(QVariant::fromValue(minutes));
     if (index >= 0) {
@@ -313,7 +318,7 @@ void ModelsPane::refreshMemoryCard()
     }
     m_loadAtLaunch->setChecked(prefs.loadModelAtLaunch());
 
-    const LocalModelStore& models = m_context.state.models();
+    const LocalModelStore& models = m_services.models;
     std::optional<LocalModelInfo> loaded;
     if (models.loadedPath()) {
         for (const LocalModelInfo& model : models.catalog() + models.customModels()) {
@@ -332,7 +337,7 @@ void ModelsPane::refreshMemoryCard()
     }
     const std::optional<EngineChoice>& choice = prefs.defaultEngine();
     m_unload->setVisible(loaded.has_value());
-    m_load->setVisible(!loaded && choice && choice->isLocal() && m_context.state.isUsable(*choice));
+    m_load->setVisible(!loaded && choice && choice->isLocal() && m_services.isUsable(*choice));
 }
 
 void ModelsPane::showEvent(QShowEvent* event)
@@ -340,7 +345,7 @@ void ModelsPane::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     // Files added or removed outside the program show their true state, and the free space is
     // read again.
-    m_context.state.models().refreshStates();
+    m_services.models.refreshStates();
     refresh();
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "model/EngineChoice.h"
 #include "settings/common/SettingsPage.h"
 
 #include <QWidget>
+
+#include <functional>
 
 class QAbstractButton;
 class QComboBox;
@@ -12,12 +15,36 @@ class QVBoxLayout;
 namespace scrivlet {
 
 class Card;
+class ConfirmationDialog;
+class DesktopOpener;
+class LocalModelStore;
 class ModelRow;
+class Preferences;
 class RowText;
+class SettingsNavigation;
 class StorageBar;
 class Switch;
+class SystemResources;
 struct LocalModelInfo;
 struct SettingsContext;
+
+// What the Models pane reads and changes: the local models, the preferences, the computer's memory
+// and disk, whether the default can run and its preload, the window's navigation (the
+// source switch), the confirmation of a removal, and the desktop's opener of the models folder.
+struct ModelsServices
+{
+    LocalModelStore& models;
+    Preferences& prefs;
+    SystemResources& systemResources;
+    // Whether a choice can run now, and the background load of the default local model.
+    std::function<bool(const EngineChoice&)> isUsable;
+    std::function<void()> preloadModel;
+    SettingsNavigation& navigation;
+    ConfirmationDialog& confirmations;
+    DesktopOpener& opener;
+
+    static ModelsServices of(SettingsContext& context);
+};
 
 // The Models pane: every local model (the catalog's downloads, then the files the user added) with
 // its download controls and the default-model radio, a way to add a GGUF file, the disk space the
@@ -28,7 +55,7 @@ class ModelsPane : public QWidget
     Q_OBJECT
 
 public:
-    explicit ModelsPane(SettingsContext& context, QWidget* parent = nullptr);
+    explicit ModelsPane(ModelsServices services, QWidget* parent = nullptr);
 
     // For tests.
     QList<ModelRow*> rows() const;
@@ -61,7 +88,7 @@ private:
     void refreshMemoryCard();
     void askToDelete(const LocalModelInfo& model);
 
-    SettingsContext& m_context;
+    ModelsServices m_services;
     Card* m_list = nullptr;
     QList<ModelRow*> m_rows;
     QAbstractButton* m_addFile = nullptr;
@@ -86,7 +113,7 @@ public:
     QString symbol() const override { return QStringLiteral("cpu.fill"); }
     QString colorHex() const override { return QStringLiteral("3FB38A"); }
     QStringList keywords() const override;
-    QWidget* makeWidget(SettingsContext& context) const override { return new ModelsPane(context); }
+    QWidget* makeWidget(SettingsContext& context) const override { return new ModelsPane(ModelsServices::of(context)); }
 };
 
 } // namespace scrivlet

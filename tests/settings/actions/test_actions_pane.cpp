@@ -94,7 +94,7 @@ class TestActionsPane : public QObject
     void openPane()
     {
         m_window.reset();
-        m_pane = new ActionsPane(m_scene->context);
+        m_pane = new ActionsPane(ActionsServices::of(m_scene->context));
         m_window = SettingsScene::window(m_pane, QSize(980, 900));
     }
 

@@ -47,7 +47,7 @@ private slots:
     void aClickWritesTheModeOrTheTheme()
     {
         SettingsScene scene;
-        auto* pane = new AppearancePane(scene.context);
+        auto* pane = new AppearancePane(AppearanceServices::of(scene.context));
         const auto window = SettingsScene::window(pane);
         Preferences& prefs = scene.state.prefs();
         QCOMPARE(pane->modeOptions().size(), 3);
@@ -77,7 +77,7 @@ private slots:
     {
         SettingsScene scene;
         scene.state.prefs().setThemeID(QStringLiteral("neon"));
-        auto* pane = new AppearancePane(scene.context);
+        auto* pane = new AppearancePane(AppearanceServices::of(scene.context));
         const auto window = SettingsScene::window(pane);
         for (ThemeOption* option : pane->themeOptions())
             QVERIFY(!option->isChecked());
@@ -86,7 +86,7 @@ private slots:
     void thePreviewChangesNoSetting()
     {
         SettingsScene scene;
-        auto* pane = new AppearancePane(scene.context);
+        auto* pane = new AppearancePane(AppearanceServices::of(scene.context));
         const auto window = SettingsScene::window(pane);
         QSignalSpy changes(&scene.state.prefs(), &Preferences::changed);
         Switch* sound = pane->preview()->soundSwitch();
@@ -125,7 +125,7 @@ private slots:
         SCRIVLET_PICTURES_ONLY();
         SettingsScene scene;
         scene.state.prefs().setThemeID(QStringLiteral("sky"));
-        auto* pane = new AppearancePane(scene.context);
+        auto* pane = new AppearancePane(AppearanceServices::of(scene.context));
         const auto window = SettingsScene::window(pane, QSize(760, 1000));
         writeLightAndDarkScreenshots(*window, QStringLiteral("appearance-pane"));
         Theme::shared().setThemeID(QStringLiteral("rose"));

@@ -56,7 +56,7 @@ struct AppsScene : SettingsScene
 
     AppsPane& open()
     {
-        pane = new AppsPane(context);
+        pane = new AppsPane(AppsServices::of(context));
         window = SettingsScene::window(pane);
         return *pane;
     }

@@ -49,7 +49,7 @@ private slots:
     void controlsWriteTheirSettingOnTheUsersAction()
     {
         SettingsScene scene;
-        auto* pane = new GeneralPane(scene.context);
+        auto* pane = new GeneralPane(GeneralServices::of(scene.context));
         const auto window = SettingsScene::window(pane);
         Preferences& prefs = scene.state.prefs();
 
@@ -80,7 +80,7 @@ private slots:
     void theModelRowDescribesAUsableDefault()
     {
         SettingsScene scene;
-        auto* pane = new GeneralPane(scene.context);
+        auto* pane = new GeneralPane(GeneralServices::of(scene.context));
         const auto window = SettingsScene::window(pane);
         QVERIFY(rowText(*pane, QStringLiteral("No model yet")));
         QCOMPARE(rowText(*pane, QStringLiteral("No model yet"))->detail(),
@@ -103,7 +103,7 @@ private slots:
     {
         SettingsScene scene;
         scene.autostart.enabled = true;
-        auto* pane = new GeneralPane(scene.context);
+        auto* pane = new GeneralPane(GeneralServices::of(scene.context));
         const auto window = SettingsScene::window(pane);
         auto* login = named<Switch>(*pane, QStringLiteral("Open at login"));
         QVERIFY(login->isChecked());
@@ -133,7 +133,7 @@ private slots:
     void thePermissionRowFollowsTheMonitor()
     {
         SettingsScene scene;
-        auto* pane = new GeneralPane(scene.context);
+        auto* pane = new GeneralPane(GeneralServices::of(scene.context));
         const auto window = SettingsScene::window(pane);
         QCOMPARE(rowText(*pane, QStringLiteral("Accessibility"))->detail(),
             QStringLiteral("Allowed. Used only when you press a shortcut."));
@@ -166,7 +166,7 @@ private slots:
         scene.fake.accessibility.setEnabledQuietly(false);
         scene.state.permissions().refresh();
         QTRY_VERIFY(!scene.state.permissions().isTrusted());
-        auto* pane = new GeneralPane(scene.context);
+        auto* pane = new GeneralPane(GeneralServices::of(scene.context));
         const auto window = SettingsScene::window(pane);
         QCOMPARE(rowText(*pane, QStringLiteral("Accessibility"))->detail(), AccessibilityAlert::busUnavailable());
         QVERIFY(AccessibilityAlert::busUnavailable().contains(QStringLiteral("accessibility bus is not available")));
@@ -179,7 +179,7 @@ private slots:
     {
         SCRIVLET_PICTURES_ONLY();
         SettingsScene scene;
-        auto* pane = new GeneralPane(scene.context);
+        auto* pane = new GeneralPane(GeneralServices::of(scene.context));
         const auto window = SettingsScene::window(pane, QSize(760, 1100));
         writeLightAndDarkScreenshots(*window, QStringLiteral("general-pane"));
     }

@@ -65,7 +65,7 @@ private slots:
             5, StoredKeyCodes::controlMask | StoredKeyCodes::altMask, GlobalShortcuts::inUseStatus);
         setFailures(scene, *scene.state.prefs().paletteShortcut());
 
-        auto* pane = new ShortcutsPane(scene.context);
+        auto* pane = new ShortcutsPane(ShortcutsServices::of(scene.context));
         const auto window = SettingsScene::window(pane);
         QCOMPARE(pane->findChildren<ShortcutRecorder*>().size(), scene.state.actions().actions().size() + 1);
 
@@ -89,7 +89,7 @@ private slots:
     void recordersWriteThroughTheStores()
     {
         SettingsScene scene;
-        auto* pane = new ShortcutsPane(scene.context);
+        auto* pane = new ShortcutsPane(ShortcutsServices::of(scene.context));
         const auto window = SettingsScene::window(pane);
         ShortcutRecorder* fix = recorder(*pane, QStringLiteral("Fix spelling & grammar"));
         fix->startRecording();
@@ -124,7 +124,7 @@ private slots:
     void newActionOpensItInTheActionsPane()
     {
         SettingsScene scene;
-        auto* pane = new ShortcutsPane(scene.context);
+        auto* pane = new ShortcutsPane(ShortcutsServices::of(scene.context));
         const auto window = SettingsScene::window(pane);
         const qsizetype before = scene.state.actions().actions().size();
         for (QAbstractButton* button : pane->findChildren<QAbstractButton*>()) {
@@ -139,7 +139,7 @@ private slots:
     void theChoicesWriteTheirSettings()
     {
         SettingsScene scene;
-        auto* pane = new ShortcutsPane(scene.context);
+        auto* pane = new ShortcutsPane(ShortcutsServices::of(scene.context));
         const auto window = SettingsScene::window(pane);
         for (RadioMark* mark : pane->findChildren<RadioMark*>()) {
             if (mark->accessibleName() == QStringLiteral("Replace right away"))
@@ -157,7 +157,7 @@ private slots:
         SCRIVLET_PICTURES_ONLY();
         SettingsScene scene;
         setFailures(scene, *scene.state.prefs().paletteShortcut());
-        auto* pane = new ShortcutsPane(scene.context);
+        auto* pane = new ShortcutsPane(ShortcutsServices::of(scene.context));
         const auto window = SettingsScene::window(pane, QSize(760, 900));
         writeLightAndDarkScreenshots(*window, QStringLiteral("shortcuts-pane"));
     }

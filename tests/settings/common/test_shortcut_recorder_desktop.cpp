@@ -94,7 +94,7 @@ private slots:
     {
         DesktopScene scene;
         QVERIFY(scene.realHotKeys.failures().isEmpty());
-        auto* pane = new ShortcutsPane(scene.real);
+        auto* pane = new ShortcutsPane(ShortcutsServices::of(scene.real));
         const auto window = SettingsScene::window(pane, QSize(760, 900));
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));

@@ -132,7 +132,7 @@ class TestMemoryPane : public QObject
     void showPane()
     {
         m_window.reset();
-        m_pane = new MemoryPane(m_scene->context);
+        m_pane = new MemoryPane(MemoryServices::of(m_scene->context));
         m_window = SettingsScene::window(m_pane, QSize(980, 1400));
     }
 

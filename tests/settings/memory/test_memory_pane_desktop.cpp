@@ -88,7 +88,7 @@ private slots:
         m_scene = std::make_unique<SettingsScene>();
         memory().add(QStringLiteral("I lead design at Corvala."), MemoryKind::About, std::nullopt, false);
         memory().add(QStringLiteral("My cat is called Miso."), MemoryKind::About, std::nullopt, false);
-        m_pane = new MemoryPane(m_scene->context);
+        m_pane = new MemoryPane(MemoryServices::of(m_scene->context));
         m_window = SettingsScene::window(m_pane, QSize(980, 1000));
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         m_window->activateWindow();

@@ -43,7 +43,7 @@ struct PrivacyScene
 
     PrivacyPane& open()
     {
-        pane = new PrivacyPane(scene.context);
+        pane = new PrivacyPane(PrivacyServices::of(scene.context));
         window = SettingsScene::window(pane, QSize(760, 1180));
         return *pane;
     }

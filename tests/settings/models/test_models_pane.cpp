@@ -97,7 +97,7 @@ class TestModelsPane : public QObject
             locations.sleepInhibitor = &m_inhibitor;
         }});
         m_scene->context.opener = &m_opener;
-        m_pane = new ModelsPane(m_scene->context);
+        m_pane = new ModelsPane(ModelsServices::of(m_scene->context));
         m_window = SettingsScene::window(m_pane);
     }
 

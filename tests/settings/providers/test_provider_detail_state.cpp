@@ -147,7 +147,7 @@ private slots:
             response.body.first().delay = 200ms;
             return response;
         });
-        auto detail = std::make_unique<ProviderDetailState>(*m_scene->state, "ollama");
+        auto detail = std::make_unique<ProviderDetailState>(ProviderStores::of(*m_scene->state), "ollama");
         const qsizetype before = m_server.requests().size();
         detail->appear(); // no key needed: a quiet listing
         QVERIFY(detail->isLoadingModels());
@@ -224,7 +224,7 @@ private slots:
             "Bearer sk-proj-abcdefghijklmnopqrstuvwxyz0123456789WXYZ");
 
         // A second provider's key leaves the default alone.
-        ProviderDetailState other(*m_scene->state, addedAPI());
+        ProviderDetailState other(ProviderStores::of(*m_scene->state), addedAPI());
         other.setKeyDraft("office");
         other.saveKey();
         QCOMPARE(m_scene->state->prefs().defaultEngine(), std::optional(EngineChoice::provider("openai", "")));
@@ -258,7 +258,7 @@ private slots:
         QCOMPARE(detail.testState().kind, TestKind::Idle);
 
         const QString id = addedAPI();
-        ProviderDetailState added(*m_scene->state, id);
+        ProviderDetailState added(ProviderStores::of(*m_scene->state), id);
         QVERIFY(added.isConfigured()); // the key is optional
         added.setModelText(QString());
         QVERIFY(!added.isConfigured());

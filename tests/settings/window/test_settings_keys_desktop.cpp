@@ -170,7 +170,7 @@ private slots:
         QTRY_VERIFY(chosen->hasFocus());
         press(QStringLiteral("Right"));
         QTRY_VERIFY(!chosen->hasFocus());
-        QTRY_VERIFY(symbols->selectedSymbol() != before);
+        QTRY_VERIFY(keys.scene.state.actions().actions().first().symbol != before);
         auto* focused = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
         QVERIFY(focused && symbols->isAncestorOf(focused));
         QTRY_VERIFY(focused->isChecked());
