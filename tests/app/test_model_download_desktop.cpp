@@ -3,8 +3,7 @@
 // goes silent and is given up as offline after the stall limit, is taken up again from what
 // arrived, and is checked against the catalog's digest when complete. The mirror serves a made-up
 // file, so the check finds it damaged and nothing is installed.
-#include "core/UserDefaults.h"
-#include "model/Preferences.h"
+#include "ProgramOnDesktop.h"
 #include "platform/Desktop.h"
 #include "platform/TextTargetApp.h"
 #include "support/LoopbackFileServer.h"
@@ -106,14 +105,7 @@ private slots:
         // Slow enough to pause halfway: 64 KiB every 20 ms.
         m_server->setDelayPerPiece(std::chrono::milliseconds(20));
 
-        const QString configFolder
-            = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Scrivlet");
-        QVERIFY(QDir().mkpath(configFolder));
-        UserDefaults defaults(configFolder + QStringLiteral("/defaults.json"));
-        Preferences prefs(defaults);
-        prefs.setHasCompletedOnboarding(true);
-        prefs.setCheckForUpdates(false);
-        defaults.flush();
+        scrivlet::testing::settleProgramSettings();
     }
 
     void cleanupTestCase()
