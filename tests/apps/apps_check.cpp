@@ -26,6 +26,7 @@
 #include "support/DesktopDriving.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/SettingsFiles.h"
+#include "ui/KeyboardHandover.h"
 
 #include <QApplication>
 #include <QDir>
@@ -237,8 +238,9 @@ public:
 
         AppState& state = *m_state;
         Desktop& desktop = Desktop::system();
+        m_handover = std::make_unique<KeyboardHandover>(desktop);
         m_panels = std::make_unique<DesktopFixPanels>(
-            state.actions(), state.prefs(), [] { return std::nullopt; }, &desktop.keyboardHold);
+            state.actions(), state.prefs(), [] { return std::nullopt; }, m_handover.get());
         m_coordinator = std::make_unique<FixCoordinator>(FixCoordinator::Services {state, TextBridge::shared(),
             desktop.workspace, desktop.clipboard, HotKeyCenter::shared(), m_feedback, *m_panels, EventSounds::system(),
             SleepInhibitor::system(), [&state](const EngineChoice& choice) { return state.makeEngine(choice); }});
@@ -562,6 +564,7 @@ private:
     std::unique_ptr<UserDefaults> m_defaults;
     std::unique_ptr<AppState> m_state;
     WatchedFeedback m_feedback;
+    std::unique_ptr<KeyboardHandover> m_handover;
     std::unique_ptr<DesktopFixPanels> m_panels;
     std::unique_ptr<FixCoordinator> m_coordinator;
     QProcess m_app;
