@@ -27,9 +27,6 @@
 #include "ui/KeyboardHandover.h"
 
 #include <QApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,16 +39,6 @@ using scrivlet::testing::SettingsFiles;
 namespace {
 
 constexpr int generousTimeout = 30000;
-
-// Switches the session's accessibility bus the way a desktop's settings would.
-bool setBusEnabled(bool enabled)
-{
-    QDBusMessage set = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
-    set << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
-        << QVariant::fromValue(QDBusVariant(enabled));
-    return QDBusConnection::sessionBus().call(set).type() == QDBusMessage::ReplyMessage;
-}
 
 // The accessibility alert while it is on screen.
 QMessageBox* visibleAlert()
@@ -139,9 +126,7 @@ private:
     std::unique_ptr<UserDefaults> m_defaults;
     std::unique_ptr<AppState> m_state;
     std::unique_ptr<AnsweredFeedback> m_feedback;
-    std::unique_ptr<KeyboardHandover> m_handover;
-    std::unique_ptr<DesktopFixPanels> m_panels;
-    std::unique_ptr<FixCoordinator> m_coordinator;
+    DesktopFixPipeline m_pipeline;
 
     TextTargetApp& target(const QString& toolkit)
     {
@@ -189,24 +174,14 @@ private slots:
         QVERIFY(added);
         m_state->prefs().setDefaultEngine(EngineChoice::local(added->id));
 
-        AppState& state = *m_state;
-        Desktop& desktop = Desktop::system();
-        m_handover = std::make_unique<KeyboardHandover>(desktop);
-        m_feedback = std::make_unique<AnsweredFeedback>(m_handover.get());
-        m_panels = std::make_unique<DesktopFixPanels>(
-            state.actions(), state.prefs(), [] { return std::nullopt; }, m_handover.get());
-        m_coordinator = std::make_unique<FixCoordinator>(FixCoordinator::Services {state, TextBridge::shared(),
-            desktop.workspace, desktop.clipboard, HotKeyCenter::shared(), *m_feedback, *m_panels, EventSounds::system(),
-            SleepInhibitor::system(), [&state](const EngineChoice& choice) { return state.makeEngine(choice); }});
-        m_coordinator->registerShortcuts();
-        QVERIFY(m_coordinator->shortcutFailures().isEmpty());
+        m_feedback = std::make_unique<AnsweredFeedback>(&m_pipeline.makeHandover());
+        QVERIFY(m_pipeline.start(*m_state, *m_feedback));
     }
 
     void cleanupTestCase()
     {
-        setBusEnabled(true);
-        HotKeyCenter::shared().unregisterAll();
-        m_coordinator.reset();
+        setAccessibilityBusEnabled(true);
+        m_pipeline.stop();
     }
 
     // Typing starts with no pause after the palette's shortcut, again and again: every key goes to
@@ -235,8 +210,8 @@ private slots:
             xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0"),
                 QStringLiteral("ctrl+alt+space"), QStringLiteral("type"), QStringLiteral("--delay"),
                 QStringLiteral("0"), QStringLiteral("sho")});
-            QTRY_VERIFY_WITH_TIMEOUT(m_panels->isPaletteVisible(), generousTimeout);
-            PaletteController& palette = *m_panels->paletteController();
+            QTRY_VERIFY_WITH_TIMEOUT(m_pipeline.panels->isPaletteVisible(), generousTimeout);
+            PaletteController& palette = *m_pipeline.panels->paletteController();
             const bool typed = waitUnlessTargetChanges(
                 app, QStringLiteral("line"), [&] { return palette.view() && palette.view()->query() == u"short"; });
             QVERIFY2(typed,
@@ -244,7 +219,7 @@ private slots:
             QVERIFY(palette.view()->capture());
             QCOMPARE(palette.view()->capture()->text, QStringLiteral("teh"));
             xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-            QTRY_VERIFY_WITH_TIMEOUT(!m_panels->isPaletteVisible(), generousTimeout);
+            QTRY_VERIFY_WITH_TIMEOUT(!m_pipeline.panels->isPaletteVisible(), generousTimeout);
             QVERIFY(app.waitUntilInFront(generousTimeout));
         }
         QCOMPARE(app.text(QStringLiteral("line")), std::optional(sentence));
@@ -257,14 +232,16 @@ private slots:
         m_state->prefs().setReplaceMode(ReplaceMode::Preview);
         const QString text = QStringLiteral("first line\nsecond line");
         QVERIFY(m_gtk.setWithFocus(QStringLiteral("editor"), text, 11, 22));
-        KeysOnAppearance escape({0xff1b}, [this](QWidget* window) { return window == m_panels->previewPanel(); });
+        KeysOnAppearance escape(
+            {0xff1b}, [this](QWidget* window) { return window == m_pipeline.panels->previewPanel(); });
         for (int attempt = 1; attempt <= 20; ++attempt) {
             QVERIFY(m_gtk.waitUntilInFront(generousTimeout));
             escape.arm();
             xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+g")});
             QTRY_VERIFY_WITH_TIMEOUT(escape.typed(), generousTimeout);
-            QVERIFY2(waitUnlessTargetChanges(m_gtk, QStringLiteral("editor"),
-                         [this] { return !m_panels->isPreviewVisible() && !m_coordinator->session(); }),
+            QVERIFY2(
+                waitUnlessTargetChanges(m_gtk, QStringLiteral("editor"),
+                    [this] { return !m_pipeline.panels->isPreviewVisible() && !m_pipeline.coordinator->session(); }),
                 qPrintable(QStringLiteral("try %1").arg(attempt)));
         }
         QCOMPARE(m_gtk.text(QStringLiteral("editor")), std::optional(text));
@@ -277,7 +254,7 @@ private slots:
     {
         const QString text = QStringLiteral("first line\nsecond line");
         QVERIFY(m_gtk.setWithFocus(QStringLiteral("editor"), text, 11, 11));
-        QVERIFY(setBusEnabled(false));
+        QVERIFY(setAccessibilityBusEnabled(false));
         QTRY_VERIFY_WITH_TIMEOUT(!Desktop::system().accessibility.isEnabled(), generousTimeout);
         QWidget settings;
         settings.setWindowTitle(QStringLiteral("Scrivlet Settings"));
@@ -303,7 +280,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!visibleAlert(), generousTimeout);
         }
         QCOMPARE(m_gtk.text(QStringLiteral("editor")), std::optional(text));
-        QVERIFY(setBusEnabled(true));
+        QVERIFY(setAccessibilityBusEnabled(true));
         QTRY_VERIFY_WITH_TIMEOUT(Desktop::system().accessibility.isEnabled(), generousTimeout);
     }
 };
