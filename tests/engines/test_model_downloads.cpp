@@ -4,6 +4,7 @@
 #include "core/UserDefaults.h"
 #include "engines/LlamaRuntime.h"
 #include "engines/LocalModelStore.h"
+#include "engines/ModelDownload.h"
 #include "platform/fake/FakeSleepInhibitor.h"
 #include "platform/fake/FakeSystemResources.h"
 #include "support/LoopbackFileServer.h"
@@ -11,6 +12,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,10 +27,58 @@ using State = LocalModelStore::State;
 using Kind = State::Kind;
 
 Q_DECLARE_METATYPE(std::optional<qint64>)
+Q_DECLARE_METATYPE(ModelDownloadFailure::Kind)
 
 namespace {
 
 constexpr qint64 fileSize = 2 * 1024 * 1024;
+
+// A request that fails as the network layer fails it when no server can be reached at all: no
+// answer, only the error.
+class UnreachedReply : public QNetworkReply
+{
+public:
+    UnreachedReply(const QNetworkRequest& request, NetworkError error, QObject* parent)
+        : QNetworkReply(parent)
+    {
+        setRequest(request);
+        setUrl(request.url());
+        setOperation(QNetworkAccessManager::GetOperation);
+        open(QIODevice::ReadOnly);
+        QMetaObject::invokeMethod(
+            this,
+            [this, error] {
+                setError(error, QStringLiteral("Host %1 not reached").arg(url().host()));
+                emit errorOccurred(error);
+                setFinished(true);
+                emit finished();
+            },
+            Qt::QueuedConnection);
+    }
+
+    void abort() override { }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+};
+
+// The network as a computer without a connection meets it: every request fails with `error`.
+class UnreachingNetwork : public QNetworkAccessManager
+{
+public:
+    explicit UnreachingNetwork(QNetworkReply::NetworkError error)
+        : m_error(error)
+    { }
+
+protected:
+    QNetworkReply* createRequest(Operation, const QNetworkRequest& request, QIODevice*) override
+    {
+        return new UnreachedReply(request, m_error, this);
+    }
+
+private:
+    QNetworkReply::NetworkError m_error;
+};
 
 } // namespace
 
@@ -387,6 +439,39 @@ private slots:
         QVERIFY(installedFileIsTheServedOne());
         QCOMPARE(m_server->rangeHeaders(),
             (QList<QByteArray> {QByteArray(), "bytes=" + QByteArray::number(fileSize / 2) + "-"}));
+    }
+
+    // "Offline" is for a network that is down: no name can be looked up, no route found. A server
+    // that refuses the connection is reached, and says so in the transport's words.
+    void aTransferWithoutANetworkFailsAsOffline_data()
+    {
+        QTest::addColumn<QNetworkReply::NetworkError>("error");
+        QTest::addColumn<ModelDownloadFailure::Kind>("kind");
+        QTest::newRow("no name looked up") << QNetworkReply::HostNotFoundError << ModelDownloadFailure::Kind::Offline;
+        QTest::newRow("no network session")
+            << QNetworkReply::NetworkSessionFailedError << ModelDownloadFailure::Kind::Offline;
+        QTest::newRow("the network failed for now")
+            << QNetworkReply::TemporaryNetworkFailureError << ModelDownloadFailure::Kind::Offline;
+        QTest::newRow("refused by the server")
+            << QNetworkReply::ConnectionRefusedError << ModelDownloadFailure::Kind::Broken;
+    }
+
+    void aTransferWithoutANetworkFailsAsOffline()
+    {
+        QFETCH(QNetworkReply::NetworkError, error);
+        QFETCH(ModelDownloadFailure::Kind, kind);
+        UnreachingNetwork network(error);
+        ModelDownload download(network, QUrl(m_server->url()), waitingFile());
+        download.setExpectedSize(fileSize);
+        QSignalSpy failed(&download, &ModelDownload::failed);
+        QSignalSpy finished(&download, &ModelDownload::finished);
+        download.start();
+        QTRY_COMPARE(failed.size(), 1);
+        const auto failure = failed.first().first().value<ModelDownloadFailure>();
+        QCOMPARE(failure.kind, kind);
+        QCOMPARE(failure.resume, std::nullopt);
+        QVERIFY(finished.isEmpty());
+        QCOMPARE(m_server->requestCount(), 0);
     }
 
     // A server that announces another size than the catalog pins has another file: the transfer is
