@@ -198,6 +198,12 @@ ShortcutRecorder::~ShortcutRecorder()
     stopRecording();
 }
 
+void ShortcutRecorder::setOwnerName(const QString& name)
+{
+    m_remove->setAccessibleName(
+        name.isEmpty() ? QStringLiteral("Remove shortcut") : QStringLiteral("Remove shortcut for ") + name);
+}
+
 void ShortcutRecorder::setCombo(const std::optional<KeyCombo>& combo)
 {
     m_combo = combo;

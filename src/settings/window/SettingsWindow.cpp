@@ -177,6 +177,9 @@ SettingsWindow::SettingsWindow(SettingsContext& context, QWidget* parent)
     // (the program's style draws nothing there while there is nothing to scroll).
     m_detail->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_detail->viewport()->setAutoFillBackground(false);
+    // No stop of its own: Tab goes from the sidebar straight to the pane's first control, and the
+    // area scrolls to whichever control the keyboard reaches.
+    m_detail->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(m_detail, 1);
 
     connect(&m_context.navigation, &SettingsNavigation::paneChanged, this, [this] {
