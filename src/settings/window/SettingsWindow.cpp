@@ -8,6 +8,7 @@
 #include "settings/window/SidebarHelpBar.h"
 #include "shell/AppState.h"
 #include "shell/SettingsNavigation.h"
+#include "ui/FocusColor.h"
 #include "ui/FocusRing.h"
 #include "ui/Fonts.h"
 #include "ui/KeyboardReach.h"
@@ -84,9 +85,7 @@ protected:
             painter.fillPath(plate, shade);
         }
         if (hasFocus() && !lit) {
-            QColor ring = palette.accent.resolved();
-            ring.setAlphaF(0.5);
-            painter.setPen(QPen(ring, 1.5));
+            painter.setPen(QPen(focusMarkColor(), 2));
             painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
         }
         const QRectF tile(7, (height() - tileSize) / 2.0, tileSize, tileSize);
