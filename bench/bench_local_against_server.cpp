@@ -18,7 +18,6 @@
 #include "../tests/fix/CoordinatorScene.h"
 #include "engines/LlamaEngine.h"
 #include "engines/LlamaRuntime.h"
-#include "engines/LlamaThreadWaiting.h"
 #include "engines/OpenAICompatibleEngine.h"
 #include "support/LlamaServerProcess.h"
 #include "support/ProcessorHogs.h"
@@ -300,8 +299,6 @@ BENCHMARK(BM_FixLocalAgainstServer)->ArgName("busy")->Arg(0)->Arg(1)->Iterations
 
 int main(int argc, char** argv)
 {
-    // As the program does; llama-server, started later, runs with the environment as it was.
-    letLlamaThreadsSleepWhileWaiting(argv);
     QApplication application(argc, argv);
     if (benchModel().isEmpty())
         return 1;

@@ -9,7 +9,6 @@
 #include "app/WindowManager.h"
 #include "core/BuildSettings.h"
 #include "core/UserDefaults.h"
-#include "engines/LlamaThreadWaiting.h"
 #include "engines/ProviderStore.h"
 #include "fix/FixCoordinator.h"
 #include "fix/HotKeyCenter.h"
@@ -64,9 +63,6 @@ bool hasDisplay()
 int main(int argc, char* argv[])
 {
     using namespace scrivlet;
-
-    // Before any library starts a thread (the program may start again here).
-    letLlamaThreadsSleepWhileWaiting(argv);
 
     if (!hasDisplay()) {
         std::fprintf(stderr,

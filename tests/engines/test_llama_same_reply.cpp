@@ -7,7 +7,6 @@
 #include "engines/LlamaEngine.h"
 #include "engines/LlamaLoadedModel.h"
 #include "engines/LlamaRuntime.h"
-#include "engines/LlamaThreadWaiting.h"
 #include "model/PromptAssembly.h"
 #include "platform/fake/FakeLanguageDetector.h"
 #include "support/ProcessorHogs.h"
@@ -184,13 +183,5 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    // As the program does: llama.cpp's threads sleep while they wait for each other.
-    letLlamaThreadsSleepWhileWaiting(argv);
-    QCoreApplication application(argc, argv);
-    TestLlamaSameReply test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_GUILESS_MAIN(TestLlamaSameReply)
 #include "test_llama_same_reply.moc"
