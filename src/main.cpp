@@ -29,6 +29,7 @@
 #include "shell/Autostart.h"
 #include "shell/SchemeHandlerEntry.h"
 #include "shell/SingleInstance.h"
+#include "shell/SupportDraft.h"
 #include "shell/UpdateChecker.h"
 #include "ui/ConfirmationDialog.h"
 #include "ui/Theme.h"
@@ -156,6 +157,8 @@ int main(int argc, char* argv[])
     });
     windows.setContentFactory(QStringLiteral("about"),
         [&windows, &updates] { return new AboutView(windows, updates, DesktopOpener::system()); });
+    // A support message written and not sent is there again when the form reopens.
+    static SupportDraftStore supportDraft;
     windows.setContentFactory(QStringLiteral("support"), [&windows, &updates, &desktop] {
         return new SupportView(SupportServices {
             .windows = windows,
@@ -163,6 +166,7 @@ int main(int argc, char* argv[])
             .defaults = UserDefaults::standard(),
             .clipboard = desktop.clipboard,
             .diagnostics = SupportRequest::Diagnostics::current(),
+            .draft = &supportDraft,
         });
     });
 

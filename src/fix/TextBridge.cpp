@@ -301,9 +301,9 @@ Expected<TextCapture, CaptureError> TextBridge::captureOwnApp(bool allowWholeFie
     capture.app = own;
     capture.appName = ownAppName;
     capture.desktopEntryId = nonEmpty(own.desktopEntryId);
-    const QRect first = OwnText::firstRect(*view, range);
-    if (!first.isEmpty())
-        capture.anchorRect = toScreenRect(first);
+    const QRect covered = OwnText::rangeRect(*view, range);
+    if (!covered.isEmpty())
+        capture.anchorRect = toScreenRect(covered);
     capture.textView = view;
     capture.ownRange = range;
     return capture;

@@ -71,12 +71,19 @@ struct RecordingWindows final : WindowOpener
     void showOnboarding() override { shown.append(QStringLiteral("onboarding")); }
     void showAbout() override { shown.append(QStringLiteral("about")); }
     void closeWindow(const QString& id) override { closed.append(id); }
+    void leaveOnboarding() override
+    {
+        closed.append(QStringLiteral("onboarding"));
+        ++onboardingLeft;
+    }
 
     SettingsNavigation settings;
     QList<std::optional<SettingsPane>> settingsShown;
     // The other windows shown and closed, by id.
     QStringList shown;
     QStringList closed;
+    // How often the welcome guide was closed without being finished (also in `closed`).
+    int onboardingLeft = 0;
 };
 
 // An autostart entry that answers from a script.

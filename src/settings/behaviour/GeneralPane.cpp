@@ -384,7 +384,8 @@ void GeneralPane::refreshPermission()
 
 QStringList GeneralPage::keywords() const
 {
-    return {"login", "startup", "dock", "preview", "replace", "language", "paste", "sound", "updates", "accessibility",
+    // No word for a taskbar entry: the pane has no such row (the windows are listed while open).
+    return {"login", "startup", "preview", "replace", "language", "paste", "sound", "updates", "accessibility",
         "permission", "whole field", "support", "help", "contact", "bug", "feedback"};
 }
 
