@@ -105,6 +105,9 @@ int main(int argc, char* argv[])
     if (const auto failed
         = registerSchemeHandler(launchExecutable(), DesktopEntryPlaces::current(), HandlerIndex::system()))
         std::fprintf(stderr, "scrivlet: %s\n", qPrintable(failed->message));
+    // Login starts the installed copy once there is one, and never a program that is gone.
+    if (const std::optional<AutostartError> failed = keepAutostartCurrent())
+        std::fprintf(stderr, "scrivlet: %s\n", qPrintable(failed->message));
 
     // Focus tracking on the accessibility bus starts with the desktop's services, so ask for them
     // before the first shortcut can fire.

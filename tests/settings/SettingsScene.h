@@ -11,6 +11,7 @@
 #include "fix/CoordinatorScene.h"
 #include "fix/FixCoordinator.h"
 #include "fix/HotKeyCenter.h"
+#include "platform/fake/FakeAccessibilitySettings.h"
 #include "platform/fake/FakeDesktopOpener.h"
 #include "settings/behaviour/AppChooser.h"
 #include "settings/common/SettingsContext.h"
@@ -123,6 +124,7 @@ struct SettingsScene
     test::RecordingAlerts updateAlerts;
     FakeDesktopOpener updateOpener;
     ServiceEndpoints updateEndpoints {unanswered(), unanswered(), QStringLiteral("2.4"), QStringLiteral("1")};
+    FakeAccessibilitySettings accessibilitySettings;
     AppState state {defaults, locations(), clock, fake.accessibility};
     TextBridge bridge {fake.desktop()};
     HotKeyCenter hotKeys {fake.shortcuts};
@@ -157,6 +159,7 @@ struct SettingsScene
     AppStateLocations locations()
     {
         AppStateLocations made = appStateLocationsIn(QDir(folder.path()));
+        made.accessibilitySettings = &accessibilitySettings;
         made.applications = &applications;
         made.updateEndpoints = [this] { return updateEndpoints; };
         made.updateAlerts = &updateAlerts;

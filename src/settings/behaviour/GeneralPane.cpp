@@ -369,11 +369,7 @@ void GeneralPane::refreshPermission()
     } else {
         auto* allow = new AccentButton(QStringLiteral("Allow…"), true);
         allow->setAccessibleName(QStringLiteral("Allow…"));
-        connect(allow, &QAbstractButton::clicked, this, [this] {
-            PermissionMonitor& monitor = m_services.permissions;
-            monitor.requestAccess();
-            monitor.openAccessibilitySettings();
-        });
+        connect(allow, &QAbstractButton::clicked, this, [this] { m_services.permissions.turnOnAccessibility(); });
         m_permissionControl = allow;
     }
     m_permissionRow->addWidget(m_permissionControl);
