@@ -161,6 +161,10 @@ private:
                 contents->setData(format.key(), QByteArray::fromBase64(format.value().toString().toLatin1()));
             QApplication::clipboard()->setMimeData(contents);
         } else if (name == u"clipboard-get") {
+            // The command comes on another channel than the display server's word that the
+            // clipboard changed hands, and may overtake it; Qt lists the formats it last heard of
+            // until it has handled that word. Every event the server sent so far is taken in first.
+            QGuiApplication::sync();
             QJsonObject formats;
             if (const QMimeData* contents = QApplication::clipboard()->mimeData()) {
                 for (const QString& format : contents->formats())
