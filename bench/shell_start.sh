@@ -12,12 +12,14 @@ watch="$folder/bench/shell_start_watch"
 [ -x "$program" ] || { echo "shell_start: no scrivlet under $folder" >&2; exit 1; }
 [ -x "$watch" ] || { echo "shell_start: $watch is not built" >&2; exit 1; }
 
+# The private desktop keeps none of the caller's variables: what the runs need goes in by name.
 if [ "${SHELL_START_INSIDE:-}" != 1 ]; then
-  SHELL_START_INSIDE=1 exec bash "$here/scripts/desktop-session.sh" bash "$0" "$@"
+  exec bash "$here/scripts/desktop-session.sh" env SHELL_START_INSIDE=1 RUNS="${RUNS:-20}" \
+    SETTLE_SECONDS="${SETTLE_SECONDS:-10}" bash "$0" "$@"
 fi
 
-runs=${RUNS:-20}
-settled=${SETTLE_SECONDS:-10}
+runs=$RUNS
+settled=$SETTLE_SECONDS
 times=()
 pid=
 for run in $(seq "$runs"); do

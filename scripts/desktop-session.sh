@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Runs one command inside a private desktop: Xvfb, a D-Bus session, the AT-SPI bus, openbox and a
-# tray host, with a HOME and XDG folders of its own. Waits until each piece answers before the next
-# starts, and stops everything it started, by process id, whatever the command's outcome.
+# tray host, with a HOME, XDG folders and an environment of its own (private-environment.sh). The
+# session bus has its own configuration and service folder, so it starts none of the services
+# installed on the machine. Waits until each piece answers before the next starts, and stops
+# everything it started, by process id, whatever the command's outcome.
 #
 #   scripts/desktop-session.sh COMMAND [ARGS…]     exits with COMMAND's status
 set -u
 
 [ $# -gt 0 ] || { echo "usage: desktop-session.sh COMMAND [ARGS…]" >&2; exit 2; }
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=scripts/private-environment.sh
+source "$here/private-environment.sh"
 
 session=$(mktemp -d "${TMPDIR:-/tmp}/scrivlet-desktop.XXXXXX")
 chmod 700 "$session"
@@ -49,12 +54,10 @@ wait_for() {
 }
 
 # Set before the bus starts, so services it starts inherit them.
-export HOME="$session/home"
-export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
-export XDG_STATE_HOME="$HOME/.local/state" XDG_RUNTIME_DIR="$session/runtime"
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$HOME" "$XDG_RUNTIME_DIR"
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM SESSION_MANAGER
+use_private_environment "$session"
+export XDG_RUNTIME_DIR="$session/runtime"
+mkdir -p "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
 export XDG_SESSION_TYPE=x11 NO_AT_BRIDGE=0 GTK_A11Y=atspi
 
 # Without -noreset about one start in ten fails when the first client leaves.
@@ -64,7 +67,12 @@ wait_for "Xvfb" test -s "$session/display"
 export DISPLAY=":$(head -n1 "$session/display")"
 wait_for "the X server" xprop -root _NET_DUMMY
 
-dbus-daemon --session --nofork --nopidfile --address="unix:path=$XDG_RUNTIME_DIR/bus" >"$session/dbus.log" 2>&1 &
+# The session bus activates only what its own service folder lists (nothing: the tests start the
+# services they use themselves), never what is installed in the system's dbus-1/services.
+mkdir -p "$session/bus/services"
+cp "$here/session-bus.conf" "$session/bus/session.conf"
+dbus-daemon --config-file="$session/bus/session.conf" --nofork --nopidfile --address="unix:path=$XDG_RUNTIME_DIR/bus" \
+  >"$session/dbus.log" 2>&1 &
 started+=($!)
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
 wait_for "the D-Bus session" gdbus call --session --dest org.freedesktop.DBus \

@@ -21,6 +21,8 @@ root="${DESTDIR:-}$prefix"
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=scripts/desktop-indexes.sh
 source "$here/desktop-indexes.sh"
+# shellcheck source=scripts/login-entry.sh
+source "$here/login-entry.sh"
 
 rm -f "$build/install_manifest.txt"
 cmake --install "$build" --prefix "$prefix" --strip >"$build/install.log" 2>&1 \
@@ -41,9 +43,27 @@ mv "$manifest.new" "$manifest"
 
 [ -n "${DESTDIR:-}" ] || refresh_desktop_indexes "$root"
 
+# When the user has Scrivlet open at login, login starts the installed program from now on (the
+# program itself keeps it so, whichever copy of it runs).
+login_moved=
+if [ -z "${DESTDIR:-}" ]; then
+  entry=$(grep -m 1 '/share/applications/[^/]*\.desktop$' "$build/install_manifest.txt" || true)
+  if [ -n "$entry" ] && login=$(login_entry_of "$(basename "$entry" .desktop)"); then
+    value=$(entry_program_value "$entry")
+    if [ -n "$value" ] && ! login_entry_starts "$login" "$value"; then
+      if point_login_entry_at "$login" "$value"; then
+        login_moved=$login
+      else
+        echo "install: $login could not be changed to start $prefix/bin/scrivlet" >&2
+      fi
+    fi
+  fi
+fi
+
 echo "Installed Scrivlet in $root:"
 echo "  $root/bin/scrivlet (the program; llama.cpp's libraries in $root/lib/scrivlet)"
 echo "  $root/share/applications (its menu entry and scrivlet: link handler), $root/share/icons/hicolor (its icon)"
+[ -z "$login_moved" ] || echo "  Open at login now starts it ($login_moved)."
 case ":$PATH:" in
   *":$prefix/bin:"*) ;;
   *) echo "  $prefix/bin is not on your PATH: add it to start scrivlet by name." ;;

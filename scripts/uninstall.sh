@@ -17,6 +17,18 @@ manifest="$root/share/scrivlet/install_manifest.txt"
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=scripts/desktop-indexes.sh
 source "$here/desktop-indexes.sh"
+# shellcheck source=scripts/login-entry.sh
+source "$here/login-entry.sh"
+
+# The program as the installed desktop entry starts it, read before the entry goes: a login entry
+# that starts it would start nothing afterwards.
+entry=$(grep -m 1 '/share/applications/[^/]*\.desktop$' "$manifest" || true)
+removed_program=
+login=
+if [ -z "${DESTDIR:-}" ] && [ -n "$entry" ] && [ -f "$entry" ]; then
+  removed_program=$(entry_program_value "$entry")
+  login=$(login_entry_of "$(basename "$entry" .desktop)") || login=
+fi
 
 removed=0
 while IFS= read -r listed; do
@@ -39,3 +51,6 @@ rmdir --ignore-fail-on-non-empty "$root/lib/scrivlet" "$root/share/scrivlet" 2>/
 
 [ -n "${DESTDIR:-}" ] || refresh_desktop_indexes "$root"
 echo "Removed Scrivlet from $root ($removed files)."
+if [ -n "$login" ] && [ -n "$removed_program" ] && login_entry_starts "$login" "$removed_program"; then
+  rm -f -- "$login" && echo "Scrivlet no longer opens at login: the program it started is gone ($login removed)."
+fi

@@ -29,6 +29,7 @@
 #include "shell/Autostart.h"
 #include "shell/SchemeHandlerEntry.h"
 #include "shell/SingleInstance.h"
+#include "shell/SupportDraft.h"
 #include "shell/UpdateChecker.h"
 #include "ui/ConfirmationDialog.h"
 #include "ui/Theme.h"
@@ -104,6 +105,9 @@ int main(int argc, char* argv[])
     if (const auto failed
         = registerSchemeHandler(launchExecutable(), DesktopEntryPlaces::current(), HandlerIndex::system()))
         std::fprintf(stderr, "scrivlet: %s\n", qPrintable(failed->message));
+    // Login starts the installed copy once there is one, and never a program that is gone.
+    if (const std::optional<AutostartError> failed = keepAutostartCurrent())
+        std::fprintf(stderr, "scrivlet: %s\n", qPrintable(failed->message));
 
     // Focus tracking on the accessibility bus starts with the desktop's services, so ask for them
     // before the first shortcut can fire.
@@ -156,6 +160,8 @@ int main(int argc, char* argv[])
     });
     windows.setContentFactory(QStringLiteral("about"),
         [&windows, &updates] { return new AboutView(windows, updates, DesktopOpener::system()); });
+    // A support message written and not sent is there again when the form reopens.
+    static SupportDraftStore supportDraft;
     windows.setContentFactory(QStringLiteral("support"), [&windows, &updates, &desktop] {
         return new SupportView(SupportServices {
             .windows = windows,
@@ -163,6 +169,7 @@ int main(int argc, char* argv[])
             .defaults = UserDefaults::standard(),
             .clipboard = desktop.clipboard,
             .diagnostics = SupportRequest::Diagnostics::current(),
+            .draft = &supportDraft,
         });
     });
 

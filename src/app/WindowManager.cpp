@@ -250,11 +250,18 @@ void WindowManager::closeWindow(const QString& id)
         open->close();
 }
 
+void WindowManager::leaveOnboarding()
+{
+    m_leavingOnboarding = true;
+    closeWindow(onboardingID);
+    m_leavingOnboarding = false;
+}
+
 void WindowManager::forget(const QString& id)
 {
     if (!m_windows.remove(id))
         return;
-    if (id == onboardingID && !m_terminating && m_prefs && !m_prefs->hasCompletedOnboarding())
+    if (id == onboardingID && !m_terminating && !m_leavingOnboarding && m_prefs && !m_prefs->hasCompletedOnboarding())
         m_prefs->setHasCompletedOnboarding(true);
     emit windowClosed(id);
 }

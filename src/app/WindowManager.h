@@ -40,7 +40,7 @@ struct ManagedWindowSpec
 // restored at the next show (centred when none was kept); it is kept each time the window moves or
 // is resized, so a crash loses none. The windows are listed in the taskbar while they are
 // open (a taskbar entry without a window does not exist on X11). Closing the welcome guide counts as finishing it,
-// except while the program quits. Main thread only.
+// except while the program quits and when the guide is only left (leaveOnboarding). Main thread only.
 //
 // The windows' content comes from one factory per window id, registered by the program at start;
 // a window without one shows its title.
@@ -80,6 +80,7 @@ public:
     void show(const QString& id);
     // Closes the window `id` when it is open.
     void closeWindow(const QString& id) override;
+    void leaveOnboarding() override;
 
     // The open window `id`, or none.
     QWidget* window(const QString& id) const;
@@ -125,6 +126,8 @@ private:
     QHash<QString, QPointer<QWidget>> m_windows;
     QHash<QString, ContentFactory> m_factories;
     bool m_terminating = false;
+    // Set while the welcome guide closes without being finished.
+    bool m_leavingOnboarding = false;
     std::function<void()> m_onQuit;
     StartupNotification* m_startup;
     // The windows moved or resized since their frames were last kept.

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QPointer>
 #include <QUuid>
 
@@ -67,9 +68,28 @@ QString LocalModelStore::DownloadError::description() const
     case Kind::BadResponse:
         return QStringLiteral("The download server answered with an error (%1).").arg(status);
     case Kind::ChecksumMismatch:
-        return QStringLiteral("The download was damaged on the way. Please try again.");
+        return QStringLiteral("The download from %1 was damaged on the way: its SHA-256 checksum doesn’t match. "
+                              "Please try again.")
+            .arg(host);
+    case Kind::WrongSize: {
+        // Grouped digits, as the texts' English reads them, whatever the system's number format.
+        const QLocale locale(QLocale::English, QLocale::UnitedStates);
+        const QString sizes = sizeSent
+            ? QStringLiteral("%1 bytes, not %2").arg(locale.toString(*sizeSent), locale.toString(expectedSize))
+            : QStringLiteral("more than %1 bytes").arg(locale.toString(expectedSize));
+        return QStringLiteral("The download from %1 has the wrong size (%2): the server offers a different file.")
+            .arg(host, sizes);
+    }
+    case Kind::Stalled:
+        return QStringLiteral("The download from %1 stopped receiving data. Try again to continue where it left off.")
+            .arg(host);
     }
     return {};
+}
+
+QString LocalModelStore::downloadHost(const QUrl& url)
+{
+    return url.port() >= 0 ? QStringLiteral("%1:%2").arg(url.host()).arg(url.port()) : url.host();
 }
 
 LocalModelStore::LocalModelStore(UserDefaults& defaults, std::optional<QString> directory,

@@ -66,12 +66,22 @@ public:
     // The errors of a download whose description is shown to the user.
     struct DownloadError
     {
-        enum class Kind { BadResponse, ChecksumMismatch };
+        enum class Kind { BadResponse, ChecksumMismatch, WrongSize, Stalled };
         Kind kind;
         int status = 0; // badResponse
+        // checksumMismatch, wrongSize, stalled: the server the download was asked from, as
+        // downloadHost() names it.
+        QString host;
+        qint64 expectedSize = 0; // wrongSize: the file's size
+        // wrongSize: the size the server announced or sent; none when it sent more than the file's
+        // size without saying how much.
+        std::optional<qint64> sizeSent;
 
         QString description() const;
     };
+
+    // A download address's host as messages name it (with its port when the address gives one).
+    static QString downloadHost(const QUrl& url);
 
     // `directory` none: the "Models" folder of the product's data folder. `catalog` stands in for
     // the built-in catalog (tests download from their own server); `runtime` is the one whose
@@ -110,7 +120,7 @@ public:
     std::optional<qint64> freeSpace() const;
 
     void refreshStates();
-    // A transfer that receives nothing for this long fails as offline and can be resumed (60 s
+    // A transfer that receives nothing for this long fails as stalled and can be resumed (60 s
     // unless set; for transfers started later).
     void setStallTimeout(std::chrono::milliseconds timeout) { m_stallTimeout = timeout; }
     void download(const QString& id);

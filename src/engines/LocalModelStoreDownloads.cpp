@@ -17,8 +17,11 @@ namespace {
 constexpr qint64 freeSpaceMargin = 500'000'000;
 constexpr double speedSampleSeconds = 0.8;
 
-// Installs the waiting file only when its SHA-256 is `digest` (an empty digest matches nothing).
-std::optional<QString> verifyAndInstall(QString digest, QString waitingFile, QString destination)
+using DownloadError = LocalModelStore::DownloadError;
+
+// Installs the waiting file only when its SHA-256 is `digest` (an empty digest matches nothing);
+// `host` is where it came from.
+std::optional<QString> verifyAndInstall(QString digest, QString waitingFile, QString destination, QString host)
 {
     QString error;
     const std::optional<QString> actual = LocalModelStore::sha256Hex(waitingFile, &error);
@@ -26,13 +29,32 @@ std::optional<QString> verifyAndInstall(QString digest, QString waitingFile, QSt
         return error;
     if (digest.isEmpty() || *actual != digest) {
         QFile::remove(waitingFile);
-        return LocalModelStore::DownloadError {LocalModelStore::DownloadError::Kind::ChecksumMismatch}.description();
+        return DownloadError {.kind = DownloadError::Kind::ChecksumMismatch, .host = host}.description();
     }
     QFile::remove(destination);
     QFile waiting(waitingFile);
     if (!waiting.rename(destination))
         return waiting.errorString();
     return std::nullopt;
+}
+
+// What the user is told of a transfer that ended without a whole file from `host`, for a file of
+// `size` bytes.
+QString failureMessage(const ModelDownloadFailure& failure, const QString& host, qint64 size)
+{
+    switch (failure.kind) {
+    case ModelDownloadFailure::Kind::Offline:
+        return QStringLiteral("You’re offline. Connect to the internet and try again.");
+    case ModelDownloadFailure::Kind::Stalled:
+        return DownloadError {.kind = DownloadError::Kind::Stalled, .host = host}.description();
+    case ModelDownloadFailure::Kind::WrongSize:
+        return DownloadError {
+            .kind = DownloadError::Kind::WrongSize, .host = host, .expectedSize = size, .sizeSent = failure.sizeSent}
+            .description();
+    case ModelDownloadFailure::Kind::Broken:
+        break;
+    }
+    return QStringLiteral("The download stopped: ") + failure.description;
 }
 
 } // namespace
@@ -105,25 +127,24 @@ void LocalModelStore::download(const QString& id)
     // sample start there, not at zero.
     const qint64 resumedBytes = resume ? resume->bytes : 0;
     auto* task = new ModelDownload(m_session, *found->downloadURL, waitingFilePath(id), resume, this);
-    task->setLargestSize(found->sizeBytes);
+    task->setExpectedSize(found->sizeBytes);
     task->setStallTimeout(m_stallTimeout);
     connect(task, &ModelDownload::progress, this, [this, task, id](qint64 written, qint64 expected) {
         if (isCurrent(task, id))
             updateProgress(id, written, expected);
     });
     connect(task, &ModelDownload::finished, this, [this, task, id](int status) { finishTransfer(task, id, status); });
-    connect(task, &ModelDownload::failed, this, [this, task, id](const ModelDownloadFailure& failure) {
-        if (!isCurrent(task, id))
-            return;
-        // Nothing to continue from (a file past its size, a failed write): the waiting file goes now,
-        // not at the next start.
-        if (!failure.resume)
-            QFile::remove(waitingFilePath(id));
-        failDownload(id,
-            failure.offline ? QStringLiteral("You’re offline. Connect to the internet and try again.")
-                            : QStringLiteral("The download stopped: ") + failure.description,
-            failure.resume);
-    });
+    connect(task, &ModelDownload::failed, this,
+        [this, task, id, host = downloadHost(*found->downloadURL), size = found->sizeBytes](
+            const ModelDownloadFailure& failure) {
+            if (!isCurrent(task, id))
+                return;
+            // Nothing to continue from (another file, a failed write): the waiting file goes now,
+            // not at the next start.
+            if (!failure.resume)
+                QFile::remove(waitingFilePath(id));
+            failDownload(id, failureMessage(failure, host, size), failure.resume);
+        });
     m_tasks.insert(id, task);
     updateActivity();
     setState(id, State::downloading(resumedBytes, found->sizeBytes, 0));
@@ -138,16 +159,9 @@ void LocalModelStore::updateProgress(const QString& id, qint64 received, qint64 
     const std::optional<LocalModelInfo> found = model(id);
     if (!found)
         return;
+    // The transfer itself stops at the catalog's size (ModelDownload::setExpectedSize).
     if (total < 1)
         total = found->sizeBytes;
-    // The catalog knows how big the file is: a transfer that runs past it is not that file, and is
-    // stopped before it fills the disk.
-    if (found->sizeBytes > 0 && (received > found->sizeBytes || total > found->sizeBytes)) {
-        releaseTask(id);
-        QFile::remove(waitingFilePath(id));
-        failDownload(id, QStringLiteral("The download stopped: ") + tooLargeDescription(), std::nullopt);
-        return;
-    }
     const State current = state(id);
     double speed = current.kind == State::Kind::Downloading ? current.bytesPerSecond : 0;
     if (const auto sample = m_speedSamples.find(id); sample != m_speedSamples.end()) {
@@ -222,8 +236,8 @@ QCoro::Task<> LocalModelStore::finishDownload(QString id, QString waitingFile)
     setState(id, State::verifying());
 
     QPointer<LocalModelStore> self(this);
-    const std::optional<QString> error
-        = co_await QtConcurrent::run(verifyAndInstall, found->sha256.value_or(QString()), waitingFile, *destination);
+    const std::optional<QString> error = co_await QtConcurrent::run(verifyAndInstall, found->sha256.value_or(QString()),
+        waitingFile, *destination, downloadHost(found->downloadURL.value_or(QUrl())));
     if (!self)
         co_return;
     if (error) {

@@ -32,15 +32,22 @@ struct ModelDownloadResume
 // How a transfer ended without a complete file.
 struct ModelDownloadFailure
 {
-    // The transport's own words.
+    enum class Kind {
+        Broken, // the connection failed otherwise, or the file could not be written
+        Offline, // the network is down
+        Stalled, // the server sent nothing for the stall time
+        WrongSize, // the server announced or sent another size than the file's
+    };
+
+    Kind kind = Kind::Broken;
+    // Broken: the transport's or the file's own words.
     QString description;
-    bool offline = false;
+    // WrongSize: the size the server announced, or sent before its answer ended; none when it sent
+    // more than the file's size without saying how much.
+    std::optional<qint64> sizeSent;
     // Present when the file holds bytes a later download can continue from.
     std::optional<ModelDownloadResume> resume;
 };
-
-// What a transfer that runs past the file's known size fails with.
-QString tooLargeDescription();
 
 // One HTTP transfer of a model file into `filePath`, written as the data arrives. With resume data
 // it asks for the rest with a Range request and appends; a server that answers with the whole file
@@ -54,11 +61,13 @@ public:
         std::optional<ModelDownloadResume> resume = std::nullopt, QObject* parent = nullptr);
     ~ModelDownload() override;
 
-    // A file that would grow past `bytes` is damaged (the catalog pins each model's exact size): the
-    // transfer stops there and fails without resume data. 0, the default: no limit.
-    void setLargestSize(qint64 bytes) { m_largestSize = bytes; }
+    // The file's exact size (the catalog pins each model's). A transfer that announces another size
+    // fails before any of its body is read; one that runs past it is stopped there; one whose
+    // server ends it short without having announced a size fails too. All fail as WrongSize,
+    // without resume data. 0, the default: any size.
+    void setExpectedSize(qint64 bytes) { m_expectedSize = bytes; }
     // A transfer that receives nothing for this long (60 s by default) is stopped and fails as
-    // offline, with resume data for what it wrote.
+    // stalled, with resume data for what it wrote.
     void setStallTimeout(std::chrono::milliseconds timeout) { m_stallTimeout = timeout; }
 
     void start();
@@ -78,6 +87,7 @@ signals:
 
 private:
     void readHeaders();
+    void headersArrived();
     void readBody();
     void end();
     void stalled();
@@ -95,12 +105,13 @@ private:
     QByteArray m_validator;
     qint64 m_written = 0;
     qint64 m_expected = 0;
-    qint64 m_largestSize = 0;
+    qint64 m_expectedSize = 0;
     int m_status = 0;
     bool m_headersRead = false;
     bool m_fileOpen = false;
     bool m_writeFailed = false;
     bool m_tooLarge = false;
+    bool m_wrongSizeAnnounced = false;
     bool m_ending = false;
 };
 

@@ -266,8 +266,7 @@ void FixCoordinator::showAccessibilityAlert()
     m_services.feedback.askForAccessibility([&permissions](bool allow) {
         if (!allow)
             return;
-        permissions.requestAccess();
-        permissions.openAccessibilitySettings();
+        permissions.turnOnAccessibility();
     });
 }
 

@@ -33,9 +33,11 @@ QString FixCoordinator::confirmationTitle(const FixSession& session)
 
 QString FixCoordinator::undoHint(const ReplaceOutcome& outcome)
 {
-    // Where one Ctrl+Z would not give the original back, it is promised from where it is kept.
+    // Where one Ctrl+Z would not give the original back, it is promised from where it is kept,
+    // named as the user reaches it from the app they are in (our Ctrl+Y works only in our windows;
+    // in most apps it is Redo).
     return outcome.undoable ? QStringLiteral("Ctrl+Z to undo")
-                            : QStringLiteral("Copy the original from Recent Fixes (Ctrl+Y)");
+                            : QStringLiteral("Copy the original from Recent Fixes in the tray menu");
 }
 
 void FixCoordinator::showClipboardWarning(const QString& title, const std::optional<ScreenRect>& anchor)

@@ -153,13 +153,12 @@ QCoro::Task<AccessibleElementPointer> TextBridge::focusAfterGrab(
     // some toolkits (GTK) announce that as a loss. Once the keys are up the focus comes back.
     co_await waitForModifierRelease(token);
     Accessibility& accessibility = m_desktop.accessibility;
+    AccessibleElementPointer found;
     if (m_desktop.keyboardHold.isHeld()) {
-        // The hold keeps the focus from coming back: the element it left is the one (its loss
-        // may not have been told yet).
-        AccessibleElementPointer found;
+        // The hold keeps the focus from coming back: the element last announced is the one.
         co_await waitOnFocusWhile(
             [&] {
-                found = accessibility.focusThatLeft(front);
+                found = accessibility.announcedFocus(front);
                 if (!found)
                     found = application->focusedElement();
                 return !found;
@@ -167,9 +166,24 @@ QCoro::Task<AccessibleElementPointer> TextBridge::focusAfterGrab(
             focusReturnLimit, token);
         co_return found;
     }
+    // GTK 3 says its field is focused again only a moment after it announced the focus back
+    // (and announces the loss only after the field stopped saying so): until the field itself
+    // says it, neither the app nor a search of its window finds a focus. The wait is for the
+    // element announced last to say it is focused, or for another to be announced.
     co_await waitOnFocusWhile(
-        [&accessibility, &front] { return accessibility.focusLeft(front); }, focusReturnLimit, token);
-    co_return application->focusedElement();
+        [&] {
+            found = application->focusedElement();
+            if (found)
+                return false;
+            const AccessibleElementPointer announced = accessibility.announcedFocus(front);
+            const std::optional<bool> focused = announced ? announced->isFocused() : std::nullopt;
+            if (focused == true)
+                found = announced;
+            // An element that no longer answers (gone with its window) will not say so.
+            return focused == false;
+        },
+        focusReturnLimit, token);
+    co_return found;
 }
 
 QCoro::Task<> TextBridge::waitOnFocusWhile(
@@ -223,6 +237,9 @@ Expected<TextCapture, CaptureError> TextBridge::captureWholeField(
 QCoro::Task<Expected<TextCapture, CaptureError>> TextBridge::captureByCopy(
     TextCapture capture, AccessibleElementPointer element, bool allowWholeField, bool waitForTree, CancelToken token)
 {
+    // Ctrl+C might copy a password.
+    if (focusIsOnPasswordField(capture.app))
+        co_return CaptureError::secureField();
     const std::optional<QString> copied = co_await copyViaClipboard(token);
     if (copied && !copied->isEmpty()) {
         capture.source = TextCapture::Source::Clipboard;
@@ -284,9 +301,9 @@ Expected<TextCapture, CaptureError> TextBridge::captureOwnApp(bool allowWholeFie
     capture.app = own;
     capture.appName = ownAppName;
     capture.desktopEntryId = nonEmpty(own.desktopEntryId);
-    const QRect first = OwnText::firstRect(*view, range);
-    if (!first.isEmpty())
-        capture.anchorRect = toScreenRect(first);
+    const QRect covered = OwnText::rangeRect(*view, range);
+    if (!covered.isEmpty())
+        capture.anchorRect = toScreenRect(covered);
     capture.textView = view;
     capture.ownRange = range;
     return capture;
@@ -338,6 +355,22 @@ bool TextBridge::isTextRole(AccessibleRole role)
 bool TextBridge::isSecureField(AccessibleElement& element)
 {
     return element.role() == AccessibleRole::PasswordField;
+}
+
+bool TextBridge::focusIsOnPasswordField(const std::optional<RunningApplication>& application)
+{
+    if (!application)
+        return false;
+    // What the app says now, and what it announced last: while the focus moves (under a grab,
+    // or as the window comes back to the front) the two may differ, and either may be right.
+    Accessibility& accessibility = m_desktop.accessibility;
+    const AccessibleElementPointer applicationElement = accessibility.applicationElement(*application);
+    for (const AccessibleElementPointer& focus : {applicationElement ? applicationElement->focusedElement() : nullptr,
+             accessibility.announcedFocus(*application)}) {
+        if (focus && isSecureField(*focus))
+            return true;
+    }
+    return false;
 }
 
 bool TextBridge::isEditableTextElement(AccessibleElement& element)

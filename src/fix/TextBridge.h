@@ -21,8 +21,9 @@ struct ReplaceOutcome
     enum class Kind {
         // The text is in place: read back through the bus, or pasted and taken by the app.
         Written,
-        // Pasted, but the app never took the text, or its field reads as before: the text waits
-        // on the clipboard, to be pasted by hand.
+        // Pasted, but the app never took the text, or its field reads as before; or not pasted,
+        // the focus being on a password field by then: the text waits on the clipboard, to be
+        // pasted by hand.
         Unconfirmed,
         // The app did not come back to the front: the text is on the clipboard.
         Stranded,
@@ -32,7 +33,7 @@ struct ReplaceOutcome
     Kind kind = Kind::Written;
     // Written only: whether one Ctrl+Z in the app gives the original back (a paste over the
     // selection is one step in most apps; a write over the bus, or a paste and a cut, are two;
-    // GTK 3's entries and text views keep no undo at all).
+    // GTK 3's entries and text views keep no undo at all, so a field never found is promised none).
     bool undoable = true;
 
     static ReplaceOutcome written(bool undoable) { return {Kind::Written, undoable}; }
@@ -116,8 +117,8 @@ private:
         AccessibleElementPointer element, bool allowWholeField, bool waitForTree, CancelToken token);
     QCoro::Task<Expected<TextCapture, CaptureError>> waitForChromiumFocus(TextCapture capture, CancelToken token);
     // The app's focused element once the shortcut's keys are up and the focus their grab took
-    // from the app's window is back (at most a quarter of a second after). Under the keyboard
-    // hold the focus stays away: the element it left is the one.
+    // from the app's window is back (at most a second after). Under the keyboard hold the focus
+    // stays away: the element announced last is the one.
     QCoro::Task<AccessibleElementPointer> focusAfterGrab(
         RunningApplication front, AccessibleElementPointer application, CancelToken token);
     // Waits while `waiting` holds, at most `limit`, looking again at every focus change.
@@ -128,6 +129,9 @@ private:
 
     AccessibleElementPointer findFocusedTextElement(const AccessibleElementPointer& application, int limit);
     static bool isSecureField(AccessibleElement& element);
+    // Whether `application`'s focus is, or is announced to be, on a password field: no key may
+    // go there.
+    bool focusIsOnPasswordField(const std::optional<RunningApplication>& application);
     static bool isEditableTextElement(AccessibleElement& element);
     static bool isTextRole(AccessibleRole role);
 
@@ -147,6 +151,8 @@ private:
     // selection (Tk on X11 and other toolkits old enough to name no process on their windows),
     // and still offers the captured text as its selection.
     bool mayKeepSelectionOnPaste(const TextCapture& capture);
+    // Leaves `text` on the clipboard, plain, for the user to paste by hand.
+    ReplaceOutcome leftOnClipboard(const QString& text);
     // Whether one undo in the app is known to take back a paste into `element`.
     static bool undoesPaste(AccessibleElement& element);
     // Whether `element` reads other than `before` (or cannot be read) within half a second.

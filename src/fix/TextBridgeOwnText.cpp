@@ -17,18 +17,21 @@ template <typename Edit> TextRange selectionOf(const Edit& edit)
     return {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
 }
 
-template <typename Edit> QRect firstRectOf(const Edit& edit, TextRange range)
+template <typename Edit> QRect rangeRectOf(const Edit& edit, TextRange range)
 {
     QTextCursor cursor(edit.document());
     cursor.setPosition(int(range.location));
     const QRect start = edit.cursorRect(cursor);
     cursor.setPosition(int(range.end()));
     const QRect end = edit.cursorRect(cursor);
-    // Up to the end of the range when it ends on the same line, else to the right edge.
-    const QRect line = start.top() == end.top()
+    // From the start to the end of the range on one line; over several lines, the whole width
+    // from the first line's top to the last line's bottom. Only what the view shows of it.
+    const QRect lines = start.top() == end.top()
         ? start.united(end)
-        : QRect(start.topLeft(), QPoint(edit.viewport()->width() - 1, start.bottom()));
-    return QRect(edit.viewport()->mapToGlobal(line.topLeft()), line.size());
+        : QRect(QPoint(0, start.top()), QPoint(edit.viewport()->width() - 1, end.bottom()));
+    const QRect shown = lines.intersected(edit.viewport()->rect());
+    const QRect area = shown.isEmpty() ? lines : shown;
+    return QRect(edit.viewport()->mapToGlobal(area.topLeft()), area.size());
 }
 
 template <typename Edit> void replaceIn(Edit& edit, TextRange range, const QString& text)
@@ -82,16 +85,16 @@ TextRange selectedRange(const QWidget& view)
     return {};
 }
 
-QRect firstRect(const QWidget& view, TextRange range)
+QRect rangeRect(const QWidget& view, TextRange range)
 {
     if (const auto* line = qobject_cast<const QLineEdit*>(&view)) {
         const QRect cursor = line->inputMethodQuery(Qt::ImCursorRectangle).toRect();
         return QRect(line->mapToGlobal(cursor.topLeft()), cursor.size());
     }
     if (const auto* edit = qobject_cast<const QTextEdit*>(&view))
-        return firstRectOf(*edit, range);
+        return rangeRectOf(*edit, range);
     if (const auto* plain = qobject_cast<const QPlainTextEdit*>(&view))
-        return firstRectOf(*plain, range);
+        return rangeRectOf(*plain, range);
     return {};
 }
 

@@ -24,9 +24,11 @@ QString text(const QWidget& view);
 // The selection, or the cursor as a range of length 0.
 TextRange selectedRange(const QWidget& view);
 
-// The rectangle of the first line of `range`, in global screen coordinates (origin top left).
-// A line edit gives its cursor, which stands at one end of the selection.
-QRect firstRect(const QWidget& view, TextRange range);
+// The rectangle `range` covers, as far as the view shows it, in global screen coordinates (origin
+// top left): from its first line's top to its last line's bottom, so what is placed under it (the
+// fix's toast) covers none of it. A line edit gives its cursor, which stands at one end of the
+// selection.
+QRect rangeRect(const QWidget& view, TextRange range);
 
 // Brings the widget's window to the front, gives the widget the focus, and replaces `range`,
 // clamped to the current text, with `text`, as typing would (undoable).

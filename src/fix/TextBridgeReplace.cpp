@@ -57,6 +57,8 @@ QCoro::Task<ReplaceOutcome> TextBridge::replace(
     if (capture.wholeField && element) {
         const std::int64_t length = element->textLength(element->value().value_or(capture.text));
         if (!element->setSelectedRange({0, length})) {
+            if (focusIsOnPasswordField(capture.app))
+                co_return leftOnClipboard(text);
             co_await waitForModifierRelease(token);
             postControlShortcut(U'a', UsKeyPositions::a);
             co_await pause(selectAllSettle, token);
@@ -81,6 +83,10 @@ QCoro::Task<ReplaceOutcome> TextBridge::replace(
         }
     }
 
+    // The user may have moved into a password field since: no key goes there.
+    if (focusIsOnPasswordField(capture.app))
+        co_return leftOnClipboard(text);
+
     // A paste replaces the selection in most apps. Where it may only insert at the cursor, the
     // selection still there after the paste is cut: never before, since a cut whose paste then
     // fails would lose the user's text.
@@ -91,15 +97,20 @@ QCoro::Task<ReplaceOutcome> TextBridge::replace(
         = capture.source == TextCapture::Source::Accessibility && element ? element->value() : std::nullopt;
     if (!co_await pasteViaClipboard(text, token))
         co_return ReplaceOutcome::of(ReplaceOutcome::Kind::Unconfirmed);
-    if (before && !co_await changesFrom(*element, *before)) {
-        m_desktop.clipboard.setText(text);
-        co_return ReplaceOutcome::of(ReplaceOutcome::Kind::Unconfirmed);
-    }
+    if (before && !co_await changesFrom(*element, *before))
+        co_return leftOnClipboard(text);
     if (mayKeepSelection && m_desktop.clipboard.selectionOffered(*capture.app) == capture.text) {
         co_await cutViaClipboard(token);
         co_return ReplaceOutcome::written(false);
     }
-    co_return ReplaceOutcome::written(!element || undoesPaste(*element));
+    // A field never found may be one that keeps no undo.
+    co_return ReplaceOutcome::written(element && undoesPaste(*element));
+}
+
+ReplaceOutcome TextBridge::leftOnClipboard(const QString& text)
+{
+    m_desktop.clipboard.setText(text);
+    return ReplaceOutcome::of(ReplaceOutcome::Kind::Unconfirmed);
 }
 
 bool TextBridge::undoesPaste(AccessibleElement& element)

@@ -16,6 +16,8 @@ namespace {
 // rather than read into memory.
 constexpr qint64 largestFileSize = 128LL << 20;
 
+constexpr QByteArrayView utf8ByteOrderMark = "\xEF\xBB\xBF";
+
 bool isJsonSpace(char character)
 {
     return character == ' ' || character == '\t' || character == '\n' || character == '\r';
@@ -99,11 +101,14 @@ bool StoredListFile::readElements(const std::function<bool(const nlohmann::json&
     const StoredFileContents contents = readStoredFile(m_path, largestFileSize);
     if (contents.kind == StoredFileContents::Kind::Missing)
         return true;
-    if (contents.kind == StoredFileContents::Kind::Read
-        && forEachArrayElement(contents.bytes, [&](QByteArrayView text) {
-               const nlohmann::json element = nlohmann::json::parse(text.cbegin(), text.cend(), nullptr, false);
-               return !element.is_discarded() && take(element);
-           }))
+    // Some editors start a UTF-8 file with a byte-order mark; JSON has none, so it is skipped.
+    QByteArrayView list = contents.bytes;
+    if (list.startsWith(utf8ByteOrderMark))
+        list = list.sliced(utf8ByteOrderMark.size());
+    if (contents.kind == StoredFileContents::Kind::Read && forEachArrayElement(list, [&](QByteArrayView text) {
+            const nlohmann::json element = nlohmann::json::parse(text.cbegin(), text.cend(), nullptr, false);
+            return !element.is_discarded() && take(element);
+        }))
         return true;
     m_keepAside = true;
     return false;

@@ -1,8 +1,8 @@
 #include "palette/PreviewHeader.h"
 
-#include "palette/ElidedTitle.h"
 #include "palette/PreviewTexts.h"
 #include "shell/FixSession.h"
+#include "ui/ElidedTitle.h"
 #include "ui/Fonts.h"
 #include "ui/KeyboardReach.h"
 #include "ui/Logo.h"

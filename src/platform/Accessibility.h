@@ -47,13 +47,16 @@ public:
     // application is not on the bus.
     virtual AccessibleElementPointer applicationElement(const RunningApplication& application) = 0;
 
-    // Whether the focus last announced in `application` was its focus leaving, with no return
-    // since: its window was deactivated. A key grab does that for as long as the shortcut's key is
-    // down (GTK announces the window's deactivation and a focus loss, then the return).
-    virtual bool focusLeft(const RunningApplication& application) = 0;
-    // While `focusLeft(application)`: the element the focus left, which no longer says it is
-    // focused. A grab of our own that keeps the focus away, and not the user, is what moved it.
-    virtual AccessibleElementPointer focusThatLeft(const RunningApplication& application) = 0;
+    // The element `application` last announced as taking the focus, with nothing else in it
+    // announced since: whether it still has the focus or the focus has left it (its window was
+    // deactivated); none when the application announced no focus. A key grab deactivates the
+    // window for as long as the shortcut's key is down, and the focus comes back to this element.
+    //
+    // The announcements and the element's own answers are not in step: GTK 3 stops saying a field
+    // is focused before its loss is announced, and announces the focus coming back a moment before
+    // the field says it is focused again. A caller that needs the element to say so waits for
+    // focusChanged().
+    virtual AccessibleElementPointer announcedFocus(const RunningApplication& application) = 0;
 
     // Whether the applications are still being asked where their focus is (just after start-up,
     // or after the bus came on): a focus that settled before anyone listened sends no event.

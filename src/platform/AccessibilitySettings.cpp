@@ -32,15 +32,13 @@ const QList<KnownSettingsProgram>& knownSettingsPrograms()
 std::optional<SettingsProgram> chooseAccessibilitySettingsProgram(
     const QString& currentDesktop, const std::function<bool(const QString&)>& isInstalled)
 {
+    // Another desktop's settings program opens on the wrong desktop, where it may show nothing at
+    // all (KDE's settings outside KDE): only the running desktop's own is started.
     for (const QString& desktop : currentDesktop.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
         for (const KnownSettingsProgram& known : knownSettingsPrograms()) {
             if (known.desktops.contains(desktop, Qt::CaseInsensitive) && isInstalled(known.program.program))
                 return known.program;
         }
-    }
-    for (const KnownSettingsProgram& known : knownSettingsPrograms()) {
-        if (isInstalled(known.program.program))
-            return known.program;
     }
     return std::nullopt;
 }

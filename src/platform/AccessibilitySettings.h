@@ -33,8 +33,8 @@ struct SettingsProgram
 };
 
 // The settings program to start: the one of the running desktop ($XDG_CURRENT_DESKTOP, a
-// ":"-separated list) when it is installed, else the first installed one we know; none when none
-// is. `isInstalled` tells whether a program name is found on the PATH.
+// ":"-separated list) when it is installed; none otherwise, however many other desktops' programs
+// are installed. `isInstalled` tells whether a program name is found on the PATH.
 std::optional<SettingsProgram> chooseAccessibilitySettingsProgram(
     const QString& currentDesktop, const std::function<bool(const QString&)>& isInstalled);
 

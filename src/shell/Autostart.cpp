@@ -3,6 +3,8 @@
 #include "core/AtomicFile.h"
 #include "core/BuildSettings.h"
 #include "core/StoredFile.h"
+#include "shell/InstalledCopy.h"
+#include "shell/SchemeHandlerEntry.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -119,9 +121,34 @@ QString launchExecutable()
     return QCoreApplication::applicationFilePath();
 }
 
+QString loginProgram(const DesktopEntryPlaces& places, const QString& running)
+{
+    return installedProgram(places).value_or(running);
+}
+
 std::optional<AutostartError> setLaunchAtLogin(bool enabled)
 {
-    return setLaunchAtLogin(enabled, defaultAutostartFolder(), launchExecutable());
+    return setLaunchAtLogin(
+        enabled, defaultAutostartFolder(), loginProgram(DesktopEntryPlaces::current(), launchExecutable()));
+}
+
+std::optional<AutostartError> keepAutostartCurrent(
+    const QString& autostartFolder, const DesktopEntryPlaces& places, const QString& running)
+{
+    if (!launchesAtLogin(autostartFolder))
+        return std::nullopt;
+    const StoredFileContents entry = readStoredFile(autostartFilePath(autostartFolder), autostartEntryLimit);
+    const std::optional<QString> starts = entryProgram(entry.bytes);
+    const std::optional<QString> installed = installedProgram(places);
+    const bool gone = !starts || !isStartableProgram(*starts);
+    if (!gone && (!installed || *installed == *starts))
+        return std::nullopt;
+    return setLaunchAtLogin(true, autostartFolder, installed.value_or(running));
+}
+
+std::optional<AutostartError> keepAutostartCurrent()
+{
+    return keepAutostartCurrent(defaultAutostartFolder(), DesktopEntryPlaces::current(), launchExecutable());
 }
 
 bool launchesAtLogin(const QString& autostartFolder)

@@ -95,4 +95,13 @@ void PermissionMonitor::openAccessibilitySettings()
     m_settings.open();
 }
 
+void PermissionMonitor::turnOnAccessibility()
+{
+    // The monitor keeps the answers it waits for, so the callback never outlives it.
+    requestAccess([this](bool trusted) {
+        if (!trusted)
+            openAccessibilitySettings();
+    });
+}
+
 } // namespace scrivlet

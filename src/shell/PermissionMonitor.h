@@ -54,9 +54,12 @@ public:
     // Whether the accessibility bus can be reached at all (see Accessibility::isAvailable).
     bool isBusAvailable() const;
 
-    // Opens the desktop's accessibility settings when there is a settings program we know; does
-    // nothing otherwise.
+    // Opens the desktop's accessibility settings when the running desktop has a settings program
+    // we know; does nothing otherwise.
     void openAccessibilitySettings();
+    // What "Allow" does: switches the accessibility bus on, and only where it did not come on opens
+    // the desktop's accessibility settings, for the user to switch it on there.
+    void turnOnAccessibility();
 
     // Whether this program switched the bus on during this run (programs started before then must
     // be restarted to be readable).

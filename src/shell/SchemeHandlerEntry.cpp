@@ -4,6 +4,7 @@
 #include "core/StoredFile.h"
 #include "platform/HandlerIndex.h"
 #include "shell/Autostart.h"
+#include "shell/InstalledCopy.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,22 +24,6 @@ constexpr qint64 largestMimeappsSize = 1024 * 1024;
 QString entryFileName()
 {
     return QString::fromLatin1(build::desktopEntryId) + QStringLiteral(".desktop");
-}
-
-// Whether the file is an installed copy's entry: its [Desktop Entry] group has X-Scrivlet-Version.
-bool isInstalledEntry(const QByteArray& entry)
-{
-    bool inEntry = false;
-    for (const QByteArray& rawLine : entry.split('\n')) {
-        const QByteArray line = rawLine.trimmed();
-        if (line.startsWith('[')) {
-            inEntry = line == "[Desktop Entry]";
-            continue;
-        }
-        if (inEntry && line.startsWith("X-Scrivlet-Version") && line.mid(18).trimmed().startsWith('='))
-            return true;
-    }
-    return false;
 }
 
 StoredFileContents readEntry(const QString& folder)

@@ -26,8 +26,12 @@ public:
     virtual void showSupport() = 0;
     virtual void showOnboarding() = 0;
     virtual void showAbout() = 0;
-    // Closes the window with that id when it is open (a view closing its own window).
+    // Closes the window with that id when it is open (a view closing its own window). Closing the
+    // welcome guide so counts it as finished, as its close button does.
     virtual void closeWindow(const QString& id) = 0;
+    // Closes the welcome guide when it is open, without counting it as finished: it shows again at
+    // the next start.
+    virtual void leaveOnboarding() = 0;
 };
 
 } // namespace scrivlet

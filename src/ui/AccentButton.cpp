@@ -1,5 +1,6 @@
 #include "ui/AccentButton.h"
 
+#include "ui/FocusColor.h"
 #include "ui/Fonts.h"
 #include "ui/Spinner.h"
 #include "ui/SymbolImage.h"
@@ -46,6 +47,25 @@ void paintTrailing(QPainter& painter, const QRectF& rect, const QString& symbol,
         return;
     }
     SymbolImage::paint(painter, rect, symbol, color);
+}
+
+// The focus ring drawn on a prominent button's plate: white where it stands out enough, else the
+// paper or the ink, whichever stands out more.
+QColor ringOnPlate(const QColor& plate, const QColor& paper, const QColor& ink)
+{
+    const QColor white(Qt::white);
+    if (contrastRatio(white, plate) >= focusMarkContrast)
+        return white;
+    return contrastRatio(paper, plate) >= contrastRatio(ink, plate) ? paper : ink;
+}
+
+// `top` at its opacity over an opaque `ground`.
+QColor over(const QColor& top, const QColor& ground)
+{
+    const double alpha = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * alpha + ground.redF() * (1 - alpha)),
+        float(top.greenF() * alpha + ground.greenF() * (1 - alpha)),
+        float(top.blueF() * alpha + ground.blueF() * (1 - alpha)));
 }
 
 } // namespace
@@ -104,15 +124,28 @@ bool AccentButton::event(QEvent* event)
     return QAbstractButton::event(event);
 }
 
+namespace {
+
+// The window coming forward or going back, or a menu opening over it, moves no focus of its own:
+// the button keeps whatever the keyboard gave it.
+bool keepsTheFocusItHad(const QFocusEvent& event)
+{
+    return event.reason() == Qt::ActiveWindowFocusReason || event.reason() == Qt::PopupFocusReason;
+}
+
+} // namespace
+
 void AccentButton::focusInEvent(QFocusEvent* event)
 {
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    if (!keepsTheFocusItHad(*event))
+        m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
     QAbstractButton::focusInEvent(event);
 }
 
 void AccentButton::focusOutEvent(QFocusEvent* event)
 {
-    m_keyboardFocus = false;
+    if (!keepsTheFocusItHad(*event))
+        m_keyboardFocus = false;
     QAbstractButton::focusOutEvent(event);
 }
 
@@ -223,9 +256,13 @@ void AccentButton::paintEvent(QPaintEvent*)
         painter.setPen(Qt::NoPen);
     }
     if (hasKeyboardFocus()) {
-        // An accent ring cannot show on an accent fill: there the ring is white, inside the edge.
-        painter.setPen(QPen(m_prominent ? QColor(Qt::white) : palette.accent.resolved(), m_prominent ? 1.5 : 2));
-        const double inset = m_prominent ? 2.25 : 1;
+        // An accent ring cannot show on an accent fill: there the ring is inside the edge, in white
+        // unless that stands out too little from the plate.
+        painter.setPen(QPen(m_prominent
+                ? ringOnPlate(over(fill, palette.paper.resolved()), palette.paper.resolved(), palette.ink.resolved())
+                : focusMarkColor(),
+            2));
+        const double inset = m_prominent ? 2 : 1;
         painter.drawRoundedRect(
             plate.adjusted(inset, inset, -inset, -inset), cornerRadius - inset, cornerRadius - inset);
         painter.setPen(Qt::NoPen);

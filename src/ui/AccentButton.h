@@ -14,10 +14,10 @@ class Spinner;
 // shadow. The prominent one is white on the palette's accent, without a border (the one Return
 // presses); the plain one is ink on the card colour with a 1-point border in the line colour.
 // Pressed, only its fill dims; under the pointer it shades; disabled, the whole button fades. It
-// takes the focus from Tab (a ring shows it: the accent round a plain button, white inside a
-// prominent one), and then Space, Return and Enter press it, before any window shortcut on those
-// keys; a focus the window handed it (not the keyboard) shows no ring and leaves Return to the
-// window. Panels whose keys stay with them set Qt::NoFocus.
+// takes the focus from Tab (a ring shows it: the focus colour round a plain button, inside a
+// prominent one white, or the paper or ink where white would not stand out from the plate), and then Space, Return and
+// Enter press it, before any window shortcut on those keys; a focus the window handed it (not the keyboard) shows no
+// ring and leaves Return to the window. Panels whose keys stay with them set Qt::NoFocus.
 class AccentButton : public QAbstractButton
 {
     Q_OBJECT

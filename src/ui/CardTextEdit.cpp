@@ -23,6 +23,11 @@ CardTextEdit::CardTextEdit(
     setFont(systemFont(points));
     setFrameShape(QFrame::NoFrame);
     setTabChangesFocus(true);
+    // Lines wrap at the field's width, a word longer than a line too: nothing to scroll sideways.
+    // (The editor would keep a sideways scroll bar from a wider width it once had, over the last
+    // line.)
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setAccessibleName(accessibleName);
     document()->setDocumentMargin(2);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

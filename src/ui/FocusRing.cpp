@@ -1,12 +1,13 @@
 #include "ui/FocusRing.h"
 
+#include "ui/FocusColor.h"
 #include "ui/KeyboardReach.h"
-#include "ui/PaletteColors.h"
-#include "ui/ThemePalette.h"
+#include "ui/Theme.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QPainter>
+#include <QVariant>
 
 #include <algorithm>
 
@@ -16,9 +17,20 @@ namespace {
 
 constexpr int ringWidth = 2;
 constexpr int ringGap = 1;
-constexpr int outset = ringWidth + ringGap;
+constexpr const char* gapProperty = "scrivletFocusRingGap";
+
+int outsetFor(const QWidget* target)
+{
+    const QVariant gap = target ? target->property(gapProperty) : QVariant();
+    return ringWidth + (gap.isValid() ? gap.toInt() : ringGap);
+}
 
 } // namespace
+
+void FocusRing::setGap(QWidget* target, int gap)
+{
+    target->setProperty(gapProperty, gap);
+}
 
 FocusRing::FocusRing(QWidget* root)
     : QWidget(root)
@@ -27,6 +39,7 @@ FocusRing::FocusRing(QWidget* root)
     setFocusPolicy(Qt::NoFocus);
     hide();
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { follow(now); });
+    connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
 }
 
 void FocusRing::follow(QWidget* focused)
@@ -56,6 +69,7 @@ void FocusRing::follow(QWidget* focused)
 void FocusRing::place()
 {
     const QRect area(m_target->mapTo(parentWidget(), QPoint(0, 0)), m_target->size());
+    const int outset = outsetFor(m_target);
     setGeometry(area.adjusted(-outset, -outset, outset, outset));
     update();
 }
@@ -77,10 +91,11 @@ void FocusRing::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(PaletteColors::accent(), ringWidth));
+    painter.setPen(QPen(focusMarkColor(), ringWidth));
     painter.setBrush(Qt::NoBrush);
     const QRectF ring = QRectF(rect()).adjusted(ringWidth / 2.0, ringWidth / 2.0, -ringWidth / 2.0, -ringWidth / 2.0);
-    const double radius = std::min(ring.height() / 2, 8.0);
+    // Round the control's own corners, at the distance the ring keeps.
+    const double radius = std::min(ring.height() / 2, 8.0 + outsetFor(m_target) - (ringWidth + ringGap));
     painter.drawRoundedRect(ring, radius, radius);
 }
 

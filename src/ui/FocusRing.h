@@ -6,7 +6,7 @@
 
 namespace scrivlet {
 
-// Shows where the keyboard focus is inside `root`: a ring in the theme's accent colour around the
+// Shows where the keyboard focus is inside `root`: a ring in the focus colour (FocusColor.h) around the
 // focused control, when that control was made reachable (`makeKeyboardReachable`). It follows the
 // focus as it moves and hides while the focus is elsewhere.
 class FocusRing : public QWidget
@@ -15,6 +15,10 @@ class FocusRing : public QWidget
 
 public:
     explicit FocusRing(QWidget* root);
+
+    // Room between `target` and its ring (1 unless set): a control with a border of its own that
+    // marks something else (a selected card) keeps the ring well apart from it.
+    static void setGap(QWidget* target, int gap);
 
     // The control the ring is drawn around; none while hidden.
     QWidget* target() const { return isVisible() ? m_target.data() : nullptr; }

@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace scrivlet {
 
 namespace {
@@ -133,6 +135,62 @@ private:
     QList<QAbstractButton*> m_buttons;
 };
 
+// The widgets that hold `parent`'s children, in the order a reader takes them: blocks whose heights
+// overlap stand side by side and are read from the leading side, one after the other whole (a
+// list, then the detail beside it); blocks above each other are read top to bottom.
+QList<QWidget*> childrenInReadingOrder(QWidget* parent, QWidget* root)
+{
+    struct Block
+    {
+        QWidget* widget;
+        QRect area;
+    };
+    QList<Block> blocks;
+    for (QObject* object : parent->children()) {
+        auto* widget = qobject_cast<QWidget*>(object);
+        if (!widget || widget->isWindow() || !widget->isVisibleTo(root))
+            continue;
+        blocks.append({widget, QRect(widget->mapTo(root, QPoint(0, 0)), widget->size())});
+    }
+    std::stable_sort(
+        blocks.begin(), blocks.end(), [](const Block& a, const Block& b) { return a.area.top() < b.area.top(); });
+    const bool rightToLeft = root->layoutDirection() == Qt::RightToLeft;
+    QList<QWidget*> ordered;
+    // Bands of blocks side by side, top to bottom: a block joins the band when at least half of it,
+    // or of the band, lies at the band's height (a row a pixel into the next stays a row of its own).
+    for (qsizetype first = 0; first < blocks.size();) {
+        const int top = blocks[first].area.top();
+        int bottom = top + blocks[first].area.height();
+        qsizetype end = first + 1;
+        for (; end < blocks.size(); ++end) {
+            const QRect& next = blocks[end].area;
+            const int overlap = std::min(bottom, next.top() + next.height()) - next.top();
+            if (overlap <= 0 || overlap * 2 < std::min(next.height(), bottom - top))
+                break;
+            bottom = std::max(bottom, next.top() + next.height());
+        }
+        std::stable_sort(blocks.begin() + first, blocks.begin() + end, [rightToLeft](const Block& a, const Block& b) {
+            const int aLead = rightToLeft ? -(a.area.left() + a.area.width()) : a.area.left();
+            const int bLead = rightToLeft ? -(b.area.left() + b.area.width()) : b.area.left();
+            return aLead != bLead ? aLead < bLead : a.area.top() < b.area.top();
+        });
+        for (qsizetype index = first; index < end; ++index)
+            ordered.append(blocks[index].widget);
+        first = end;
+    }
+    return ordered;
+}
+
+void appendInReadingOrder(QWidget* parent, QWidget* root, QList<QWidget*>& stops)
+{
+    for (QWidget* widget : childrenInReadingOrder(parent, root)) {
+        // A control inside another stop (a field's own parts) moves with it.
+        if ((widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy())
+            stops.append(widget);
+        appendInReadingOrder(widget, root, stops);
+    }
+}
+
 } // namespace
 
 void makeArrowGroup(const QList<QAbstractButton*>& buttons)
@@ -143,42 +201,10 @@ void makeArrowGroup(const QList<QAbstractButton*>& buttons)
 
 void orderTabsByPosition(QWidget* root)
 {
-    struct Stop
-    {
-        QWidget* widget;
-        QRect area;
-    };
-    QList<Stop> stops;
-    for (QWidget* widget : root->findChildren<QWidget*>()) {
-        if (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isVisibleTo(root) || !widget->isEnabled())
-            continue;
-        // A control inside another stop (a field's own parts) moves with it.
-        if (widget->focusProxy())
-            continue;
-        stops.append({widget, QRect(widget->mapTo(root, QPoint(0, 0)), widget->size())});
-    }
-    const bool rightToLeft = root->layoutDirection() == Qt::RightToLeft;
-    // Two controls share a row when each one's middle lies within the other's height.
-    const auto before = [rightToLeft](const Stop& first, const Stop& second) {
-        const bool sameRow = first.area.top() <= second.area.center().y()
-            && second.area.center().y() <= first.area.bottom() && second.area.top() <= first.area.center().y()
-            && first.area.center().y() <= second.area.bottom();
-        if (!sameRow)
-            return first.area.center().y() < second.area.center().y();
-        return rightToLeft ? first.area.left() > second.area.left() : first.area.left() < second.area.left();
-    };
-    // An insertion sort: the row test is not transitive, which std::sort does not allow.
-    for (qsizetype index = 1; index < stops.size(); ++index) {
-        const Stop moving = stops[index];
-        qsizetype place = index;
-        while (place > 0 && before(moving, stops[place - 1])) {
-            stops[place] = stops[place - 1];
-            --place;
-        }
-        stops[place] = moving;
-    }
+    QList<QWidget*> stops;
+    appendInReadingOrder(root, root, stops);
     for (qsizetype index = 1; index < stops.size(); ++index)
-        QWidget::setTabOrder(stops[index - 1].widget, stops[index].widget);
+        QWidget::setTabOrder(stops[index - 1], stops[index]);
 }
 
 void makeKeyboardReachable(QAbstractButton* button)

@@ -25,8 +25,11 @@ bool hasKeyboardFocus(const QWidget* widget);
 void makeArrowGroup(const QList<QAbstractButton*>& buttons);
 
 // Puts the controls inside `root` that Tab reaches into the order a reader takes them on screen:
-// top to bottom, and left to right (right to left in a right-to-left layout) within a row. Controls
-// added later (a row that arrives, a button that replaces another) otherwise come last.
+// blocks above each other top to bottom; blocks side by side from left to right (right to left in
+// a right-to-left layout), each one whole before the next, so a list is read down before the
+// detail beside it. A block is a widget with its children: a row's controls stay together. Hidden
+// controls are left where they are; controls added later (a row that arrives, a button that
+// replaces another) otherwise come last.
 void orderTabsByPosition(QWidget* root);
 
 } // namespace scrivlet

@@ -1,5 +1,6 @@
 #include "ui/RadioMark.h"
 
+#include "ui/FocusColor.h"
 #include "ui/Theme.h"
 #include "ui/ThemePalette.h"
 
@@ -102,9 +103,7 @@ void RadioMark::paintEvent(QPaintEvent*)
         painter.drawEllipse(centre, radius - 0.7, radius - 0.7);
     }
     if (hasFocus()) {
-        QColor focusRing = palette.accent.resolved();
-        focusRing.setAlphaF(0.5);
-        painter.setPen(QPen(focusRing, 2));
+        painter.setPen(QPen(focusMarkColor(), 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(centre, radius + 1.5, radius + 1.5);
     }

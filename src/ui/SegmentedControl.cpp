@@ -1,5 +1,6 @@
 #include "ui/SegmentedControl.h"
 
+#include "ui/FocusColor.h"
 #include "ui/Fonts.h"
 #include "ui/SemanticColors.h"
 #include "ui/Theme.h"
@@ -73,11 +74,9 @@ protected:
             painter.fillPath(path, pressed);
         }
         if (hasFocus()) {
-            QColor ring = palette.accent.resolved();
-            ring.setAlphaF(0.6);
-            painter.setPen(QPen(ring, 1.5));
+            painter.setPen(QPen(focusMarkColor(), 2));
             painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(plate.adjusted(0.5, 0.5, -0.5, -0.5), segmentRadius, segmentRadius);
+            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), segmentRadius, segmentRadius);
         }
         painter.setFont(segmentFont(isChecked()));
         painter.setPen(isEnabled() ? palette.ink.resolved() : palette.muted.resolved());

@@ -1,5 +1,6 @@
 #include "ui/Switch.h"
 
+#include "ui/FocusColor.h"
 #include "ui/SemanticColors.h"
 #include "ui/Theme.h"
 #include "ui/ThemePalette.h"
@@ -86,10 +87,8 @@ void Switch::paintEvent(QPaintEvent*)
     painter.drawEllipse(knob);
 
     if (hasFocus()) {
-        QColor ring = palette.accent.resolved();
-        ring.setAlphaF(0.5);
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(ring, 2));
+        painter.setPen(QPen(focusMarkColor(), 2));
         painter.drawRoundedRect(track.adjusted(-1, -1, 1, 1), radius + 1, radius + 1);
     }
 }

@@ -1,5 +1,6 @@
 #include "ui/ThemedStyle.h"
 
+#include "ui/FocusColor.h"
 #include "ui/ThemePalette.h"
 
 #include <QPainter>
@@ -157,9 +158,7 @@ void ThemedStyle::drawComplexControl(
             painter->setBrush(palette.accent.resolved());
             painter->drawEllipse(centre, sliderHandle / 2.0 - 1, sliderHandle / 2.0 - 1);
             if (slider->state & State_HasFocus) {
-                QColor ring = palette.accent.resolved();
-                ring.setAlphaF(0.5f);
-                painter->setPen(QPen(ring, 2));
+                painter->setPen(QPen(focusMarkColor(), 2));
                 painter->setBrush(Qt::NoBrush);
                 painter->drawEllipse(centre, sliderHandle / 2.0 + 2, sliderHandle / 2.0 + 2);
             }

@@ -4,11 +4,13 @@
 #include "platform/DesktopOpener.h"
 #include "shell/UpdateChecker.h"
 #include "shell/WindowOpener.h"
+#include "ui/FocusRing.h"
 #include "ui/Fonts.h"
 #include "ui/PaletteColors.h"
 #include "ui/Pill.h"
 #include "ui/ThemePalette.h"
 #include "ui/ThemedLabel.h"
+#include "welcome/EscapeCloses.h"
 #include "welcome/HeroPicture.h"
 #include "welcome/LinkButton.h"
 #include "welcome/WrappedText.h"
@@ -20,6 +22,8 @@
 namespace scrivlet {
 
 namespace {
+
+const QString aboutID = QStringLiteral("about");
 
 // Wide enough for the tagline in two lines: "computer" is longer than the word it stands for.
 constexpr int taglineWidth = 320;
@@ -85,6 +89,19 @@ AboutView::AboutView(WindowOpener& windows, UpdateChecker& updates, DesktopOpene
     layout->addWidget(centredText(credits(), systemFont(10.5), PaletteColors::muted, 320), 0, Qt::AlignHCenter);
     layout->addWidget(new ThemedLabel(QStringLiteral("Made by Vellumark AI"), systemFont(10.5), PaletteColors::muted),
         0, Qt::AlignHCenter);
+
+    // Tab shows where the focus is; the window opens with no link chosen, so no focus is hidden.
+    new FocusRing(this);
+    setFocusPolicy(Qt::NoFocus);
+    closeOnEscape(this, [&windows] { windows.closeWindow(aboutID); });
+}
+
+void AboutView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Without a focus of its own the window would hand it to "Website", where nothing shows it.
+    if (!isAncestorOf(window()->focusWidget()))
+        setFocus(Qt::OtherFocusReason);
 }
 
 QString AboutView::credits()

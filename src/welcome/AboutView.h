@@ -13,7 +13,8 @@ class WindowOpener;
 
 // The About window's content: the mascot, the name and version, how this copy is updated, what the program does, three
 // promises, links to the website, the maker, support and the update check, and the credits.
-// Keeps nothing; the colours follow the theme.
+// Keeps nothing; the colours follow the theme. It opens with no link focused; Tab shows the focus
+// with a ring, and Escape closes the window.
 class AboutView : public QWidget
 {
     Q_OBJECT
@@ -31,6 +32,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QLabel* m_version;

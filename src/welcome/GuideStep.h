@@ -1,8 +1,7 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QWidget>
-
-class QAbstractButton;
 
 namespace scrivlet {
 
@@ -18,6 +17,9 @@ public:
 
     // The button Return presses now; none when there is none.
     virtual QAbstractButton* primaryButton() const = 0;
+    // Where the keyboard's focus goes when the page comes in place of another: its primary button
+    // unless the page says otherwise.
+    virtual QWidget* initialFocus() const { return primaryButton(); }
 };
 
 } // namespace scrivlet

@@ -32,6 +32,11 @@ QString welcomeDescription(const QString& shortcut)
         .arg(shortcut);
 }
 
+QString reopenHint()
+{
+    return QStringLiteral("Open this guide again any time from Settings › General.");
+}
+
 QString practiceSample()
 {
     return QStringLiteral("i wanted to let you know that the the report is finised and its ready for you’re review. "

@@ -25,6 +25,9 @@ QString fixShortcutText(const ActionStore& actions);
 // The welcome page's description with the shortcut in it.
 QString welcomeDescription(const QString& shortcut);
 
+// Where the guide comes back from once skipped: "Skip setup"'s tooltip and description.
+QString reopenHint();
+
 // The practice page's sample: a sentence full of mistakes for the first fix.
 QString practiceSample();
 

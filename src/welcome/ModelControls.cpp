@@ -21,18 +21,27 @@ namespace scrivlet {
 
 namespace {
 
-// The failure's reason wraps within this width under "Try Again", on at most three lines.
-constexpr int failureWidth = 240;
-constexpr int failureLines = 3;
+constexpr int progressBarWidth = 110;
+
+QFont progressFont()
+{
+    return systemFont(10);
+}
 
 } // namespace
 
-ModelControls::ModelControls(AppState& state, LocalModelInfo model, bool prominent, QWidget* parent)
+ModelControls::ModelControls(
+    AppState& state, LocalModelInfo model, bool prominent, ClampedLabel* reason, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
     , m_model(std::move(model))
     , m_prominent(prominent)
+    , m_reason(reason)
 {
+    // Holds the focus while what it shows takes none (a progress bar), and keeps the controls'
+    // place in the Tab chain; Tab itself never stops on it.
+    setFocusPolicy(Qt::ClickFocus);
+    setFixedWidth(columnWidth());
     m_layout = new QHBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     refresh();
@@ -41,6 +50,14 @@ ModelControls::ModelControls(AppState& state, LocalModelInfo model, bool promine
         if (setting == Preferences::Setting::DefaultEngine)
             refresh();
     });
+}
+
+int ModelControls::columnWidth()
+{
+    // As wide as the widest button ("Download" with its symbol); the progress line wraps within it.
+    AccentButton widest(QStringLiteral("Download"), true);
+    widest.setLeadingSymbol(QStringLiteral("arrow.down.circle"), 12, 14);
+    return std::max(progressBarWidth, widest.sizeHint().width()) + 4;
 }
 
 QString ModelControls::progressText(qint64 received, qint64 total)
@@ -56,12 +73,16 @@ void ModelControls::refresh()
 {
     using Kind = LocalModelStore::State::Kind;
     const LocalModelStore::State state = m_state.models().state(m_model.id);
-    if (m_control) {
-        // The old control may be the button whose click brought us here.
-        m_control->hide();
-        m_control->setParent(nullptr);
-        m_control->deleteLater();
+    QWidget* old = m_control;
+    // The focus these controls have, on the old button or held between two: it goes to what
+    // replaces it, not down the Tab chain with the button that goes.
+    bool hadFocus = hasFocus();
+    bool keyboard = hadFocus && m_keyboardFocus;
+    if (auto* button = qobject_cast<AccentButton*>(old); button && button->hasFocus()) {
+        hadFocus = true;
+        keyboard = button->hasKeyboardFocus();
     }
+
     const QString id = m_model.id;
     const auto downloadButton = [this, id](const QString& text, bool prominent) {
         auto* button = new AccentButton(text, prominent);
@@ -76,10 +97,14 @@ void ModelControls::refresh()
         auto* layout = new QVBoxLayout(column);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(2);
-        auto* bar = new LinearProgress(110);
+        auto* bar = new LinearProgress(progressBarWidth);
         bar->setFraction(DownloadProgressText::fraction(state.received, state.total));
         layout->addWidget(bar, 0, Qt::AlignRight);
-        auto* text = new ThemedLabel(progressText(state.received, state.total), systemFont(10), PaletteColors::muted);
+        auto* text = new ThemedLabel(progressText(state.received, state.total), progressFont(), PaletteColors::muted);
+        text->setAlignment(Qt::AlignRight);
+        text->setWordWrap(true);
+        text->setFixedWidth(columnWidth());
+        text->setMinimumHeight(text->heightForWidth(columnWidth()));
         layout->addWidget(text, 0, Qt::AlignRight);
         column->setAccessibleName(text->text());
         m_control = column;
@@ -89,19 +114,9 @@ void ModelControls::refresh()
         m_control = downloadButton(QStringLiteral("Resume"), false);
         break;
     case Kind::Failed: {
-        // The reason stays in sight under the button, as on the Models pane.
-        auto* column = new QWidget();
-        auto* layout = new QVBoxLayout(column);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(3);
-        layout->addWidget(downloadButton(QStringLiteral("Try Again"), false), 0, Qt::AlignRight);
-        auto* reason = new ClampedLabel(state.message, failureLines, systemFont(10.5), PaletteColors::warningText);
-        reason->setTextInteractionFlags(Qt::NoTextInteraction);
-        reason->setAlignment(Qt::AlignRight);
-        reason->setFixedWidth(failureWidth);
-        reason->setMinimumHeight(reason->heightForWidth(failureWidth));
-        layout->addWidget(reason, 0, Qt::AlignRight);
-        m_control = column;
+        auto* button = downloadButton(QStringLiteral("Try Again"), false);
+        button->setToolTip(state.message);
+        m_control = button;
         break;
     }
     case Kind::NotDownloaded: {
@@ -128,9 +143,38 @@ void ModelControls::refresh()
         }
         break;
     }
-    m_layout->addWidget(m_control, 0, Qt::AlignRight | Qt::AlignVCenter);
+    m_layout->addWidget(m_control, 1, Qt::AlignRight | Qt::AlignVCenter);
     // Shown now, not on the layout's later turn: the state may change again before then.
     m_control->show();
+    // Tab reaches the new control where it reached the old one, not after everything else.
+    if (m_control->focusPolicy() & Qt::TabFocus)
+        QWidget::setTabOrder(this, m_control);
+    if (hadFocus) {
+        const Qt::FocusReason reason = keyboard ? Qt::TabFocusReason : Qt::OtherFocusReason;
+        if (m_control->focusPolicy() & Qt::TabFocus) {
+            m_control->setFocus(reason);
+        } else {
+            // Nothing here takes the focus now (a progress bar, a badge): it waits with the controls.
+            m_keyboardFocus = keyboard;
+            setFocus(reason);
+        }
+    }
+    if (old) {
+        // The old control may be the button whose click brought us here.
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
+
+    if (m_reason) {
+        const bool failed = state.kind == Kind::Failed;
+        if (failed) {
+            m_reason->setFullText(state.message);
+            m_reason->setMinimumHeight(m_reason->heightForWidth(m_reason->maximumWidth()));
+        }
+        m_reason->setVisible(failed);
+    }
+    emit shownChanged();
 }
 
 void ModelControls::use()

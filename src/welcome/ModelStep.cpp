@@ -13,9 +13,12 @@
 #include "shell/WindowOpener.h"
 #include "ui/AccentButton.h"
 #include "ui/Card.h"
+#include "ui/ClampedLabel.h"
 #include "ui/Fonts.h"
+#include "ui/KeyboardReach.h"
 #include "ui/PaletteColors.h"
 #include "ui/Pill.h"
+#include "ui/SymbolLabel.h"
 #include "ui/ThemedLabel.h"
 #include "ui/Tiles.h"
 #include "welcome/LinkButton.h"
@@ -31,6 +34,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace scrivlet {
@@ -38,6 +42,14 @@ namespace scrivlet {
 namespace {
 
 const QString ollamaID = QStringLiteral("ollama");
+
+constexpr int contentWidth = 620;
+constexpr int cardPadding = 12;
+constexpr int cardInnerWidth = contentWidth - 2 * cardPadding;
+constexpr int rowSpacing = 10;
+constexpr int tileSide = 32;
+// A failure's reason takes at most three lines; the whole of it is Try Again's tooltip.
+constexpr int failureLines = 3;
 
 // "Other models" with a chevron that points down while the list is shown.
 class DisclosureButton : public QAbstractButton
@@ -126,9 +138,9 @@ ModelStep::ModelStep(ModelStepServices services, DesktopOpener& opener, std::fun
     , m_opener(opener)
 {
     auto* content = new QWidget();
-    // A little wider than the guide's other cards: "On this computer: " and a model's name with its
-    // badge need the room.
-    content->setFixedWidth(600);
+    // Wider than the guide's other cards: "On this computer: " and a model's name with its badge,
+    // beside a download's progress, need the room.
+    content->setFixedWidth(contentWidth);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
@@ -163,6 +175,81 @@ ModelStep::ModelStep(ModelStepServices services, DesktopOpener& opener, std::fun
     connect(&m_services.engines, &AppState::enginesChanged, this, &ModelStep::refreshChoice);
     connect(&m_services.models, &LocalModelStore::statesChanged, this, &ModelStep::refreshChoice);
     connect(&m_services.providers, &ProviderStore::reachableServersChanged, this, &ModelStep::refreshFooter);
+    connect(&m_services.providers, &ProviderStore::savedKeysChanged, this, &ModelStep::refreshFooter);
+}
+
+QWidget* ModelStep::modelRow(const LocalModelInfo& model, ModelRowKind kind)
+{
+    const bool framed = kind != ModelRowKind::Other;
+    // The texts take what the tile and the controls leave; a row of the other models also leaves
+    // room for the list's scroll bar.
+    const int scrollRoom = framed ? 0 : style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+    const int textWidth = cardInnerWidth - ModelControls::columnWidth() - rowSpacing - scrollRoom
+        - (framed ? tileSide + rowSpacing : 0);
+
+    QHBoxLayout* row = nullptr;
+    QWidget* rowWidget = hbox(rowSpacing, &row);
+    rowWidget->setAccessibleName(model.name);
+    if (framed)
+        row->addWidget(new IconTile(QStringLiteral("cpu"), QStringLiteral("3FB38A"), tileSide), 0, Qt::AlignTop);
+    QVBoxLayout* texts = textColumn(framed ? 2 : 1);
+    row->addLayout(texts, 1);
+
+    if (kind == ModelRowKind::Other) {
+        texts->addWidget(new ThemedLabel(model.name, systemFont(12.5, QFont::Medium), PaletteColors::ink));
+        auto* detail = new ThemedLabel(QString(), systemFont(11), PaletteColors::muted);
+        detail->setText(detail->fontMetrics().elidedText(model.detailText(), Qt::ElideRight, textWidth));
+        texts->addWidget(detail);
+    } else {
+        QHBoxLayout* title = nullptr;
+        QWidget* titleRow = hbox(6, &title);
+        int nameWidth = textWidth;
+        Pill* pill = nullptr;
+        if (kind == ModelRowKind::Recommended) {
+            pill = new Pill(QStringLiteral("Recommended"), PillStyle::Accent);
+            pill->setFixedSize(pill->sizeHint());
+            nameWidth -= pill->width() + 6;
+        }
+        const QString name
+            = kind == ModelRowKind::Recommended ? QStringLiteral("On this computer: ") + model.name : model.name;
+        auto* nameLabel = new ThemedLabel(QString(), systemFont(13.5, QFont::DemiBold), PaletteColors::ink);
+        // The start of a long name stays in sight; the rest gives way to "…".
+        nameLabel->setText(nameLabel->fontMetrics().elidedText(name, Qt::ElideRight, nameWidth));
+        title->addWidget(nameLabel);
+        if (pill)
+            title->addWidget(pill);
+        title->addStretch(1);
+        texts->addWidget(titleRow);
+        const QString detailText = kind == ModelRowKind::Recommended
+            ? model.detailText() + QStringLiteral(". Free, offline, private.")
+            : model.detailText();
+        texts->addWidget(wrapWithin(new ThemedLabel(detailText, systemFont(11.5), PaletteColors::muted), textWidth));
+    }
+    // A failed download's reason, under the description it belongs to, as the Models pane shows it.
+    auto* reason = new ClampedLabel(QString(), failureLines, systemFont(10.5), PaletteColors::warningText);
+    reason->setTextInteractionFlags(Qt::NoTextInteraction);
+    reason->setFixedWidth(textWidth);
+    reason->hide();
+    texts->addWidget(reason);
+    auto* controls = new ModelControls(m_services.engines, model, kind == ModelRowKind::Recommended, reason);
+    row->addWidget(controls, 0, Qt::AlignVCenter);
+    if (kind == ModelRowKind::Other) {
+        // A row that grows (a failure's reason) comes into sight in the list.
+        connect(controls, &ModelControls::shownChanged, this, [this, rowWidget, reason] {
+            if (reason->isVisibleTo(rowWidget))
+                QMetaObject::invokeMethod(
+                    this, [this, rowWidget = QPointer(rowWidget)] { revealOther(rowWidget); }, Qt::QueuedConnection);
+        });
+    }
+    return rowWidget;
+}
+
+void ModelStep::revealOther(QWidget* row)
+{
+    if (!row || !m_showOthers)
+        return;
+    if (auto* scroll = findChild<QScrollArea*>(QStringLiteral("otherModels")))
+        scroll->ensureWidgetVisible(row, 0, 0);
 }
 
 QWidget* ModelStep::localCard()
@@ -171,34 +258,29 @@ QWidget* ModelStep::localCard()
     const std::optional<LocalModelInfo> recommended
         = recommendedModel(catalog, m_services.systemResources.physicalMemoryBytes());
 
-    auto* card = new Card(12);
+    auto* card = new Card(cardPadding);
+    // What is set up already comes first: the default local model, when it is not the one offered
+    // (a model file the user added, or another of the catalog's).
+    const std::optional<EngineChoice>& choice = m_services.prefs.defaultEngine();
+    QString inUseID;
+    if (choice && choice->isLocal() && (!recommended || choice->modelID() != recommended->id)) {
+        if (const std::optional<LocalModelInfo> inUse = m_services.models.model(choice->modelID())) {
+            inUseID = inUse->id;
+            m_inUseRow = modelRow(*inUse, ModelRowKind::InUse);
+            card->addRow(m_inUseRow);
+            card->rows()->addSpacing(10);
+        }
+    }
     if (recommended) {
-        QHBoxLayout* row = nullptr;
-        m_recommendedRow = hbox(10, &row);
-        row->addWidget(new IconTile(QStringLiteral("cpu"), QStringLiteral("3FB38A"), 32));
-        QVBoxLayout* texts = textColumn(2);
-        QHBoxLayout* title = nullptr;
-        QWidget* titleRow = hbox(6, &title);
-        title->addWidget(new ThemedLabel(QStringLiteral("On this computer: ") + recommended->name,
-            systemFont(13.5, QFont::DemiBold), PaletteColors::ink));
-        auto* pill = new Pill(QStringLiteral("Recommended"), PillStyle::Accent);
-        pill->setFixedSize(pill->sizeHint());
-        title->addWidget(pill);
-        title->addStretch(1);
-        texts->addWidget(titleRow);
-        auto* detail = new ThemedLabel(recommended->detailText() + QStringLiteral(". Free, offline, private."),
-            systemFont(11.5), PaletteColors::muted);
-        // The room beside the tile and the controls.
-        texts->addWidget(wrapWithin(detail, 400));
-        row->addLayout(texts, 1);
-        row->addWidget(new ModelControls(m_services.engines, *recommended, true));
-        m_recommendedRow->setAccessibleName(recommended->name);
+        m_recommendedRow = modelRow(*recommended, ModelRowKind::Recommended);
         card->addRow(m_recommendedRow);
     }
 
     card->rows()->addSpacing(6);
     auto* disclosure = new DisclosureButton(QStringLiteral("Other models"));
     m_disclosure = disclosure;
+    // Tab reaches it with the window's focus ring round it; Space or Return opens it.
+    makeKeyboardReachable(disclosure);
     connect(disclosure, &QAbstractButton::clicked, this, [this](bool checked) { setShowOthers(checked); });
     card->addRow(disclosure);
 
@@ -207,17 +289,9 @@ QWidget* ModelStep::localCard()
     list->setContentsMargins(0, 6, 0, 0);
     list->setSpacing(6);
     for (const LocalModelInfo& model : catalog) {
-        if (recommended && model.id == recommended->id)
+        if ((recommended && model.id == recommended->id) || model.id == inUseID)
             continue;
-        QHBoxLayout* row = nullptr;
-        QWidget* rowWidget = hbox(10, &row);
-        rowWidget->setAccessibleName(model.name);
-        QVBoxLayout* texts = textColumn(1);
-        texts->addWidget(new ThemedLabel(model.name, systemFont(12.5, QFont::Medium), PaletteColors::ink));
-        texts->addWidget(new ThemedLabel(model.detailText(), systemFont(11), PaletteColors::muted));
-        row->addLayout(texts, 1);
-        row->addWidget(new ModelControls(m_services.engines, model, false));
-        list->addWidget(rowWidget);
+        list->addWidget(modelRow(model, ModelRowKind::Other));
     }
     list->addStretch(1);
     // The list scrolls rather than pushing the page's button out of the fixed window.
@@ -231,7 +305,7 @@ QWidget* ModelStep::localCard()
     scroll->viewport()->setAutoFillBackground(false);
     m_othersList->setAutoFillBackground(false);
     scroll->setHidden(true);
-    // A row that grows (a failure's reason under its button) makes the list taller, up to its limit.
+    // A row that grows (a failure's reason beside its button) makes the list taller, up to its limit.
     connect(&m_services.models, &LocalModelStore::statesChanged, scroll, [scroll] { scroll->updateGeometry(); });
     card->addRow(scroll);
     return card;
@@ -284,6 +358,10 @@ QWidget* ModelStep::providerCard()
     QWidget* footerRow = hbox(8, &footer);
     m_keyErrorLabel = new ThemedLabel(QString(), systemFont(11), PaletteColors::warningText);
     footer->addWidget(m_keyErrorLabel, 1);
+    // A key saved before (here or in Settings) is said to be there; the key itself never shows.
+    m_keySaved = new SymbolLabel(
+        QStringLiteral("checkmark.circle.fill"), QString(), systemFont(11.5), PaletteColors::successText);
+    footer->addWidget(m_keySaved);
     m_getKey = new LinkButton(QStringLiteral("Get a key"), 11.5);
     connect(m_getKey, &QAbstractButton::clicked, this, [this] {
         const std::optional<ProviderDefinition> definition = builtInProvider(m_providerID);
@@ -315,6 +393,20 @@ QStringList ModelStep::pickerProviderIDs()
 QAbstractButton* ModelStep::primaryButton() const
 {
     return hasChoice() ? m_continue : m_later;
+}
+
+QWidget* ModelStep::initialFocus() const
+{
+    // Nothing chosen yet: the recommended model's button (Download, Resume, Try Again or Use), ringed,
+    // so a Return pressed on arrival acts on the page rather than passing it by.
+    if (!hasChoice() && m_recommendedRow) {
+        if (auto* controls = m_recommendedRow->findChild<ModelControls*>()) {
+            QWidget* control = controls->control();
+            if (control && (control->focusPolicy() & Qt::TabFocus))
+                return control;
+        }
+    }
+    return primaryButton();
 }
 
 void ModelStep::chooseProvider(const QString& providerID)
@@ -412,7 +504,11 @@ void ModelStep::refreshFooter()
     m_keyErrorLabel->setText(m_keyError.value_or(QString()));
     wrapWithin(m_keyErrorLabel, 400);
     m_keyErrorLabel->setHidden(!m_keyError);
-    m_getKey->setHidden(m_keyError || !picked || !picked->keyHelpURL);
+    const bool saved = m_services.providers.savedKeys().contains(m_providerID);
+    m_keySaved->setText(
+        QStringLiteral("Your ") + (picked ? picked->name : m_providerID) + QStringLiteral(" key is saved."));
+    m_keySaved->setHidden(m_keyError || !saved);
+    m_getKey->setHidden(m_keyError || saved || !picked || !picked->keyHelpURL);
     m_ollama->setHidden(!m_services.providers.reachableServers().contains(ollamaID));
 }
 

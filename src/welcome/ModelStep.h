@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engines/LocalModelCatalog.h"
 #include "welcome/GuideStep.h"
 
 #include <QPointer>
@@ -20,6 +21,7 @@ class LinkButton;
 class LocalModelStore;
 class Preferences;
 class ProviderStore;
+class SymbolLabel;
 class SystemResources;
 class WindowOpener;
 struct SettingsContext;
@@ -51,6 +53,7 @@ public:
     ModelStep(ModelStepServices services, DesktopOpener& opener, std::function<void()> next, QWidget* parent = nullptr);
 
     QAbstractButton* primaryButton() const override;
+    QWidget* initialFocus() const override;
 
     // The provider in the picker (at first "openai").
     QString providerID() const { return m_providerID; }
@@ -67,9 +70,13 @@ public:
     bool hasChoice() const;
 
     QLineEdit* keyField() const { return m_key; }
+    // "Your … key is saved." while the picked provider has one.
+    SymbolLabel* keySavedLabel() const { return m_keySaved; }
     AccentButton* saveButton() const { return m_save; }
     QComboBox* providerPicker() const { return m_picker; }
     QWidget* recommendedRow() const { return m_recommendedRow; }
+    // The default local model's row when it is not the recommended one; none otherwise.
+    QWidget* inUseRow() const { return m_inUseRow; }
     QWidget* othersList() const { return m_othersList; }
     AccentButton* continueButton() const { return m_continue; }
     AccentButton* laterButton() const { return m_later; }
@@ -81,6 +88,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The rows of local models: the one recommended for this computer, the default one when it is
+    // another (in use), and the rest under "Other models".
+    enum class ModelRowKind { Recommended, InUse, Other };
+    QWidget* modelRow(const LocalModelInfo& model, ModelRowKind kind);
+    // Scrolls the other models' list to show `row` whole.
+    void revealOther(QWidget* row);
     QWidget* localCard();
     QWidget* providerCard();
     void refreshProvider();
@@ -94,6 +107,7 @@ private:
     bool m_showOthers = false;
 
     QWidget* m_recommendedRow = nullptr;
+    QWidget* m_inUseRow = nullptr;
     QAbstractButton* m_disclosure = nullptr;
     QWidget* m_othersList = nullptr;
     QHBoxLayout* m_providerHeader = nullptr;
@@ -103,6 +117,7 @@ private:
     QLineEdit* m_key = nullptr;
     AccentButton* m_save = nullptr;
     QLabel* m_keyErrorLabel = nullptr;
+    SymbolLabel* m_keySaved = nullptr;
     LinkButton* m_getKey = nullptr;
     LinkButton* m_ollama = nullptr;
     AccentButton* m_continue = nullptr;

@@ -8,6 +8,8 @@
 #include "ui/FocusRing.h"
 #include "ui/PaletteColors.h"
 #include "ui/ThemePalette.h"
+#include "welcome/EscapeCloses.h"
+#include "welcome/GuideTexts.h"
 #include "welcome/LinkButton.h"
 #include "welcome/ModelStep.h"
 #include "welcome/PermissionStep.h"
@@ -16,6 +18,7 @@
 #include "welcome/ShortcutStep.h"
 #include "welcome/WelcomeStep.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -58,6 +61,9 @@ OnboardingView::OnboardingView(SettingsContext& context, DesktopOpener& opener, 
     m_dots = new ProgressDots(onboardingStepCount);
     auto* skip = new LinkButton(QStringLiteral("Skip setup"), 12);
     skip->setQuiet(true);
+    // Skipping ends the guide for good; where it comes back from is said before.
+    skip->setToolTip(reopenHint());
+    skip->setAccessibleDescription(reopenHint());
     m_skip = skip;
     connect(m_skip, &QAbstractButton::clicked, this, &OnboardingView::finish);
     // The dots stay in the middle whichever buttons show: each side takes the same room.
@@ -83,15 +89,23 @@ OnboardingView::OnboardingView(SettingsContext& context, DesktopOpener& opener, 
     for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
         auto* shortcut = new QShortcut(key, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        // A held Return presses once, not once per page.
+        shortcut->setAutoRepeat(false);
         connect(shortcut, &QShortcut::activated, this, &OnboardingView::pressPrimary);
     }
-    // Escape closes the window, which counts the guide as done as its close button does. A
-    // recorder that records keeps Escape for itself.
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, [this] { m_context.windows.closeWindow(onboardingID); });
+    // Escape leaves the guide for now: unlike finishing or skipping it, that does not count it as
+    // done, so it shows again at the next start. An Escape that closes a pop-up list, or ends a
+    // recording, does only that.
+    closeOnEscape(this, [this] { m_context.windows.leaveOnboarding(); });
     // Painted buttons that have no ring of their own ("Skip setup") show the keyboard's focus.
     new FocusRing(this);
+    // A page that swaps its buttons (the permission page once access is on) hides the one with the
+    // focus; Qt hands the focus down the Tab chain then, to "Back" say, where Return would press
+    // it. It goes to the page's own first choice instead, once the page has settled.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget*) {
+        if (m_view && old && m_view->isAncestorOf(old) && !old->isVisible() && isVisible())
+            QMetaObject::invokeMethod(this, &OnboardingView::focusPage, Qt::QueuedConnection);
+    });
 
     showStep(OnboardingStep::Welcome, false);
 }
@@ -110,6 +124,14 @@ void OnboardingView::finish()
 {
     m_context.state.prefs().setHasCompletedOnboarding(true);
     m_context.windows.closeWindow(onboardingID);
+}
+
+void OnboardingView::focusPage()
+{
+    if (!m_view)
+        return;
+    if (QWidget* first = m_view->initialFocus(); first && first->isVisibleTo(m_view) && first->isEnabled())
+        first->setFocus(Qt::TabFocusReason);
 }
 
 void OnboardingView::pressPrimary()
@@ -178,6 +200,9 @@ void OnboardingView::showStep(OnboardingStep step, bool animated)
     // The old page leaves the focus chain and the accessibility tree at once; it only fades.
     outgoing->setEnabled(false);
     outgoing->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The keyboard's focus went with the button that changed the page: it lands on the new page's
+    // own first choice, ringed, so Return presses what the ring shows.
+    focusPage();
     if (!animated) {
         delete outgoing;
         return;

@@ -18,9 +18,9 @@ struct SettingsContext;
 // The welcome guide's window content: five pages (welcome, permission, model, shortcut, practice)
 // above a footer with "Back", the progress dots and "Skip setup". A page is made anew each time it
 // becomes current, so coming back to one starts it afresh. Return presses the focused button, or
-// else the page's primary button; Escape closes the window; Tab shows where the focus is. Finishing (Skip setup, or the
-// last page's button) marks the guide done and closes its window; closing the window by other means is the window
-// manager's to count.
+// else the page's primary button; a new page puts the focus on its own first choice; Tab shows where the focus is.
+// Finishing (Skip setup, or the last page's button) marks the guide done and closes its window; Escape only leaves it
+// for now (it shows again at the next start); closing the window by other means is the window manager's to count.
 class OnboardingView : public QWidget
 {
     Q_OBJECT
@@ -53,6 +53,8 @@ private:
     void showStep(OnboardingStep step, bool animated);
     GuideStep* makeStep(OnboardingStep step);
     void pressPrimary();
+    // Gives the current page's first choice the keyboard's focus.
+    void focusPage();
 
     SettingsContext& m_context;
     DesktopOpener& m_opener;

@@ -10,6 +10,7 @@
 #include "ui/AccentButton.h"
 #include "ui/Card.h"
 #include "ui/CardRow.h"
+#include "ui/FocusRing.h"
 #include "ui/Fonts.h"
 #include "ui/PaletteColors.h"
 #include "ui/RowText.h"
@@ -19,6 +20,7 @@
 #include "ui/ThemePalette.h"
 #include "ui/ThemedLabel.h"
 #include "ui/Tiles.h"
+#include "welcome/EscapeCloses.h"
 #include "welcome/LinkButton.h"
 #include "welcome/WrappedText.h"
 
@@ -62,12 +64,16 @@ QLineEdit* formField(const QString& name, const QString& placeholder)
 // the service answers, and still remembers the address of an accepted message.
 struct SupportSending
 {
-    static QCoro::Task<> deliver(SupportRequest request, QPointer<SupportView> view, QPointer<UserDefaults> defaults)
+    static QCoro::Task<> deliver(SupportRequest request, QPointer<SupportView> view, QPointer<UserDefaults> defaults,
+        QPointer<SupportDraftStore> draft)
     {
         const SupportClient client(serviceBaseURL());
         const Expected<QString, SupportError> result = co_await client.send(request, CancelToken());
         if (result && defaults)
             defaults->setString(SupportView::emailKey(), request.email);
+        // Sent: the next form starts empty again, whether this one is still open or not.
+        if (result && draft)
+            draft->clear();
         if (view)
             view->finishSending(result, request.email);
     }
@@ -86,12 +92,13 @@ SupportView::SupportView(SupportServices services, QWidget* parent)
     m_confirmation->hide();
     layout->addWidget(m_confirmation, 1);
 
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, [this] {
+    // Escape cancels the form as "Cancel" does; one that closes the topic's list only does that.
+    closeOnEscape(this, [this] {
         if (!m_sent)
             m_services.windows.closeWindow(supportID);
     });
+    // The link-styled "Check for Updates" shows the keyboard's focus with a ring.
+    new FocusRing(this);
     for (const QKeySequence& key : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
         auto* shortcut = new QShortcut(key, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
@@ -109,9 +116,36 @@ SupportView::SupportView(SupportServices services, QWidget* parent)
         });
     }
 
+    loadDraft();
     prefillEmail();
     refresh();
     connect(&m_services.updates, &UpdateChecker::checkingChanged, this, &SupportView::refresh);
+    // What the user writes is kept as it is written.
+    connect(m_email, &QLineEdit::textEdited, this, &SupportView::keepDraft);
+    connect(m_subject, &QLineEdit::textEdited, this, &SupportView::keepDraft);
+    connect(m_message, &QPlainTextEdit::textChanged, this, &SupportView::keepDraft);
+}
+
+void SupportView::loadDraft()
+{
+    if (!m_services.draft)
+        return;
+    const SupportDraft& draft = m_services.draft->draft();
+    m_kind = draft.kind;
+    m_includeDetails = draft.includeDetails;
+    m_topic->setCurrentIndex(m_topic->findData(int(m_kind)));
+    m_email->setText(draft.email);
+    m_subject->setText(draft.subject);
+    m_message->setPlainText(draft.message);
+}
+
+void SupportView::keepDraft()
+{
+    // The form stays as it is while a sent message waits for its confirmation.
+    if (!m_services.draft || m_sent)
+        return;
+    m_services.draft->setDraft(
+        {m_kind, m_email->text(), m_subject->text(), m_message->toPlainText(), m_includeDetails});
 }
 
 QString SupportView::emailKey()
@@ -180,6 +214,7 @@ QWidget* SupportView::makeForm()
         m_topic->addItem(topicLabel(kind), int(kind));
     connect(m_topic, &QComboBox::activated, this, [this](int index) {
         m_kind = SupportRequest::Kind(m_topic->itemData(index).toInt());
+        keepDraft();
         refresh();
     });
     auto* topicRow = new CardRow(true);
@@ -228,6 +263,7 @@ QWidget* SupportView::makeForm()
     m_details = new Switch(QStringLiteral("Include app and computer details"));
     connect(m_details, &QAbstractButton::clicked, this, [this](bool on) {
         m_includeDetails = on;
+        keepDraft();
         refresh();
     });
     detailsRow->add(m_details);
@@ -342,7 +378,7 @@ void SupportView::send()
     m_isSending = true;
     m_error.reset();
     refresh();
-    SupportSending::deliver(request(), QPointer(this), QPointer(&m_services.defaults));
+    SupportSending::deliver(request(), QPointer(this), QPointer(&m_services.defaults), QPointer(m_services.draft));
 }
 
 void SupportView::finishSending(const Expected<QString, SupportError>& result, const QString& email)
@@ -396,6 +432,8 @@ void SupportView::refresh()
     m_checkUpdates->setEnabled(!m_services.updates.isChecking());
     m_spinner->setHidden(!m_isSending);
     m_send->setText(m_isSending ? QStringLiteral("Sending…") : QStringLiteral("Send"));
+    // A screen reader says what the button shows.
+    m_send->setAccessibleName(m_send->text());
     // Disabled while it cannot send, drawn at 55 % then, but at its full colour while sending.
     m_send->setEnabled(canSend());
     m_send->setDisabledOpacity(m_isSending ? 1.0 : 0.55);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/SupportClient.h"
+#include "shell/SupportDraft.h"
 #include "shell/SupportRequest.h"
 
 #include <QPointer>
@@ -35,13 +36,17 @@ struct SupportServices
     UserDefaults& defaults;
     Clipboard& clipboard;
     SupportRequest::Diagnostics diagnostics;
+    // Where the form keeps what was written while the program runs; none keeps nothing.
+    SupportDraftStore* draft = nullptr;
 };
 
 // The Contact Support window's content: a topic, the reply address, an optional subject, the
 // message and whether the program's and computer's details go along; sent to the maker's service,
 // after which the form gives way to the reference the service returned. Only the address of an
-// accepted message is kept ("support.email"). A send goes on when the window closes; its answer
-// then only stores the address.
+// accepted message is kept on disk ("support.email"); what is written stays in the draft store
+// while the program runs, so closing the form (Cancel, Escape) loses nothing, and a sent message
+// empties it. A send goes on when the window closes; its answer then only stores the address and
+// empties the draft. The send button's accessible name says what it shows ("Sending…").
 class SupportView : public QWidget
 {
     Q_OBJECT
@@ -102,6 +107,9 @@ private:
     void finishSending(const Expected<QString, SupportError>& result, const QString& email);
     void refresh();
     void placePlaceholder();
+    // Fills the form from the draft store, and writes the form to it after the user's edits.
+    void loadDraft();
+    void keepDraft();
 
     SupportServices m_services;
     SupportRequest::Kind m_kind = SupportRequest::Kind::problem;

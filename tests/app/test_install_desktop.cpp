@@ -1,9 +1,12 @@
 // `make install` as a user meets it: the install into a prefix of its own starts on a desktop with
 // nothing of the build tree (the loader finds every library through the program's own run path),
 // shows its tray icon, answers a second start, and takes a "scrivlet:" link that xdg-open opens
-// through the installed desktop entry; the uninstall removes exactly what the install put.
+// through the installed desktop entry; the uninstall removes exactly what the install put. "Open at
+// login", turned on in the build's copy before, starts the installed program after the install, and
+// is gone after the uninstall rather than left starting nothing.
 #include "ProgramOnDesktop.h"
 #include "core/BuildSettings.h"
+#include "shell/Autostart.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -72,6 +75,11 @@ private:
     ProcessWindows m_windows;
 
     QString installed(const QString& path) const { return m_prefix + u'/' + path; }
+    static QString autostartFolder()
+    {
+        return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart");
+    }
+    static QString loginEntry() { return autostartFilePath(autostartFolder()); }
 
 private slots:
     void initTestCase()
@@ -92,9 +100,16 @@ private slots:
         put(installed(QStringLiteral("share/applications/other.desktop")),
             "[Desktop Entry]\nType=Application\nName=Other\nExec=other %u\nMimeType=x-scheme-handler/other;\n");
 
+        // "Open at login" as the build's own copy turned it on.
+        QCOMPARE(
+            setLaunchAtLogin(true, autostartFolder(), QStringLiteral(SCRIVLET_BINARY_DIR "/scrivlet")), std::nullopt);
+
         const Run install = run(QStringLiteral("bash"),
             {QStringLiteral(SCRIVLET_SOURCE_DIR "/scripts/install.sh"), QStringLiteral(SCRIVLET_BINARY_DIR), m_prefix});
         QVERIFY2(install.exitCode == 0, qPrintable(install.output));
+        // Login starts the installed program now, in the entry the program itself would write.
+        QCOMPARE(contents(loginEntry()), autostartEntry(installed(QStringLiteral("bin/scrivlet"))));
+        QCOMPARE(QFileInfo(loginEntry()).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
 
         QVERIFY(QFileInfo(installed(QStringLiteral("bin/scrivlet"))).isExecutable());
         const QByteArray entry = contents(m_entry);
@@ -141,6 +156,8 @@ private slots:
         m_running = startProgram(program, {}, m_environment);
         const qint64 pid = m_running->processId();
         QTRY_COMPARE_WITH_TIMEOUT(m_windows.trayIcons(pid).size(), 1, programTimeout);
+        // The installed copy keeps login as the install left it.
+        QCOMPARE(contents(loginEntry()), autostartEntry(program));
 
         std::unique_ptr<QProcess> second = startProgram(program, {QStringLiteral("scrivlet://history")}, m_environment);
         QVERIFY(second->waitForFinished(programTimeout));
@@ -181,6 +198,8 @@ private slots:
         const Run uninstall
             = run(QStringLiteral("bash"), {QStringLiteral(SCRIVLET_SOURCE_DIR "/scripts/uninstall.sh"), m_prefix});
         QVERIFY2(uninstall.exitCode == 0, qPrintable(uninstall.output));
+        // Login would start a program that is gone: the entry goes with it.
+        QVERIFY2(!QFileInfo::exists(loginEntry()), qPrintable(uninstall.output));
         for (const QString& path : manifest)
             QVERIFY2(!QFileInfo::exists(path) && !QFileInfo(path).isSymLink(), qPrintable(path));
         QVERIFY(!QFileInfo::exists(installed(QStringLiteral("lib/scrivlet"))));

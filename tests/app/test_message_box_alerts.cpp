@@ -7,6 +7,7 @@
 #include "shell/AccessibilityTexts.h"
 #include "shell/Installer.h"
 #include "shell/UpdateChecker.h"
+#include "ui/AccentButton.h"
 #include "ui/Theme.h"
 #include "ui/ThemePalette.h"
 #include "ui/ThemedQPalette.h"
@@ -15,7 +16,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -32,11 +32,11 @@ QMessageBox* openBox()
     return nullptr;
 }
 
-QPushButton* buttonNamed(QMessageBox* box, const QString& text)
+AccentButton* buttonNamed(QMessageBox* box, const QString& text)
 {
     for (QAbstractButton* button : box->buttons()) {
         if (button->text() == text)
-            return qobject_cast<QPushButton*>(button);
+            return qobject_cast<AccentButton*>(button);
     }
     return nullptr;
 }
@@ -48,6 +48,47 @@ class TestMessageBoxAlerts : public QObject
     Q_OBJECT
 
 private slots:
+    // The buttons are the program's own, as the confirmations have them: the first filled in the
+    // accent, with the focus (ringed) when the box opens, so Return presses it; Tab moves on, and
+    // Return then presses the button moved to.
+    void theButtonsAreThemedAndReturnPressesTheFocusedOne_data()
+    {
+        QTest::addColumn<bool>("tabFirst");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Return at once") << false << 0;
+        QTest::newRow("Tab, then Return") << true << 1;
+    }
+
+    void theButtonsAreThemedAndReturnPressesTheFocusedOne()
+    {
+        QFETCH(bool, tabFirst);
+        QFETCH(int, answer);
+        MessageBoxAlerts alerts;
+        std::optional<int> answered;
+        alerts.present({AccessibilityAlert::message(), AccessibilityAlert::informativeText(),
+                           {AccessibilityAlert::allowButton(), AccessibilityAlert::notNowButton()}},
+            [&](int index) { answered = index; });
+        QTRY_VERIFY(openBox());
+        QMessageBox* box = openBox();
+        QVERIFY(QTest::qWaitForWindowActive(box));
+        const QList<QAbstractButton*> buttons = box->buttons();
+        QCOMPARE(buttons.size(), 2);
+        for (QAbstractButton* button : buttons)
+            QVERIFY2(qobject_cast<AccentButton*>(button), qPrintable(button->text()));
+        AccentButton* allow = buttonNamed(box, AccessibilityAlert::allowButton());
+        AccentButton* notNow = buttonNamed(box, AccessibilityAlert::notNowButton());
+        QVERIFY(allow->isProminent());
+        QVERIFY(!notNow->isProminent());
+        QTRY_VERIFY(allow->hasKeyboardFocus());
+        if (tabFirst) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTRY_VERIFY(notNow->hasKeyboardFocus());
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(answered, std::optional(answer));
+        QTRY_VERIFY(!openBox());
+    }
+
     // The accessibility alert runs no event loop of its own: the ask returns with the alert up,
     // a second ask raises that alert instead of opening another, and the answer comes when the
     // user presses a button.
@@ -82,6 +123,14 @@ private slots:
         QTRY_COMPARE(answers, (QList<bool> {true, false}));
     }
 
+    // A box a failed test left open goes, so it cannot answer the next test's questions.
+    void cleanup()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+                delete box;
+    }
+
     void initTestCase()
     {
         QApplication::setWindowIcon(QIcon(QStringLiteral(SCRIVLET_SOURCE_DIR "/resources/icons/scrivlet.svg")));
@@ -110,7 +159,7 @@ private slots:
             const QPalette expected = themedQPalette(ThemePalettes::current());
             QCOMPARE(box->palette().color(QPalette::Window), expected.color(QPalette::Window));
             QCOMPARE(details->palette().color(QPalette::WindowText), expected.color(QPalette::WindowText));
-            QCOMPARE(box->defaultButton()->palette().color(QPalette::Button), expected.color(QPalette::Button));
+            QCOMPARE(box->buttons().first()->palette().color(QPalette::Button), expected.color(QPalette::Button));
         }
         box->close();
         QTRY_VERIFY(!openBox());
@@ -135,10 +184,11 @@ private slots:
         QVERIFY(details->text().startsWith(
             QStringLiteral("<b>Faster</b> <a href=\"file:///etc\">fixes</a> &amp; more\n\n")));
 
-        QPushButton* download = buttonNamed(box, QStringLiteral("Download"));
-        QPushButton* later = buttonNamed(box, QStringLiteral("Later"));
+        AccentButton* download = buttonNamed(box, QStringLiteral("Download"));
+        AccentButton* later = buttonNamed(box, QStringLiteral("Later"));
         QVERIFY(download && later);
-        QCOMPARE(box->defaultButton(), download);
+        QVERIFY(download->isProminent());
+        QVERIFY(!later->isProminent());
         QCOMPARE(download->accessibleName(), QStringLiteral("Download"));
         box->grab().save(QStringLiteral("/tmp/i23-update-alert-light.png"));
 

@@ -1,8 +1,9 @@
 // A catalog model downloaded by `scrivlet` itself through its Models pane, from a mirror of the
 // model hub on loopback (HF_ENDPOINT): the download starts, pauses and resumes where it stopped,
-// goes silent and is given up as offline after the stall limit, is taken up again from what
-// arrived, and is checked against the catalog's digest when complete. The mirror serves a made-up
-// file, so the check finds it damaged and nothing is installed.
+// goes silent and is given up after the stall limit, saying the mirror stopped sending, and is
+// taken up again from what arrived. The mirror serves a made-up file of the catalog's size (sparse,
+// so it costs no disk), then another, smaller file under the same name: the program refuses that
+// on its announced size, names the mirror, and installs nothing.
 #include "ProgramOnDesktop.h"
 #include "platform/Desktop.h"
 #include "platform/TextTargetApp.h"
@@ -26,7 +27,9 @@ namespace {
 constexpr int generousTimeout = 30000;
 // The program gives a silent transfer a minute.
 constexpr int stallTimeout = 60000 + generousTimeout;
-constexpr qint64 servedSize = 16 * 1024 * 1024;
+// The catalog's size of the model.
+constexpr qint64 servedSize = 807694464;
+constexpr qint64 otherFileSize = 16 * 1024 * 1024;
 const QString modelID = QStringLiteral("llama-3.2-1b-instruct");
 const QString modelName = QStringLiteral("Llama 3.2 1B Instruct");
 
@@ -100,7 +103,11 @@ private slots:
     {
         QVERIFY(switchAccessibilityOn(generousTimeout));
         const QString file = m_served.filePath(QStringLiteral("model.gguf"));
-        QVERIFY(!writePatternFile(file, servedSize).isEmpty());
+        QFile sparse(file);
+        QVERIFY(sparse.open(QIODevice::WriteOnly));
+        QVERIFY(sparse.resize(servedSize));
+        sparse.close();
+        QVERIFY(!writePatternFile(m_served.filePath(QStringLiteral("other.gguf")), otherFileSize).isEmpty());
         m_server = std::make_unique<LoopbackFileServer>(file);
         // Slow enough to pause halfway: 64 KiB every 20 ms.
         m_server->setDelayPerPiece(std::chrono::milliseconds(20));
@@ -144,18 +151,21 @@ private slots:
         QVERIFY(click(pid, QStringLiteral("Resume")));
         QTRY_COMPARE_WITH_TIMEOUT(m_server->rangeHeaders().size(), 2, generousTimeout);
         QCOMPARE(m_server->rangeHeaders().last(), "bytes=" + QByteArray::number(pausedAt) + "-");
-        QTRY_VERIFY_WITH_TIMEOUT(elementNamed(pid, QStringLiteral("You’re offline."), true), stallTimeout);
+        const QString mirror = QStringLiteral("127.0.0.1:%1").arg(QUrl(hub).port());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            elementNamed(pid, QStringLiteral("The download from %1 stopped receiving data.").arg(mirror), true),
+            stallTimeout);
         const qint64 stalledAt = sizeOf(waitingFile());
         QCOMPARE(stalledAt, pausedAt + 256 * 1024);
 
-        // Taken up again from what arrived, then checked: the mirror's made-up file is not the
-        // catalog's, so it is refused and its waiting file removed.
-        m_server->setDelayPerPiece(std::chrono::milliseconds(0));
+        // Taken up again from what arrived, but the mirror now holds another file: refused on the
+        // size it announces, with the mirror named, and the waiting file removed.
+        m_server->serveFile(m_served.filePath(QStringLiteral("other.gguf")));
         QVERIFY(click(pid, QStringLiteral("Try Again")));
         QTRY_COMPARE_WITH_TIMEOUT(m_server->rangeHeaders().size(), 3, generousTimeout);
         QCOMPARE(m_server->rangeHeaders().last(), "bytes=" + QByteArray::number(stalledAt) + "-");
         QTRY_VERIFY_WITH_TIMEOUT(
-            elementNamed(pid, QStringLiteral("The download was damaged on the way. Please try again.")),
+            elementNamed(pid, QStringLiteral("The download from %1 has the wrong size (").arg(mirror), true),
             generousTimeout);
         QVERIFY(!QFile::exists(waitingFile()));
         QCOMPARE(m_program.state(), QProcess::Running);

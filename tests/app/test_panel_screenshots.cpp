@@ -102,6 +102,9 @@ private slots:
         QTest::addColumn<ToastView>("view");
         QTest::newRow("success") << ToastView {QStringLiteral("checkmark.circle.fill"), QStringLiteral("Fixed"),
             QStringLiteral("3 changes · 1.2 s"), Toast::Style::Success};
+        QTest::newRow("success without a one-step undo")
+            << ToastView {QStringLiteral("checkmark.circle.fill"), QStringLiteral("Fixed 1 typo"),
+                   QStringLiteral("Copy the original from Recent Fixes in the tray menu"), Toast::Style::Success};
         QTest::newRow("warning") << ToastView {QStringLiteral("text.cursor"), QStringLiteral("Select some text first"),
             QStringLiteral("Then press the shortcut again."), Toast::Style::Warning};
         QTest::newRow("working") << ToastView {QString(), QStringLiteral("Fix spelling…"),

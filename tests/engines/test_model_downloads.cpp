@@ -4,6 +4,7 @@
 #include "core/UserDefaults.h"
 #include "engines/LlamaRuntime.h"
 #include "engines/LocalModelStore.h"
+#include "engines/ModelDownload.h"
 #include "platform/fake/FakeSleepInhibitor.h"
 #include "platform/fake/FakeSystemResources.h"
 #include "support/LoopbackFileServer.h"
@@ -11,6 +12,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,10 +27,58 @@ using State = LocalModelStore::State;
 using Kind = State::Kind;
 
 Q_DECLARE_METATYPE(std::optional<qint64>)
+Q_DECLARE_METATYPE(ModelDownloadFailure::Kind)
 
 namespace {
 
 constexpr qint64 fileSize = 2 * 1024 * 1024;
+
+// A request that fails as the network layer fails it when no server can be reached at all: no
+// answer, only the error.
+class UnreachedReply : public QNetworkReply
+{
+public:
+    UnreachedReply(const QNetworkRequest& request, NetworkError error, QObject* parent)
+        : QNetworkReply(parent)
+    {
+        setRequest(request);
+        setUrl(request.url());
+        setOperation(QNetworkAccessManager::GetOperation);
+        open(QIODevice::ReadOnly);
+        QMetaObject::invokeMethod(
+            this,
+            [this, error] {
+                setError(error, QStringLiteral("Host %1 not reached").arg(url().host()));
+                emit errorOccurred(error);
+                setFinished(true);
+                emit finished();
+            },
+            Qt::QueuedConnection);
+    }
+
+    void abort() override { }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+};
+
+// The network as a computer without a connection meets it: every request fails with `error`.
+class UnreachingNetwork : public QNetworkAccessManager
+{
+public:
+    explicit UnreachingNetwork(QNetworkReply::NetworkError error)
+        : m_error(error)
+    { }
+
+protected:
+    QNetworkReply* createRequest(Operation, const QNetworkRequest& request, QIODevice*) override
+    {
+        return new UnreachedReply(request, m_error, this);
+    }
+
+private:
+    QNetworkReply::NetworkError m_error;
+};
 
 } // namespace
 
@@ -80,6 +132,15 @@ class TestModelDownloads : public QObject
         QFile served(servedFile());
         return installed.open(QIODevice::ReadOnly) && served.open(QIODevice::ReadOnly)
             && installed.readAll() == served.readAll();
+    }
+
+    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(QUrl(m_server->url()).port()); }
+
+    // What a refused size says; `sizes` as the message writes them.
+    static QString wrongSize(const QString& from, const QString& sizes)
+    {
+        return QStringLiteral("The download from %1 has the wrong size (%2): the server offers a different file.")
+            .arg(from, sizes);
     }
 
     void waitForSomeBytes()
@@ -171,8 +232,12 @@ private slots:
     {
         m_server->setWrongBytes(true);
         m_store->download(QStringLiteral("tiny"));
+        // Named with the server it came from: a mirror that sends another file can be told from a
+        // connection that spoils one.
         QTRY_COMPARE(m_store->state(QStringLiteral("tiny")),
-            State::failed(QStringLiteral("The download was damaged on the way. Please try again.")));
+            State::failed(QStringLiteral("The download from %1 was damaged on the way: its SHA-256 checksum doesn’t "
+                                         "match. Please try again.")
+                              .arg(host())));
         QVERIFY(!QFile::exists(installedFile()));
         QVERIFY(!QFile::exists(waitingFile()));
         QCOMPARE(m_changes, 0);
@@ -281,9 +346,8 @@ private slots:
         makeStore({row(fileSize / 4)});
         m_server->setDelayPerPiece(20ms);
         m_store->download(QStringLiteral("tiny"));
-        QTRY_COMPARE(m_store->state(QStringLiteral("tiny")),
-            State::failed(QStringLiteral(
-                "The download stopped: The server sent more than the file’s size, so the file is damaged.")));
+        QTRY_COMPARE(
+            m_store->state(QStringLiteral("tiny")), State::failed(wrongSize(host(), "2,097,152 bytes, not 524,288")));
         QVERIFY(!QFile::exists(waitingFile()));
         QVERIFY(!QFile::exists(installedFile()));
         QVERIFY(m_inhibitor.held.isEmpty());
@@ -346,23 +410,26 @@ private slots:
         makeStore({row(fileSize - 1)});
         m_store->download(QStringLiteral("tiny"));
         QTRY_COMPARE(m_store->state(QStringLiteral("tiny")).kind, Kind::Failed);
-        QCOMPARE(m_store->state(QStringLiteral("tiny")).message,
-            QStringLiteral("The download stopped: The server sent more than the file’s size, so the file is damaged."));
+        QCOMPARE(m_store->state(QStringLiteral("tiny")).message, wrongSize(host(), "2,097,152 bytes, not 2,097,151"));
         QVERIFY(!QFile::exists(installedFile()));
         // Nothing in it can be continued from: the waiting file goes at once, not at the next start.
         QVERIFY(!QFile::exists(waitingFile()));
         QVERIFY(!m_store->holdsDownloadActivity());
     }
 
-    // A connection that goes silent is given up after the stall time, as offline, and the
-    // download resumes from what arrived.
-    void aStalledTransferFailsAsOfflineAndResumes()
+    // A connection that goes silent is given up after the stall time, saying so (the network may
+    // well be up: it is the server that stopped sending), and the download resumes from what
+    // arrived.
+    void aStalledTransferSaysSoAndResumes()
     {
         m_store->setStallTimeout(500ms);
         m_server->stallNextResponseAfter(fileSize / 2);
         m_store->download(QStringLiteral("tiny"));
         QTRY_COMPARE_WITH_TIMEOUT(m_store->state(QStringLiteral("tiny")),
-            State::failed(QStringLiteral("You’re offline. Connect to the internet and try again.")), 15000);
+            State::failed(QStringLiteral("The download from %1 stopped receiving data. Try again to continue where it "
+                                         "left off.")
+                              .arg(host())),
+            15000);
         QCOMPARE(QFileInfo(waitingFile()).size(), fileSize / 2);
         QVERIFY(!m_store->holdsDownloadActivity());
         QVERIFY(m_inhibitor.held.isEmpty());
@@ -372,6 +439,108 @@ private slots:
         QVERIFY(installedFileIsTheServedOne());
         QCOMPARE(m_server->rangeHeaders(),
             (QList<QByteArray> {QByteArray(), "bytes=" + QByteArray::number(fileSize / 2) + "-"}));
+    }
+
+    // "Offline" is for a network that is down: no name can be looked up, no route found. A server
+    // that refuses the connection is reached, and says so in the transport's words.
+    void aTransferWithoutANetworkFailsAsOffline_data()
+    {
+        QTest::addColumn<QNetworkReply::NetworkError>("error");
+        QTest::addColumn<ModelDownloadFailure::Kind>("kind");
+        QTest::newRow("no name looked up") << QNetworkReply::HostNotFoundError << ModelDownloadFailure::Kind::Offline;
+        QTest::newRow("no network session")
+            << QNetworkReply::NetworkSessionFailedError << ModelDownloadFailure::Kind::Offline;
+        QTest::newRow("the network failed for now")
+            << QNetworkReply::TemporaryNetworkFailureError << ModelDownloadFailure::Kind::Offline;
+        QTest::newRow("refused by the server")
+            << QNetworkReply::ConnectionRefusedError << ModelDownloadFailure::Kind::Broken;
+    }
+
+    void aTransferWithoutANetworkFailsAsOffline()
+    {
+        QFETCH(QNetworkReply::NetworkError, error);
+        QFETCH(ModelDownloadFailure::Kind, kind);
+        UnreachingNetwork network(error);
+        ModelDownload download(network, QUrl(m_server->url()), waitingFile());
+        download.setExpectedSize(fileSize);
+        QSignalSpy failed(&download, &ModelDownload::failed);
+        QSignalSpy finished(&download, &ModelDownload::finished);
+        download.start();
+        QTRY_COMPARE(failed.size(), 1);
+        const auto failure = failed.first().first().value<ModelDownloadFailure>();
+        QCOMPARE(failure.kind, kind);
+        QCOMPARE(failure.resume, std::nullopt);
+        QVERIFY(finished.isEmpty());
+        QCOMPARE(m_server->requestCount(), 0);
+    }
+
+    // A server that announces another size than the catalog pins has another file: the transfer is
+    // refused on its announcement, before any of the body is read (this server sends none until the
+    // client gives up), and the message says which server and what size.
+    void anAnnouncedSizeOtherThanTheFilesIsRefusedBeforeTheBody_data()
+    {
+        QTest::addColumn<qint64>("catalogSize");
+        QTest::addColumn<QString>("sizes");
+        QTest::newRow("the server's file is smaller") << fileSize + 1 << "2,097,152 bytes, not 2,097,153";
+        QTest::newRow("the server's file is larger") << fileSize - 1 << "2,097,152 bytes, not 2,097,151";
+    }
+
+    void anAnnouncedSizeOtherThanTheFilesIsRefusedBeforeTheBody()
+    {
+        QFETCH(qint64, catalogSize);
+        QFETCH(QString, sizes);
+        makeStore({row(catalogSize)});
+        m_store->setStallTimeout(1h);
+        m_server->stallNextResponseAfter(0);
+        QList<State> seen;
+        const QObject watching;
+        connect(m_store.get(), &LocalModelStore::statesChanged, &watching,
+            [&] { seen.append(m_store->state(QStringLiteral("tiny"))); });
+
+        m_store->download(QStringLiteral("tiny"));
+        QTRY_COMPARE(m_store->state(QStringLiteral("tiny")), State::failed(wrongSize(host(), sizes)));
+        QCOMPARE(seen, (QList<State> {State::downloading(0, catalogSize, 0), m_store->state(QStringLiteral("tiny"))}));
+        QVERIFY(!QFile::exists(waitingFile()));
+        QVERIFY(!m_store->holdsDownloadActivity());
+        QCOMPARE(m_server->requestCount(), 1);
+    }
+
+    // A server that does not announce the size is held to the catalog's as its answer arrives:
+    // stopped as soon as it sends more, refused when its answer ends short of it.
+    void anUnannouncedSizeOtherThanTheFilesIsRefused_data()
+    {
+        QTest::addColumn<qint64>("sent"); // -1: without end
+        QTest::addColumn<QString>("sizes");
+        QTest::newRow("more, without end") << qint64(-1) << "more than 2,097,152 bytes";
+        QTest::newRow("less") << fileSize / 2 << "1,048,576 bytes, not 2,097,152";
+    }
+
+    void anUnannouncedSizeOtherThanTheFilesIsRefused()
+    {
+        QFETCH(qint64, sent);
+        QFETCH(QString, sizes);
+        test::LoopbackHttpServer chunked;
+        test::LoopbackResponse answer;
+        answer.headers = {{"Content-Type", "application/octet-stream"}};
+        answer.framing = test::LoopbackResponse::Framing::Chunked;
+        if (sent < 0) {
+            answer.body = {{QByteArray(64 * 1024, 'x')}};
+            answer.ending = test::LoopbackResponse::Ending::Repeat;
+        } else {
+            answer.body = {{QByteArray(sent, 'x')}};
+        }
+        chunked.respondWith(answer);
+        LocalModelInfo served = row();
+        served.downloadURL = QUrl(chunked.baseUrl() + QStringLiteral("/tiny.gguf"));
+        makeStore({served});
+
+        m_store->download(QStringLiteral("tiny"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_store->state(QStringLiteral("tiny")),
+            State::failed(wrongSize(QStringLiteral("127.0.0.1:%1").arg(chunked.port()), sizes)), 60000);
+        QVERIFY(!QFile::exists(waitingFile()));
+        QVERIFY(!QFile::exists(installedFile()));
+        QVERIFY(!m_store->holdsDownloadActivity());
+        QTRY_COMPARE_WITH_TIMEOUT(chunked.openConnections(), 0, 60000);
     }
 
     // An error answer whose body never ends is read only a little: the download fails with the

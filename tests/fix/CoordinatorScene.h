@@ -18,6 +18,7 @@
 #include "model/AppRulesStore.h"
 #include "model/Preferences.h"
 #include "palette/PaletteChoice.h"
+#include "platform/fake/FakeAccessibilitySettings.h"
 #include "platform/fake/FakeApplicationDirectory.h"
 #include "platform/fake/FakeClock.h"
 #include "platform/fake/FakeEventSounds.h"
@@ -167,6 +168,7 @@ struct CoordinatorScene : Scene
     UserDefaults defaults {settingsFiles.freshPath()};
     FakeClock clock {QDateTime::currentDateTime()};
     FakeApplicationDirectory applications;
+    FakeAccessibilitySettings accessibilitySettings;
     AppState state {defaults, locations(), clock, fake.accessibility};
     HotKeyCenter hotKeys {fake.shortcuts};
     RecordingFeedback feedback;
@@ -203,6 +205,7 @@ struct CoordinatorScene : Scene
     AppStateLocations locations()
     {
         AppStateLocations made = appStateLocationsIn(QDir(folder.path()));
+        made.accessibilitySettings = &accessibilitySettings;
         made.applications = &applications;
         return made;
     }

@@ -28,9 +28,10 @@ constexpr int generousTimeout = 10000;
 using ReplaceResult = std::optional<ReplaceOutcome>;
 
 // What `TextBridge::replace` answers when the text was written where it was captured: in one
-// step of the app's undo (a paste, our own widgets), or in two (over the accessibility bus).
+// step of the app's undo (a paste, our own widgets), or not known to be one (two steps over the
+// accessibility bus, a paste and a cut, a field that was never found).
 inline const ReplaceResult writtenInPlace {ReplaceOutcome::written(true)};
-inline const ReplaceResult writtenInTwoSteps {ReplaceOutcome::written(false)};
+inline const ReplaceResult writtenWithoutUndo {ReplaceOutcome::written(false)};
 
 inline const RunningApplication editor {QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), 77, 5};
 

@@ -98,6 +98,8 @@ private slots:
     void aSecondReplaceWhileWritingDoesNothing();
     void previewFollowUpsRunOnTheSameCapture();
     void recoveriesOpenTheirPlace();
+    void theAlertOpensTheDesktopsSettingsOnlyWhenTheSwitchStaysOff_data();
+    void theAlertOpensTheDesktopsSettingsOnlyWhenTheSwitchStaysOff();
     void copyResultKeepsTheSession();
     void shortcutsFollowActionsPauseAndRecorders();
     void thePaletteOpensOnTheSelectionAndRunsTheChoice();
@@ -130,7 +132,7 @@ void TestFixCoordinator::instantFixReplacesTheSelectionRecordsAndConfirms()
     const ShownToast confirmation = scene.feedback.toasts.last();
     QCOMPARE(confirmation.view.title, QStringLiteral("Fixed 1 typo"));
     // Written over the bus: two steps for the app's undo.
-    QCOMPARE(confirmation.view.detail, QStringLiteral("Copy the original from Recent Fixes (Ctrl+Y)"));
+    QCOMPARE(confirmation.view.detail, QStringLiteral("Copy the original from Recent Fixes in the tray menu"));
     QCOMPARE(confirmation.duration, Toast::successDuration);
     QVERIFY(scene.sounds.played.isEmpty());
 }
@@ -529,7 +531,7 @@ void TestFixCoordinator::theConfirmationPromisesOnlyTheUndoThatWorks_data()
     QTest::addColumn<bool>("replaced");
     QTest::newRow("over the bus") << "over the bus"
                                   << "Fixed 1 typo"
-                                  << "Copy the original from Recent Fixes (Ctrl+Y)" << true;
+                                  << "Copy the original from Recent Fixes in the tray menu" << true;
     QTest::newRow("pasted") << "pasted"
                             << "Fixed 1 typo"
                             << "Ctrl+Z to undo" << true;
@@ -771,6 +773,43 @@ void TestFixCoordinator::recoveriesOpenTheirPlace()
     scene.coordinator.handleRecovery(FixSession::Recovery::Retry, failed);
     QVERIFY(scene.settle());
     QCOMPARE(scene.coordinator.session()->phase(), FixSession::Phase::done());
+}
+
+void TestFixCoordinator::theAlertOpensTheDesktopsSettingsOnlyWhenTheSwitchStaysOff_data()
+{
+    QTest::addColumn<bool>("allow");
+    QTest::addColumn<bool>("desktopKeepsItOff");
+    QTest::addColumn<bool>("trusted");
+    QTest::addColumn<int>("settingsOpened");
+    QTest::newRow("switched on") << true << false << true << 0;
+    QTest::newRow("the desktop keeps it off") << true << true << false << 1;
+    QTest::newRow("not now") << false << false << false << 0;
+}
+
+// The tray's "Turn On Accessibility" and a run without permission end in this alert: allowing
+// switches the bus on, and the desktop's settings open only when that did not work.
+void TestFixCoordinator::theAlertOpensTheDesktopsSettingsOnlyWhenTheSwitchStaysOff()
+{
+    QFETCH(bool, allow);
+    QFETCH(bool, desktopKeepsItOff);
+    QFETCH(bool, trusted);
+    QFETCH(int, settingsOpened);
+    CoordinatorScene scene;
+    scene.fake.accessibility.setEnabled(false);
+    QTRY_VERIFY(!scene.state.permissions().isTrusted());
+    scene.fake.accessibility.refusesEnable = desktopKeepsItOff;
+    scene.feedback.allowsAccessibility = allow;
+
+    scene.coordinator.showAccessibilityAlert();
+    QCOMPARE(scene.feedback.alerts, 1);
+    QCOMPARE(scene.fake.accessibility.enableRequests, allow ? 1 : 0);
+    // The switch answers on a later turn; the settings, when they open, open with that answer.
+    if (trusted)
+        QTRY_VERIFY(scene.state.permissions().isTrusted());
+    else if (settingsOpened > 0)
+        QTRY_COMPARE(scene.accessibilitySettings.openCount, settingsOpened);
+    QCOMPARE(scene.state.permissions().isTrusted(), trusted);
+    QCOMPARE(scene.accessibilitySettings.openCount, settingsOpened);
 }
 
 void TestFixCoordinator::copyResultKeepsTheSession()

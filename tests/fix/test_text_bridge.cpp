@@ -10,6 +10,7 @@
 
 using namespace scrivlet;
 using namespace scrivlet::testing;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -61,6 +62,28 @@ struct CaptureScene : Scene
     void focusAppearsLater(const std::shared_ptr<FakeElement>& focus)
     {
         QTimer::singleShot(300, &fake.accessibility, [this, focus] { application->focus = focus; });
+    }
+
+    // The shortcut's grab took the focus from the editor's window: the field, the focus the
+    // editor announced last, no longer says it is focused, and nothing in the window does.
+    void focusTakenByTheGrab(const QString& scenario)
+    {
+        if (scenario.startsWith(u"password"))
+            field->elementRole = AccessibleRole::PasswordField;
+        field->focused = false;
+        application->focus = nullptr;
+        application->activeWindow = nullptr;
+        fake.accessibility.announced.insert(editor.processId, field);
+    }
+
+    // The field says it is focused again after `delay`, and its return is announced.
+    void focusComesBackAfter(std::chrono::milliseconds delay)
+    {
+        QTimer::singleShot(delay, &fake.accessibility, [this] {
+            field->focused = true;
+            application->focus = field;
+            emit fake.accessibility.focusChanged();
+        });
     }
 
     void arrange(const QString& scenario)
@@ -135,25 +158,23 @@ struct CaptureScene : Scene
         } else if (scenario == u"browser, focus never comes") {
             browserWithoutFocus();
         } else if (scenario == u"focus back after the grab" || scenario == u"password focus back after the grab") {
-            // The shortcut's grab took the focus from the editor's window; it comes back a
-            // moment after the keys are up.
-            if (scenario.startsWith(u"password"))
-                field->elementRole = AccessibleRole::PasswordField;
-            application->focus = nullptr;
-            application->activeWindow = nullptr;
-            fake.accessibility.focusLeftIn.insert(editor.processId);
-            QTimer::singleShot(30, &fake.accessibility, [this] {
-                application->focus = field;
-                fake.accessibility.focusLeftIn.clear();
-                emit fake.accessibility.focusChanged();
-            });
+            focusTakenByTheGrab(scenario);
+            focusComesBackAfter(30ms);
+        } else if (scenario == u"focus told back before the field says so"
+            || scenario == u"password focus told back before it says so"
+            || scenario == u"password focus told, never confirmed") {
+            // GTK 3: the field stops saying it is focused before its loss reaches us, and the
+            // focus's return is announced a moment before the field says so itself.
+            focusTakenByTheGrab(scenario);
+            copies = field->elementRole == AccessibleRole::PasswordField ? QStringLiteral("hunter2")
+                                                                         : QStringLiteral("copied text");
+            QTimer::singleShot(30ms, &fake.accessibility, [this] { emit fake.accessibility.focusChanged(); });
+            if (!scenario.endsWith(u"never confirmed"))
+                focusComesBackAfter(60ms);
         } else if (scenario == u"focus kept away by the keyboard hold") {
             // The palette's hold keeps the focus from coming back; the element it left is known.
             QVERIFY(fake.keyboardHold.hold());
-            application->focus = nullptr;
-            application->activeWindow = nullptr;
-            fake.accessibility.focusLeftIn.insert(editor.processId);
-            fake.accessibility.leftFocus.insert(editor.processId, field);
+            focusTakenByTheGrab(scenario);
         } else if (scenario == u"no element, copy under the keyboard hold") {
             QVERIFY(fake.keyboardHold.hold());
             fake.accessibility.applications.clear();
@@ -230,6 +251,8 @@ private slots:
             << "focus back after the grab" << false << captured(ax, false, "teh", "field", "bounds");
         QTest::newRow("focus taken by the shortcut's grab: back on a password field")
             << "password focus back after the grab" << true << failure(Kind::SecureField);
+        QTest::newRow("focus told back before the field says so: the field, once it does")
+            << "focus told back before the field says so" << false << captured(ax, false, "teh", "field", "bounds");
         QTest::newRow("focus kept away by the keyboard hold: the element it left")
             << "focus kept away by the keyboard hold" << false << captured(ax, false, "teh", "field", "bounds");
         QTest::newRow("copied under the keyboard hold: the stroke let through")
@@ -314,6 +337,30 @@ private slots:
         QCOMPARE(capture.accessibleValue, accessibleSelection ? valueBefore : std::nullopt);
         QVERIFY(!capture.textView);
         QCOMPARE(capture.ownRange, std::nullopt);
+    }
+
+    // However the focus is found, or only told of, a password field gets no key: a Ctrl+C there
+    // could copy the password.
+    void aPasswordFieldGetsNoKey_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::newRow("focused") << "password field";
+        QTest::newRow("back after the grab") << "password focus back after the grab";
+        QTest::newRow("told back before it says so") << "password focus told back before it says so";
+        QTest::newRow("told, never confirmed") << "password focus told, never confirmed";
+    }
+
+    void aPasswordFieldGetsNoKey()
+    {
+        QFETCH(QString, scenario);
+        CaptureScene scene;
+        scene.arrange(scenario);
+        scene.copies = QStringLiteral("hunter2");
+        const CaptureResult result = scene.capture(true);
+        QVERIFY(result);
+        QCOMPARE(result->hasValue() ? std::nullopt : std::optional(result->error()), CaptureError::secureField());
+        QCOMPARE(scene.fake.keyboard.posted(), QList<FakeKeyboard::PostedKey>());
+        QCOMPARE(scene.fake.clipboard.contents(), scene.users);
     }
 
     void ownTextView_data()

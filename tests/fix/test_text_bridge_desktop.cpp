@@ -2,6 +2,7 @@
 // accessibility bus, and the same two kept off it and a Tk one (never on it), so that only the
 // clipboard reaches their text.
 // Whatever the path, the user's clipboard (text, HTML and an image) is theirs again afterwards.
+#include "fix/HotKeyCenter.h"
 #include "fix/TextBridgeScene.h"
 #include "platform/TextTargetApp.h"
 #include "ui/ScreenGeometry.h"
@@ -16,6 +17,7 @@ using namespace scrivlet::testing;
 namespace {
 
 const QString sample = QStringLiteral("Fix teh text");
+const KeyCombo controlAltG {5, 0x1800, QStringLiteral("G")};
 
 QMap<QString, QByteArray> usersClipboard()
 {
@@ -48,6 +50,38 @@ private:
         if (name == u"Tk")
             return m_tk;
         return name == u"Qt off the bus" ? m_hiddenQt : m_hiddenGtk;
+    }
+
+    // What the capture started by the latest press of the shortcut answered.
+    CaptureResult m_pressed;
+    bool m_pressTakesWholeField = false;
+    // Whether the press holds the keyboard, as the palette's does.
+    bool m_pressHoldsTheKeyboard = false;
+
+    // What the shortcut runs, as the fix coordinator does.
+    void capturePressed()
+    {
+        if (m_pressHoldsTheKeyboard)
+            TextBridge::shared().holdKeyboard();
+        captureInto(m_pressed, TextBridge::shared(), m_pressTakesWholeField);
+    }
+
+    // Presses Ctrl+Alt+G as a user does, holding the keys a moment, and waits for the capture
+    // the press started. The event loop runs meanwhile: the press is handled while the keys are
+    // still down, as it is when a person types it.
+    CaptureResult captureWithTheShortcut(bool allowWholeField)
+    {
+        m_pressed.reset();
+        m_pressTakesWholeField = allowWholeField;
+        QProcess press;
+        press.start(QStringLiteral("xdotool"),
+            {QStringLiteral("keydown"), QStringLiteral("ctrl+alt+g"), QStringLiteral("sleep"), QStringLiteral("0.05"),
+                QStringLiteral("keyup"), QStringLiteral("ctrl+alt+g")});
+        QDeadlineTimer deadline(generousTimeout);
+        while ((!m_pressed || press.state() != QProcess::NotRunning) && !deadline.hasExpired())
+            QTest::qWait(5);
+        Desktop::system().keyboardHold.release();
+        return m_pressed;
     }
 
     // The user's clipboard is owned by another application: the hidden Qt one.
@@ -121,7 +155,12 @@ private slots:
             {QStringLiteral("NO_AT_BRIDGE=1"), QStringLiteral(SCRIVLET_SYSTEM_PYTHON),
                 QStringLiteral(SCRIVLET_GTK_TEXT_TARGET)}));
         QVERIFY(m_tk.start(QStringLiteral(SCRIVLET_SYSTEM_PYTHON), {QStringLiteral(SCRIVLET_TK_TEXT_TARGET)}));
+
+        HotKeyCenter::shared().registerBindings({{QStringLiteral("fix"), controlAltG, [this] { capturePressed(); }}});
+        QVERIFY(HotKeyCenter::shared().failures().isEmpty());
     }
+
+    void cleanupTestCase() { HotKeyCenter::shared().unregisterAll(); }
 
     void init() { giveUserTheClipboard(); }
 
@@ -187,6 +226,69 @@ private slots:
         QCOMPARE(result->error(), CaptureError::secureField());
     }
 
+    // The shortcut's grab takes the focus from the app's window while its key is down, and GTK
+    // tells the bus so: press after press, the field is still found and read over the bus, never
+    // by a copy.
+    void theShortcutReadsTheFieldOverTheBusEveryTime_data()
+    {
+        QTest::addColumn<QString>("toolkit");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("holdsTheKeyboard");
+        QTest::newRow("GTK text view") << QStringLiteral("GTK") << QStringLiteral("editor") << false;
+        QTest::newRow("GTK entry") << QStringLiteral("GTK") << QStringLiteral("line") << false;
+        QTest::newRow("Qt text box") << QStringLiteral("Qt") << QStringLiteral("editor") << false;
+        // The palette's shortcut keeps the focus away until the palette takes it.
+        QTest::newRow("GTK text view, keyboard held") << QStringLiteral("GTK") << QStringLiteral("editor") << true;
+    }
+
+    void theShortcutReadsTheFieldOverTheBusEveryTime()
+    {
+        QFETCH(QString, toolkit);
+        QFETCH(QString, field);
+        QFETCH(bool, holdsTheKeyboard);
+        m_pressHoldsTheKeyboard = holdsTheKeyboard;
+        const auto noHold = qScopeGuard([this] { m_pressHoldsTheKeyboard = false; });
+        constexpr int presses = 50;
+        QStringList copied;
+        for (int press = 1; press <= presses; ++press) {
+            QVERIFY(prepare(toolkit, field, sample, 4, 7));
+            const CaptureResult result = captureWithTheShortcut(false);
+            QVERIFY2(result, qPrintable(QStringLiteral("press %1: no answer").arg(press)));
+            QVERIFY2(result->hasValue(),
+                qPrintable(QStringLiteral("press %1: %2")
+                               .arg(press)
+                               .arg(result->hasValue() ? QString() : result->error().message())));
+            QCOMPARE(result->value().text, QStringLiteral("teh"));
+            if (result->value().source != TextCapture::Source::Accessibility)
+                copied.append(QString::number(press));
+        }
+        QVERIFY2(copied.isEmpty(),
+            qPrintable(QStringLiteral("%1 of %2 presses read by a copy: %3")
+                           .arg(copied.size())
+                           .arg(presses)
+                           .arg(copied.join(QStringLiteral(", ")))));
+    }
+
+    // Whatever the grab does to the focus, a password field is known as one and gets no key: no
+    // Ctrl+C that could copy it.
+    void aPasswordFieldNeverGetsAKey()
+    {
+        constexpr int presses = 20;
+        QVERIFY(m_gtk.keys());
+        int refused = 0;
+        for (int press = 1; press <= presses; ++press) {
+            QVERIFY(prepare(QStringLiteral("GTK"), QStringLiteral("password"), QStringLiteral("hunter2"), 0, 7));
+            const CaptureResult result = captureWithTheShortcut(true);
+            QVERIFY(result);
+            refused += !result->hasValue() && result->error() == CaptureError::secureField() ? 1 : 0;
+        }
+        const std::optional<QJsonArray> keys = m_gtk.keys();
+        QVERIFY(keys);
+        QCOMPARE(QJsonDocument(*keys).toJson(QJsonDocument::Compact), QByteArray("[]"));
+        QCOMPARE(refused, presses);
+        QCOMPARE(m_gtk.text(QStringLiteral("password")), std::optional(QStringLiteral("hunter2")));
+    }
+
     void appOffTheBusIsReadByCopying_data()
     {
         QTest::addColumn<QString>("toolkit");
@@ -209,8 +311,9 @@ private slots:
         QCOMPARE(captured.element, nullptr);
         QCOMPARE(captured.app->window, target(toolkit).window());
 
-        // And written back by pasting (Tk's selection, kept by its paste, is cut after it).
-        QCOMPARE(replace(captured, QStringLiteral("the"), true), toolkit == u"Tk" ? writtenInTwoSteps : writtenInPlace);
+        // And written back by pasting (Tk's selection, kept by its paste, is cut after it). The
+        // field was never found, so no undo is promised: GTK 3's keeps none.
+        QCOMPARE(replace(captured, QStringLiteral("the"), true), writtenWithoutUndo);
         QVERIFY(target(toolkit).waitForText(QStringLiteral("line"), QStringLiteral("Fix the text")));
     }
 

@@ -61,7 +61,7 @@ private slots:
     {
         Scene scene;
         const TextCapture capture = captureSelection(scene);
-        QCOMPARE(scene.replace(capture, result, true), writtenInTwoSteps);
+        QCOMPARE(scene.replace(capture, result, true), writtenWithoutUndo);
         QVERIFY(scene.fake.workspace.activations().isEmpty());
         QCOMPARE(scene.field->text, QStringLiteral("Fix the text"));
     }
@@ -76,7 +76,7 @@ private slots:
             QTimer::singleShot(
                 40, &scene.fake.clipboard, [&scene, application] { scene.fake.workspace.front = application; });
         };
-        QCOMPARE(scene.replace(capture, result, true), writtenInTwoSteps);
+        QCOMPARE(scene.replace(capture, result, true), writtenWithoutUndo);
         QCOMPARE(scene.fake.workspace.activations(), QList<RunningApplication> {editor});
         QCOMPARE(scene.field->text, QStringLiteral("Fix the text"));
     }
@@ -182,37 +182,90 @@ private slots:
             scene.field->writeBehaviour = FakeElement::WriteBehaviour::Refused;
 
         const bool writtenThroughTheBus = preferAccessibility && scenario != u"copied";
-        QCOMPARE(scene.replace(capture, result, preferAccessibility), pasted ? writtenInPlace : writtenInTwoSteps);
+        QCOMPARE(scene.replace(capture, result, preferAccessibility), pasted ? writtenInPlace : writtenWithoutUndo);
         QCOMPARE(scene.field->selectedTextWrites, writtenThroughTheBus ? QStringList {result} : QStringList {});
         QCOMPARE(scene.fake.keyboard.posted().endsWith(withControl(layoutV)), pasted);
         QCOMPARE(scene.fake.clipboard.contents(), scene.users);
     }
 
     // One undo is promised for a paste only where the field's toolkit keeps an undo history: GTK
-    // before 4 keeps none in its entries and text views.
+    // before 4 keeps none in its entries and text views. A field read by a copy and never found
+    // may be one of those: it is promised none.
     void aPasteIsUndoableWhereTheFieldsToolkitKeepsAnUndo_data()
     {
+        QTest::addColumn<bool>("fieldKnown");
         QTest::addColumn<std::optional<WidgetToolkit>>("toolkit");
         QTest::addColumn<bool>("undoable");
-        QTest::newRow("no toolkit named") << std::optional<WidgetToolkit>() << true;
-        QTest::newRow("GTK 3") << std::optional(WidgetToolkit {QStringLiteral("gtk"), QStringLiteral("3.24.38")})
-                               << false;
-        QTest::newRow("GTK 2") << std::optional(WidgetToolkit {QStringLiteral("gtk"), QStringLiteral("2.24.33")})
+        const std::optional<WidgetToolkit> gtk3 = WidgetToolkit {QStringLiteral("gtk"), QStringLiteral("3.24.38")};
+        QTest::newRow("no toolkit named") << true << std::optional<WidgetToolkit>() << true;
+        QTest::newRow("GTK 3") << true << gtk3 << false;
+        QTest::newRow("GTK 2") << true
+                               << std::optional(WidgetToolkit {QStringLiteral("gtk"), QStringLiteral("2.24.33")})
                                << false;
         QTest::newRow("GTK, version unknown")
-            << std::optional(WidgetToolkit {QStringLiteral("gtk"), QString()}) << false;
-        QTest::newRow("GTK 4") << std::optional(WidgetToolkit {QStringLiteral("GTK"), QStringLiteral("4.8.3")}) << true;
+            << true << std::optional(WidgetToolkit {QStringLiteral("gtk"), QString()}) << false;
+        QTest::newRow("GTK 4") << true << std::optional(WidgetToolkit {QStringLiteral("GTK"), QStringLiteral("4.8.3")})
+                               << true;
+        QTest::newRow("a GTK 3 field never found") << false << gtk3 << false;
+        QTest::newRow("a field never found") << false << std::optional<WidgetToolkit>() << false;
     }
 
     void aPasteIsUndoableWhereTheFieldsToolkitKeepsAnUndo()
     {
+        QFETCH(bool, fieldKnown);
         QFETCH(std::optional<WidgetToolkit>, toolkit);
         QFETCH(bool, undoable);
         Scene scene;
         scene.field->toolkit = toolkit;
+        if (!fieldKnown) {
+            // The app is not on the bus: its selection is copied.
+            scene.fake.accessibility.applications.clear();
+            scene.copies = QStringLiteral("teh");
+        }
         const TextCapture capture = captureSelection(scene);
+        QCOMPARE(capture.element != nullptr, fieldKnown);
         QCOMPARE(scene.replace(capture, result, false), ReplaceResult(ReplaceOutcome::written(undoable)));
         QCOMPARE(scene.field->text, std::optional(QStringLiteral("Fix the text")));
+    }
+
+    // The user moved into a password field of the app before the text came back: no key goes
+    // there (no select-all, no paste), and the text waits on the clipboard.
+    void aPasswordFieldFocusedAtWriteBackGetsNoKey_data()
+    {
+        QTest::addColumn<bool>("wholeField");
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("a paste over the selection") << false << true;
+        QTest::newRow("a paste over the selection, the focus only announced") << false << false;
+        QTest::newRow("a select-all of the whole field") << true << true;
+    }
+
+    void aPasswordFieldFocusedAtWriteBackGetsNoKey()
+    {
+        QFETCH(bool, wholeField);
+        QFETCH(bool, confirmed);
+        Scene scene;
+        if (wholeField)
+            scene.field->selection = TextRange {3, 0};
+        const CaptureResult captured = scene.capture(wholeField);
+        QVERIFY(captured && captured->hasValue());
+        QCOMPARE(captured->value().wholeField, wholeField);
+
+        auto password = element(AccessibleRole::PasswordField);
+        password->process = editor.processId;
+        password->focused = confirmed;
+        scene.fake.accessibility.announced.insert(editor.processId, password);
+        if (confirmed)
+            scene.application->focus = password;
+        scene.field->focused = false;
+        // The field refuses to be selected over the bus: Ctrl+A would be next.
+        scene.field->acceptsSelectedRange = false;
+
+        QCOMPARE(scene.replace(captured->value(), result, false),
+            ReplaceResult(ReplaceOutcome::of(ReplaceOutcome::Kind::Unconfirmed)));
+        QCOMPARE(scene.fake.keyboard.posted(), QList<FakeKeyboard::PostedKey>());
+        const ClipboardSnapshot plain {{{QStringLiteral("text/plain"), result.toUtf8()}}};
+        QCOMPARE(scene.fake.clipboard.contents(), plain);
+        QCOMPARE(scene.field->text, std::optional(QStringLiteral("Fix teh text")));
     }
 
     // Apps whose paste may keep the selection (their windows name no process) get it cut after
@@ -249,10 +302,11 @@ private slots:
         scene.fetchesPaste = pasteTaken;
         QSignalSpy changes(&scene.fake.clipboard, &Clipboard::changed);
 
+        // A window that names no process is not found on the bus: its field is unknown.
         const ReplaceResult expected = !pasteTaken
             ? ReplaceResult(ReplaceOutcome::of(ReplaceOutcome::Kind::Unconfirmed))
-            : cut ? writtenInTwoSteps
-                  : writtenInPlace;
+            : cut || processId == 0 ? writtenWithoutUndo
+                                    : writtenInPlace;
         QCOMPARE(scene.replace(capture, result, true), expected);
         const QList<FakeKeyboard::PostedKey> strokes
             = cut ? QList {withControl(layoutV), withControl(layoutX)} : QList {withControl(layoutV)};
@@ -286,7 +340,7 @@ private slots:
         TextCapture copied;
         copied.source = TextCapture::Source::Clipboard;
 
-        QCOMPARE(scene.replace(copied, result, true), writtenInPlace);
+        QCOMPARE(scene.replace(copied, result, true), writtenWithoutUndo);
         QCOMPARE(fetchedOurs, std::optional(true));
         QVERIFY(!limitReached);
         QCOMPARE(scene.fake.keyboard.posted(), QList {withControl(layoutV)});
@@ -344,7 +398,7 @@ private slots:
         };
         TextCapture copied;
         copied.source = TextCapture::Source::Clipboard;
-        QCOMPARE(scene.replace(copied, result, true), writtenInPlace);
+        QCOMPARE(scene.replace(copied, result, true), writtenWithoutUndo);
         QCOMPARE(fetchedTexts, QList<std::optional<QString>>(3, result));
         QCOMPARE(scene.fake.clipboard.contents(), scene.users);
     }

@@ -1,6 +1,11 @@
 // Proves the private desktop the `desktop` tests run in: a real X server that shows our windows,
-// and an accessibility bus on which a Qt app is found.
+// an accessibility bus on which a Qt app is found, and a session bus that starts none of the
+// services installed on the machine, nor one planted in a system folder ahead of them
+// (tests/harness/targets.cmake).
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTest>
@@ -60,6 +65,34 @@ private slots:
         QFuture<QStringList> names = QtConcurrent::run(accessibleApplicationNames);
         QTRY_VERIFY_WITH_TIMEOUT(names.isFinished(), 10000);
         QVERIFY2(names.result().contains(QStringLiteral("harness-test")), qPrintable(names.result().join(", ")));
+    }
+
+    // The bus itself is all the session bus can start: the tests start the services they use.
+    void sessionBusListsNothingToStart()
+    {
+        QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+        QVERIFY(bus);
+        const QDBusReply<QStringList> names = bus->activatableServiceNames();
+        QVERIFY2(names.isValid(), qPrintable(names.error().message()));
+        QCOMPARE(names.value(), QStringList {QStringLiteral("org.freedesktop.DBus")});
+    }
+
+    void installedServicesDoNotStart_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char* name : {"org.scrivlet.Planted", "org.freedesktop.portal.Desktop", "ca.desrt.dconf",
+                 "org.kde.kglobalaccel", "org.freedesktop.FileManager1", "org.freedesktop.ScreenSaver"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+
+    void installedServicesDoNotStart()
+    {
+        QFETCH(QString, name);
+        QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+        const QDBusReply<void> started = bus->startService(name);
+        QVERIFY(!started.isValid());
+        QCOMPARE(started.error().name(), QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"));
+        QVERIFY(!bus->isServiceRegistered(name).value());
     }
 };
 

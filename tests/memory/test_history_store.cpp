@@ -142,6 +142,26 @@ private slots:
         QCOMPARE(store.records().first().result, QStringLiteral("b"));
     }
 
+    // An editor may write the file back with a UTF-8 byte-order mark in front: the fixes are still
+    // there, and nothing is set aside.
+    void aFileStartingWithAByteOrderMarkReads()
+    {
+        const QList<FixRecord> records {record(now, QStringLiteral("Fixéd text.")), record(now.addSecs(-60))};
+        {
+            QFile file(path());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            nlohmann::json array = nlohmann::json::array();
+            for (const FixRecord& each : records)
+                array.push_back(writeFixRecord(each));
+            file.write("\xEF\xBB\xBF" + QByteArray::fromStdString(array.dump()));
+        }
+        HistoryStore store(path(), m_clock);
+        QCOMPARE(store.records(), records);
+        store.remove(records.last().id);
+        QVERIFY(store.setAsidePath().isEmpty());
+        QCOMPARE(HistoryStore(path(), m_clock).records(), QList<FixRecord> {records.first()});
+    }
+
     void unreadableFileIsKeptAsideByTheNextSave()
     {
         const QByteArray good = QByteArray::fromStdString(nlohmann::json::array({writeFixRecord(record(now))}).dump());

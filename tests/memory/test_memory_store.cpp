@@ -241,6 +241,26 @@ private slots:
         QCOMPARE(reloaded.items(), store->items());
     }
 
+    // An editor may write the file back with a UTF-8 byte-order mark in front: the memories are
+    // still there, and nothing is set aside.
+    void aFileStartingWithAByteOrderMarkReads()
+    {
+        const QList<MemoryItem> items = storeWith({item(QStringLiteral("Ünïcode fact"), MemoryKind::About),
+                                                      item(QStringLiteral("Scrivlet"), MemoryKind::Word, true)})
+                                            ->items();
+        QFile file(path());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray saved = file.readAll();
+        file.close();
+        writeFile("\xEF\xBB\xBF" + saved);
+
+        MemoryStore store(path(), nullptr, m_clock);
+        QCOMPARE(store.items(), items);
+        store.add(QStringLiteral("new"), MemoryKind::Word, std::nullopt, false);
+        QVERIFY(store.setAsidePath().isEmpty());
+        QCOMPARE(MemoryStore(path(), nullptr, m_clock).items().size(), 3);
+    }
+
     void unreadableFileIsKeptAsideByTheNextSave()
     {
         const QByteArray unreadable = R"([{"text":"kept"},{"text":"bad","uses":1.5}])";

@@ -164,6 +164,19 @@ public:
         return reply ? std::optional(reply->value("text").toString()) : std::nullopt;
     }
 
+    // The keys that reached the target's fields since it was last asked ({"field", "key",
+    // "control"} each; modifier keys alone are left out), once every key sent so far has arrived.
+    // GTK target only.
+    std::optional<QJsonArray> keys()
+    {
+        // A round trip on this process's own connection: the server has handled every synthetic
+        // key this process sent, and queued the events for the target, whose own round trip then
+        // takes them in before it answers.
+        scrivlet::Desktop::system().keyboard.isAnyHeld({});
+        const std::optional<QJsonObject> reply = command({{"command", "keys"}});
+        return reply ? std::optional(reply->value("keys").toArray()) : std::nullopt;
+    }
+
     // Waits until the target reports that `field` now holds `text`.
     bool waitForText(const QString& field, const QString& text, int timeoutMilliseconds = 10000)
     {

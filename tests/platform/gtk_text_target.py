@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A small GTK 3 application for the desktop tests: a line entry, a multi-line text view and a
 password entry, driven over standard input and reporting on standard output, one JSON object a
-line, in the same protocol as qt_text_target.cpp. Offsets are in code points."""
+line, in the same protocol as qt_text_target.cpp. Offsets are in code points. Every key that
+reaches a field (modifier keys alone aside) is kept, for "keys" to report."""
 import json
 import os
 import sys
@@ -9,8 +10,14 @@ import sys
 import gi
 
 gi.require_version("Gtk", "3.0")
+gi.require_version("Gdk", "3.0")
 gi.require_version("GdkX11", "3.0")
-from gi.repository import GdkX11, GLib, Gio, Gtk  # noqa: E402,F401 (GdkX11 gives windows their X id)
+from gi.repository import Gdk, GdkX11, GLib, Gio, Gtk  # noqa: E402,F401 (GdkX11 gives windows their X id)
+
+
+# Keys that only hold a modifier: the shortcut's own reach the field before its grab begins.
+MODIFIER_KEYS = {side % name for name in ("Shift", "Control", "Alt", "Meta", "Super", "Hyper") for side in ("%s_L", "%s_R")}
+MODIFIER_KEYS |= {"ISO_Level3_Shift", "Caps_Lock", "Num_Lock"}
 
 
 def send(message):
@@ -22,6 +29,7 @@ class Target(Gtk.Application):
     def __init__(self):
         super().__init__(application_id="org.scrivlet.GtkTextTarget", flags=Gio.ApplicationFlags.NON_UNIQUE)
         self.pending = b""
+        self.keys = []
 
     def do_activate(self):
         self.window = Gtk.ApplicationWindow(application=self, title="Scrivlet GTK target")
@@ -38,6 +46,9 @@ class Target(Gtk.Application):
         self.line.connect("changed", lambda *_: self.changed("line"))
         self.editor.get_buffer().connect("changed", lambda *_: self.changed("editor"))
         self.password.connect("changed", lambda *_: self.changed("password"))
+        self.names = {self.line: "line", self.editor: "editor", self.password: "password"}
+        # Seen by the window before any field acts on it (a copy, a paste).
+        self.window.connect("key-press-event", self.key_pressed)
         self.window.show_all()
         self.window.present()
         GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.PRIORITY_DEFAULT,
@@ -50,6 +61,13 @@ class Target(Gtk.Application):
             buffer = self.editor.get_buffer()
             return buffer.get_text(buffer.get_start_iter(), buffer.get_end_iter(), True)
         return (self.password if field == "password" else self.line).get_text()
+
+    def key_pressed(self, window, event):
+        key = Gdk.keyval_name(event.keyval)
+        if key not in MODIFIER_KEYS:
+            self.keys.append({"field": self.names.get(window.get_focus(), ""), "key": key,
+                              "control": bool(event.state & Gdk.ModifierType.CONTROL_MASK)})
+        return False
 
     def changed(self, field):
         send({"event": "changed", "field": field, "text": self.text_of(field)})
@@ -81,6 +99,14 @@ class Target(Gtk.Application):
                 entry.set_text(text)
                 entry.grab_focus()
                 entry.select_region(start, end)
+        elif name == "keys":
+            # Keys the X server sent before this command are taken in first: a round trip to the
+            # server, then every event it queued.
+            self.window.get_display().sync()
+            while Gtk.events_pending():
+                Gtk.main_iteration_do(False)
+            reply.update(keys=self.keys)
+            self.keys = []
         elif name == "text":
             reply.update(field=field, text=self.text_of(field))
         send(reply)

@@ -11,6 +11,7 @@
 #include "fix/CoordinatorScene.h"
 #include "fix/FixCoordinator.h"
 #include "fix/HotKeyCenter.h"
+#include "platform/fake/FakeAccessibilitySettings.h"
 #include "platform/fake/FakeDesktopOpener.h"
 #include "settings/behaviour/AppChooser.h"
 #include "settings/common/SettingsContext.h"
@@ -71,12 +72,19 @@ struct RecordingWindows final : WindowOpener
     void showOnboarding() override { shown.append(QStringLiteral("onboarding")); }
     void showAbout() override { shown.append(QStringLiteral("about")); }
     void closeWindow(const QString& id) override { closed.append(id); }
+    void leaveOnboarding() override
+    {
+        closed.append(QStringLiteral("onboarding"));
+        ++onboardingLeft;
+    }
 
     SettingsNavigation settings;
     QList<std::optional<SettingsPane>> settingsShown;
     // The other windows shown and closed, by id.
     QStringList shown;
     QStringList closed;
+    // How often the welcome guide was closed without being finished (also in `closed`).
+    int onboardingLeft = 0;
 };
 
 // An autostart entry that answers from a script.
@@ -116,6 +124,7 @@ struct SettingsScene
     test::RecordingAlerts updateAlerts;
     FakeDesktopOpener updateOpener;
     ServiceEndpoints updateEndpoints {unanswered(), unanswered(), QStringLiteral("2.4"), QStringLiteral("1")};
+    FakeAccessibilitySettings accessibilitySettings;
     AppState state {defaults, locations(), clock, fake.accessibility};
     TextBridge bridge {fake.desktop()};
     HotKeyCenter hotKeys {fake.shortcuts};
@@ -150,6 +159,7 @@ struct SettingsScene
     AppStateLocations locations()
     {
         AppStateLocations made = appStateLocationsIn(QDir(folder.path()));
+        made.accessibilitySettings = &accessibilitySettings;
         made.applications = &applications;
         made.updateEndpoints = [this] { return updateEndpoints; };
         made.updateAlerts = &updateAlerts;

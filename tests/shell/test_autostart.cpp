@@ -1,5 +1,7 @@
 #include "core/BuildSettings.h"
 #include "shell/Autostart.h"
+#include "shell/InstalledCopy.h"
+#include "shell/SchemeHandlerEntry.h"
 #include "support/FileInspection.h"
 
 #include <QCoreApplication>
@@ -10,6 +12,8 @@
 
 using namespace scrivlet;
 using namespace scrivlet::test;
+
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
@@ -69,6 +73,24 @@ QString execLineOf(const QByteArray& entry)
     return {};
 }
 
+// An empty program file that can be started, with its folders.
+void putProgram(const QString& path)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\n");
+    QVERIFY(file.setPermissions(file.permissions() | QFile::ExeOwner | QFile::ExeUser));
+}
+
+void putFile(const QString& path, const QByteArray& bytes)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
 } // namespace
 
 class AutostartTest : public QObject
@@ -107,6 +129,110 @@ private slots:
         QCOMPARE(quotedExecArgument(executable), written);
         QCOMPARE(readExecArgument(written), executable);
         QCOMPARE(execLineOf(autostartEntry(executable)), written);
+        // Read back as a desktop reads it.
+        QCOMPARE(entryProgram(autostartEntry(executable)), std::optional(executable));
+    }
+
+    void theProgramOfAnEntryIsReadAsTheDesktopReadsIt_data()
+    {
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<std::optional<QString>>("program");
+        QTest::newRow("bare, with the field code of a link") << QByteArray(
+            "[Desktop Entry]\nExec=/usr/bin/scrivlet %u\n") << std::optional<QString>("/usr/bin/scrivlet");
+        QTest::newRow("quoted, with a space") << QByteArray("[Desktop Entry]\nExec=\"/opt/My Apps/scrivlet\" %u\n")
+                                              << std::optional<QString>("/opt/My Apps/scrivlet");
+        QTest::newRow("escaped backslash in quotes")
+            << QByteArray("[Desktop Entry]\nExec=\"/opt/a\\\\\\\\b/scrivlet\"\n")
+            << std::optional<QString>("/opt/a\\b/scrivlet");
+        QTest::newRow("spaces around the key")
+            << QByteArray("[Desktop Entry]\nExec = /usr/bin/scrivlet\n") << std::optional<QString>("/usr/bin/scrivlet");
+        QTest::newRow("only the Exec of an action")
+            << QByteArray("[Desktop Entry]\nName=S\n[Desktop Action new]\nExec=/usr/bin/other\n")
+            << std::optional<QString>();
+        QTest::newRow("none") << QByteArray("[Desktop Entry]\nName=S\n") << std::optional<QString>();
+    }
+
+    void theProgramOfAnEntryIsReadAsTheDesktopReadsIt()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(std::optional<QString>, program);
+        QCOMPARE(entryProgram(entry), program);
+    }
+
+    // Login follows the copy the user runs, which is the installed one once it exists: a build
+    // started now and then does not take it over, and an entry whose program is gone starts the
+    // copy that runs now.
+    void loginStartsTheInstalledCopyOnceThereIsOne_data()
+    {
+        QTest::addColumn<bool>("installedCopy");
+        QTest::addColumn<QString>("entryStarts"); // build, installed, other, gone; empty: no entry
+        QTest::addColumn<QString>("startsAfter"); // the same names; empty: no entry
+        QTest::newRow("no installed copy, another copy that is there") << false << "other"
+                                                                       << "other";
+        QTest::newRow("no installed copy, this copy") << false << "build"
+                                                      << "build";
+        QTest::newRow("no installed copy, a program that is gone") << false << "gone"
+                                                                   << "build";
+        QTest::newRow("installed, the build copy") << true << "build"
+                                                   << "installed";
+        QTest::newRow("installed, another copy") << true << "other"
+                                                 << "installed";
+        QTest::newRow("installed, the installed copy") << true << "installed"
+                                                       << "installed";
+        QTest::newRow("installed, a program that is gone") << true << "gone"
+                                                           << "installed";
+        QTest::newRow("not opened at login") << true << ""
+                                             << "";
+    }
+
+    void loginStartsTheInstalledCopyOnceThereIsOne()
+    {
+        QFETCH(bool, installedCopy);
+        QFETCH(QString, entryStarts);
+        QFETCH(QString, startsAfter);
+        QTemporaryDir home;
+        // The prefix of the installed copy needs quoting in its Exec= line.
+        const QHash<QString, QString> programs {
+            {QStringLiteral("build"), home.filePath(QStringLiteral("build/scrivlet"))},
+            {QStringLiteral("installed"), home.filePath(QStringLiteral("my prefix/bin/scrivlet"))},
+            {QStringLiteral("other"), home.filePath(QStringLiteral("Applications/Scrivlet.AppImage"))},
+            {QStringLiteral("gone"), home.filePath(QStringLiteral("removed/bin/scrivlet"))},
+        };
+        for (const QString& name : {QStringLiteral("build"), QStringLiteral("installed"), QStringLiteral("other")})
+            putProgram(programs[name]);
+        DesktopEntryPlaces places;
+        places.userApplications = home.filePath(QStringLiteral("data/applications"));
+        const QString installedApplications = home.filePath(QStringLiteral("my prefix/share/applications"));
+        if (installedCopy) {
+            places.otherApplications = {installedApplications};
+            putFile(installedApplications + QStringLiteral("/") + QLatin1String(build::desktopEntryId)
+                    + QStringLiteral(".desktop"),
+                "[Desktop Entry]\nType=Application\nName=Scrivlet\nExec="
+                    + execProgram(programs[QStringLiteral("installed")]).toUtf8() + " %u\nX-Scrivlet-Version=2.4\n");
+        }
+        const QString folder = home.filePath(QStringLiteral("config/autostart"));
+        if (!entryStarts.isEmpty())
+            QCOMPARE(setLaunchAtLogin(true, folder, programs[entryStarts]), std::nullopt);
+
+        QCOMPARE(keepAutostartCurrent(folder, places, programs[QStringLiteral("build")]), std::nullopt);
+        if (startsAfter.isEmpty())
+            QVERIFY(!QFileInfo::exists(autostartFilePath(folder)));
+        else
+            QCOMPARE(contentsOf(autostartFilePath(folder)), autostartEntry(programs[startsAfter]));
+        // Turning it on from this copy names the same program.
+        QCOMPARE(loginProgram(places, programs[QStringLiteral("build")]),
+            programs[installedCopy ? QStringLiteral("installed") : QStringLiteral("build")]);
+    }
+
+    // An entry the desktop switched off stays as the desktop left it.
+    void anEntrySwitchedOffIsLeftAlone()
+    {
+        QTemporaryDir home;
+        const QString folder = home.filePath(QStringLiteral("autostart"));
+        const QByteArray off = "[Desktop Entry]\nExec=/gone/scrivlet\nHidden=true\n";
+        putFile(autostartFilePath(folder), off);
+        QCOMPARE(keepAutostartCurrent(folder, DesktopEntryPlaces {}, QStringLiteral("/usr/bin/true")), std::nullopt);
+        QCOMPARE(contentsOf(autostartFilePath(folder)), off);
     }
 
     void writesTheAutostartEntryPrivately()

@@ -170,10 +170,12 @@ private slots:
         QTest::newRow("GNOME") << "GNOME" << all << std::optional(gnome);
         QTest::newRow("Ubuntu's GNOME") << "ubuntu:GNOME" << all << std::optional(gnome);
         QTest::newRow("KDE") << "KDE" << all << std::optional(kde);
+        QTest::newRow("XFCE") << "XFCE" << all << std::optional(xfce);
+        // Another desktop's settings program would open on the wrong desktop, maybe blank.
         QTest::newRow("the desktop's own program is missing")
-            << "KDE" << QStringList {"xfce4-accessibility-settings"} << std::optional(xfce);
-        QTest::newRow("an unknown desktop") << "openbox" << QStringList {"systemsettings"} << std::optional(kde);
-        QTest::newRow("no desktop named") << "" << QStringList {"gnome-control-center"} << std::optional(gnome);
+            << "KDE" << QStringList {"xfce4-accessibility-settings"} << std::optional<SettingsProgram>();
+        QTest::newRow("an unknown desktop") << "openbox" << all << std::optional<SettingsProgram>();
+        QTest::newRow("no desktop named") << "" << all << std::optional<SettingsProgram>();
         QTest::newRow("nothing installed") << "GNOME" << QStringList {} << std::optional<SettingsProgram>();
     }
 

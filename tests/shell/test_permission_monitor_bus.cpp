@@ -6,10 +6,12 @@
 #include "shell/PermissionMonitor.h"
 
 #include <QDBusConnection>
-#include <QDBusVirtualObject>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace scrivlet;
@@ -78,14 +80,20 @@ class PermissionMonitorBusTest : public QObject
 {
     Q_OBJECT
 
+    QTemporaryDir m_busFolder;
     QProcess m_bus;
     HeldStatus m_status;
 
 private slots:
     void initTestCase()
     {
+        // The private desktop's bus configuration: it activates none of the machine's services.
+        QVERIFY(m_busFolder.isValid());
+        const QString configuration = m_busFolder.filePath(QStringLiteral("session.conf"));
+        QVERIFY(QFile::copy(QStringLiteral(SCRIVLET_SOURCE_DIR "/scripts/session-bus.conf"), configuration));
         m_bus.start(QStringLiteral("dbus-daemon"),
-            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+            {QStringLiteral("--config-file=") + configuration, QStringLiteral("--nofork"),
+                QStringLiteral("--print-address=1")});
         QVERIFY(m_bus.waitForStarted());
         QVERIFY(m_bus.waitForReadyRead(10'000));
         const QByteArray address = m_bus.readLine().trimmed();

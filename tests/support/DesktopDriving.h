@@ -19,6 +19,18 @@ inline QString xdotool(const QStringList& arguments, int timeout = 30000)
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
+// Presses keys as a user would ("Tab", "ctrl+alt+j"), through XTEST.
+inline void pressKeys(const QString& keys)
+{
+    xdotool({QStringLiteral("key"), keys});
+}
+
+// Types `text` character by character, through XTEST.
+inline void typeText(const QString& text)
+{
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), text});
+}
+
 // Shows the real toasts and remembers them: their titles, and the last one that was no working
 // notice as "title · detail".
 class WatchedFeedback : public FixFeedback

@@ -75,6 +75,13 @@ LoopbackFileServer::~LoopbackFileServer()
         connection.join();
 }
 
+void LoopbackFileServer::serveFile(const QString& filePath)
+{
+    const std::lock_guard lock(m_lock);
+    m_filePath = filePath;
+    m_fileSize = QFileInfo(filePath).size();
+}
+
 QString LoopbackFileServer::url(const QString& name) const
 {
     return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_port).arg(name);
@@ -120,9 +127,13 @@ void LoopbackFileServer::serve(int socket)
         if (trimmed.toLower().startsWith("range:"))
             range = trimmed.mid(6).trimmed();
     }
+    QString filePath;
+    qint64 fileSize = 0;
     {
         const std::lock_guard lock(m_lock);
         m_rangeHeaders.append(range);
+        filePath = m_filePath;
+        fileSize = m_fileSize;
     }
 
     if (m_missing) {
@@ -134,18 +145,18 @@ void LoopbackFileServer::serve(int socket)
         const qint64 start = m_rangesSupported ? rangeStart(range) : -1;
         QByteArray head;
         qint64 from = 0;
-        if (start >= 0 && start < m_fileSize) {
+        if (start >= 0 && start < fileSize) {
             from = start;
             head = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + QByteArray::number(start) + "-"
-                + QByteArray::number(m_fileSize - 1) + "/" + QByteArray::number(m_fileSize) + "\r\n";
+                + QByteArray::number(fileSize - 1) + "/" + QByteArray::number(fileSize) + "\r\n";
         } else {
             head = "HTTP/1.1 200 OK\r\n";
         }
-        head += "Content-Type: application/octet-stream\r\nContent-Length: " + QByteArray::number(m_fileSize - from)
+        head += "Content-Type: application/octet-stream\r\nContent-Length: " + QByteArray::number(fileSize - from)
             + "\r\nETag: \"pattern-1\"\r\n" + (m_rangesSupported ? "Accept-Ranges: bytes\r\n" : "")
             + "Connection: close\r\n\r\n";
         if (sendAll(socket, head.constData(), head.size()))
-            sendBody(socket, from, m_fileSize - from);
+            sendBody(socket, filePath, fileSize, from, fileSize - from);
     }
     ::shutdown(socket, SHUT_WR);
     // Let the client read everything before the socket goes.
@@ -155,9 +166,9 @@ void LoopbackFileServer::serve(int socket)
     ::close(socket);
 }
 
-bool LoopbackFileServer::sendBody(int socket, qint64 from, qint64 count)
+bool LoopbackFileServer::sendBody(int socket, const QString& filePath, qint64 fileSize, qint64 from, qint64 count)
 {
-    const int file = ::open(QFile::encodeName(m_filePath).constData(), O_RDONLY | O_CLOEXEC);
+    const int file = ::open(QFile::encodeName(filePath).constData(), O_RDONLY | O_CLOEXEC);
     if (file < 0)
         return false;
     const qint64 dropAfter = m_dropAfter.exchange(-1);
@@ -166,7 +177,7 @@ bool LoopbackFileServer::sendBody(int socket, qint64 from, qint64 count)
     const qint64 stallAfter = m_stallAfter.exchange(-1);
     if (stallAfter >= 0)
         count = std::min(count, stallAfter);
-    const qint64 middle = m_fileSize / 2;
+    const qint64 middle = fileSize / 2;
     const bool plain = !m_wrongBytes && m_delayPerPiece == 0;
     bool ok = true;
     QByteArray piece(pieceBytes, Qt::Uninitialized);

@@ -42,6 +42,9 @@ public:
     void setMissing(bool missing) { m_missing = missing; }
     // Wait this long before each piece of 64 KiB.
     void setDelayPerPiece(std::chrono::milliseconds delay) { m_delayPerPiece = delay.count(); }
+    // Serves the file at `filePath` from the next request on (the same ETag: a server whose file
+    // changed under the same name).
+    void serveFile(const QString& filePath);
 
     // The Range header of each request received so far, in order; empty for a request without one.
     QList<QByteArray> rangeHeaders() const;
@@ -50,10 +53,10 @@ public:
 private:
     void acceptConnections();
     void serve(int socket);
-    bool sendBody(int socket, qint64 from, qint64 count);
+    bool sendBody(int socket, const QString& filePath, qint64 fileSize, qint64 from, qint64 count);
 
-    QString m_filePath;
-    qint64 m_fileSize = 0;
+    QString m_filePath; // under m_lock
+    qint64 m_fileSize = 0; // under m_lock
     int m_listener = -1;
     quint16 m_port = 0;
 

@@ -9,6 +9,7 @@
 #include "platform/fake/FakeSystemResources.h"
 #include "settings/SettingsScene.h"
 #include "shell/SupportRequest.h"
+#include "support/LoopbackFileServer.h"
 #include "ui/Themed.h"
 #include "welcome/OnboardingView.h"
 
@@ -24,6 +25,26 @@ inline SupportRequest::Diagnostics sampleDiagnostics()
         .osVersion = QStringLiteral("Debian GNU/Linux 12"),
         .model = QStringLiteral("Framework Laptop 13"),
         .locale = QStringLiteral("en_GB")};
+}
+
+// A catalog model whose file `server` serves (`size` bytes, SHA-256 `digest`), small enough for any
+// computer.
+inline LocalModelInfo servedModel(
+    const QString& id, const test::LoopbackFileServer& server, qint64 size, const QString& digest, bool recommended)
+{
+    return {
+        .id = id,
+        .name = QStringLiteral("Model ") + id,
+        .strength = QStringLiteral("Small"),
+        .downloadURL = QUrl(server.url(id + QStringLiteral(".gguf"))),
+        .fileName = id + QStringLiteral(".gguf"),
+        .sizeBytes = size,
+        .sha256 = digest,
+        .memoryGB = 1,
+        .isRecommended = recommended,
+        .isCustom = false,
+        .colorHex = QStringLiteral("112233"),
+    };
 }
 
 struct WelcomeScene

@@ -23,7 +23,9 @@
 #include "support/AppStateFiles.h"
 #include "support/SettingsFiles.h"
 #include "support/TestModels.h"
+#include "ui/FloatingPanel.h"
 #include "ui/Themed.h"
+#include "ui/Toast.h"
 #include "welcome/GuideTexts.h"
 #include "welcome/OnboardingView.h"
 #include "welcome/PracticeStep.h"
@@ -35,6 +37,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 
 using namespace scrivlet;
 using namespace scrivlet::testing;
@@ -118,11 +121,29 @@ private slots:
         editor->setFocus();
         editor->selectAll();
         QTRY_VERIFY(editor->hasFocus());
+        // The sample's lines as the fix reads them, on the screen.
+        QTextCursor end = editor->textCursor();
+        end.setPosition(end.selectionEnd());
+        QTextCursor start = editor->textCursor();
+        start.setPosition(start.selectionStart());
+        QVERIFY(editor->cursorRect(end).top() > editor->cursorRect(start).bottom());
+        const QRect lines(editor->viewport()->mapToGlobal(QPoint(0, editor->cursorRect(start).top())),
+            editor->viewport()->mapToGlobal(QPoint(editor->viewport()->width() - 1, editor->cursorRect(end).bottom())));
 
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+g")});
         QTRY_COMPARE_WITH_TIMEOUT(
             practice->stepLayout()->titleLabel()->text(), QStringLiteral("You did it! 🎉"), practiceTimeout);
         QVERIFY(practice->isDone());
+        // "Fixed … typos" shows beside the text it fixed, over none of its lines.
+        QTRY_VERIFY(Toast::panel() && Toast::panel()->isVisible());
+        QVERIFY2(!Toast::panel()->frameGeometry().intersects(lines),
+            qPrintable(QStringLiteral("toast at %1,%2 %3×%4, text from %5 to %6")
+                           .arg(Toast::panel()->x())
+                           .arg(Toast::panel()->y())
+                           .arg(Toast::panel()->width())
+                           .arg(Toast::panel()->height())
+                           .arg(lines.top())
+                           .arg(lines.bottom())));
         QVERIFY(editor->toPlainText() != practiceSample());
         QCOMPARE(state.practiceFixCount(), 1);
 

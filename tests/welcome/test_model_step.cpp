@@ -13,14 +13,17 @@
 #include "ui/AccentButton.h"
 #include "ui/ClampedLabel.h"
 #include "ui/Pill.h"
+#include "ui/SymbolLabel.h"
 #include "welcome/LinkButton.h"
 #include "welcome/ModelControls.h"
 #include "welcome/ModelRecommendation.h"
 #include "welcome/ModelStep.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -66,6 +69,22 @@ QString buttonText(ModelControls* controls)
     return button ? button->text() : QString();
 }
 
+// The texts of a model's row (name, description, a failure's reason) show whole, side by side
+// with its controls and not under them.
+void expectTextsClearOf(QWidget* row, QWidget* controls)
+{
+    const QRect controlsArea(controls->mapTo(row, QPoint(0, 0)), controls->size());
+    for (QLabel* label : row->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(row) || controls->isAncestorOf(label))
+            continue;
+        const QRect area(label->mapTo(row, QPoint(0, 0)), label->size());
+        QVERIFY2(!area.intersects(controlsArea), qPrintable(label->text()));
+        QVERIFY2(label->width() >= std::min(label->sizeHint().width(), label->maximumWidth()) - 1,
+            qPrintable(label->text()));
+        QVERIFY2(row->rect().contains(area), qPrintable(label->text()));
+    }
+}
+
 } // namespace
 
 class ModelStepTest : public QObject
@@ -79,19 +98,7 @@ class ModelStepTest : public QObject
 
     LocalModelInfo row(const QString& id, const LoopbackFileServer& server, bool recommended) const
     {
-        return {
-            .id = id,
-            .name = QStringLiteral("Model ") + id,
-            .strength = QStringLiteral("Small"),
-            .downloadURL = QUrl(server.url(id + QStringLiteral(".gguf"))),
-            .fileName = id + QStringLiteral(".gguf"),
-            .sizeBytes = servedSize,
-            .sha256 = m_digest,
-            .memoryGB = 1,
-            .isRecommended = recommended,
-            .isCustom = false,
-            .colorHex = QStringLiteral("112233"),
-        };
+        return servedModel(id, server, servedSize, m_digest, recommended);
     }
 
 private slots:
@@ -157,6 +164,50 @@ private slots:
         QVERIFY(!controlsFor(*step, added->id));
     }
 
+    // The page shows what is set up already: an added model file that is the default has a row of
+    // its own, ready; a saved key is said to be there, never shown. A page made anew (the guide
+    // opened again, or Back and on) shows them again.
+    void thePageShowsWhatIsSetUp()
+    {
+        WelcomeScene welcome;
+        AppState& state = welcome.scene.state;
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("ui-tiny.gguf"));
+        QVERIFY(QFile(file).open(QIODevice::WriteOnly));
+        const std::optional<LocalModelInfo> added = state.models().addCustomModel(file);
+        QVERIFY(added);
+        state.prefs().setDefaultEngine(EngineChoice::local(added->id));
+        QCOMPARE(state.providers().setKey(QStringLiteral("sk-saved-key"), QStringLiteral("openai")), std::nullopt);
+        OnboardingView* view = nullptr;
+        const auto window = welcome.guide(&view);
+        ModelStep* step = modelStep(view);
+        for (int visit = 0; visit < 2; ++visit) {
+            QVERIFY(step->inUseRow());
+            QVERIFY(step->inUseRow()->isVisibleTo(view));
+            ModelControls* inUse = controlsFor(*step->inUseRow(), added->id);
+            QVERIFY(inUse);
+            QVERIFY(shown<Pill>(inUse));
+            QCOMPARE(shown<Pill>(inUse)->text(), QStringLiteral("Ready"));
+            QVERIFY(step->keySavedLabel()->isVisibleTo(view));
+            QCOMPARE(step->keySavedLabel()->text(), QStringLiteral("Your OpenAI key is saved."));
+            QVERIFY(step->keyField()->text().isEmpty());
+            for (QLabel* label : step->findChildren<QLabel*>())
+                QVERIFY(!label->text().contains(QStringLiteral("sk-saved-key")));
+            if (visit == 0)
+                writeLightAndDarkScreenshots(*window, QStringLiteral("guide-3-model-set-up"));
+            view->next();
+            view->back();
+            step = qobject_cast<ModelStep*>(view->stepView());
+        }
+        // A provider without a key says nothing of one, and offers to get one.
+        step->chooseProvider(QStringLiteral("anthropic"));
+        QVERIFY(!step->keySavedLabel()->isVisibleTo(view));
+        bool getKey = false;
+        for (LinkButton* link : step->findChildren<LinkButton*>())
+            getKey |= link->text() == QStringLiteral("Get a key") && link->isVisibleTo(view);
+        QVERIFY(getKey);
+    }
+
     void controlsFollowTheDownload()
     {
         LoopbackFileServer server(servedFile());
@@ -181,6 +232,9 @@ private slots:
         auto* bar = controls->findChild<LinearProgress*>();
         QVERIFY(!bar->isBusy());
         QVERIFY(controls->findChild<QLabel*>()->text().endsWith(QStringLiteral("% · keeps going in the background")));
+        QApplication::processEvents();
+        // The progress keeps to its column: the row's texts show whole beside it.
+        expectTextsClearOf(step->recommendedRow(), controls);
         writeLightAndDarkScreenshots(*window, QStringLiteral("guide-3-model-downloading"));
 
         state.models().pause(QStringLiteral("first"));
@@ -197,18 +251,26 @@ private slots:
         QCOMPARE(shown<Pill>(controls)->text(), QStringLiteral("Ready"));
         QVERIFY(step->continueButton()->isVisibleTo(view));
 
-        // A failure offers Try Again with the store's words in sight under it, as plain text.
+        // A failure offers Try Again, the store's words in sight as plain text under the model's
+        // description (as the Models pane shows them), clear of the button, within the list's view.
         server.setMissing(true);
         step->setShowOthers(true);
         ModelControls* second = controlsFor(*step, QStringLiteral("second"));
         QTest::mouseClick(shown<AccentButton>(second), Qt::LeftButton);
         QTRY_COMPARE(buttonText(second), QStringLiteral("Try Again"));
-        auto* reason = shown<ClampedLabel>(second);
+        QWidget* secondRow = second->parentWidget();
+        ClampedLabel* reason = secondRow->findChild<ClampedLabel*>();
         QVERIFY(reason);
+        QTRY_VERIFY(reason->isVisibleTo(secondRow));
         QVERIFY(reason->fullText().contains(QStringLiteral("(404)")));
         QCOMPARE(QString(reason->text()).replace(u'\n', u' '), reason->fullText());
         QCOMPARE(reason->textFormat(), Qt::PlainText);
-        QVERIFY(reason->geometry().top() >= shown<AccentButton>(second)->geometry().bottom());
+        QCOMPARE(shown<AccentButton>(second)->toolTip(), reason->fullText());
+        QApplication::processEvents();
+        expectTextsClearOf(secondRow, second);
+        auto* list = step->findChild<QScrollArea*>(QStringLiteral("otherModels"));
+        QTRY_VERIFY(
+            list->viewport()->rect().contains(QRect(reason->mapTo(list->viewport(), QPoint(0, 0)), reason->size())));
         writeLightAndDarkScreenshots(*window, QStringLiteral("guide-3-model-states"));
     }
 

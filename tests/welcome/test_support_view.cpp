@@ -13,6 +13,7 @@
 #include "welcome/SupportView.h"
 #include "welcome/WrappedText.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,14 +37,21 @@ struct SupportScene
     SupportScene()
     {
         qputenv("SCV_API_URL", service.baseUrl().toUtf8());
+        open();
+    }
+
+    ~SupportScene() { qunsetenv("SCV_API_URL"); }
+
+    // The form in a new window, as the window manager makes it each time the window opens.
+    void open()
+    {
+        window.reset();
         view = new SupportView(SupportServices {
-            scene.windows, scene.state.updates(), scene.defaults, scene.fake.clipboard, sampleDiagnostics()});
+            scene.windows, scene.state.updates(), scene.defaults, scene.fake.clipboard, sampleDiagnostics(), &draft});
         window = std::make_unique<Themed>(view);
         window->resize(580, 620);
         window->show();
     }
-
-    ~SupportScene() { qunsetenv("SCV_API_URL"); }
 
     void fill(const QString& email, const QString& message)
     {
@@ -53,6 +61,7 @@ struct SupportScene
 
     LoopbackHttpServer service;
     SettingsScene scene;
+    SupportDraftStore draft;
     QPointer<SupportView> view;
     std::unique_ptr<Themed> window;
 };
@@ -162,9 +171,14 @@ private slots:
         support.fill(QStringLiteral("  ada@example.com  "), QStringLiteral("\n  It stopped working.  \n"));
         view.subjectField()->setText(QStringLiteral("   "));
         QVERIFY(view.sendButton()->isEnabled());
+        QCOMPARE(
+            QAccessible::queryAccessibleInterface(view.sendButton())->text(QAccessible::Name), QStringLiteral("Send"));
         QTest::mouseClick(view.sendButton(), Qt::LeftButton);
         QVERIFY(view.isSending());
         QCOMPARE(view.sendButton()->text(), QStringLiteral("Sending…"));
+        // A screen reader hears what the button shows.
+        QCOMPARE(QAccessible::queryAccessibleInterface(view.sendButton())->text(QAccessible::Name),
+            QStringLiteral("Sending…"));
         // It cannot be pressed again, yet keeps its full colour; disabled otherwise, it fades to 55 %.
         QVERIFY(!view.sendButton()->isEnabled());
         QCOMPARE(view.sendButton()->disabledOpacity(), 1.0);
@@ -225,9 +239,50 @@ private slots:
         QVERIFY(!view.sent());
         QCOMPARE(support.scene.defaults.string(SupportView::emailKey()), std::nullopt);
         QVERIFY(view.sendButton()->isEnabled());
+        QCOMPARE(
+            QAccessible::queryAccessibleInterface(view.sendButton())->text(QAccessible::Name), QStringLiteral("Send"));
         if (status == 400) {
             writeLightAndDarkScreenshots(*support.window, QStringLiteral("support-refused"));
         }
+    }
+
+    // What the user wrote is there again when the form opens anew (after Cancel, Escape or the
+    // close button) until it is sent; the next form after a sent one is empty but for the address.
+    void theDraftIsKeptUntilItIsSent()
+    {
+        SupportScene support;
+        support.service.respondWith(LoopbackResponse::json(200, R"({"ticketId":"SCV-9"})"));
+        support.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(support.window.get()));
+        QTest::keyClicks(support.view->emailField(), QStringLiteral("ada@example.com"));
+        QTest::keyClicks(support.view->subjectField(), QStringLiteral("Dark mode"));
+        support.view->messageEditor()->setFocus();
+        QTest::keyClicks(support.view->messageEditor(), QStringLiteral("Please add a darker theme."));
+        QTest::keyClick(support.view->topicPicker(), Qt::Key_Down);
+        QTest::mouseClick(support.view->detailsSwitch(), Qt::LeftButton);
+        const SupportRequest written = support.view->request();
+        QCOMPARE(written.kind, SupportRequest::Kind::question);
+
+        QTest::mouseClick(support.view->cancelButton(), Qt::LeftButton);
+        QCOMPARE(support.scene.windows.closed, QStringList {QStringLiteral("support")});
+        support.open();
+        SupportView& reopened = *support.view;
+        QCOMPARE(reopened.request(), written);
+        QCOMPARE(reopened.topicPicker()->currentText(), QStringLiteral("A question"));
+        QCOMPARE(reopened.messageEditor()->toPlainText(), QStringLiteral("Please add a darker theme."));
+        QVERIFY(!reopened.messagePlaceholderLabel()->isVisibleTo(&reopened));
+        QVERIFY(!reopened.detailsSwitch()->isChecked());
+        QVERIFY(reopened.sendButton()->isEnabled());
+
+        reopened.send();
+        QTRY_VERIFY(reopened.sent().has_value());
+        support.open();
+        SupportView& fresh = *support.view;
+        QCOMPARE(fresh.emailField()->text(), QStringLiteral("ada@example.com"));
+        QVERIFY(fresh.subjectField()->text().isEmpty());
+        QVERIFY(fresh.messageEditor()->toPlainText().isEmpty());
+        QCOMPARE(fresh.topicPicker()->currentText(), QStringLiteral("Something isn’t working"));
+        QVERIFY(fresh.detailsSwitch()->isChecked());
     }
 
     void aSendOutlivesItsWindow()
@@ -243,6 +298,8 @@ private slots:
         QVERIFY(!support.view);
         QTRY_COMPARE(
             support.scene.defaults.string(SupportView::emailKey()), std::optional(QStringLiteral("ada@example.com")));
+        // Sent: the draft goes too, though no form was there to see the answer.
+        QTRY_COMPARE(support.draft.draft(), SupportDraft());
     }
 
     void escapeCancelsAndCheckForUpdatesFollowsTheChecker()

@@ -5,7 +5,6 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
-#include <QSet>
 
 namespace scrivlet {
 
@@ -31,13 +30,9 @@ public:
     {
         return applications.value(application.processId);
     }
-    bool focusLeft(const RunningApplication& application) override
+    AccessibleElementPointer announcedFocus(const RunningApplication& application) override
     {
-        return focusLeftIn.contains(application.processId);
-    }
-    AccessibleElementPointer focusThatLeft(const RunningApplication& application) override
-    {
-        return focusLeftIn.contains(application.processId) ? leftFocus.value(application.processId) : nullptr;
+        return announced.value(application.processId);
     }
     bool isLearningFocus() override { return learningFocus; }
 
@@ -59,10 +54,9 @@ public:
 
     AccessibleElementPointer focused;
     QHash<std::int64_t, AccessibleElementPointer> applications;
-    // The processes whose focus left them (emit focusChanged() when it comes back).
-    QSet<std::int64_t> focusLeftIn;
-    // The element each of them lost the focus from.
-    QHash<std::int64_t, AccessibleElementPointer> leftFocus;
+    // The focus each process last announced, by process (emit focusChanged() for each
+    // announcement; the element says itself whether it is focused).
+    QHash<std::int64_t, AccessibleElementPointer> announced;
     // While the focus is still being asked for (emit focusChanged() once it is known).
     bool learningFocus = false;
 

@@ -110,7 +110,6 @@ void AtspiAccessibility::remember(AtspiAccessible* accessible)
     if (ofApplication)
         g_object_unref(ofApplication);
     ofApplication = static_cast<AtspiAccessible*>(g_object_ref(accessible));
-    m_focusLeft.remove(busName);
     if (AtspiAccessible* left = m_leftFocus.take(busName))
         g_object_unref(left);
 }
@@ -127,7 +126,6 @@ void AtspiAccessibility::forget(AtspiAccessible* accessible)
         g_object_unref(*ofApplication);
         m_focusByApplication.erase(ofApplication);
         // The application's own focus went and nothing else in it took it: its window lost it.
-        m_focusLeft.insert(busName, AtspiCall::processIdOf(accessible));
         AtspiAccessible*& left = m_leftFocus[busName];
         if (left)
             g_object_unref(left);
@@ -326,26 +324,16 @@ AccessibleElementPointer AtspiAccessibility::focusWithin(AtspiAccessible* access
     return stillFocused(m_focusByApplication.value(busNameOf(accessible)));
 }
 
-bool AtspiAccessibility::focusLeft(const RunningApplication& application)
+AccessibleElementPointer AtspiAccessibility::announcedFocus(const RunningApplication& application)
 {
     if (application.processId == 0)
-        return false;
-    for (const qint64 processId : std::as_const(m_focusLeft)) {
-        if (processId == application.processId)
-            return true;
-    }
-    return false;
-}
-
-AccessibleElementPointer AtspiAccessibility::focusThatLeft(const RunningApplication& application)
-{
-    if (!focusLeft(application))
         return nullptr;
-    for (auto left = m_focusLeft.cbegin(); left != m_focusLeft.cend(); ++left) {
-        if (left.value() != application.processId)
-            continue;
-        if (AtspiAccessible* element = m_leftFocus.value(left.key()))
-            return wrap(static_cast<AtspiAccessible*>(g_object_ref(element)));
+    // An application's bus name is in one of the two at most.
+    for (const QHash<QByteArray, AtspiAccessible*>* announced : {&m_focusByApplication, &m_leftFocus}) {
+        for (AtspiAccessible* element : *announced) {
+            if (AtspiCall::processIdOf(element) == application.processId)
+                return wrap(static_cast<AtspiAccessible*>(g_object_ref(element)));
+        }
     }
     return nullptr;
 }

@@ -49,8 +49,7 @@ public:
     void enable(QObject* context, std::function<void(bool)> done) override;
     AccessibleElementPointer focusedElement() override;
     AccessibleElementPointer applicationElement(const RunningApplication& application) override;
-    bool focusLeft(const RunningApplication& application) override;
-    AccessibleElementPointer focusThatLeft(const RunningApplication& application) override;
+    AccessibleElementPointer announcedFocus(const RunningApplication& application) override;
     bool isLearningFocus() override;
 
 private slots:
@@ -79,9 +78,8 @@ private:
     // keyed by the application's bus name.
     AtspiAccessible* m_focused = nullptr;
     QHash<QByteArray, AtspiAccessible*> m_focusByApplication;
-    // The applications whose focus left them and has not come back (by bus name: their process).
-    QHash<QByteArray, qint64> m_focusLeft;
-    // The element each of them lost the focus from (a reference of our own).
+    // The applications whose focus left them and has not come back, with the element it left (a
+    // reference of our own), keyed by the application's bus name.
     QHash<QByteArray, AtspiAccessible*> m_leftFocus;
     QTimer* m_glibPump = nullptr;
     // Lookups of the current focus started and not yet answered (a wait for the bus counts).

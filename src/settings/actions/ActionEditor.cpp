@@ -18,6 +18,7 @@
 #include "ui/Card.h"
 #include "ui/CardRow.h"
 #include "ui/CardTextEdit.h"
+#include "ui/ElidingLineEdit.h"
 #include "ui/Fonts.h"
 #include "ui/PaletteColors.h"
 #include "ui/RowText.h"
@@ -144,11 +145,12 @@ WritingAction ActionEditor::liveAction() const
 QWidget* ActionEditor::identityCard()
 {
     auto* card = new Card();
+    m_identity = card;
 
     auto* nameRow = new CardRow(true);
     m_tile = new IconTile(m_action.symbol, m_action.colorHex, 34);
     nameRow->add(m_tile);
-    m_name = new QLineEdit();
+    m_name = new ElidingLineEdit();
     m_name->setFrame(false);
     m_name->setFont(systemFont(16, QFont::DemiBold));
     m_name->setPlaceholderText(QStringLiteral("Name"));
@@ -167,7 +169,8 @@ QWidget* ActionEditor::identityCard()
 
     auto* iconRow = new CardRow(true);
     iconRow->add(choiceLabel(QStringLiteral("Icon")));
-    m_symbols = new SymbolGrid(symbols());
+    m_symbols = new SymbolGrid(symbols(), symbolName);
+    m_symbols->setAccessibleName(QStringLiteral("Icon"));
     connect(m_symbols, &SymbolGrid::picked, this,
         [this](const QString& symbol) { edit([&](WritingAction& action) { action.symbol = symbol; }); });
     iconRow->add(m_symbols, 1);
@@ -176,6 +179,7 @@ QWidget* ActionEditor::identityCard()
     auto* colorRow = new CardRow(false);
     colorRow->add(choiceLabel(QStringLiteral("Color")));
     m_colors = new ColorSwatches(colors());
+    m_colors->setAccessibleName(QStringLiteral("Color"));
     connect(m_colors, &ColorSwatches::picked, this,
         [this](const QString& color) { edit([&](WritingAction& action) { action.colorHex = color; }); });
     colorRow->add(m_colors, 1);
@@ -367,6 +371,7 @@ void ActionEditor::refresh()
 
     if (m_shortcut->combo() != action.shortcut)
         m_shortcut->setCombo(action.shortcut);
+    m_shortcut->setOwnerName(action.displayName());
 
     m_creativityText->setDetail(creativityCaption(action.creativity));
     if (!m_creativity->isSliderDown())

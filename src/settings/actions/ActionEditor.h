@@ -74,6 +74,9 @@ public:
 
     ActionTester& tester() const { return *m_tester; }
 
+    // The card at the top: the tile, the name and the on/off switch.
+    QWidget* identity() const { return m_identity; }
+
     // For tests.
     IconTile* tile() const { return m_tile; }
     QLineEdit* nameField() const { return m_name; }
@@ -117,6 +120,7 @@ private:
     QString m_customLanguage;
     ActionTester* m_tester;
 
+    QWidget* m_identity = nullptr;
     IconTile* m_tile = nullptr;
     QLineEdit* m_name = nullptr;
     Switch* m_enabled = nullptr;

@@ -3,6 +3,8 @@
 #include "model/Preferences.h"
 #include "shell/AppState.h"
 
+#include <QHash>
+
 namespace scrivlet::ActionEditorChoices {
 
 const QStringList& symbols()
@@ -36,6 +38,39 @@ const QStringList& symbols()
         QStringLiteral("text.line.first.and.arrowtriangle.forward"),
     };
     return list;
+}
+
+QString symbolName(const QString& symbol)
+{
+    static const QHash<QString, QString> names {
+        {QStringLiteral("wand.and.stars"), QStringLiteral("Magic wand")},
+        {QStringLiteral("sparkles"), QStringLiteral("Sparkles")},
+        {QStringLiteral("textformat.abc.dottedunderline"), QStringLiteral("Spelling")},
+        {QStringLiteral("scissors"), QStringLiteral("Scissors")},
+        {QStringLiteral("face.smiling"), QStringLiteral("Smiling face")},
+        {QStringLiteral("briefcase"), QStringLiteral("Briefcase")},
+        {QStringLiteral("character.bubble"), QStringLiteral("Speech bubble with a letter")},
+        {QStringLiteral("list.bullet"), QStringLiteral("Bulleted list")},
+        {QStringLiteral("envelope"), QStringLiteral("Envelope")},
+        {QStringLiteral("bubble.left.and.bubble.right"), QStringLiteral("Conversation")},
+        {QStringLiteral("hand.thumbsup"), QStringLiteral("Thumbs up")},
+        {QStringLiteral("lightbulb"), QStringLiteral("Light bulb")},
+        {QStringLiteral("pencil.line"), QStringLiteral("Pencil")},
+        {QStringLiteral("text.quote"), QStringLiteral("Quotation")},
+        {QStringLiteral("checklist"), QStringLiteral("Checklist")},
+        {QStringLiteral("graduationcap"), QStringLiteral("Graduation cap")},
+        {QStringLiteral("megaphone"), QStringLiteral("Megaphone")},
+        {QStringLiteral("heart"), QStringLiteral("Heart")},
+        {QStringLiteral("star"), QStringLiteral("Star")},
+        {QStringLiteral("bolt"), QStringLiteral("Lightning bolt")},
+        {QStringLiteral("leaf"), QStringLiteral("Leaf")},
+        {QStringLiteral("doc.text"), QStringLiteral("Document")},
+        {QStringLiteral("number"), QStringLiteral("Number sign")},
+        {QStringLiteral("chevron.left.forwardslash.chevron.right"), QStringLiteral("Code")},
+        {QStringLiteral("text.bubble"), QStringLiteral("Text bubble")},
+        {QStringLiteral("text.line.first.and.arrowtriangle.forward"), QStringLiteral("Text with an arrow")},
+    };
+    return names.value(symbol, symbol);
 }
 
 const QStringList& colors()

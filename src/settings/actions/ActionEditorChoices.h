@@ -16,6 +16,9 @@ namespace ActionEditorChoices {
 
 // The 26 symbols of the icon grid, in order.
 const QStringList& symbols();
+// What a screen reader says for a symbol of the grid ("Magic wand"); the symbol itself for one
+// outside the grid.
+QString symbolName(const QString& symbol);
 // The 11 colours of the swatch row (RRGGBB, no "#"), in order.
 const QStringList& colors();
 // The 35 languages of the Language picker (English names), in order.

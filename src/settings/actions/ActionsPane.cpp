@@ -5,6 +5,7 @@
 #include "settings/actions/ActionListRow.h"
 #include "settings/actions/ActionTester.h"
 #include "settings/common/PaneLayout.h"
+#include "settings/common/RevealSelection.h"
 #include "settings/common/SettingsContext.h"
 #include "shell/AppState.h"
 #include "shell/SettingsNavigation.h"
@@ -14,7 +15,9 @@
 #include "ui/PaneHeader.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMenu>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace scrivlet {
@@ -86,13 +89,39 @@ std::optional<WritingAction> ActionsPane::selectedAction() const
 void ActionsPane::select(const QString& actionID)
 {
     m_selectedID = actionID;
+    showSelection();
+}
+
+void ActionsPane::showSelection()
+{
     rebuildList();
     showEditor();
+    ActionListRow* shown = nullptr;
+    if (const std::optional<WritingAction> action = selectedAction()) {
+        for (ActionListRow* row : std::as_const(m_rows)) {
+            if (row->action().id == action->id)
+                shown = row;
+        }
+    }
+    revealSelection(m_editor ? m_editor->identity() : nullptr, shown);
 }
 
 void ActionsPane::addNewAction()
 {
     select(m_services.actions.addNew().id);
+    nameNewAction();
+}
+
+void ActionsPane::nameNewAction()
+{
+    // Once the editor is on screen: a name typed at once replaces the one it came with.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_editor)
+            return;
+        QLineEdit* name = m_editor->nameField();
+        name->setFocus(Qt::OtherFocusReason);
+        name->selectAll();
+    });
 }
 
 void ActionsPane::confirmDelete()
@@ -111,8 +140,7 @@ void ActionsPane::confirmDelete()
         ActionStore& actions = m_services.actions;
         actions.remove(*id);
         m_selectedID = actions.actions().isEmpty() ? std::nullopt : std::optional(actions.actions().first().id);
-        rebuildList();
-        showEditor();
+        showSelection();
     });
 }
 
@@ -141,8 +169,10 @@ QMenu* ActionsPane::rowMenu(int index)
     down->setEnabled(index < actions.size() - 1);
     menu->addSeparator();
     menu->addAction(QStringLiteral("Duplicate"), this, [this, id] {
-        if (const std::optional<WritingAction> current = m_services.actions.action(id))
+        if (const std::optional<WritingAction> current = m_services.actions.action(id)) {
             select(m_services.actions.duplicate(*current).id);
+            nameNewAction();
+        }
     });
     if (!action.isBuiltIn) {
         menu->addAction(QStringLiteral("Delete…"), this, [this, id] {
@@ -161,6 +191,8 @@ void ActionsPane::takeNavigationRequest()
         return;
     navigation.setActionID(std::nullopt);
     select(*requested);
+    // The requests are for actions just made (a new one, a copy): ready to be named.
+    nameNewAction();
 }
 
 void ActionsPane::rebuildList()

@@ -34,7 +34,9 @@ struct ActionsServices
 // The Actions pane: every writing action in the user's order, and beside the list the editor of
 // the selected one. It keeps only the selection: an id, which falls back to the first action when
 // nothing was chosen or the chosen action is gone. A request for an action in the navigation
-// (`actionID`) is taken once, when the pane is made and whenever it is set, and then cleared.
+// (`actionID`) is taken once, when the pane is made and whenever it is set, and then cleared. A new
+// selection is brought into view, and an action just made (New action, a copy asked for through
+// the navigation) gets the keyboard in its name.
 class ActionsPane : public QWidget
 {
     Q_OBJECT
@@ -59,6 +61,10 @@ public:
 
 private:
     void takeNavigationRequest();
+    // Shows the selection in the list and the editor, and brings both into view.
+    void showSelection();
+    // Puts the keyboard in the selected action's name, all of it selected.
+    void nameNewAction();
     void rebuildList();
     void showEditor();
     void dropEditor();

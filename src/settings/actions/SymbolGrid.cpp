@@ -24,8 +24,8 @@ constexpr int fewestColumns = 8;
 class SymbolChoice : public ChoiceButton
 {
 public:
-    SymbolChoice(const QString& symbol, const SymbolGrid& grid)
-        : ChoiceButton(symbol, QSize(choiceWidth, 24))
+    SymbolChoice(const QString& symbol, const QString& spokenName, const SymbolGrid& grid)
+        : ChoiceButton(spokenName, QSize(choiceWidth, 24))
         , m_symbol(symbol)
         , m_grid(grid)
     { }
@@ -58,13 +58,15 @@ private:
 
 } // namespace
 
-SymbolGrid::SymbolGrid(const QStringList& symbols, QWidget* parent)
+SymbolGrid::SymbolGrid(
+    const QStringList& symbols, const std::function<QString(const QString&)>& spokenName, QWidget* parent)
     : QWidget(parent)
+    , m_symbols(symbols)
 {
     auto* layout = new FlowLayout(choiceSpacing, this);
     layout->setContentsMargins(0, 0, 0, 0);
     for (const QString& symbol : symbols) {
-        auto* button = new SymbolChoice(symbol, *this);
+        auto* button = new SymbolChoice(symbol, spokenName(symbol), *this);
         connect(button, &QAbstractButton::clicked, this, [this, symbol] { emit picked(symbol); });
         layout->addWidget(button);
         m_buttons.append(button);
@@ -84,9 +86,9 @@ QSize SymbolGrid::minimumSizeHint() const
 void SymbolGrid::setSelection(const QString& symbol, const QString& colorHex)
 {
     m_colorHex = colorHex;
-    for (QAbstractButton* button : m_buttons) {
-        button->setChecked(button->accessibleName() == symbol);
-        button->update();
+    for (qsizetype index = 0; index < m_buttons.size(); ++index) {
+        m_buttons[index]->setChecked(m_symbols.at(index) == symbol);
+        m_buttons[index]->update();
     }
 }
 

@@ -1,6 +1,8 @@
 #include "settings/behaviour/AppearanceOptions.h"
 
+#include "ui/FocusRing.h"
 #include "ui/Fonts.h"
+#include "ui/KeyboardReach.h"
 #include "ui/SelectableButtonAccessible.h"
 #include "ui/SemanticColors.h"
 #include "ui/SymbolImage.h"
@@ -69,7 +71,10 @@ void prepareOption(QAbstractButton& option)
 {
     installAccessibility();
     option.setCheckable(true);
-    option.setFocusPolicy(Qt::TabFocus);
+    // The window's focus ring shows the keyboard's focus around the whole option, apart from the
+    // selected option's own accent ring or border.
+    makeKeyboardReachable(&option);
+    FocusRing::setGap(&option, 3);
     option.setCursor(Qt::PointingHandCursor);
     QObject::connect(&Theme::shared(), &Theme::changed, &option, qOverload<>(&QWidget::update));
 }
@@ -182,9 +187,6 @@ void ModeOption::paintEvent(QPaintEvent*)
     if (isChecked()) {
         painter.setPen(QPen(palette.accent.resolved(), 3));
         painter.drawRoundedRect(outer.adjusted(-0.5, -0.5, 0.5, 0.5), 11, 11);
-    } else if (hasFocus()) {
-        painter.setPen(QPen(withOpacity(palette.accent.resolved(), 0.5), 2));
-        painter.drawRoundedRect(outer, 11, 11);
     }
     painter.setFont(systemFont(12, isChecked() ? QFont::DemiBold : QFont::Normal));
     painter.setPen(palette.ink.resolved());
@@ -299,10 +301,6 @@ void ThemeOption::paintEvent(QPaintEvent*)
     } else {
         painter.setPen(QPen(current.line.resolved(), 1));
         painter.drawPath(shape);
-    }
-    if (hasFocus() && !isChecked()) {
-        painter.setPen(QPen(withOpacity(current.accent.resolved(), 0.5), 2));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 9.5, 9.5);
     }
 }
 

@@ -1,7 +1,6 @@
 #include "settings/behaviour/AppsPane.h"
 
 #include "core/BuildSettings.h"
-#include "palette/ElidedTitle.h"
 #include "settings/behaviour/AppChooser.h"
 #include "settings/common/PaneLayout.h"
 #include "settings/common/SettingsContext.h"
@@ -10,6 +9,7 @@
 #include "ui/AccessibilityHidden.h"
 #include "ui/Card.h"
 #include "ui/CardRow.h"
+#include "ui/ElidedTitle.h"
 #include "ui/Fonts.h"
 #include "ui/PaletteColors.h"
 #include "ui/PaneHeader.h"

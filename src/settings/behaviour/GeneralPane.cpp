@@ -369,11 +369,7 @@ void GeneralPane::refreshPermission()
     } else {
         auto* allow = new AccentButton(QStringLiteral("Allow…"), true);
         allow->setAccessibleName(QStringLiteral("Allow…"));
-        connect(allow, &QAbstractButton::clicked, this, [this] {
-            PermissionMonitor& monitor = m_services.permissions;
-            monitor.requestAccess();
-            monitor.openAccessibilitySettings();
-        });
+        connect(allow, &QAbstractButton::clicked, this, [this] { m_services.permissions.turnOnAccessibility(); });
         m_permissionControl = allow;
     }
     m_permissionRow->addWidget(m_permissionControl);
@@ -384,7 +380,8 @@ void GeneralPane::refreshPermission()
 
 QStringList GeneralPage::keywords() const
 {
-    return {"login", "startup", "dock", "preview", "replace", "language", "paste", "sound", "updates", "accessibility",
+    // No word for a taskbar entry: the pane has no such row (the windows are listed while open).
+    return {"login", "startup", "preview", "replace", "language", "paste", "sound", "updates", "accessibility",
         "permission", "whole field", "support", "help", "contact", "bug", "feedback"};
 }
 

@@ -28,6 +28,7 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -47,6 +48,41 @@ QLabel* failureLabel(const QString& message)
     label->setWordWrap(true);
     return label;
 }
+
+// A shortcut's row: a click anywhere on it outside the recorder's own buttons records new keys,
+// as the pane's subtitle promises.
+class RecorderRow : public CardRow
+{
+public:
+    explicit RecorderRow(bool showDivider)
+        : CardRow(showDivider)
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+    void setRecorder(ShortcutRecorder* recorder) { m_recorder = recorder; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        m_pressed = event->button() == Qt::LeftButton;
+        event->accept();
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        const bool click
+            = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+        m_pressed = false;
+        if (click && m_recorder)
+            m_recorder->startRecording();
+        event->accept();
+    }
+
+private:
+    ShortcutRecorder* m_recorder = nullptr;
+    bool m_pressed = false;
+};
 
 // A tile and a column of texts, as the start of a shortcut row.
 QVBoxLayout* textColumn(CardRow* row, QWidget* tile)
@@ -146,7 +182,7 @@ void ShortcutsPane::rebuildRows()
 
 QWidget* ShortcutsPane::actionRow(const WritingAction& action)
 {
-    auto* row = new CardRow(true);
+    auto* row = new RecorderRow(true);
     auto* tile = new IconTile(action.symbol, action.colorHex, 24);
     if (!action.isEnabled) {
         auto* faded = new QGraphicsOpacityEffect(tile);
@@ -175,15 +211,17 @@ QWidget* ShortcutsPane::actionRow(const WritingAction& action)
     recorder->setCombo(action.shortcut);
     recorder->setBeep(m_services.beep);
     recorder->setAccessibleName(action.displayName());
+    recorder->setOwnerName(action.displayName());
     connect(recorder, &ShortcutRecorder::comboEdited, this,
         [this, id](const std::optional<KeyCombo>& combo) { m_services.actions.setShortcut(combo, id); });
     row->add(recorder);
+    row->setRecorder(recorder);
     return row;
 }
 
 QWidget* ShortcutsPane::paletteRow()
 {
-    auto* row = new CardRow(false);
+    auto* row = new RecorderRow(false);
     QVBoxLayout* column = textColumn(row, new IconTile(QStringLiteral("bolt.fill"), QStringLiteral("F0A05A"), 24));
     column->addWidget(new ThemedLabel(QStringLiteral("Quick actions palette"), systemFont(13, QFont::Medium), ink));
     const auto failure = m_services.coordinator.shortcutFailures().constFind(paletteOwner);
@@ -201,9 +239,11 @@ QWidget* ShortcutsPane::paletteRow()
     recorder->setCombo(m_services.prefs.paletteShortcut());
     recorder->setBeep(m_services.beep);
     recorder->setAccessibleName(QStringLiteral("Quick actions palette"));
+    recorder->setOwnerName(QStringLiteral("Quick actions palette"));
     connect(recorder, &ShortcutRecorder::comboEdited, this,
         [this](const std::optional<KeyCombo>& combo) { m_services.prefs.setPaletteShortcut(combo); });
     row->add(recorder);
+    row->setRecorder(recorder);
     return row;
 }
 

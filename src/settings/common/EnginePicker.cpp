@@ -1,6 +1,10 @@
 #include "settings/common/EnginePicker.h"
 
 #include "shell/AppState.h"
+#include "ui/PlainText.h"
+
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 
 namespace scrivlet {
 
@@ -82,6 +86,38 @@ void EnginePicker::rebuild()
             insertSeparator(count());
     }
     setCurrentIndex(current);
+    refreshToolTip();
+}
+
+QString EnginePicker::shownText() const
+{
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    // The label is drawn a point in from each side of the field.
+    return fontMetrics().elidedText(currentText(), Qt::ElideRight, field.width() - 2);
+}
+
+void EnginePicker::refreshToolTip()
+{
+    setToolTip(shownText() == currentText() ? QString() : plainToolTip(currentText()));
+}
+
+void EnginePicker::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    option.currentText = shownText();
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+}
+
+void EnginePicker::resizeEvent(QResizeEvent* event)
+{
+    QComboBox::resizeEvent(event);
+    refreshToolTip();
 }
 
 } // namespace scrivlet

@@ -18,7 +18,8 @@ class AppState;
 // same text while it can run, else as "shortName (not available)".
 //
 // It rebuilds when the engines change; only the user's choice emits `chosen`, so a rebuild (a
-// download finishing) never writes a choice.
+// download finishing) never writes a choice. A chosen row too long for the picker's width is
+// shown from its start and cut with "…"; the whole row is in its tooltip and its accessible value.
 class EnginePicker : public QComboBox
 {
     Q_OBJECT
@@ -50,12 +51,20 @@ public:
         const std::optional<QString>& defaultLabel);
     // The rows shown now.
     const QList<Row>& shownRows() const { return m_rows; }
+    // The chosen row's text as the closed picker shows it at its width.
+    QString shownText() const;
 
 signals:
     void chosen(const std::optional<scrivlet::EngineChoice>& choice);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void rebuild();
+    // The tooltip: the whole chosen row while it is shown cut.
+    void refreshToolTip();
 
     AppState& m_state;
     std::optional<QString> m_defaultLabel;

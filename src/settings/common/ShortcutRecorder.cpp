@@ -3,6 +3,7 @@
 #include "platform/KeyPress.h"
 #include "shell/ShortcutRecording.h"
 #include "ui/ClampedLabel.h"
+#include "ui/FocusColor.h"
 #include "ui/Fonts.h"
 #include "ui/KeyboardReach.h"
 #include "ui/Keycaps.h"
@@ -106,9 +107,7 @@ protected:
         painter.setPen(pen);
         painter.drawPath(shape);
         if (hasFocus()) {
-            QColor ring = palette.accent.resolved();
-            ring.setAlphaF(0.5);
-            painter.setPen(QPen(ring, 2));
+            painter.setPen(QPen(focusMarkColor(), 2));
             painter.drawRoundedRect(outline.adjusted(1, 1, -1, -1), 5, 5);
         }
 
@@ -196,6 +195,12 @@ ShortcutRecorder::ShortcutRecorder(
 ShortcutRecorder::~ShortcutRecorder()
 {
     stopRecording();
+}
+
+void ShortcutRecorder::setOwnerName(const QString& name)
+{
+    m_remove->setAccessibleName(
+        name.isEmpty() ? QStringLiteral("Remove shortcut") : QStringLiteral("Remove shortcut for ") + name);
 }
 
 void ShortcutRecorder::setCombo(const std::optional<KeyCombo>& combo)

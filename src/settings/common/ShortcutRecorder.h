@@ -55,6 +55,10 @@ public:
     // Ends recording; nothing when not recording.
     void stopRecording();
 
+    // The action (or the palette) whose shortcut this is, as screen readers name its remove button
+    // ("Remove shortcut for Fix Spelling"); unnamed until set.
+    void setOwnerName(const QString& name);
+
     // What sounds on a refusal; the system beep unless replaced.
     void setBeep(std::function<void()> beep) { m_beep = std::move(beep); }
 

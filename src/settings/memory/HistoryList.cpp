@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "settings/memory/HistoryTexts.h"
 #include "ui/ClampedText.h"
+#include "ui/FocusColor.h"
 #include "ui/Fonts.h"
 #include "ui/RelativeDate.h"
 #include "ui/RelativeDateTicker.h"
@@ -23,6 +24,7 @@ constexpr double rowRadius = 8;
 constexpr QMarginsF rowPadding {10, 7, 10, 7};
 constexpr double lineGap = 3;
 constexpr int resultLines = 2;
+constexpr double focusRingWidth = 2;
 
 QFont actionFont()
 {
@@ -120,13 +122,24 @@ public:
         const FixRecord& record = m_model.records()[index.row()];
         const ThemePalette palette = ThemePalettes::current();
         const bool selected = option.state & QStyle::State_Selected;
+        const bool focused = option.state & QStyle::State_HasFocus;
         const QRectF row = QRectF(option.rect).adjusted(0, 0, 0, -rowGap);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         if (selected) {
+            // While the list has the focus, the ring around the row keeps its distance from the fill.
+            const double inset = focused ? focusRingWidth + 1 : 0;
             QPainterPath path;
-            path.addRoundedRect(row, rowRadius, rowRadius);
+            path.addRoundedRect(
+                row.adjusted(inset, inset, -inset, -inset), rowRadius - inset / 2, rowRadius - inset / 2);
             painter->fillPath(path, palette.accent.resolved());
+        }
+        if (focused) {
+            const double half = focusRingWidth / 2;
+            painter->setPen(QPen(focusMarkColor(), focusRingWidth));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(row.adjusted(half, half, -half, -half), rowRadius, rowRadius);
+            painter->setPen(Qt::NoPen);
         }
         const QColor text = selected ? QColor(Qt::white) : palette.ink.resolved();
         const QRectF content = row.marginsRemoved(rowPadding);

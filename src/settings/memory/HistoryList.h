@@ -16,8 +16,9 @@ class RelativeDateTicker;
 // The list column of the Recent Fixes window: one row per fix shown (action and how long ago, the
 // result on at most two lines, app and engine; how long ago is kept true while it is shown), the
 // shown selection on the accent. Rows are
-// painted, so five hundred fixes cost no widgets. A click or the arrow keys choose a row; the
-// context menu copies or deletes one.
+// painted, so five hundred fixes cost no widgets. A click or the arrow keys choose a row; while the
+// list has the focus, a ring in the focus colour goes round the current row. The context menu
+// copies or deletes one.
 class HistoryList : public QListView
 {
     Q_OBJECT

@@ -163,21 +163,17 @@ void ConnectionTestResult::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QFontMetricsF metrics(font());
-    double block = 0;
-    for (const QString& line : lines)
-        block = std::max(block, metrics.horizontalAdvance(line));
-    // At the trailing edge, as after the row's flexible space; the lines start together.
     const double side = symbolSide();
-    const double left = std::max(0.0, width() - block - side - symbolGap);
+    const double textLeft = side + symbolGap;
     const QColor color = (m_failure ? SemanticColors::warningText : SemanticColors::successText).resolved();
-    SymbolImage::paint(painter, QRectF(left, (metrics.height() - side) / 2, side, side),
+    SymbolImage::paint(painter, QRectF(0, (metrics.height() - side) / 2, side, side),
         m_failure ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("checkmark.circle.fill"), color);
     painter.setFont(font());
     painter.setPen(color);
     double top = 0;
     for (const QString& line : lines) {
         painter.drawText(
-            QRectF(left + side + symbolGap, top, block + 1, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, line);
+            QRectF(textLeft, top, width() - textLeft + 1, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, line);
         top += metrics.lineSpacing();
     }
 }

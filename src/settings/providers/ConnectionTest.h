@@ -27,9 +27,9 @@ QString unbrokenTimes(const QString& text);
 
 } // namespace ConnectionTest
 
-// The test row's last item: the outcome of the last test, its symbol and its line, at the row's
-// trailing edge with the width the row leaves it — a success on at most two lines, a failure on at
-// most three, the last cut with "…" (screen readers and the tooltip get it whole).
+// The outcome of the last test under the test row: its symbol and its line across the width it is
+// given — a success on at most two lines, a failure on at most three, the last cut with "…"
+// (screen readers and the tooltip get it whole).
 class ConnectionTestResult : public QWidget
 {
     Q_OBJECT

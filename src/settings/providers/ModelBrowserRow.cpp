@@ -1,5 +1,6 @@
 #include "settings/providers/ModelBrowserRow.h"
 
+#include "ui/FocusColor.h"
 #include "ui/Fonts.h"
 #include "ui/Pill.h"
 #include "ui/SymbolImage.h"
@@ -71,6 +72,10 @@ void ModelBrowserRow::paintEvent(QPaintEvent*)
         QColor hover = palette.accent.resolved();
         hover.setAlphaF(0.10);
         painter.fillRect(rect(), hover);
+    }
+    if (hasFocus()) {
+        painter.setPen(QPen(focusMarkColor(), 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
     }
     const QRectF bounds = QRectF(rect()).adjusted(12, 5, -12, -5);
     double x = bounds.left();

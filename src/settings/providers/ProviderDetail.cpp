@@ -45,7 +45,8 @@ ProviderDetail::ProviderDetail(
     , m_onRemove(std::move(onRemove))
 {
     auto* column = bareLayout<QVBoxLayout>(this, 12);
-    column->addWidget(makeHeader());
+    m_header = makeHeader();
+    column->addWidget(m_header);
     m_keyCard = new ProviderKeyCard(*m_state, services.opener, this);
     column->addWidget(m_keyCard);
     m_modelCard = new ProviderModelCard(*m_state, services.opener, this);

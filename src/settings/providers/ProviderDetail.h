@@ -53,6 +53,9 @@ public:
     ProviderDetailState& state() const { return *m_state; }
     QString providerID() const;
 
+    // The card at the top: the provider's tile, name and state.
+    QWidget* header() const { return m_header; }
+
     // For tests.
     // The state badge, when one shows.
     Pill* badge() const;
@@ -75,6 +78,7 @@ private:
     ProviderDetailState* m_state;
     std::function<void()> m_onRemove;
 
+    QWidget* m_header = nullptr;
     QWidget* m_badgeHolder = nullptr;
     QLabel* m_name = nullptr;
     QLineEdit* m_nameField = nullptr;

@@ -1,6 +1,7 @@
 #include "settings/providers/ProviderDetailWidgets.h"
 
 #include "ui/AccentButton.h"
+#include "ui/ElidingLineEdit.h"
 #include "ui/Fonts.h"
 #include "ui/SymbolImage.h"
 #include "ui/Tiles.h"
@@ -29,7 +30,8 @@ QWidget* symbolTile(const QString& symbol, double side, ThemedLabel::ColorSource
 
 QLineEdit* cardField(const QString& accessibleName, const QFont& font, QWidget* parent)
 {
-    auto* field = new QLineEdit(parent);
+    // Names, addresses and models can be longer than the field: shown from their start.
+    auto* field = new ElidingLineEdit(parent);
     field->setFrame(false);
     field->setFont(font);
     field->setAccessibleName(accessibleName);

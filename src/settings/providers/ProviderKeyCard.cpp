@@ -6,12 +6,15 @@
 #include "ui/AccentButton.h"
 #include "ui/Card.h"
 #include "ui/CardRow.h"
+#include "ui/ElidedTitle.h"
 #include "ui/Fonts.h"
 #include "ui/PaletteColors.h"
 #include "ui/SectionLabel.h"
 #include "ui/TextButton.h"
 #include "ui/ThemedLabel.h"
 
+#include <QApplication>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -34,29 +37,36 @@ ProviderKeyCard::ProviderKeyCard(ProviderDetailState& state, DesktopOpener& open
 
     auto* card = new Card(0);
     auto* row = new CardRow(false);
-    row->add(symbolTile(QStringLiteral("key.fill"), 14, muted, row));
-
+    // The saved key on the first line, cut in its middle before the buttons give way; the note
+    // that it is encrypted on the line below, so the row fits the narrowest window.
     m_display = new QWidget(row);
-    auto* display = bareLayout<QHBoxLayout>(m_display, 10);
-    m_masked = new ThemedLabel(QString(), monospaced(12.5), ink, m_display);
-    m_masked->setAccessibleName(QStringLiteral("Saved key"));
-    display->addWidget(m_masked, 1);
+    auto* display = new QGridLayout(m_display);
+    display->setContentsMargins(0, 0, 0, 0);
+    display->setHorizontalSpacing(10);
+    display->setVerticalSpacing(2);
+    display->addWidget(symbolTile(QStringLiteral("key.fill"), 14, muted, m_display), 0, 0);
+    m_masked = new ElidedTitle(QString(), monospaced(12.5), m_display);
+    m_masked->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    display->addWidget(m_masked, 0, 1);
+    m_change = button(QStringLiteral("Change"), false, m_display);
+    connect(m_change, &QAbstractButton::clicked, &m_state, &ProviderDetailState::beginKeyChange);
+    display->addWidget(m_change, 0, 2);
+    m_remove = button(QStringLiteral("Remove"), false, m_display);
+    connect(m_remove, &QAbstractButton::clicked, &m_state, &ProviderDetailState::removeKey);
+    display->addWidget(m_remove, 0, 3);
     auto* encrypted = new QWidget(m_display);
     auto* encryptedLayout = bareLayout<QHBoxLayout>(encrypted, 4);
     encryptedLayout->addWidget(symbolTile(QStringLiteral("lock.fill"), 11, successText, encrypted));
     encryptedLayout->addWidget(
         new ThemedLabel(QStringLiteral("Encrypted on this computer"), systemFont(11), successText, encrypted));
-    display->addWidget(encrypted);
-    m_change = button(QStringLiteral("Change"), false, m_display);
-    connect(m_change, &QAbstractButton::clicked, &m_state, &ProviderDetailState::beginKeyChange);
-    display->addWidget(m_change);
-    m_remove = button(QStringLiteral("Remove"), false, m_display);
-    connect(m_remove, &QAbstractButton::clicked, &m_state, &ProviderDetailState::removeKey);
-    display->addWidget(m_remove);
+    encryptedLayout->addStretch(1);
+    display->addWidget(encrypted, 1, 1, 1, 3);
+    display->setColumnStretch(1, 1);
     row->add(m_display, 1);
 
     m_entry = new QWidget(row);
     auto* entry = bareLayout<QHBoxLayout>(m_entry, 10);
+    entry->addWidget(symbolTile(QStringLiteral("key.fill"), 14, muted, m_entry));
     m_field = cardField(definition.name + QStringLiteral(" API key"), monospaced(12.5), m_entry);
     m_field->setEchoMode(QLineEdit::Password);
     m_field->setPlaceholderText(definition.keyPlaceholder.isEmpty()
@@ -94,11 +104,24 @@ ProviderKeyCard::ProviderKeyCard(ProviderDetailState& state, DesktopOpener& open
 
 void ProviderKeyCard::refresh()
 {
+    // An added API is named by the user: its key field follows the name.
+    if (const std::optional<ProviderDefinition> definition = m_state.definition())
+        m_field->setAccessibleName(definition->name + QStringLiteral(" API key"));
     const bool entry = m_state.showsKeyEntry();
+    // The keyboard stays in the card when the field it is in gives way to the saved key (Return
+    // saved it), or the other way round (Change, Remove): it goes to what replaced it.
+    QWidget* focused = QApplication::focusWidget();
+    const bool focusLeaves = focused && (entry ? m_display : m_entry)->isAncestorOf(focused);
+    if (focusLeaves && entry != m_entry->isVisible()) {
+        (entry ? m_entry : m_display)->setVisible(true);
+        (entry ? static_cast<QWidget*>(m_field) : m_change)->setFocus(Qt::TabFocusReason);
+    }
     m_display->setVisible(!entry);
     m_entry->setVisible(entry);
-    if (!entry)
+    if (!entry) {
         m_masked->setText(m_state.maskedSavedKey());
+        m_masked->setAccessibleName(QStringLiteral("Saved key"));
+    }
     showText(m_field, m_state.keyDraft());
     m_cancel->setVisible(m_state.isEditingKey());
     m_save->setEnabled(m_state.canSaveKey());

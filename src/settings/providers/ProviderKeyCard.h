@@ -9,6 +9,7 @@ class QLineEdit;
 namespace scrivlet {
 
 class DesktopOpener;
+class ElidedTitle;
 class ProviderDetailState;
 
 // A provider's API key: the saved key masked with Change and Remove, or the field to paste one with
@@ -25,7 +26,7 @@ public:
     void refresh();
 
     QLabel* keySectionLabel() const { return m_label; }
-    QLabel* maskedKeyLabel() const { return m_masked; }
+    ElidedTitle* maskedKeyLabel() const { return m_masked; }
     QLineEdit* keyField() const { return m_field; }
     QAbstractButton* saveKeyButton() const { return m_save; }
     QAbstractButton* cancelKeyButton() const { return m_cancel; }
@@ -38,7 +39,7 @@ private:
     ProviderDetailState& m_state;
     QLabel* m_label = nullptr;
     QWidget* m_display = nullptr;
-    QLabel* m_masked = nullptr;
+    ElidedTitle* m_masked = nullptr;
     QWidget* m_entry = nullptr;
     QLineEdit* m_field = nullptr;
     QAbstractButton* m_save = nullptr;

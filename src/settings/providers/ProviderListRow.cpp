@@ -1,5 +1,6 @@
 #include "settings/providers/ProviderListRow.h"
 
+#include "ui/FocusColor.h"
 #include "ui/Fonts.h"
 #include "ui/SemanticColors.h"
 #include "ui/SymbolImage.h"
@@ -68,9 +69,7 @@ void ProviderListRow::paintEvent(QPaintEvent*)
         background.addRoundedRect(bounds, 7, 7);
         painter.fillPath(background, palette.accent.resolved());
     } else if (hasFocus()) {
-        QColor focus = palette.accent.resolved();
-        focus.setAlphaF(0.5);
-        painter.setPen(QPen(focus, 1.5));
+        painter.setPen(QPen(focusMarkColor(), 2));
         painter.drawRoundedRect(bounds.adjusted(1, 1, -1, -1), 7, 7);
     }
     const QColor text = m_selected ? QColor(Qt::white) : palette.ink.resolved();

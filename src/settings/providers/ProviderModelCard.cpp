@@ -95,14 +95,14 @@ QWidget* ProviderModelCard::makeAddressSection(DesktopOpener& opener)
     auto* startText = new ThemedLabel(
         QStringLiteral("Start ") + definition.name + QStringLiteral(", then click Refresh next to Model."),
         systemFont(11.5), muted, m_startHint);
-    hint->addWidget(startText);
+    startText->setWordWrap(true);
+    hint->addWidget(startText, 1);
     if (definition.isLocalServer && definition.keyHelpURL) {
         const QUrl url = *definition.keyHelpURL;
         auto* link = new TextButton(QStringLiteral("Get ") + definition.name, QString(), accent, m_startHint);
         connect(link, &QAbstractButton::clicked, this, [&opener, url] { opener.openUrl(url); });
-        hint->addWidget(link);
+        hint->addWidget(link, 0, Qt::AlignTop);
     }
-    hint->addStretch(1);
     m_startHint->setVisible(false);
     layout->addWidget(m_startHint);
     return section;
@@ -164,6 +164,8 @@ QWidget* ProviderModelCard::makeModelSection()
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
+    // No stop of its own: Tab goes through its rows, and it scrolls to the one reached.
+    scroll->setFocusPolicy(Qt::NoFocus);
     m_browserList = new QWidget;
     m_browserList->setAutoFillBackground(false);
     m_browserRows = new QVBoxLayout(m_browserList);

@@ -49,6 +49,10 @@ ProviderUseSection::ProviderUseSection(ProviderDetailState& state, QWidget* pare
 {
     auto* layout = bareLayout<QVBoxLayout>(this, 12);
     layout->addWidget(makeTestRow());
+    // The result of the last test under the row, as wide as the detail: a server's reason for a
+    // refusal has room to be read.
+    m_testResult = new ConnectionTestResult(this);
+    layout->addWidget(m_testResult);
     layout->addWidget(makeChips());
     connect(&m_state.stores().actions, &ActionStore::actionsChanged, this, &ProviderUseSection::refreshChips);
     refreshChips();
@@ -74,10 +78,7 @@ QWidget* ProviderUseSection::makeTestRow()
     m_useAsDefault = button(QStringLiteral("Use as Default Model"), true, row);
     connect(m_useAsDefault, &QAbstractButton::clicked, &m_state, &ProviderDetailState::useAsDefault);
     layout->addWidget(m_useAsDefault);
-    // The flexible space; the result, when shown, takes all of it and draws at its trailing edge.
-    layout->addStretch(0);
-    m_testResult = new ConnectionTestResult(row);
-    layout->addWidget(m_testResult, 1);
+    layout->addStretch(1);
     return row;
 }
 

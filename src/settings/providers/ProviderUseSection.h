@@ -12,9 +12,9 @@ class ConnectionTestResult;
 class FlowLayout;
 class ProviderDetailState;
 
-// What a provider is used for: Test connection with its result, the default-model mark or "Use as
-// Default Model", and the chips of the actions bound to it ("Use it for") with their caption. The
-// chips follow the action store; the rest is redrawn by refresh().
+// What a provider is used for: Test connection and the default-model mark or "Use as Default
+// Model", the last test's result below them, and the chips of the actions bound to it ("Use it for") with their
+// caption. The chips follow the action store; the rest is redrawn by refresh().
 class ProviderUseSection : public QWidget
 {
     Q_OBJECT

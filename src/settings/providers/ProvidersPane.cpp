@@ -6,11 +6,13 @@
 #include "model/WritingAction.h"
 #include "settings/common/ModelSourceSwitch.h"
 #include "settings/common/PaneLayout.h"
+#include "settings/common/RevealSelection.h"
 #include "settings/providers/ProviderDetail.h"
 #include "settings/providers/ProviderDetailState.h"
 #include "settings/providers/ProviderListRow.h"
 #include "shell/SettingsNavigation.h"
 #include "ui/AccentButton.h"
+#include "ui/AccessibleHeading.h"
 #include "ui/Card.h"
 #include "ui/Fonts.h"
 #include "ui/PaletteColors.h"
@@ -141,6 +143,7 @@ void ProvidersPane::select(const QString& providerID)
     m_selectedID = providerID;
     refreshRows();
     showDetail();
+    revealSelection(m_detail ? m_detail->header() : nullptr, row(m_selectedID));
 }
 
 void ProvidersPane::addCustomAPI()
@@ -198,7 +201,7 @@ void ProvidersPane::rebuildList()
         caption->setFont(font);
         caption->setContentsMargins(8, group == Group::Cloud ? 4 : 10, 8, 2);
         caption->setAccessibleName(captionOf(group));
-        caption->setAccessibleDescription(QStringLiteral("heading"));
+        markAsHeading(caption);
         m_groupsLayout->addWidget(caption);
         m_captions.append(caption);
         for (const ProviderDefinition& definition : std::as_const(members)) {

@@ -8,6 +8,7 @@
 #include "settings/window/SidebarHelpBar.h"
 #include "shell/AppState.h"
 #include "shell/SettingsNavigation.h"
+#include "ui/FocusColor.h"
 #include "ui/FocusRing.h"
 #include "ui/Fonts.h"
 #include "ui/KeyboardReach.h"
@@ -84,9 +85,7 @@ protected:
             painter.fillPath(plate, shade);
         }
         if (hasFocus() && !lit) {
-            QColor ring = palette.accent.resolved();
-            ring.setAlphaF(0.5);
-            painter.setPen(QPen(ring, 1.5));
+            painter.setPen(QPen(focusMarkColor(), 2));
             painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
         }
         const QRectF tile(7, (height() - tileSize) / 2.0, tileSize, tileSize);
@@ -177,6 +176,9 @@ SettingsWindow::SettingsWindow(SettingsContext& context, QWidget* parent)
     // (the program's style draws nothing there while there is nothing to scroll).
     m_detail->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_detail->viewport()->setAutoFillBackground(false);
+    // No stop of its own: Tab goes from the sidebar straight to the pane's first control, and the
+    // area scrolls to whichever control the keyboard reaches.
+    m_detail->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(m_detail, 1);
 
     connect(&m_context.navigation, &SettingsNavigation::paneChanged, this, [this] {

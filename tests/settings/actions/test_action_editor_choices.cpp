@@ -11,6 +11,7 @@
 #include "support/AppStateFiles.h"
 
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,6 +39,19 @@ private slots:
             QVERIFY2(symbols().contains(action.symbol), qPrintable(action.symbol));
             QVERIFY2(colors().contains(action.colorHex), qPrintable(action.colorHex));
         }
+    }
+
+    // Screen readers name each icon in words, never by its symbol's id.
+    void iconsHaveSpokenNames()
+    {
+        QSet<QString> names;
+        for (const QString& symbol : symbols()) {
+            const QString name = symbolName(symbol);
+            QVERIFY2(!name.isEmpty() && !name.contains(u'.') && name != symbol, qPrintable(symbol));
+            names.insert(name);
+        }
+        QCOMPARE(names.size(), symbols().size());
+        QCOMPARE(symbolName(QStringLiteral("wand.and.stars")), QStringLiteral("Magic wand"));
     }
 
     void creativityCaptions_data()

@@ -306,6 +306,7 @@ private slots:
         QCOMPARE(stored("clearer"), expected);
         QCOMPARE(editor()->enabledSwitch()->toolTip(), "Switch this action off to hide it everywhere");
 
+        QCOMPARE(editor()->symbolGrid()->buttons().at(3)->accessibleName(), "Scissors");
         editor()->symbolGrid()->buttons().at(3)->click();
         expected.symbol = "scissors";
         editor()->colorSwatches()->buttons().at(0)->click();

@@ -6,12 +6,14 @@
 #include "settings/behaviour/ThemePreview.h"
 #include "settings/window/SettingsWindow.h"
 #include "support/Screenshots.h"
+#include "ui/FocusRing.h"
 #include "ui/Switch.h"
 #include "ui/Theme.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QImage>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
@@ -118,6 +120,47 @@ private slots:
         QVERIFY2(page->minimumSizeHint().height() <= needed + 2,
             qPrintable(QStringLiteral("%1 > %2").arg(page->minimumSizeHint().height()).arg(needed)));
         QVERIFY(page->height() <= std::max(view->detailArea()->viewport()->height(), needed + 2));
+    }
+
+    // A card or mode the keyboard is on shows the window's focus ring round it, outside the card,
+    // where the selection never draws; the option itself looks as it does without the focus, so a
+    // focused card never looks selected, and the selected one shows the focus too.
+    void theFocusIsNotTheSelection()
+    {
+        SettingsScene scene;
+        scene.navigation.setPane(SettingsPane::Appearance);
+        auto* view = new SettingsWindow(scene.context);
+        const auto window = SettingsScene::window(view, QSize(980, 680));
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        auto* pane = qobject_cast<AppearancePane*>(view->paneView());
+        if (!pane)
+            pane = view->paneView()->findChild<AppearancePane*>();
+        QVERIFY(pane);
+        auto* ring = view->findChild<FocusRing*>();
+        QVERIFY(ring);
+        QList<QAbstractButton*> options;
+        options.append(pane->themeOptions().at(0)); // Sky, the stored theme
+        options.append(pane->themeOptions().at(2)); // Lavender
+        options.append(pane->modeOptions().at(0)); // Automatic, the stored mode
+        options.append(pane->modeOptions().at(1));
+        for (QAbstractButton* option : options) {
+            view->detailArea()->ensureWidgetVisible(option);
+            QApplication::processEvents();
+            option->clearFocus();
+            QApplication::processEvents();
+            const QImage without = option->grab().toImage();
+            option->setFocus(Qt::TabFocusReason);
+            QTRY_COMPARE(ring->target(), option);
+            QCOMPARE(option->grab().toImage(), without);
+            const QRect area(option->mapTo(view, QPoint(0, 0)), option->size());
+            QVERIFY(ring->isVisible());
+            QVERIFY(ring->geometry().contains(area.adjusted(-2, -2, 2, 2)));
+            if (option == options.at(1))
+                writeLightAndDarkScreenshots(*window, QStringLiteral("appearance-pane-card-focused"));
+        }
+        QVERIFY(options.at(0)->isChecked());
+        QVERIFY(!options.at(1)->isChecked());
     }
 
     void screenshots()

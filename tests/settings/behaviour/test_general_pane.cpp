@@ -148,8 +148,19 @@ private slots:
         QAbstractButton* allow = named<QAbstractButton>(*pane, QStringLiteral("Allow…"));
         QVERIFY(allow);
 
+        // A desktop that keeps the switch off: its settings open for the user to do it there.
+        scene.fake.accessibility.refusesEnable = true;
+        QTest::mouseClick(allow, Qt::LeftButton);
+        QTRY_COMPARE(scene.accessibilitySettings.openCount, 1);
+        QVERIFY(!scene.state.permissions().isTrusted());
+
+        // Switched on here: nothing else opens.
+        scene.fake.accessibility.refusesEnable = false;
+        allow = named<QAbstractButton>(*pane, QStringLiteral("Allow…"));
+        QVERIFY(allow);
         QTest::mouseClick(allow, Qt::LeftButton);
         QTRY_VERIFY(scene.state.permissions().isTrusted());
+        QCOMPARE(scene.accessibilitySettings.openCount, 1);
         QTRY_VERIFY(pane->findChild<Pill*>());
         QCOMPARE(pane->findChild<Pill*>()->text(), QStringLiteral("Allowed"));
         QTRY_VERIFY(!named<QAbstractButton>(*pane, QStringLiteral("Allow…")));

@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPointer>
+#include <QSet>
 #include <QTest>
 
 using namespace scrivlet;
@@ -119,6 +120,25 @@ private slots:
         }
         QCOMPARE(scene.state.prefs().paletteShortcut(), Preferences::defaultPaletteShortcut());
         QCOMPARE(scene.state.actions().action(QStringLiteral("fix"))->shortcut->keyLabel, QStringLiteral("G"));
+    }
+
+    // Screen readers tell the remove buttons apart by the action (or the palette) they belong to.
+    void eachRemoveButtonNamesItsOwner()
+    {
+        SettingsScene scene;
+        auto* pane = new ShortcutsPane(ShortcutsServices::of(scene.context));
+        const auto window = SettingsScene::window(pane);
+        QStringList names;
+        for (ShortcutRecorder* found : pane->findChildren<ShortcutRecorder*>()) {
+            if (!found->combo())
+                continue;
+            QCOMPARE(found->removeButton()->accessibleName(),
+                QStringLiteral("Remove shortcut for ") + found->accessibleName());
+            names.append(found->removeButton()->accessibleName());
+        }
+        QVERIFY(names.contains(QStringLiteral("Remove shortcut for Fix spelling & grammar")));
+        QVERIFY(names.contains(QStringLiteral("Remove shortcut for Quick actions palette")));
+        QCOMPARE(QSet<QString>(names.cbegin(), names.cend()).size(), names.size());
     }
 
     void newActionOpensItInTheActionsPane()

@@ -1,5 +1,5 @@
 // The shortcut recorder and the validation on the test desktop's X server: real key grabs, keys
-// typed through XTEST, another X client holding a combination.
+// typed and clicks made through XTEST, another X client holding a combination.
 #include "model/ActionStore.h"
 #include "model/Preferences.h"
 #include "platform/Desktop.h"
@@ -9,9 +9,11 @@
 #include "settings/behaviour/ShortcutsPane.h"
 #include "settings/common/ShortcutRecorder.h"
 #include "settings/common/ShortcutValidation.h"
+#include "support/DesktopDriving.h"
 #include "support/OtherXClient.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QProcess>
 #include <QTest>
 
@@ -118,6 +120,36 @@ private slots:
         QTRY_VERIFY(scene.realHotKeys.failures().isEmpty());
         OtherXClient other;
         QVERIFY(!other.grab(keyOf(U'j'), StoredKeyCodes::xModifiersForMask(controlAlt)));
+    }
+
+    // A click on a row of the Shortcuts pane, away from its key caps, records that row's action:
+    // the next combination is its shortcut, not a key for the window.
+    void clickingARowRecordsItsShortcut()
+    {
+        DesktopScene scene;
+        auto* pane = new ShortcutsPane(ShortcutsServices::of(scene.real));
+        const auto window = SettingsScene::window(pane, QSize(760, 900));
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+
+        ShortcutRecorder* fix = recorder(*pane, QStringLiteral("Fix spelling & grammar"));
+        QVERIFY(fix);
+        // The row's name, on its left.
+        QLabel* name = nullptr;
+        for (QLabel* label : fix->parentWidget()->findChildren<QLabel*>()) {
+            if (label->text() == fix->accessibleName())
+                name = label;
+        }
+        QVERIFY(name);
+        const QPoint spot = name->mapToGlobal(name->rect().center());
+        test::xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(spot.x()),
+            QString::number(spot.y()), QStringLiteral("click"), QStringLiteral("1")});
+        QTRY_VERIFY(fix->isRecording());
+
+        type(QStringLiteral("ctrl+alt+j"));
+        const KeyCombo ctrlAltJ {38, controlAlt, QStringLiteral("J")};
+        QTRY_COMPARE(scene.state.actions().action(QStringLiteral("fix"))->shortcut, ctrlAltJ);
+        QCOMPARE(scene.recording.activeCount(), 0);
     }
 
     void aCombinationAnotherProgramHoldsIsRefused()

@@ -7,11 +7,14 @@
 #include "support/SetAsideCopies.h"
 #include "ui/AccentButton.h"
 #include "ui/DiffText.h"
+#include "ui/FocusColor.h"
 #include "ui/Pill.h"
 #include "ui/SearchField.h"
 #include "ui/SymbolLabel.h"
+#include "ui/Theme.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -235,6 +238,46 @@ private slots:
         QCOMPARE(history.scene.state.history().records().size(), 2);
         QCOMPARE(view.shownRecord(), added[0]);
         QCOMPARE(view.list()->currentIndex().row(), 0);
+    }
+
+    // The list shows where the keyboard is: while it has the focus, a ring in the focus colour goes
+    // round the current row, standing out from the ground of the list and from the row's fill, in
+    // the light and the dark look.
+    void theListShowsItsFocus()
+    {
+        for (const AppearanceMode mode : {AppearanceMode::Light, AppearanceMode::Dark}) {
+            HistoryScene history;
+            Theme::shared().setAppearanceMode(mode);
+            history.add(threeFixes);
+            HistoryView& view = history.open();
+            history.window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(history.window.get()));
+            HistoryList* list = view.list();
+            const QRect row(
+                list->viewport()->mapTo(history.window.get(), list->visualRect(list->currentIndex()).topLeft()),
+                list->visualRect(list->currentIndex()).size());
+            QVERIFY(!row.isEmpty());
+
+            list->clearFocus();
+            QApplication::processEvents();
+            const QImage without = history.window->grab().toImage().copy(row);
+            list->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            const QImage with = history.window->grab().toImage().copy(row);
+            writeScreenshot(*history.window,
+                QStringLiteral("history-window-list-focused-")
+                    + (mode == AppearanceMode::Light ? QStringLiteral("light") : QStringLiteral("dark")));
+            int standingOut = 0;
+            for (int y = 0; y < with.height(); ++y) {
+                for (int x = 0; x < with.width(); ++x) {
+                    if (contrastRatio(with.pixelColor(x, y), without.pixelColor(x, y)) >= 3.0)
+                        ++standingOut;
+                }
+            }
+            // Round the whole row, not a dot.
+            QVERIFY2(standingOut >= row.width(), qPrintable(QString::number(standingOut)));
+        }
+        Theme::shared().setAppearanceMode(AppearanceMode::System);
     }
 
     void aSearchThatFindsNothingSaysSo()

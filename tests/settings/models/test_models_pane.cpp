@@ -12,6 +12,7 @@
 #include "settings/models/ModelsPane.h"
 #include "settings/models/StorageBar.h"
 #include "support/LoopbackFileServer.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/Screenshots.h"
 #include "support/TestModels.h"
 #include "ui/AccentButton.h"
@@ -51,6 +52,9 @@ class TestModelsPane : public QObject
     QTemporaryDir m_served;
     QString m_digest;
     std::unique_ptr<LoopbackFileServer> m_server;
+    // When set, serves the big model slowly and without end, announcing no size (the file server's
+    // file is not the big model's size, so it would be refused).
+    std::unique_ptr<test::LoopbackHttpServer> m_endless;
     FakeSystemResources m_resources;
     FakeSleepInhibitor m_inhibitor;
     FakeDesktopOpener m_opener;
@@ -76,7 +80,7 @@ class TestModelsPane : public QObject
             {.id = "big",
                 .name = "Big Test",
                 .strength = "Large",
-                .downloadURL = QUrl(m_server->url("big.gguf")),
+                .downloadURL = QUrl(m_endless ? m_endless->baseUrl() + "/big.gguf" : m_server->url("big.gguf")),
                 .fileName = "big.gguf",
                 .sizeBytes = 9'000'000'000,
                 .sha256 = QString(64, QLatin1Char('0')),
@@ -130,6 +134,7 @@ private slots:
         m_window.reset();
         m_scene.reset();
         m_server.reset();
+        m_endless.reset();
     }
 
     void aModelGoesFromGetToDownloaded()
@@ -196,8 +201,10 @@ private slots:
     {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("message");
+        // <mirror>: where the download comes from.
         QTest::newRow("damaged") << "damaged"
-                                 << "The download was damaged on the way. Please try again.";
+                                 << "The download from <mirror> was damaged on the way: its SHA-256 checksum doesn’t "
+                                    "match. Please try again.";
         QTest::newRow("missing") << "404"
                                  << "The download stopped: The download server answered with an error (404).";
         QTest::newRow("no space") << "space"
@@ -214,6 +221,7 @@ private slots:
             m_resources.freeBytes = 100'000;
         tiny()->getButton()->click();
         QTRY_COMPARE(models().state("tiny").kind, Kind::Failed);
+        message.replace(QStringLiteral("<mirror>"), QStringLiteral("127.0.0.1:%1").arg(QUrl(m_server->url()).port()));
         QCOMPARE(tiny()->failureLabel()->text(), message);
         QVERIFY(tiny()->failureLabel()->isVisibleTo(m_pane));
         QVERIFY(tiny()->tryAgainButton()->isVisibleTo(m_pane));
@@ -372,13 +380,28 @@ private slots:
     void screenshots()
     {
         SCRIVLET_PICTURES_ONLY();
+        m_endless = std::make_unique<test::LoopbackHttpServer>();
+        test::LoopbackResponse endless;
+        endless.body = {{QByteArray(64 * 1024, 'x'), 200ms}};
+        endless.framing = test::LoopbackResponse::Framing::Chunked;
+        endless.ending = test::LoopbackResponse::Ending::Repeat;
+        m_endless->respondWith(endless);
+        open();
         install("tiny.gguf");
         m_scene->state.prefs().setDefaultEngine(EngineChoice::local("tiny"));
-        m_server->setDelayPerPiece(200ms);
         m_pane->row("big")->getButton()->click();
         QTRY_VERIFY(models().state("big").received > 0);
         writeLightAndDarkScreenshots(*m_window, "models-pane");
         m_pane->row("big")->cancelButton()->click();
+
+        // A long failure: the server ends its answer short of the model's size.
+        test::LoopbackResponse shortFile;
+        shortFile.body = {{QByteArray(64 * 1024, 'x')}};
+        shortFile.framing = test::LoopbackResponse::Framing::Chunked;
+        m_endless->respondWith(shortFile);
+        m_pane->row("big")->getButton()->click();
+        QTRY_COMPARE(models().state("big").kind, Kind::Failed);
+        writeLightAndDarkScreenshots(*m_window, "models-pane-failed");
     }
 };
 

@@ -17,12 +17,14 @@
 #include "shell/SettingsNavigation.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/Screenshots.h"
+#include "ui/ElidedTitle.h"
 #include "ui/Pill.h"
 #include "ui/Theme.h"
 #include "ui/ThemePalette.h"
 
 #include "settings/SettingsScene.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -133,6 +135,19 @@ private slots:
         QVERIFY(m_pane->row(added)->isSelected());
         QCOMPARE(m_pane->row(added)->accessibleName(), "Custom API, Not set up");
         QTRY_COMPARE(detail()->providerID(), added);
+    }
+
+    // Screen readers announce each group's caption as a heading, by the group's name.
+    void captionsAreHeadings()
+    {
+        m_pane->addButton()->click();
+        QStringList headings;
+        for (QLabel* label : m_pane->findChildren<QLabel*>()) {
+            QAccessibleInterface* caption = QAccessible::queryAccessibleInterface(label);
+            if (caption && caption->role() == QAccessible::Heading)
+                headings.append(caption->text(QAccessible::Name));
+        }
+        QCOMPARE(headings, (QStringList {"Cloud", "Self-hosted", "Custom"}));
     }
 
     void theInitialSelection()
@@ -403,6 +418,8 @@ private slots:
         detail()->nameField()->clear();
         QTest::keyClicks(detail()->nameField(), "Office");
         QCOMPARE(m_pane->row(detail()->providerID())->text(), "Office");
+        // The key field is named after the API's new name.
+        QCOMPARE(detail()->keyCard()->keyField()->accessibleName(), "Office API key");
         detail()->nameField()->selectAll();
         QTest::keyClick(detail()->nameField(), Qt::Key_Backspace);
         QCOMPARE(detail()->nameField()->placeholderText(), "Name");

@@ -1,37 +1,67 @@
 // The settings window from the keyboard on a real X server, keys typed through XTEST: Tab follows
-// the screen (General's "Allow…" before the Updates buttons), reaches a memory's pin, edit and
-// forget buttons and a shortcut's remove button, and stops once on the icon grid and once on the
-// colours, whose arrows move through them and pick.
+// the screen (General's "Allow…" before the Updates buttons), reads a list whole before the detail
+// beside it, goes from the sidebar straight into the pane, reaches a memory's pin, edit and forget
+// buttons and a shortcut's remove button, and stops once on the icon grid and once on the colours,
+// whose arrows move through them and pick. A key saved with Return leaves the keyboard in its
+// card; a new action has it in its name.
+#include "engines/ProviderStore.h"
 #include "memory/MemoryStore.h"
 #include "model/ActionStore.h"
 #include "settings/SettingsScene.h"
 #include "settings/actions/ActionEditor.h"
+#include "settings/actions/ActionListRow.h"
 #include "settings/actions/ActionsPane.h"
 #include "settings/actions/ColorSwatches.h"
 #include "settings/actions/SymbolGrid.h"
 #include "settings/common/ShortcutRecorder.h"
 #include "settings/memory/MemoryPane.h"
 #include "settings/memory/MemoryRow.h"
+#include "settings/providers/ProviderDetail.h"
+#include "settings/providers/ProviderKeyCard.h"
+#include "settings/providers/ProviderListRow.h"
+#include "settings/providers/ProvidersPane.h"
 #include "settings/window/SettingsWindow.h"
+#include "settings/window/SidebarHelpBar.h"
 #include "shell/PermissionMonitor.h"
+#include "support/DesktopDriving.h"
 #include "ui/FocusRing.h"
 #include "ui/SymbolButton.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QProcess>
+#include <QLineEdit>
 #include <QTest>
 
 using namespace scrivlet;
 using namespace scrivlet::testing;
 
+Q_DECLARE_METATYPE(scrivlet::SettingsPane)
+
 namespace {
 
 using enum SettingsPane;
 
-void press(const QString& keys)
+// The list rows of a pane with a list beside its detail, in order, and the detail.
+struct Columns
 {
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
+    QList<QWidget*> rows;
+    QWidget* detail = nullptr;
+};
+
+Columns columnsOf(QWidget* pane)
+{
+    Columns columns;
+    if (auto* actions = qobject_cast<ActionsPane*>(pane)) {
+        for (QWidget* row : actions->rows())
+            columns.rows.append(row);
+        columns.detail = actions->editor();
+    } else if (auto* providers = qobject_cast<ProvidersPane*>(pane)) {
+        for (QWidget* row : providers->rows())
+            columns.rows.append(row);
+        columns.rows.append(providers->addButton());
+        columns.detail = providers->detail();
+    }
+    return columns;
 }
 
 // The settings window on the desktop at the pane asked for, its window active.
@@ -55,7 +85,7 @@ struct KeyScene
     {
         QList<QWidget*> met;
         QWidget* pane = view->paneView();
-        press(QStringLiteral("Tab"));
+        test::pressKeys(QStringLiteral("Tab"));
         for (int step = 0; step < count; ++step) {
             QWidget* before = QApplication::focusWidget();
             if (!QTest::qWaitFor([before] { return QApplication::focusWidget() != before; }, 2000))
@@ -67,7 +97,7 @@ struct KeyScene
             } else if (!met.contains(now)) {
                 met.append(now);
             }
-            press(QStringLiteral("Tab"));
+            test::pressKeys(QStringLiteral("Tab"));
         }
         return met;
     }
@@ -109,6 +139,114 @@ private slots:
             const int current = met[index]->mapTo(pane, QPoint(0, met[index]->height())).y();
             QVERIFY2(current >= previous, qPrintable(met[index]->accessibleName()));
         }
+    }
+
+    // Tab takes the list down to its end, then the detail beside it: no zig-zag between them.
+    void tabReadsTheListBeforeTheDetail_data()
+    {
+        QTest::addColumn<SettingsPane>("pane");
+        QTest::newRow("Actions") << Actions;
+        QTest::newRow("Providers") << Providers;
+    }
+
+    void tabReadsTheListBeforeTheDetail()
+    {
+        QFETCH(SettingsPane, pane);
+        KeyScene keys(pane);
+        QTRY_VERIFY(columnsOf(keys.view->paneView()).detail);
+        QVERIFY(QTest::qWaitForWindowActive(keys.window.get()));
+        const Columns columns = columnsOf(keys.view->paneView());
+        const QList<QWidget*> met = keys.tabThrough(200);
+        QList<QWidget*> metRows;
+        qsizetype firstDetailStop = -1;
+        qsizetype lastRowStop = -1;
+        for (qsizetype index = 0; index < met.size(); ++index) {
+            if (columns.rows.contains(met[index])) {
+                metRows.append(met[index]);
+                lastRowStop = index;
+            } else if (columns.detail->isAncestorOf(met[index]) && firstDetailStop < 0) {
+                firstDetailStop = index;
+            }
+        }
+        QCOMPARE(metRows, columns.rows);
+        QVERIFY(firstDetailStop > 0);
+        QVERIFY2(lastRowStop < firstDetailStop,
+            qPrintable(QStringLiteral("%1 reached before the list's %2")
+                           .arg(met[firstDetailStop]->accessibleName(), met[lastRowStop]->accessibleName())));
+    }
+
+    // From the sidebar's last button Tab goes straight to the pane's first control, never to the
+    // detail area itself, which nothing shows.
+    void tabGoesFromTheSidebarIntoThePane_data()
+    {
+        QTest::addColumn<SettingsPane>("pane");
+        for (const SettingsPane pane : allSettingsPanes())
+            QTest::newRow(qPrintable(rawValue(pane))) << pane;
+    }
+
+    void tabGoesFromTheSidebarIntoThePane()
+    {
+        QFETCH(SettingsPane, pane);
+        KeyScene keys(pane);
+        QVERIFY(QTest::qWaitForWindowActive(keys.window.get()));
+        QAbstractButton* support = keys.view->helpBar()->supportButton();
+        support->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(support->hasFocus());
+        test::pressKeys(QStringLiteral("Tab"));
+        QTRY_VERIFY(QApplication::focusWidget() != support);
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY2(keys.view->paneView()->isAncestorOf(focused),
+            qPrintable(QString::fromLatin1(focused->metaObject()->className()) + u' ' + focused->accessibleName()));
+    }
+
+    // A key typed into OpenAI's field and saved with Return: the keyboard stays in the key's card,
+    // on the button that changes the saved key.
+    void savingAKeyWithReturnKeepsTheKeyboardInItsCard()
+    {
+        KeyScene keys(Providers, QSize(980, 680));
+        auto* pane = qobject_cast<ProvidersPane*>(keys.view->paneView());
+        QVERIFY(pane);
+        QTRY_VERIFY(pane->detail());
+        QVERIFY(QTest::qWaitForWindowActive(keys.window.get()));
+        ProviderKeyCard* card = pane->detail()->keyCard();
+        card->keyField()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(card->keyField()->hasFocus());
+        test::typeText(QStringLiteral("sk-test-0123456789"));
+        QTRY_COMPARE(card->keyField()->text(), QStringLiteral("sk-test-0123456789"));
+        test::pressKeys(QStringLiteral("Return"));
+        QTRY_VERIFY(keys.scene.state.providers().savedKeys().contains(QStringLiteral("openai")));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(card->changeKeyButton()));
+        QVERIFY(card->changeKeyButton()->isVisible());
+    }
+
+    // "New action", on the Actions or the Shortcuts pane, pressed from the keyboard: the name typed
+    // next is the new action's.
+    void aNewActionTakesTheNameTypedNext_data()
+    {
+        QTest::addColumn<SettingsPane>("pane");
+        QTest::newRow("Actions") << Actions;
+        QTest::newRow("Shortcuts") << Shortcuts;
+    }
+
+    void aNewActionTakesTheNameTypedNext()
+    {
+        QFETCH(SettingsPane, pane);
+        KeyScene keys(pane, QSize(980, 680));
+        QVERIFY(QTest::qWaitForWindowActive(keys.window.get()));
+        const qsizetype before = keys.scene.state.actions().actions().size();
+        QAbstractButton* add = keys.named(QStringLiteral("New action"));
+        QVERIFY(add);
+        add->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(add->hasFocus());
+        test::pressKeys(QStringLiteral("space"));
+        QTRY_COMPARE(keys.scene.state.actions().actions().size(), before + 1);
+        QTRY_COMPARE(keys.scene.navigation.pane(), Actions);
+        auto* actions = qobject_cast<ActionsPane*>(keys.view->paneView());
+        QVERIFY(actions);
+        QTRY_VERIFY(actions->editor() && actions->editor()->nameField()->hasFocus());
+        test::typeText(QStringLiteral("Thank you note"));
+        const QString added = keys.scene.state.actions().actions().last().id;
+        QTRY_COMPARE(keys.scene.state.actions().action(added)->name, QStringLiteral("Thank you note"));
     }
 
     void aMemorysButtonsAreReached()
@@ -168,7 +306,7 @@ private slots:
         QVERIFY(chosen);
         chosen->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(chosen->hasFocus());
-        press(QStringLiteral("Right"));
+        test::pressKeys(QStringLiteral("Right"));
         QTRY_VERIFY(!chosen->hasFocus());
         QTRY_VERIFY(keys.scene.state.actions().actions().first().symbol != before);
         auto* focused = qobject_cast<QAbstractButton*>(QApplication::focusWidget());

@@ -98,6 +98,8 @@ private slots:
         QTest::newRow("inner spaces kept") << QStringLiteral("api  key") << QList<SettingsPane>();
         QTest::newRow("one inner space") << QStringLiteral("api key") << QList {Providers};
         QTest::newRow("a line break is not trimmed") << QStringLiteral("dark\n") << QList<SettingsPane>();
+        // General has no taskbar or dock row any more: the word leads nowhere.
+        QTest::newRow("no pane has a dock") << QStringLiteral("dock") << QList<SettingsPane>();
     }
 
     void searchListsPanesByTitleThenKeyword()

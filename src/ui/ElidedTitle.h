@@ -4,7 +4,8 @@
 
 namespace scrivlet {
 
-// One line of plain text in the palette's ink, cut in the middle with "…" when it does not fit.
+// One line of plain text in the colour palette's ink, cut in the middle with "…" when it does not
+// fit.
 class ElidedTitle : public QWidget
 {
     Q_OBJECT

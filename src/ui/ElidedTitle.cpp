@@ -1,4 +1,4 @@
-#include "palette/ElidedTitle.h"
+#include "ui/ElidedTitle.h"
 
 #include "ui/PaletteColors.h"
 #include "ui/ThemePalette.h"
