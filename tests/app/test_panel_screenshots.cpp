@@ -90,7 +90,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
         if (streaming) {
             session->appendStreamed(u"<think>The user wants a fix.</think>I think it's going to rain tomorrow, ");
-            session->appendStreamed(QStringLiteral("so take an umbrella when you go out. ").repeated(12));
+            session->appendStreamed(QStringLiteral("so take an umbrella when you go out. ").repeated(30));
             session->appendStreamed(u"\nAnd a coat.");
             QTRY_VERIFY(view->content()->scroll()->height() == 320);
         }
