@@ -40,19 +40,7 @@ QString benchModel()
 
 int runtimeThreads()
 {
-    return LlamaRuntime::threadsNow();
-}
-
-QString selectionOfWords(int count)
-{
-    static const QStringList words = QStringLiteral(
-        "the draft we sent last week needs a clearer opening and fewer long sentences so that readers who only skim "
-        "the first lines still understand what changed why it matters and what we expect from them before friday")
-                                         .split(QLatin1Char(' '));
-    QStringList chosen;
-    for (int index = 0; index < count; ++index)
-        chosen << words[(index * 7 + index / words.size()) % words.size()];
-    return chosen.join(QLatin1Char(' ')) + QLatin1Char('.');
+    return LlamaRuntime::threadCount();
 }
 
 GenerationRequest shortRequest()
@@ -69,7 +57,7 @@ GenerationRequest selectionRequest()
 
 int promptTokens(const GenerationRequest& request)
 {
-    auto model = LlamaLoadedModel::load(benchModel(), QStringLiteral("Bench"));
+    auto model = LlamaLoadedModel::load(benchModel(), QStringLiteral("Bench"), runtimeThreads());
     if (!model)
         return 0;
     return static_cast<int>((*model)->tokenize((*model)->buildPrompt(request.system, request.user), true).size());
@@ -188,7 +176,7 @@ public:
         m_context = llama_init_from_model(m_model, params);
         m_sampler = llama_sampler_chain_init(llama_sampler_chain_default_params());
         llama_sampler_chain_add(m_sampler, llama_sampler_init_greedy());
-        auto loaded = LlamaLoadedModel::load(benchModel(), QStringLiteral("Bench"));
+        auto loaded = LlamaLoadedModel::load(benchModel(), QStringLiteral("Bench"), runtimeThreads());
         const GenerationRequest request = shortRequest();
         m_prompt = (*loaded)->tokenize((*loaded)->buildPrompt(request.system, request.user), true);
     }

@@ -20,6 +20,7 @@
 #include "engines/LlamaRuntime.h"
 #include "engines/OpenAICompatibleEngine.h"
 #include "support/LlamaServerProcess.h"
+#include "support/ProcessorHogs.h"
 #include "support/TestModels.h"
 
 #include <QCoroAsyncGenerator>
@@ -29,10 +30,6 @@
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
-
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -135,40 +132,6 @@ public:
 private:
     std::unique_ptr<TextEngine> m_engine;
     Timing& m_timing;
-};
-
-// Processes that keep every processor busy until they are dropped.
-class ProcessorHogs
-{
-public:
-    ProcessorHogs()
-    {
-        const unsigned count = std::max(1u, std::thread::hardware_concurrency());
-        for (unsigned index = 0; index < count; ++index) {
-            const pid_t child = fork();
-            if (child == 0) {
-                // A session of its own, as a program started elsewhere: the scheduler shares the
-                // processors between sessions first (autogroups), then between their threads.
-                setsid();
-                alarm(900);
-                for (volatile unsigned long spin = 0;; spin = spin + 1) { }
-            }
-            if (child > 0)
-                m_children.push_back(child);
-        }
-    }
-    ~ProcessorHogs()
-    {
-        for (const pid_t child : m_children) {
-            kill(child, SIGKILL);
-            waitpid(child, nullptr, 0);
-        }
-    }
-    ProcessorHogs(const ProcessorHogs&) = delete;
-    ProcessorHogs& operator=(const ProcessorHogs&) = delete;
-
-private:
-    std::vector<pid_t> m_children;
 };
 
 double median(std::vector<double> values)
@@ -275,9 +238,9 @@ void BM_FixLocalAgainstServer(benchmark::State& state)
                  }};
 
     CoordinatorScene scene;
-    std::optional<ProcessorHogs> hogs;
+    std::optional<test::ProcessorHogs> hogs;
     if (busy)
-        hogs.emplace();
+        hogs.emplace(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
     double load = 0;
     QString failure;
     for (auto _ : state) {
@@ -306,7 +269,7 @@ void BM_FixLocalAgainstServer(benchmark::State& state)
         }
         load = (load + loadAverage()) / 2;
     }
-    state.counters["local_threads"] = LlamaRuntime::threadsNow();
+    state.counters["local_threads"] = LlamaRuntime::threadCount();
     hogs.reset();
 
     const double localFirst = median(local.firstPiece), localWhole = median(local.replaced);

@@ -18,5 +18,6 @@ set_target_properties(cld2::cld2 PROPERTIES
     INTERFACE_INCLUDE_DIRECTORIES "${CLD2_INCLUDE_DIR}")
 
 find_program(LLAMA_SERVER_EXECUTABLE llama-server HINTS "${llama_DIR}/../../../bin" REQUIRED)
+find_program(LLAMA_QUANTIZE_EXECUTABLE llama-quantize HINTS "${llama_DIR}/../../../bin" REQUIRED)
 get_filename_component(SCRIVLET_LLAMA_PREFIX "${llama_DIR}/../../.." ABSOLUTE)
 set(SCRIVLET_LLAMA_VOCAB "${SCRIVLET_LLAMA_PREFIX}/share/llama/vocab/ggml-vocab-llama-spm.gguf")

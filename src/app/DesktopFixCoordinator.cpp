@@ -8,6 +8,9 @@
 #include "platform/EventSounds.h"
 #include "platform/SleepInhibitor.h"
 #include "shell/AppState.h"
+#include "ui/KeyboardHandover.h"
+
+#include <QApplication>
 
 namespace scrivlet {
 
@@ -18,6 +21,9 @@ FixCoordinator& desktopFixCoordinator()
     static FixCoordinator* coordinator = [] {
         AppState& state = AppState::shared();
         Desktop& desktop = Desktop::system();
+        // Our windows that open over the app in answer to a shortcut take the keyboard with what
+        // was typed since.
+        auto* handover = new KeyboardHandover(desktop, qApp);
         auto* panels = new DesktopFixPanels(
             state.actions(), state.prefs(),
             [&state]() -> std::optional<EngineDescription> {
@@ -26,10 +32,11 @@ FixCoordinator& desktopFixCoordinator()
                     return std::nullopt;
                 return state.describe(*choice);
             },
-            &desktop.keyboardHold);
-        return new FixCoordinator(FixCoordinator::Services {state, TextBridge::shared(), desktop.workspace,
-            desktop.clipboard, HotKeyCenter::shared(), *new DesktopFixFeedback, *panels, EventSounds::system(),
-            SleepInhibitor::system(), [&state](const EngineChoice& choice) { return state.makeEngine(choice); }});
+            handover);
+        return new FixCoordinator(
+            FixCoordinator::Services {state, TextBridge::shared(), desktop.workspace, desktop.clipboard,
+                HotKeyCenter::shared(), *new DesktopFixFeedback(handover), *panels, EventSounds::system(),
+                SleepInhibitor::system(), [&state](const EngineChoice& choice) { return state.makeEngine(choice); }});
     }();
     return *coordinator;
 }

@@ -3,11 +3,16 @@
 #include "app/AlertBox.h"
 #include "app/WindowManager.h"
 #include "shell/AccessibilityTexts.h"
+#include "ui/KeyboardHandover.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
 
 namespace scrivlet {
+
+DesktopFixFeedback::DesktopFixFeedback(KeyboardHandover* handover)
+    : m_handover(handover)
+{ }
 
 void DesktopFixFeedback::showToast(
     const ToastView& view, const std::optional<ScreenRect>& anchor, double duration, bool sticky)
@@ -24,8 +29,7 @@ void DesktopFixFeedback::askForAccessibility(std::function<void(bool)> answered)
 {
     // A closed alert lingers until its deletion comes round: only one still up is raised.
     if (m_accessibilityAlert && m_accessibilityAlert->isVisible()) {
-        m_accessibilityAlert->raise();
-        m_accessibilityAlert->activateWindow();
+        bringToFront(*m_accessibilityAlert);
         return;
     }
     const AlertBox made = makeAlertBox({AccessibilityAlert::message(), AccessibilityAlert::informativeText(),
@@ -38,8 +42,16 @@ void DesktopFixFeedback::askForAccessibility(std::function<void(bool)> answered)
             int) { answered(alert->clickedButton() == allow); });
     m_accessibilityAlert = alert;
     alert->show();
-    alert->raise();
-    alert->activateWindow();
+    bringToFront(*alert);
+}
+
+void DesktopFixFeedback::bringToFront(QMessageBox& alert)
+{
+    alert.raise();
+    if (m_handover)
+        m_handover->bring(&alert);
+    else
+        alert.activateWindow();
 }
 
 void DesktopFixFeedback::showSettings(SettingsPane pane)

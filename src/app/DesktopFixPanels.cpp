@@ -11,11 +11,11 @@
 namespace scrivlet {
 
 DesktopFixPanels::DesktopFixPanels(
-    ActionStore& actions, Preferences& preferences, DefaultEngineDescription defaultEngine, KeyboardHold* hold)
+    ActionStore& actions, Preferences& preferences, DefaultEngineDescription defaultEngine, KeyboardHandover* handover)
     : m_actions(actions)
     , m_preferences(preferences)
     , m_defaultEngine(std::move(defaultEngine))
-    , m_hold(hold)
+    , m_handover(handover)
 { }
 
 DesktopFixPanels::~DesktopFixPanels()
@@ -34,6 +34,7 @@ void DesktopFixPanels::showPreview(const std::shared_ptr<FixSession>& session, P
     if (!m_previewPanel) {
         m_previewPanel = new FloatingPanel(true);
         m_previewPanel->setAccessibleName(QStringLiteral("Scrivlet preview"));
+        m_previewPanel->setKeyboardHandover(m_handover);
     }
     // Esc in the panel stops the run; the commands outlive the panel (both belong
     // to the program).
@@ -77,7 +78,7 @@ void DesktopFixPanels::showPalette(
     Toast::hide();
     if (!m_palette) {
         m_palette = new PaletteController(m_actions, m_preferences, m_defaultEngine);
-        m_palette->setKeyboardHold(m_hold);
+        m_palette->setKeyboardHandover(m_handover);
     }
     m_palette->show(capture, suggestsPrompt, std::move(onChoose));
 }

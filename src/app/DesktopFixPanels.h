@@ -11,7 +11,7 @@
 namespace scrivlet {
 
 class ActionStore;
-class KeyboardHold;
+class KeyboardHandover;
 class PaletteController;
 class Preferences;
 
@@ -22,9 +22,10 @@ class DesktopFixPanels final : public FixPanels
 public:
     using DefaultEngineDescription = std::function<std::optional<EngineDescription>()>;
 
-    // `hold` keeps the keys typed after the palette's shortcut for the palette (none: no hold).
+    // `handover` gives the panels the keyboard as they open over the app, with what was typed
+    // since the shortcut (none: Qt's own activation, nothing held).
     DesktopFixPanels(ActionStore& actions, Preferences& preferences, DefaultEngineDescription defaultEngine,
-        KeyboardHold* hold = nullptr);
+        KeyboardHandover* handover = nullptr);
     ~DesktopFixPanels() override;
 
     bool isPreviewVisible() const override;
@@ -43,7 +44,7 @@ private:
     ActionStore& m_actions;
     Preferences& m_preferences;
     DefaultEngineDescription m_defaultEngine;
-    KeyboardHold* m_hold = nullptr;
+    KeyboardHandover* m_handover = nullptr;
     QPointer<FloatingPanel> m_previewPanel;
     PaletteController* m_palette = nullptr;
 };

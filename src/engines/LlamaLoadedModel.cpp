@@ -45,7 +45,7 @@ QString chatMlPrompt(const QString& system, const QString& user)
 } // namespace
 
 Expected<std::unique_ptr<LlamaLoadedModel>, EngineError> LlamaLoadedModel::load(
-    const QString& path, const QString& name)
+    const QString& path, const QString& name, int threads)
 {
     llama_model_params params = llama_model_default_params();
     params.n_gpu_layers = -1;
@@ -59,14 +59,15 @@ Expected<std::unique_ptr<LlamaLoadedModel>, EngineError> LlamaLoadedModel::load(
         llama_model_free(model);
         return EngineError::modelLoadFailed(name);
     }
-    return std::unique_ptr<LlamaLoadedModel>(new LlamaLoadedModel(path, model, vocabulary));
+    return std::unique_ptr<LlamaLoadedModel>(new LlamaLoadedModel(path, model, vocabulary, threads));
 }
 
-LlamaLoadedModel::LlamaLoadedModel(QString path, llama_model* model, const llama_vocab* vocabulary)
+LlamaLoadedModel::LlamaLoadedModel(QString path, llama_model* model, const llama_vocab* vocabulary, int threads)
     : m_path(std::move(path))
     , m_model(model)
     , m_vocabulary(vocabulary)
     , m_trainContext(llama_model_n_ctx_train(model))
+    , m_threads(threads)
 { }
 
 LlamaLoadedModel::~LlamaLoadedModel()
@@ -76,6 +77,13 @@ LlamaLoadedModel::~LlamaLoadedModel()
     llama_model_free(m_model);
 }
 
+std::size_t LlamaLoadedModel::heldTokens() const
+{
+    if (!m_context)
+        return 0;
+    return static_cast<std::size_t>(std::max(llama_memory_seq_pos_max(llama_get_memory(m_context), 0) + 1, 0));
+}
+
 std::optional<EngineError> LlamaLoadedModel::ensureContext(std::uint32_t size)
 {
     if (m_context && m_contextSize >= size)
@@ -83,13 +91,12 @@ std::optional<EngineError> LlamaLoadedModel::ensureContext(std::uint32_t size)
     if (m_context) {
         llama_free(m_context);
         m_context = nullptr;
-        m_held.clear();
+        m_instructions.clear();
     }
     llama_context_params params = llama_context_default_params();
     params.n_ctx = size;
     params.n_batch = std::min<std::uint32_t>(size, 2048);
-    // Each run sets its own (llama_set_n_threads).
-    params.n_threads = params.n_threads_batch = 1;
+    params.n_threads = params.n_threads_batch = m_threads;
     // The program reads no timings. (kv_unified, the other flag that is off by default, makes
     // every decode check all 256 possible sequences: about 7% of a tiny model's time.)
     params.no_perf = true;
@@ -102,9 +109,10 @@ std::optional<EngineError> LlamaLoadedModel::ensureContext(std::uint32_t size)
 }
 
 std::optional<StreamFailure> LlamaLoadedModel::runGeneration(const QString& name, const GenerationRequest& request,
-    int threads, const LlamaCancelFlag& cancel, const std::function<void(QString)>& onText)
+    const LlamaCancelFlag& cancel, const std::function<void(QString)>& onText)
 {
-    std::vector<llama_token> tokens = tokenize(buildPrompt(request.system, request.user), true);
+    const QString prompt = buildPrompt(request.system, request.user);
+    std::vector<llama_token> tokens = tokenize(prompt, true);
     const auto promptTokens = static_cast<std::int64_t>(tokens.size());
     const std::uint32_t ceiling = LlamaSizing::contextCeiling(m_trainContext);
     if (LlamaSizing::isTooLong(promptTokens, ceiling))
@@ -112,8 +120,15 @@ std::optional<StreamFailure> LlamaLoadedModel::runGeneration(const QString& name
     const std::uint32_t size = LlamaSizing::contextSize(promptTokens, request.maxTokens, ceiling);
     if (auto failure = ensureContext(size))
         return *failure;
-    llama_set_n_threads(m_context, threads, threads);
-    if (auto failure = decodePrompt(name, tokens, cancel))
+    const std::size_t instructions
+        = LlamaSizing::instructionTokens(tokenize(instructionsOf(prompt, request.system, request.user), true), tokens);
+    // Whatever happens below, the user's text and the reply leave the context with the request.
+    struct KeepOnlyInstructions
+    {
+        LlamaLoadedModel* model;
+        ~KeepOnlyInstructions() { model->keepOnlyInstructions(); }
+    } keepOnlyInstructions {this};
+    if (auto failure = decodePrompt(name, tokens, instructions, cancel))
         return *failure;
 
     SamplerChain chain = makeSamplerChain(request.temperature);
@@ -137,7 +152,6 @@ std::optional<StreamFailure> LlamaLoadedModel::runGeneration(const QString& name
             clearContext();
             break;
         }
-        m_held.push_back(token);
     }
     if (!pending.isEmpty())
         onText(QString::fromUtf8(pending));
@@ -146,22 +160,33 @@ std::optional<StreamFailure> LlamaLoadedModel::runGeneration(const QString& name
     return std::nullopt;
 }
 
-std::optional<StreamFailure> LlamaLoadedModel::decodePrompt(
-    const QString& name, const std::vector<std::int32_t>& tokens, const LlamaCancelFlag& cancel)
+std::optional<StreamFailure> LlamaLoadedModel::decodePrompt(const QString& name,
+    const std::vector<std::int32_t>& tokens, std::size_t instructions, const LlamaCancelFlag& cancel)
 {
-    std::size_t kept = LlamaSizing::reusablePrefix(m_held, tokens);
-    if (kept == 0 || !llama_memory_seq_rm(llama_get_memory(m_context), 0, static_cast<llama_pos>(kept), -1)) {
+    const auto instructionsEnd = tokens.begin() + static_cast<std::ptrdiff_t>(instructions);
+    // Decoded in other batches, a quantized model's keys and values differ in their last bits, and
+    // so may the reply: the instructions are reused only as they were decoded from an empty context.
+    const bool held
+        = instructions > 0 && std::equal(m_instructions.begin(), m_instructions.end(), tokens.begin(), instructionsEnd);
+    if (!held) {
         clearContext();
-        kept = 0;
+        if (auto failure = decodeBatches(name, tokens, 0, instructions, cancel))
+            return failure;
+        m_instructions.assign(tokens.begin(), instructionsEnd);
     }
-    m_held.resize(kept);
+    return decodeBatches(name, tokens, instructions, tokens.size(), cancel);
+}
+
+std::optional<StreamFailure> LlamaLoadedModel::decodeBatches(const QString& name,
+    const std::vector<std::int32_t>& tokens, std::size_t first, std::size_t last, const LlamaCancelFlag& cancel)
+{
     const auto batchSize = static_cast<std::size_t>(llama_n_batch(m_context));
-    for (std::size_t offset = kept; offset < tokens.size(); offset += batchSize) {
+    for (std::size_t offset = first; offset < last; offset += batchSize) {
         if (cancel.isCancelled())
             return StreamCancelled();
-        const std::size_t count = std::min(batchSize, tokens.size() - offset);
-        const auto first = tokens.begin() + static_cast<std::ptrdiff_t>(offset);
-        std::vector<llama_token> batch(first, first + static_cast<std::ptrdiff_t>(count));
+        const std::size_t count = std::min(batchSize, last - offset);
+        const auto start = tokens.begin() + static_cast<std::ptrdiff_t>(offset);
+        std::vector<llama_token> batch(start, start + static_cast<std::ptrdiff_t>(count));
         if (const std::int32_t result
             = llama_decode(m_context, llama_batch_get_one(batch.data(), static_cast<std::int32_t>(count)));
             result != 0) {
@@ -169,15 +194,23 @@ std::optional<StreamFailure> LlamaLoadedModel::decodePrompt(
             return EngineError::generationFailed(
                 name + QStringLiteral(" couldn’t read the text (error %1).").arg(result));
         }
-        m_held.insert(m_held.end(), batch.begin(), batch.end());
     }
     return std::nullopt;
+}
+
+void LlamaLoadedModel::keepOnlyInstructions()
+{
+    if (!m_context)
+        return;
+    if (m_instructions.empty()
+        || !llama_memory_seq_rm(llama_get_memory(m_context), 0, static_cast<llama_pos>(m_instructions.size()), -1))
+        clearContext();
 }
 
 void LlamaLoadedModel::clearContext()
 {
     llama_memory_clear(llama_get_memory(m_context), true);
-    m_held.clear();
+    m_instructions.clear();
 }
 
 QString LlamaLoadedModel::buildPrompt(const QString& system, const QString& user) const
@@ -197,6 +230,13 @@ QString LlamaLoadedModel::buildPrompt(const QString& system, const QString& user
     if (result < 1)
         return chatMlPrompt(system, user);
     return QString::fromUtf8(buffer.data(), result);
+}
+
+QString LlamaLoadedModel::instructionsOf(const QString& prompt, const QString& system, const QString& user) const
+{
+    // The same instructions around a user text that differs from the first character on.
+    const QString other = buildPrompt(system, user.startsWith(u'a') ? QStringLiteral("b") : QStringLiteral("a"));
+    return prompt.left(std::mismatch(prompt.begin(), prompt.end(), other.begin(), other.end()).first - prompt.begin());
 }
 
 std::vector<std::int32_t> LlamaLoadedModel::tokenize(const QString& text, bool addSpecial) const

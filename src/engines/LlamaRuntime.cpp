@@ -30,10 +30,9 @@ void initialiseLlamaOnce()
 
 } // namespace
 
-int LlamaRuntime::threadsNow()
+int LlamaRuntime::threadCount()
 {
-    const ProcessorUse processors = SystemResources::system().processorUse();
-    return LlamaSizing::threadCount(processors.usable, processors.othersRunning);
+    return LlamaSizing::threadCount(SystemResources::system().usableProcessors());
 }
 
 LlamaRuntime& LlamaRuntime::shared()
@@ -141,8 +140,8 @@ void LlamaRuntime::generate(
         } else {
             // The job holds the model, so nothing can free it under the generation.
             std::shared_ptr<LlamaLoadedModel> model = m_loaded;
-            channel->finish(model->runGeneration(name, request, threadsNow(), channel->cancelFlag(),
-                [&channel](QString piece) { channel->yield(std::move(piece)); }));
+            channel->finish(model->runGeneration(
+                name, request, channel->cancelFlag(), [&channel](QString piece) { channel->yield(std::move(piece)); }));
         }
         scheduleUnload();
     });
@@ -153,7 +152,7 @@ std::optional<EngineError> LlamaRuntime::loadUnlessLoaded(const QString& path, c
     if (m_loaded && m_loaded->path() == path)
         return std::nullopt;
     setLoaded(nullptr);
-    auto loaded = LlamaLoadedModel::load(path, name);
+    auto loaded = LlamaLoadedModel::load(path, name, threadCount());
     if (!loaded)
         return loaded.error();
     setLoaded(std::move(loaded.value()));

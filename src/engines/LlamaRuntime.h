@@ -49,12 +49,12 @@ public:
     void unloadNow();
 
     // Runs `request` on the model at `path` (loading it if needed) as one job, feeding `channel`
-    // with its pieces and ending it normally or with the failure. Returns at once. The job's
-    // threads are chosen when it starts, from the processors free then (LlamaSizing::threadCount).
+    // with its pieces and ending it normally or with the failure. Returns at once.
     void generate(GenerationRequest request, QString path, QString name, std::shared_ptr<LlamaReplyChannel> channel);
 
-    // The threads a generation starting now gets. Any thread.
-    static int threadsNow();
+    // The threads a model loaded now runs on, from the processors this process may run on
+    // (LlamaSizing::threadCount). Any thread.
+    static int threadCount();
 
 signals:
     // The loaded model changed (or was published again as absent).

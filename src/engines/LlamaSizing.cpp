@@ -38,16 +38,17 @@ std::int64_t generationLimit(std::uint32_t size, std::int64_t promptTokens, std:
     return std::min(static_cast<std::int64_t>(size) - promptTokens - 8, maxTokens);
 }
 
-int threadCount(int usableProcessors, int othersRunning)
+int threadCount(int usableProcessors)
 {
-    return std::clamp(std::min(usableProcessors - 2, usableProcessors - othersRunning), 1, 8);
+    return std::clamp(usableProcessors - 2, 1, 8);
 }
 
-std::size_t reusablePrefix(const std::vector<std::int32_t>& held, const std::vector<std::int32_t>& prompt)
+std::size_t instructionTokens(const std::vector<std::int32_t>& instructions, const std::vector<std::int32_t>& prompt)
 {
     const auto common = static_cast<std::size_t>(
-        std::mismatch(held.begin(), held.end(), prompt.begin(), prompt.end()).first - held.begin());
-    return common < prompt.size() ? common : (prompt.empty() ? 0 : prompt.size() - 1);
+        std::mismatch(instructions.begin(), instructions.end(), prompt.begin(), prompt.end()).first
+        - instructions.begin());
+    return prompt.empty() ? 0 : std::min(common, prompt.size() - 1);
 }
 
 qsizetype completeUtf8Prefix(QByteArrayView bytes)

@@ -35,15 +35,14 @@ std::uint32_t contextSize(std::int64_t promptTokens, std::int64_t maxTokens, std
 std::int64_t generationLimit(std::uint32_t size, std::int64_t promptTokens, std::int64_t maxTokens);
 
 // Threads for generation and prompt decoding: the processors this process may run on less two
-// (for the desktop and this program's own threads), and no more than those that other running
-// threads leave free, between 1 and 8. llama.cpp's threads meet at every step of a decode and
-// spin while they wait there, so one that waits for a processor holds all the others up.
-int threadCount(int usableProcessors, int othersRunning);
+// (for the desktop and this program's own threads), between 1 and 8. It is fixed for a loaded
+// model whatever else runs: a quantized model gives other replies on another number of threads.
+int threadCount(int usableProcessors);
 
-// How many leading tokens of `prompt` the context can keep from its last run, whose tokens were
-// `held`: their common start, less one when that is the whole prompt (the last token is decoded
-// again, for the logits that the reply's first token is sampled from).
-std::size_t reusablePrefix(const std::vector<std::int32_t>& held, const std::vector<std::int32_t>& prompt);
+// How many leading tokens of `prompt` are the instructions: those it shares with `instructions`
+// (the prompt up to the user's text, tokenised on its own), and never its last token (whose logits
+// the reply's first token is sampled from).
+std::size_t instructionTokens(const std::vector<std::int32_t>& instructions, const std::vector<std::int32_t>& prompt);
 
 // How many leading bytes of `bytes` can be handed out without splitting a UTF-8 character: an
 // incomplete character at the end waits for more bytes; anything that could never complete (stray

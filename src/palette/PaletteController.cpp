@@ -3,12 +3,11 @@
 #include "model/ActionStore.h"
 #include "model/Preferences.h"
 #include "palette/PaletteView.h"
-#include "platform/KeyboardHold.h"
 #include "ui/FloatingPanel.h"
+#include "ui/KeyboardHandover.h"
 
 #include <QApplication>
 #include <QEvent>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
@@ -43,19 +42,11 @@ void PaletteController::setBeep(std::function<void()> beep)
         current->setBeep(m_beep);
 }
 
-void PaletteController::setKeyboardHold(KeyboardHold* hold)
+void PaletteController::setKeyboardHandover(KeyboardHandover* handover)
 {
-    disconnect(m_holdFocus);
-    m_hold = hold;
-    if (!hold)
-        return;
-    // The panel has the keyboard once the display server gives it the focus; Qt's activation
-    // does not always say so (a panel shown again right after it was hidden stays Qt's focus
-    // window in between, and hears of no new activation).
-    m_holdFocus = connect(hold, &KeyboardHold::ownWindowFocused, this, [this](WId window) {
-        if (m_panel && m_panel->isVisible() && m_panel->internalWinId() == window)
-            takeOverHeldKeys();
-    });
+    m_handover = handover;
+    if (m_panel)
+        m_panel->setKeyboardHandover(handover);
 }
 
 void PaletteController::makePanel()
@@ -63,6 +54,7 @@ void PaletteController::makePanel()
     m_panel = std::make_unique<FloatingPanel>(true);
     m_panel->setAccessibleName(QStringLiteral("Scrivlet quick actions"));
     m_panel->setWindowTitle(QStringLiteral("Scrivlet quick actions"));
+    m_panel->setKeyboardHandover(m_handover);
     QPointer<PaletteController> controller(this);
     m_panel->setOnCancel([controller] {
         if (controller)
@@ -105,6 +97,8 @@ void PaletteController::show(const std::optional<TextCapture>& capture, bool sug
         });
     view->setBeep(m_beep);
     m_panel->setContent(view);
+    // What is typed before the panel is active goes to the query, as what comes after.
+    view->queryField()->setFocus(Qt::OtherFocusReason);
     m_panel->positionOnMouseScreen();
     m_panel->orderFront();
     m_panel->makeKey();
@@ -112,40 +106,13 @@ void PaletteController::show(const std::optional<TextCapture>& capture, bool sug
 
 void PaletteController::hide()
 {
+    // A palette gone before it had the keyboard gives it back (KeyboardHandover).
     if (m_panel)
         m_panel->orderOut();
-    // Gone before it had the keyboard: what was typed for it goes nowhere.
-    if (m_hold) {
-        m_hold->release();
-        m_hold->takeHeldKeys();
-    }
-}
-
-void PaletteController::takeOverHeldKeys()
-{
-    // Kept keys are delivered even when the hold ran out before the palette came (a slow capture).
-    if (!m_hold)
-        return;
-    // Keys typed from now on come to the panel, after the kept ones.
-    for (const HeldKey& held : m_hold->takeHeldKeys()) {
-        // A key the field does not take (Escape) goes on to the panel.
-        PaletteView* current = m_panel && m_panel->isVisible() ? view() : nullptr;
-        if (!current)
-            break;
-        QWidget* target = current->queryField();
-        QKeyEvent press(QEvent::KeyPress, held.key, held.modifiers, held.text);
-        QCoreApplication::sendEvent(target, &press);
-        QKeyEvent release(QEvent::KeyRelease, held.key, held.modifiers, held.text);
-        QCoreApplication::sendEvent(target, &release);
-    }
-    m_hold->release();
 }
 
 bool PaletteController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_panel && watched == m_panel.get() && event->type() == QEvent::WindowActivate)
-        takeOverHeldKeys();
-
     // Another window took the keyboard: the user went elsewhere.
     if (m_panel && watched == m_panel.get() && event->type() == QEvent::WindowDeactivate && m_panel->isVisible())
         hide();

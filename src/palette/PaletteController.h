@@ -15,7 +15,7 @@ namespace scrivlet {
 
 class ActionStore;
 class FloatingPanel;
-class KeyboardHold;
+class KeyboardHandover;
 class PaletteView;
 class Preferences;
 
@@ -49,24 +49,23 @@ public:
     // What sounds when a row needs a capture and there is none (the desktop's alert by default).
     void setBeep(std::function<void()> beep);
 
-    // The hold that kept the keys typed since the shortcut (none by default): once the palette
-    // has the keyboard they go to its query field, in order, and the hold ends.
-    void setKeyboardHold(KeyboardHold* hold);
+    // How the palette takes the keyboard on the desktop (none by default: Qt's own activation).
+    // The keys a hold kept since the shortcut, and those typed until the palette has the
+    // keyboard, then go to its query field, in order.
+    void setKeyboardHandover(KeyboardHandover* handover);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void makePanel();
-    void takeOverHeldKeys();
 
     ActionStore& m_actions;
     Preferences& m_preferences;
     std::function<std::optional<EngineDescription>()> m_defaultEngineDescription;
     std::function<void()> m_beep;
     std::unique_ptr<FloatingPanel> m_panel;
-    QPointer<KeyboardHold> m_hold;
-    QMetaObject::Connection m_holdFocus;
+    QPointer<KeyboardHandover> m_handover;
     // While a chosen row is being handed on; a show asked for then waits for the next turn, since
     // it replaces the view that is still on the stack.
     bool m_handingOn = false;

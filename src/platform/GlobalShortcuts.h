@@ -54,6 +54,10 @@ public:
     // The key of the latest press, so a caller can wait until it is released; none before the
     // first press.
     virtual std::optional<NativeKey> lastPressedKey() const = 0;
+    // When the latest press happened, on the display server's clock (milliseconds; an X
+    // timestamp): the time of the user's request for whatever the press opens, by which window
+    // managers judge whether that window may take the keyboard. None before the first press.
+    virtual std::optional<std::uint32_t> lastPressTime() const = 0;
 
 signals:
     // A live combination was pressed (not an auto-repeat, not an event another program sent).

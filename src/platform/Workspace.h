@@ -5,6 +5,8 @@
 #include <QPoint>
 #include <QString>
 
+#include <cstdint>
+
 #include <optional>
 
 namespace scrivlet {
@@ -27,6 +29,14 @@ public:
     // Asks the window manager to activate the application's window. The answer comes later, if
     // at all: watch `frontApplication`.
     virtual void activate(const RunningApplication& application) = 0;
+    // Asks the window manager to give one of this program's own top-level windows, shown just now,
+    // the keyboard, as the user asked for it at `userTime` (a global shortcut's press, on the
+    // display server's clock; none when not known). Window managers that keep windows from taking
+    // the keyboard from the one the user works in judge the request by that time. The answer
+    // comes later, if at all: watch `hasKeyboard`.
+    virtual void activateOwnWindow(std::uint64_t window, std::optional<std::uint32_t> userTime) = 0;
+    // Whether the display server's keyboard focus is on the top-level window now.
+    virtual bool hasKeyboard(std::uint64_t window) = 0;
     // The mouse pointer, in global screen coordinates (origin top left, y downwards).
     virtual QPoint pointerPosition() = 0;
 };

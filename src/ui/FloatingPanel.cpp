@@ -1,5 +1,6 @@
 #include "ui/FloatingPanel.h"
 
+#include "ui/KeyboardHandover.h"
 #include "ui/PanelPlacement.h"
 #include "ui/Themed.h"
 
@@ -123,10 +124,18 @@ void FloatingPanel::makeKey()
     if (!m_focusable)
         return;
     orderFront();
-    activateWindow();
     // The first control that takes the keyboard, unless the content chose one.
     if (!focusWidget())
         focusNextChild();
+    if (m_handover)
+        m_handover->bring(this);
+    else
+        activateWindow();
+}
+
+void FloatingPanel::setKeyboardHandover(KeyboardHandover* handover)
+{
+    m_handover = handover;
 }
 
 void FloatingPanel::setIgnoresMouseEvents(bool ignores)

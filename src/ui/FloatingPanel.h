@@ -2,6 +2,7 @@
 
 #include "ui/PanelPlacement.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -9,13 +10,14 @@
 
 namespace scrivlet {
 
+class KeyboardHandover;
 class Themed;
 
 // The one window class behind everything the fix pipeline shows over other apps: the preview, the
 // quick-actions palette and the toasts. A frameless tool window that stays above normal windows and
 // never takes focus when shown. A focusable panel (preview, palette) takes the keyboard when asked
-// with makeKey(); the others never do. It places itself next to the selection or on the screen
-// under the mouse, and keeps its top edge still (or its bottom edge, when placed above the
+// with makeKey() (through a KeyboardHandover on the desktop); the others never do. It places itself next to the
+// selection or on the screen under the mouse, and keeps its top edge still (or its bottom edge, when placed above the
 // selection) while its content grows or shrinks.
 //
 // Frames are in the y-up space of ScreenGeometry.h.
@@ -54,8 +56,10 @@ public:
     // Shown above other windows without activating anything; hidden.
     void orderFront();
     void orderOut();
-    // A focusable panel takes the keyboard.
+    // A focusable panel takes the keyboard: through the handover when it has one (the desktop's,
+    // so that nothing typed meanwhile reaches the app behind), else by Qt's own activation.
     void makeKey();
+    void setKeyboardHandover(KeyboardHandover* handover);
 
     // A panel that ignores the mouse lets every click through to the window below.
     void setIgnoresMouseEvents(bool ignores);
@@ -77,6 +81,7 @@ private:
     bool m_movableByBackground = true;
     std::function<void()> m_onCancel;
     Themed* m_themed = nullptr;
+    QPointer<KeyboardHandover> m_handover;
 };
 
 } // namespace scrivlet

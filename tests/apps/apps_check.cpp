@@ -235,22 +235,10 @@ public:
             return false;
         m_state->prefs().setDefaultEngine(EngineChoice::provider(provider, QString()));
 
-        AppState& state = *m_state;
-        Desktop& desktop = Desktop::system();
-        m_panels = std::make_unique<DesktopFixPanels>(
-            state.actions(), state.prefs(), [] { return std::nullopt; }, &desktop.keyboardHold);
-        m_coordinator = std::make_unique<FixCoordinator>(FixCoordinator::Services {state, TextBridge::shared(),
-            desktop.workspace, desktop.clipboard, HotKeyCenter::shared(), m_feedback, *m_panels, EventSounds::system(),
-            SleepInhibitor::system(), [&state](const EngineChoice& choice) { return state.makeEngine(choice); }});
-        m_coordinator->registerShortcuts();
-        return m_coordinator->shortcutFailures().isEmpty();
+        return m_pipeline.start(*m_state, m_feedback);
     }
 
-    void tearDown()
-    {
-        HotKeyCenter::shared().unregisterAll();
-        m_coordinator.reset();
-    }
+    void tearDown() { m_pipeline.stop(); }
 
     void run(const QString& app)
     {
@@ -430,8 +418,8 @@ private:
             // Return in the preview, once the result is in.
             if (!QTest::qWaitFor(
                     [this] {
-                        return m_coordinator->session()
-                            && m_coordinator->session()->phase().kind() == FixSession::Phase::Kind::Done;
+                        return m_pipeline.coordinator->session()
+                            && m_pipeline.coordinator->session()->phase().kind() == FixSession::Phase::Kind::Done;
                     },
                     fixLimit)) {
                 line.replaced = QStringLiteral("no result");
@@ -449,7 +437,7 @@ private:
         // for seconds (Kate).
         QTest::qWaitFor(
             [this, recordsBefore] {
-                return m_coordinator->session() || m_state->history().records().size() > recordsBefore
+                return m_pipeline.coordinator->session() || m_state->history().records().size() > recordsBefore
                     || !m_feedback.last.isEmpty();
             },
             fixLimit);
@@ -459,7 +447,7 @@ private:
         // The run's end: the record is there and nothing is under way.
         QTest::qWaitFor(
             [this, recordsBefore] {
-                return m_state->history().records().size() > recordsBefore && !m_coordinator->isReplacing()
+                return m_state->history().records().size() > recordsBefore && !m_pipeline.coordinator->isReplacing()
                     && !m_state->isWorking() && !m_feedback.last.isEmpty();
             },
             fixLimit);
@@ -522,19 +510,19 @@ private:
         keys(QStringLiteral("ctrl+alt+g"));
         const bool shown = QTest::qWaitFor(
             [this] {
-                return m_coordinator->session()
-                    && m_coordinator->session()->phase().kind() == FixSession::Phase::Kind::Done;
+                return m_pipeline.coordinator->session()
+                    && m_pipeline.coordinator->session()->phase().kind() == FixSession::Phase::Kind::Done;
             },
             fixLimit);
         line.time = shown ? QStringLiteral("%1 s").arg(double(timer.elapsed()) / 1000, 0, 'f', 2) : QStringLiteral("—");
-        line.replaced = shown && m_coordinator->session()->capture().text.trimmed() == original
+        line.replaced = shown && m_pipeline.coordinator->session()->capture().text.trimmed() == original
             ? QStringLiteral("read")
             : QStringLiteral("NOT READ");
-        line.rest = shown && !m_coordinator->session()->capture().canWriteBack() ? QStringLiteral("preview")
-                                                                                 : QStringLiteral("—");
-        const QString terminalName = shown ? m_coordinator->session()->capture().appName : QString();
+        line.rest = shown && !m_pipeline.coordinator->session()->capture().canWriteBack() ? QStringLiteral("preview")
+                                                                                          : QStringLiteral("—");
+        const QString terminalName = shown ? m_pipeline.coordinator->session()->capture().appName : QString();
         if (shown)
-            m_coordinator->closePreview(true);
+            m_pipeline.coordinator->closePreview(true);
         // A key typed now must be the first byte the program ever read.
         xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
         keys(QStringLiteral("z"));
@@ -562,8 +550,7 @@ private:
     std::unique_ptr<UserDefaults> m_defaults;
     std::unique_ptr<AppState> m_state;
     WatchedFeedback m_feedback;
-    std::unique_ptr<DesktopFixPanels> m_panels;
-    std::unique_ptr<FixCoordinator> m_coordinator;
+    DesktopFixPipeline m_pipeline;
     QProcess m_app;
     AccessibleElementPointer m_document;
     int m_profiles = 0;

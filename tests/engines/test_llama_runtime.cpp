@@ -161,32 +161,45 @@ private slots:
     {
         QTest::addColumn<QString>("chatTemplate");
         QTest::addColumn<QString>("prompt");
+        QTest::addColumn<QString>("instructions");
         const QString chatMl
             = QStringLiteral("<|im_start|>system\nBe brief.<|im_end|>\n<|im_start|>user\nHällo<|im_end|>\n"
                              "<|im_start|>assistant\n");
-        QTest::newRow("ChatML template") << TestModelOptions().chatTemplate << chatMl;
-        QTest::newRow("unusable template") << QStringLiteral("{{ nothing llama.cpp knows }}") << chatMl;
+        const QString chatMlInstructions
+            = QStringLiteral("<|im_start|>system\nBe brief.<|im_end|>\n<|im_start|>user\n");
+        QTest::newRow("ChatML template") << TestModelOptions().chatTemplate << chatMl << chatMlInstructions;
+        QTest::newRow("unusable template")
+            << QStringLiteral("{{ nothing llama.cpp knows }}") << chatMl << chatMlInstructions;
         QTest::newRow("Llama 2 template")
             << QStringLiteral("{% if messages[0]['role'] == 'system' %}[INST] <<SYS>>{% endif %}")
-            << QStringLiteral("[INST] <<SYS>>\nBe brief.\n<</SYS>>\n\nHällo [/INST]");
+            << QStringLiteral("[INST] <<SYS>>\nBe brief.\n<</SYS>>\n\nHällo [/INST]")
+            << QStringLiteral("[INST] <<SYS>>\nBe brief.\n<</SYS>>\n\n");
     }
 
+    // The prompt, and its part that every request with the same instructions shares.
     void promptUsesTheModelsTemplateOrChatMl()
     {
         QFETCH(QString, chatTemplate);
         QFETCH(QString, prompt);
+        QFETCH(QString, instructions);
         TestModelOptions options;
         options.chatTemplate = chatTemplate;
-        auto model = LlamaLoadedModel::load(sharedTestModel(options), QStringLiteral("Tiny"));
+        auto model = LlamaLoadedModel::load(sharedTestModel(options), QStringLiteral("Tiny"), 1);
         QVERIFY(model);
-        QCOMPARE((*model)->buildPrompt(QStringLiteral("Be brief."), QStringLiteral("Hällo")), prompt);
+        const QString system = QStringLiteral("Be brief.");
+        QCOMPARE((*model)->buildPrompt(system, QStringLiteral("Hällo")), prompt);
+        QCOMPARE((*model)->instructionsOf(prompt, system, QStringLiteral("Hällo")), instructions);
+        // A text that starts as the stand-in for another text does.
+        const QString other = QStringLiteral("a cat");
+        QVERIFY((*model)->buildPrompt(system, other).startsWith(instructions + other));
+        QCOMPARE((*model)->instructionsOf((*model)->buildPrompt(system, other), system, other), instructions);
     }
 
     void contextOnlyGrows()
     {
         TestModelOptions options;
         options.contextLength = 16384;
-        auto loaded = LlamaLoadedModel::load(sharedTestModel(options), QStringLiteral("Tiny"));
+        auto loaded = LlamaLoadedModel::load(sharedTestModel(options), QStringLiteral("Tiny"), 1);
         QVERIFY(loaded);
         LlamaLoadedModel& model = **loaded;
         QCOMPARE(model.contextSize(), 0u);
@@ -224,12 +237,12 @@ private slots:
             QString text;
             LlamaCancelFlag cancel;
             model.runGeneration(
-                QStringLiteral("Tiny"), request, 1, cancel, [&text](const QString& piece) { text += piece; });
+                QStringLiteral("Tiny"), request, cancel, [&text](const QString& piece) { text += piece; });
             return text;
         };
         const GenerationRequest request {system, user, 0.1, 60};
-        auto used = LlamaLoadedModel::load(sharedTestModel(), QStringLiteral("Tiny"));
-        auto fresh = LlamaLoadedModel::load(sharedTestModel(), QStringLiteral("Tiny"));
+        auto used = LlamaLoadedModel::load(sharedTestModel(), QStringLiteral("Tiny"), 1);
+        auto fresh = LlamaLoadedModel::load(sharedTestModel(), QStringLiteral("Tiny"), 1);
         QVERIFY(used && fresh);
         reply(**used, GenerationRequest {QStringLiteral("Be brief."), earlierUser, 0.1, 60});
         const QString expected = reply(**fresh, request);
@@ -237,16 +250,56 @@ private slots:
         QCOMPARE(reply(**used, request), expected);
     }
 
+    void contextKeepsNothingOfTheTextOrReply_data()
+    {
+        QTest::addColumn<bool>("endOfSequenceAllowed");
+        QTest::addColumn<int>("cancelAfter"); // pieces; -1 never, 0 before the prompt
+        QTest::addColumn<bool>("keepsInstructions");
+        QTest::newRow("reply ended") << true << -1 << true;
+        QTest::newRow("reply at its limit") << false << -1 << true;
+        QTest::newRow("cancelled in the reply") << false << 3 << true;
+        QTest::newRow("cancelled before the prompt") << false << 0 << false;
+    }
+
+    // Between requests the context holds the instructions, so that the next fix starts from them,
+    // and never the user's text or the reply.
+    void contextKeepsNothingOfTheTextOrReply()
+    {
+        QFETCH(bool, endOfSequenceAllowed);
+        QFETCH(int, cancelAfter);
+        QFETCH(bool, keepsInstructions);
+        auto loaded = LlamaLoadedModel::load(
+            sharedTestModel({.endOfSequenceAllowed = endOfSequenceAllowed}), QStringLiteral("Tiny"), 1);
+        QVERIFY(loaded);
+        LlamaLoadedModel& model = **loaded;
+        const GenerationRequest request {QStringLiteral("Fix spelling and grammar. Reply with the text only."),
+            QStringLiteral("Fix: teh cat sat on teh mat, and then it sat on the sofa."), 0.1, 200};
+        const QString prompt = model.buildPrompt(request.system, request.user);
+        const std::size_t instructionTokens
+            = model.tokenize(model.instructionsOf(prompt, request.system, request.user), true).size();
+        QVERIFY(model.tokenize(prompt, true).size() > instructionTokens + 10);
+        LlamaCancelFlag cancel;
+        if (cancelAfter == 0)
+            cancel.cancel();
+        int pieces = 0;
+        model.runGeneration(QStringLiteral("Tiny"), request, cancel, [&](const QString&) {
+            if (++pieces == cancelAfter)
+                cancel.cancel();
+        });
+        QVERIFY(model.heldTokens() <= instructionTokens);
+        QCOMPARE(model.heldTokens() > 0, keepsInstructions);
+    }
+
     void cancelStopsBeforeTheNextToken()
     {
-        auto loaded = LlamaLoadedModel::load(sharedTestModel(), QStringLiteral("Tiny"));
+        auto loaded = LlamaLoadedModel::load(sharedTestModel(), QStringLiteral("Tiny"), 1);
         QVERIFY(loaded);
         LlamaCancelFlag cancel;
         int pieces = 0;
         int piecesAfterCancel = 0;
         GenerationRequest request {QStringLiteral("Be brief."), QStringLiteral("Write a long story."), 0.1, 2000};
         const std::optional<StreamFailure> failure
-            = (*loaded)->runGeneration(QStringLiteral("Tiny"), request, 1, cancel, [&](const QString&) {
+            = (*loaded)->runGeneration(QStringLiteral("Tiny"), request, cancel, [&](const QString&) {
                   if (cancel.isCancelled())
                       ++piecesAfterCancel;
                   if (++pieces == 3)
@@ -284,13 +337,13 @@ private slots:
 
     void cancelBeforeThePromptStopsAtOnce()
     {
-        auto loaded = LlamaLoadedModel::load(sharedTestModel(), QStringLiteral("Tiny"));
+        auto loaded = LlamaLoadedModel::load(sharedTestModel(), QStringLiteral("Tiny"), 1);
         QVERIFY(loaded);
         LlamaCancelFlag cancel;
         cancel.cancel();
         int pieces = 0;
         const std::optional<StreamFailure> failure = (*loaded)->runGeneration(
-            QStringLiteral("Tiny"), GenerationRequest(), 1, cancel, [&](const QString&) { ++pieces; });
+            QStringLiteral("Tiny"), GenerationRequest(), cancel, [&](const QString&) { ++pieces; });
         QCOMPARE(failure, StreamFailure(StreamCancelled()));
         QCOMPARE(pieces, 0);
     }

@@ -82,55 +82,47 @@ private slots:
         QCOMPARE(LlamaSizing::generationLimit(size, promptTokens, maxTokens), limit);
     }
 
-    void threadsLeaveTwoProcessorsFreeAndFitTheIdleOnes_data()
+    void threadsLeaveTwoProcessorsFree_data()
     {
         QTest::addColumn<int>("processors");
-        QTest::addColumn<int>("othersRunning");
         QTest::addColumn<int>("threads");
-        QTest::newRow("one") << 1 << 0 << 1;
-        QTest::newRow("two") << 2 << 0 << 1;
-        QTest::newRow("eight") << 8 << 0 << 6;
-        QTest::newRow("many") << 64 << 0 << 8;
-        QTest::newRow("eight, two others running") << 8 << 2 << 6;
-        QTest::newRow("eight, three others running") << 8 << 3 << 5;
-        QTest::newRow("eight, seven others running") << 8 << 7 << 1;
-        QTest::newRow("eight, every one taken") << 8 << 8 << 1;
-        QTest::newRow("eight, forty others running") << 8 << 40 << 1;
-        QTest::newRow("many, half taken") << 64 << 32 << 8;
-        QTest::newRow("many, all but four taken") << 64 << 60 << 4;
+        QTest::newRow("one") << 1 << 1;
+        QTest::newRow("two") << 2 << 1;
+        QTest::newRow("three") << 3 << 1;
+        QTest::newRow("four") << 4 << 2;
+        QTest::newRow("eight") << 8 << 6;
+        QTest::newRow("ten") << 10 << 8;
+        QTest::newRow("many") << 64 << 8;
     }
 
-    void threadsLeaveTwoProcessorsFreeAndFitTheIdleOnes()
+    void threadsLeaveTwoProcessorsFree()
     {
         QFETCH(int, processors);
-        QFETCH(int, othersRunning);
         QFETCH(int, threads);
-        QCOMPARE(LlamaSizing::threadCount(processors, othersRunning), threads);
+        QCOMPARE(LlamaSizing::threadCount(processors), threads);
     }
 
-    void reusablePrefixKeepsTheCommonStartButTheLastPromptToken_data()
+    void instructionsAreTheSharedStartButNeverTheLastPromptToken_data()
     {
         using Tokens = std::vector<std::int32_t>;
-        QTest::addColumn<Tokens>("held");
+        QTest::addColumn<Tokens>("instructions");
         QTest::addColumn<Tokens>("prompt");
-        QTest::addColumn<int>("kept");
-        QTest::newRow("nothing held") << Tokens {} << Tokens {1, 2, 3} << 0;
-        QTest::newRow("same instructions, other text") << Tokens {1, 2, 3, 4, 5} << Tokens {1, 2, 3, 9} << 3;
-        QTest::newRow("last reply after the prompt") << Tokens {1, 2, 3, 7, 8} << Tokens {1, 2, 3, 4} << 3;
-        QTest::newRow("the same prompt again") << Tokens {1, 2, 3, 7, 8} << Tokens {1, 2, 3} << 2;
-        QTest::newRow("prompt within what is held") << Tokens {1, 2, 3, 4} << Tokens {1, 2} << 1;
-        QTest::newRow("first token differs") << Tokens {5, 2, 3} << Tokens {1, 2, 3} << 0;
-        QTest::newRow("prompt longer than held") << Tokens {1, 2} << Tokens {1, 2, 3, 4} << 2;
+        QTest::addColumn<int>("count");
+        QTest::newRow("instructions, then the text") << Tokens {1, 2, 3} << Tokens {1, 2, 3, 9, 8} << 3;
+        QTest::newRow("last token merged with the text") << Tokens {1, 2, 3} << Tokens {1, 2, 7, 8} << 2;
+        QTest::newRow("nothing shared") << Tokens {5, 2} << Tokens {1, 2, 3} << 0;
+        QTest::newRow("no instructions") << Tokens {} << Tokens {1, 2, 3} << 0;
+        QTest::newRow("the whole prompt") << Tokens {1, 2, 3} << Tokens {1, 2, 3} << 2;
         QTest::newRow("empty prompt") << Tokens {1, 2} << Tokens {} << 0;
     }
 
-    void reusablePrefixKeepsTheCommonStartButTheLastPromptToken()
+    void instructionsAreTheSharedStartButNeverTheLastPromptToken()
     {
         using Tokens = std::vector<std::int32_t>;
-        QFETCH(Tokens, held);
+        QFETCH(Tokens, instructions);
         QFETCH(Tokens, prompt);
-        QFETCH(int, kept);
-        QCOMPARE(LlamaSizing::reusablePrefix(held, prompt), std::size_t(kept));
+        QFETCH(int, count);
+        QCOMPARE(LlamaSizing::instructionTokens(instructions, prompt), std::size_t(count));
     }
 
     void completeUtf8PrefixNeverSplitsACharacter_data()

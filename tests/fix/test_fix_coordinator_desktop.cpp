@@ -69,8 +69,7 @@ private:
     std::unique_ptr<UserDefaults> m_defaults;
     std::unique_ptr<AppState> m_state;
     WatchedFeedback m_feedback;
-    std::unique_ptr<DesktopFixPanels> m_panels;
-    std::unique_ptr<FixCoordinator> m_coordinator;
+    DesktopFixPipeline m_pipeline;
     std::unique_ptr<LlamaServerProcess> m_server;
     QString m_localModelID;
     QString m_serverProviderID;
@@ -138,23 +137,12 @@ private slots:
         m_state->providers().update(config);
         QVERIFY(!m_state->providers().setKey(apiKey, m_serverProviderID));
 
-        AppState& state = *m_state;
+        QVERIFY(m_pipeline.start(*m_state, m_feedback));
         Desktop& desktop = Desktop::system();
-        m_panels = std::make_unique<DesktopFixPanels>(
-            state.actions(), state.prefs(), [] { return std::nullopt; }, &desktop.keyboardHold);
-        m_coordinator = std::make_unique<FixCoordinator>(FixCoordinator::Services {state, TextBridge::shared(),
-            desktop.workspace, desktop.clipboard, HotKeyCenter::shared(), m_feedback, *m_panels, EventSounds::system(),
-            SleepInhibitor::system(), [&state](const EngineChoice& choice) { return state.makeEngine(choice); }});
-        m_coordinator->registerShortcuts();
-        QVERIFY(m_coordinator->shortcutFailures().isEmpty());
         desktop.clipboard.setText(QStringLiteral("the user’s own text"));
     }
 
-    void cleanupTestCase()
-    {
-        HotKeyCenter::shared().unregisterAll();
-        m_coordinator.reset();
-    }
+    void cleanupTestCase() { m_pipeline.stop(); }
 
     void aShortcutFixesTheSelection_data()
     {
@@ -195,7 +183,7 @@ private slots:
         QCOMPARE(Desktop::system().clipboard.text(), std::optional(QStringLiteral("the user’s own text")));
         QCOMPARE(clipboardChanges.count(), 0);
         m_state->prefs().setInsertMethod(InsertMethod::Paste);
-        QVERIFY(!m_coordinator->session());
+        QVERIFY(!m_pipeline.coordinator->session());
         QTRY_VERIFY(!m_state->isWorking());
     }
 
@@ -264,20 +252,20 @@ private slots:
         pressShortcut();
 
         // The preview opens over the target, shows the reply as it streams, and waits.
-        QTRY_VERIFY_WITH_TIMEOUT(m_panels->isPreviewVisible(), generousTimeout);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            m_coordinator->session() && m_coordinator->session()->phase() == FixSession::Phase::done(),
+        QTRY_VERIFY_WITH_TIMEOUT(m_pipeline.panels->isPreviewVisible(), generousTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(m_pipeline.coordinator->session()
+                && m_pipeline.coordinator->session()->phase() == FixSession::Phase::done(),
             generousTimeout);
-        const std::shared_ptr<FixSession> session = m_coordinator->session();
+        const std::shared_ptr<FixSession> session = m_pipeline.coordinator->session();
         QVERIFY(!session->streamed().isEmpty());
         QCOMPARE(m_qt.text(QStringLiteral("line")), std::optional(sentence));
 
         // Return in the preview writes the result and gives the keyboard back to the target.
-        QTRY_VERIFY_WITH_TIMEOUT(m_panels->previewPanel()->isActiveWindow(), generousTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(m_pipeline.panels->previewPanel()->isActiveWindow(), generousTimeout);
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         QTRY_COMPARE_WITH_TIMEOUT(m_qt.text(QStringLiteral("line")),
             std::optional(QStringLiteral("Fix ") + session->result() + QStringLiteral(" text")), generousTimeout);
-        QVERIFY(!m_panels->isPreviewVisible());
+        QVERIFY(!m_pipeline.panels->isPreviewVisible());
         QVERIFY(m_qt.waitUntilInFront(generousTimeout));
         QTRY_VERIFY(m_state->history().records().first().replaced);
         m_state->prefs().setReplaceMode(ReplaceMode::Instant);
@@ -304,10 +292,11 @@ private slots:
             QVERIFY(m_qt.setWithFocus(QStringLiteral("line"), sentence, 4, 7));
             const qsizetype recordsBefore = m_state->history().records().size();
             xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")});
-            QTRY_VERIFY_WITH_TIMEOUT(m_panels->isPaletteVisible(), generousTimeout);
-            QTRY_VERIFY_WITH_TIMEOUT(m_panels->paletteController()->panel()->isActiveWindow(), generousTimeout);
+            QTRY_VERIFY_WITH_TIMEOUT(m_pipeline.panels->isPaletteVisible(), generousTimeout);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                m_pipeline.panels->paletteController()->panel()->isActiveWindow(), generousTimeout);
             // The query field takes the focus a moment after the palette opens; typing starts then.
-            PaletteController& palette = *m_panels->paletteController();
+            PaletteController& palette = *m_pipeline.panels->paletteController();
             QTRY_VERIFY_WITH_TIMEOUT(palette.view() && palette.view()->queryField()->hasFocus(), generousTimeout);
             xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), pick.typed});
             QTRY_COMPARE_WITH_TIMEOUT(palette.view()->query(), pick.typed, generousTimeout);
@@ -324,7 +313,7 @@ private slots:
             QCOMPARE(record.original, QStringLiteral("teh"));
             QTRY_COMPARE_WITH_TIMEOUT(m_qt.text(QStringLiteral("line")),
                 std::optional(QStringLiteral("Fix ") + record.result + QStringLiteral(" text")), generousTimeout);
-            QVERIFY(!m_panels->isPaletteVisible());
+            QVERIFY(!m_pipeline.panels->isPaletteVisible());
         }
     }
 
@@ -354,11 +343,11 @@ private slots:
     {
         m_state->prefs().setDefaultEngine(EngineChoice::local(m_localModelID));
         const QString sentence = QStringLiteral("Fix teh text");
-        PaletteController& palette = *m_panels->paletteController();
+        PaletteController& palette = *m_pipeline.panels->paletteController();
         const auto open = [&] {
             QVERIFY(m_qt.setWithFocus(QStringLiteral("line"), sentence, 4, 7));
             xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")});
-            QTRY_VERIFY_WITH_TIMEOUT(m_panels->isPaletteVisible(), generousTimeout);
+            QTRY_VERIFY_WITH_TIMEOUT(m_pipeline.panels->isPaletteVisible(), generousTimeout);
             QTRY_VERIFY_WITH_TIMEOUT(palette.view() && palette.view()->queryField()->hasFocus(), generousTimeout);
         };
 
@@ -376,7 +365,7 @@ private slots:
         }
         QCOMPARE(palette.view()->selection(), 3);
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-        QTRY_VERIFY_WITH_TIMEOUT(!m_panels->isPaletteVisible(), generousTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_pipeline.panels->isPaletteVisible(), generousTimeout);
         QVERIFY(m_qt.waitUntilInFront(generousTimeout));
 
         // Opened again over the same selection, the fourth row comes up under the resting pointer.
@@ -409,8 +398,8 @@ private slots:
     {
         QFETCH(QString, toolkit);
         // A palette an earlier failure left open would take the shortcut as its close.
-        if (m_panels->isPaletteVisible())
-            m_panels->hidePalette();
+        if (m_pipeline.panels->isPaletteVisible())
+            m_pipeline.panels->hidePalette();
         const QString sentence = QStringLiteral("Fix teh text");
         if (toolkit == u"Tk")
             QVERIFY(m_tk.set(QStringLiteral("line"), sentence, 4, 7));
@@ -420,8 +409,8 @@ private slots:
             {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("ctrl+alt+space"),
                 QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("short")});
 
-        QTRY_VERIFY_WITH_TIMEOUT(m_panels->isPaletteVisible(), generousTimeout);
-        PaletteController& palette = *m_panels->paletteController();
+        QTRY_VERIFY_WITH_TIMEOUT(m_pipeline.panels->isPaletteVisible(), generousTimeout);
+        PaletteController& palette = *m_pipeline.panels->paletteController();
         QTRY_COMPARE_WITH_TIMEOUT(palette.view()->query(), QStringLiteral("short"), generousTimeout);
         QVERIFY(palette.view()->capture());
         QCOMPARE(palette.view()->capture()->text, QStringLiteral("teh"));
@@ -431,7 +420,7 @@ private slots:
         xdotool({QStringLiteral("type"), QStringLiteral("er")});
         QTRY_COMPARE_WITH_TIMEOUT(palette.view()->query(), QStringLiteral("shorter"), generousTimeout);
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-        QTRY_VERIFY_WITH_TIMEOUT(!m_panels->isPaletteVisible(), generousTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_pipeline.panels->isPaletteVisible(), generousTimeout);
         QVERIFY(target(toolkit).waitUntilInFront(generousTimeout));
         QCOMPARE(target(toolkit).text(QStringLiteral("line")), std::optional(sentence));
     }

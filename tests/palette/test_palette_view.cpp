@@ -7,8 +7,11 @@
 #include "palette/PaletteRow.h"
 #include "palette/PaletteView.h"
 #include "platform/fake/FakeDesktopAppearance.h"
+#include "platform/fake/FakeGlobalShortcuts.h"
 #include "platform/fake/FakeKeyboardHold.h"
+#include "platform/fake/FakeWorkspace.h"
 #include "ui/FloatingPanel.h"
+#include "ui/KeyboardHandover.h"
 #include "ui/Keycaps.h"
 #include "ui/Pill.h"
 #include "ui/Theme.h"
@@ -52,6 +55,23 @@ struct Chosen
 {
     PaletteChoice choice;
     std::optional<TextCapture> capture;
+};
+
+// The desktop's side of the palette taking the keyboard, made up: the test types into the hold
+// and says when the display server gives the panel the keyboard.
+struct MadeUpKeyboard
+{
+    FakeKeyboardHold hold;
+    FakeWorkspace workspace;
+    FakeGlobalShortcuts shortcuts;
+    KeyboardHandover handover {hold, workspace, shortcuts};
+
+    // The window manager gives `window` the keyboard: the server says so, then Qt activates it.
+    void giveKeyboardTo(QWidget* window)
+    {
+        hold.focus(window->winId());
+        window->activateWindow();
+    }
 };
 
 } // namespace
@@ -157,55 +177,64 @@ private slots:
         QFETCH(QList<HeldKey>, typed);
         QFETCH(QString, query);
         QFETCH(bool, visible);
-        FakeKeyboardHold hold;
-        m_controller->setKeyboardHold(&hold);
-        QVERIFY(hold.hold());
+        MadeUpKeyboard keyboard;
+        m_controller->setKeyboardHandover(&keyboard.handover);
+        QVERIFY(keyboard.hold.hold());
         for (const HeldKey& key : typed)
-            hold.type(key);
+            keyboard.hold.type(key);
         m_controller->show(capture(QStringLiteral("Hello")), false, {});
-        QTRY_VERIFY(!hold.isHeld());
-        QCOMPARE(hold.releases, 1);
+        QVERIFY(QTest::qWaitForWindowExposed(m_controller->panel()));
+        // On screen, but without the keyboard yet: the keys wait.
+        QVERIFY(keyboard.hold.isHeld());
+        QCOMPARE(view().query(), QString());
+
+        keyboard.giveKeyboardTo(m_controller->panel());
+        QTRY_VERIFY(!keyboard.hold.isHeld());
+        QCOMPARE(keyboard.hold.releases, 1);
         QCOMPARE(view().query(), query);
         QCOMPARE(m_controller->panel()->isVisible(), visible);
-        QVERIFY(hold.takeHeldKeys().isEmpty());
-        m_controller->setKeyboardHold(nullptr);
+        QVERIFY(keyboard.hold.takeHeldKeys().isEmpty());
+        m_controller->setKeyboardHandover(nullptr);
     }
 
     // A palette hidden before it had the keyboard gives it back; its kept keys go nowhere.
     void aPaletteHiddenFirstEndsTheHold()
     {
-        FakeKeyboardHold hold;
-        m_controller->setKeyboardHold(&hold);
-        QVERIFY(hold.hold());
-        hold.type({Qt::Key_S, Qt::NoModifier, QStringLiteral("s")});
+        MadeUpKeyboard keyboard;
+        m_controller->setKeyboardHandover(&keyboard.handover);
+        QVERIFY(keyboard.hold.hold());
+        keyboard.hold.type({Qt::Key_S, Qt::NoModifier, QStringLiteral("s")});
+        showPalette(capture(QStringLiteral("Hello")));
         m_controller->hide();
-        QVERIFY(!hold.isHeld());
-        QVERIFY(hold.takeHeldKeys().isEmpty());
-        m_controller->setKeyboardHold(nullptr);
+        QVERIFY(!keyboard.hold.isHeld());
+        QVERIFY(keyboard.hold.takeHeldKeys().isEmpty());
+        m_controller->setKeyboardHandover(nullptr);
     }
 
     // A palette shown again right after it was hidden can stay Qt's focus window in between and
     // hear of no activation: the display server's word that the panel has the keyboard is enough,
-    // and another window of ours taking it is not.
+    // and another window of ours taking it is not, nor Qt's taking the panel for active.
     void keysHeldGoToThePanelOnceTheServerGivesItTheKeyboard()
     {
-        FakeKeyboardHold hold;
-        m_controller->setKeyboardHold(&hold);
+        MadeUpKeyboard keyboard;
+        m_controller->setKeyboardHandover(&keyboard.handover);
         showPalette(capture(QStringLiteral("Hello")));
-        QVERIFY(hold.hold());
-        hold.type({Qt::Key_S, Qt::NoModifier, QStringLiteral("s")});
-        hold.type({Qt::Key_H, Qt::NoModifier, QStringLiteral("h")});
+        m_controller->panel()->activateWindow();
+        QTRY_VERIFY(m_controller->panel()->isActiveWindow());
+        QVERIFY(keyboard.hold.hold());
+        keyboard.hold.type({Qt::Key_S, Qt::NoModifier, QStringLiteral("s")});
+        keyboard.hold.type({Qt::Key_H, Qt::NoModifier, QStringLiteral("h")});
 
         QWidget other;
         other.show();
-        hold.focus(other.winId());
-        QVERIFY(hold.isHeld());
+        keyboard.hold.focus(other.winId());
+        QVERIFY(keyboard.hold.isHeld());
         QCOMPARE(view().query(), QString());
 
-        hold.focus(m_controller->panel()->winId());
-        QVERIFY(!hold.isHeld());
+        keyboard.hold.focus(m_controller->panel()->winId());
+        QVERIFY(!keyboard.hold.isHeld());
         QCOMPARE(view().query(), QStringLiteral("sh"));
-        m_controller->setKeyboardHold(nullptr);
+        m_controller->setKeyboardHandover(nullptr);
     }
 
     void arrowsAndTabWrapAround()

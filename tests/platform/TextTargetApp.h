@@ -8,6 +8,9 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QImage>
 #include <QJsonArray>
@@ -30,6 +33,17 @@ inline bool switchAccessibilityOn(int timeout)
     scrivlet::Accessibility& accessibility = scrivlet::Desktop::system().accessibility;
     accessibility.enable();
     return QTest::qWaitFor([&accessibility] { return accessibility.isEnabled(); }, timeout);
+}
+
+// Switches the session's accessibility bus the way a desktop's settings would: a property write
+// on org.a11y.Status, from outside the program.
+inline bool setAccessibilityBusEnabled(bool enabled)
+{
+    QDBusMessage set = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+    set << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
+        << QVariant::fromValue(QDBusVariant(enabled));
+    return QDBusConnection::sessionBus().call(set).type() == QDBusMessage::ReplyMessage;
 }
 
 class TextTargetApp

@@ -1,4 +1,4 @@
-// The computer's memory and free disk space as this machine reports them.
+// The computer's memory, free disk space and processors as this machine reports them.
 
 #include "platform/SystemResources.h"
 
@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sched.h>
 #include <sys/statvfs.h>
 
 using namespace scrivlet;
@@ -45,6 +46,28 @@ private slots:
             = SystemResources::system().freeDiskBytes(folder.filePath(QStringLiteral("not/yet/made")));
         QVERIFY(toBeMade);
         QVERIFY(qAbs(*toBeMade - expected) < slack);
+    }
+
+    // The processors this process may run on, whatever else is running on them.
+    void usableProcessorsFollowTheAffinity()
+    {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        QCOMPARE(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+        QCOMPARE(SystemResources::system().usableProcessors(), CPU_COUNT(&allowed));
+
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int processor = 0; processor < CPU_SETSIZE; ++processor) {
+            if (CPU_ISSET(processor, &allowed)) {
+                CPU_SET(processor, &one);
+                break;
+            }
+        }
+        QCOMPARE(sched_setaffinity(0, sizeof one, &one), 0);
+        const int usable = SystemResources::system().usableProcessors();
+        QCOMPARE(sched_setaffinity(0, sizeof allowed, &allowed), 0);
+        QCOMPARE(usable, 1);
     }
 };
 

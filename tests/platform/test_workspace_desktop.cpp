@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 #include <QWidget>
@@ -105,6 +106,39 @@ private slots:
         QVERIFY(m_qt.bringToFront());
         QVERIFY(!m_workspace.isOwnWindowInFront());
         QVERIFY(!m_workspace.frontApplication()->isSameApplication(ours));
+    }
+
+    // A window of ours shown over the app the user types in, without taking the keyboard (as the
+    // panels show), with another of our windows open: asked for with the time of the shortcut the
+    // user pressed, it gets the keyboard.
+    void anOwnWindowAskedForWithTheShortcutsTimeGetsTheKeyboard()
+    {
+        QWidget settings;
+        settings.setWindowTitle(QStringLiteral("our settings"));
+        settings.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&settings));
+        QVERIFY(m_gtk.bringToFront());
+        GlobalShortcuts& shortcuts = Desktop::system().shortcuts;
+        const GlobalShortcuts::Grab grab = shortcuts.grab(5, 0x1800, {0x53435644, 1}); // Ctrl+Alt+G
+        QVERIFY(grab.handle);
+        QSignalSpy pressed(&shortcuts, &GlobalShortcuts::pressed);
+        QProcess::execute(QStringLiteral("xdotool"),
+            {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("shift"),
+                QStringLiteral("shift"), QStringLiteral("ctrl+alt+g")});
+        QTRY_COMPARE(pressed.count(), 1);
+        shortcuts.ungrab(*grab.handle);
+        const std::optional<std::uint32_t> pressedAt = shortcuts.lastPressTime();
+        QVERIFY(pressedAt);
+
+        QWidget panel;
+        panel.setAttribute(Qt::WA_ShowWithoutActivating);
+        panel.setWindowTitle(QStringLiteral("our panel"));
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QVERIFY(!m_workspace.hasKeyboard(panel.winId()));
+        m_workspace.activateOwnWindow(panel.winId(), pressedAt);
+        QTRY_VERIFY(m_workspace.hasKeyboard(panel.winId()));
+        QVERIFY(m_workspace.isOwnWindowInFront());
     }
 
     void pointerPosition()

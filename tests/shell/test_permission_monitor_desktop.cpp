@@ -1,41 +1,24 @@
+#include "platform/TextTargetApp.h"
 #include "platform/fake/FakeAccessibilitySettings.h"
 #include "platform/linux/AtspiAccessibility.h"
 #include "shell/PermissionMonitor.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace scrivlet;
 using namespace std::chrono_literals;
 
-namespace {
-
-// Switches the session's accessibility bus the way a desktop's settings would: a property write
-// on org.a11y.Status, from outside the monitor.
-bool setBusEnabled(bool enabled)
-{
-    QDBusMessage set = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
-    set << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
-        << QVariant::fromValue(QDBusVariant(enabled));
-    return QDBusConnection::sessionBus().call(set).type() == QDBusMessage::ReplyMessage;
-}
-
-} // namespace
-
 class PermissionMonitorDesktopTest : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void cleanup() { setBusEnabled(true); }
+    void cleanup() { setAccessibilityBusEnabled(true); }
 
     void followsTheBusSwitchThroughItsAnnouncement()
     {
-        QVERIFY(setBusEnabled(true));
+        QVERIFY(setAccessibilityBusEnabled(true));
         AtspiAccessibility accessibility;
         FakeAccessibilitySettings settings;
         // No poll within the test's time: only the bus's announcement can bring the change.
@@ -44,19 +27,19 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(monitor.isTrusted(), 3000);
         QSignalSpy changes(&monitor, &PermissionMonitor::trustedChanged);
 
-        QVERIFY(setBusEnabled(false));
+        QVERIFY(setAccessibilityBusEnabled(false));
         QTRY_VERIFY_WITH_TIMEOUT(!monitor.isTrusted(), 3000);
         QTest::qWait(500);
         QCOMPARE(changes.count(), 1);
 
-        QVERIFY(setBusEnabled(true));
+        QVERIFY(setAccessibilityBusEnabled(true));
         QTRY_VERIFY_WITH_TIMEOUT(monitor.isTrusted(), 3000);
         QCOMPARE(changes.count(), 2);
     }
 
     void requestingAccessSwitchesTheRealBusOn()
     {
-        QVERIFY(setBusEnabled(false));
+        QVERIFY(setAccessibilityBusEnabled(false));
         AtspiAccessibility accessibility;
         FakeAccessibilitySettings settings;
         PermissionMonitor monitor(accessibility, &settings, {.announcementDelay = 300ms, .pollInterval = 1h});

@@ -3,10 +3,20 @@
 // What the desktop tests and the apps check share to drive real programs: xdotool, the real
 // toasts with a record of what they said, and a program that logs every byte a terminal sends it.
 #include "app/DesktopFixFeedback.h"
+#include "app/DesktopFixPanels.h"
+#include "fix/FixCoordinator.h"
 #include "fix/FixFeedback.h"
+#include "fix/TextBridge.h"
+#include "platform/Desktop.h"
+#include "platform/EventSounds.h"
+#include "platform/SleepInhibitor.h"
+#include "shell/AppState.h"
+#include "ui/KeyboardHandover.h"
 
 #include <QProcess>
 #include <QStringList>
+
+#include <memory>
 
 namespace scrivlet::test {
 
@@ -53,6 +63,43 @@ public:
 
 private:
     DesktopFixFeedback m_desktop;
+};
+
+// The fix pipeline put together as the program does on the desktop, around a state and a feedback
+// of the test's: the real panels, which take the keyboard through the desktop's handover, and the
+// coordinator on the desktop's services, with its shortcuts registered.
+struct DesktopFixPipeline
+{
+    std::unique_ptr<KeyboardHandover> handover;
+    std::unique_ptr<DesktopFixPanels> panels;
+    std::unique_ptr<FixCoordinator> coordinator;
+
+    // The handover first, for a feedback that shows windows through it too.
+    KeyboardHandover& makeHandover()
+    {
+        if (!handover)
+            handover = std::make_unique<KeyboardHandover>(Desktop::system());
+        return *handover;
+    }
+
+    // False when a shortcut could not be registered.
+    bool start(AppState& state, FixFeedback& feedback)
+    {
+        Desktop& desktop = Desktop::system();
+        panels = std::make_unique<DesktopFixPanels>(
+            state.actions(), state.prefs(), [] { return std::nullopt; }, &makeHandover());
+        coordinator = std::make_unique<FixCoordinator>(FixCoordinator::Services {state, TextBridge::shared(),
+            desktop.workspace, desktop.clipboard, HotKeyCenter::shared(), feedback, *panels, EventSounds::system(),
+            SleepInhibitor::system(), [&state](const EngineChoice& choice) { return state.makeEngine(choice); }});
+        coordinator->registerShortcuts();
+        return coordinator->shortcutFailures().isEmpty();
+    }
+
+    void stop()
+    {
+        HotKeyCenter::shared().unregisterAll();
+        coordinator.reset();
+    }
 };
 
 // A Python program for a terminal's foreground: `logger.py LOG LINE` prints LINE, then reads the

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QMap>
 #include <QMutex>
+#include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <ggml.h>
@@ -190,29 +192,67 @@ QString writeTestModel(const QString& path, const TestModelOptions& options)
     return {};
 }
 
+QString quantizeTestModel(const QString& source, const QString& path, const QString& type)
+{
+    QProcess quantize;
+    quantize.setProcessChannelMode(QProcess::MergedChannels);
+    // Two threads: quantizing is row by row, so the file is the same with any number of them.
+    quantize.start(QStringLiteral(SCRIVLET_LLAMA_QUANTIZE), {source, path, type, QStringLiteral("2")});
+    if (!quantize.waitForFinished(120'000) || quantize.exitStatus() != QProcess::NormalExit
+        || quantize.exitCode() != 0) {
+        quantize.kill();
+        return QStringLiteral("llama-quantize to %1 failed: %2")
+            .arg(type, QString::fromLocal8Bit(quantize.readAll().right(2000)));
+    }
+    return {};
+}
+
 QString sharedTestModel(const TestModelOptions& options)
 {
-    static QMutex lock;
+    static QRecursiveMutex lock;
     static QTemporaryDir folder;
     static QMap<QString, QString> written;
-    const QString key = QStringLiteral("%1-%2-%3-%4-%5-%6-%7")
+    const QString key = QStringLiteral("%1-%2-%3-%4-%5-%6-%7-%8")
                             .arg(options.endOfSequenceAllowed)
                             .arg(options.layers)
                             .arg(options.embedding)
                             .arg(options.heads)
                             .arg(options.contextLength)
                             .arg(options.seed)
-                            .arg(qHash(options.chatTemplate));
+                            .arg(qHash(options.chatTemplate))
+                            .arg(options.quantization);
     QMutexLocker locker(&lock);
     if (const auto found = written.constFind(key); found != written.cend())
         return *found;
+    QString source;
+    if (!options.quantization.isEmpty()) {
+        TestModelOptions asWritten = options;
+        asWritten.quantization.clear();
+        source = sharedTestModel(asWritten);
+        if (source.isEmpty())
+            return {};
+    }
     const QString path = folder.filePath(QStringLiteral("model-%1.gguf").arg(written.size()));
-    if (const QString failure = writeTestModel(path, options); !failure.isEmpty()) {
+    const QString failure
+        = source.isEmpty() ? writeTestModel(path, options) : quantizeTestModel(source, path, options.quantization);
+    if (!failure.isEmpty()) {
         qWarning("test model: %s", qPrintable(failure));
         return {};
     }
     written.insert(key, path);
     return path;
+}
+
+QString selectionOfWords(int count)
+{
+    static const QStringList words = QStringLiteral(
+        "the draft we sent last week needs a clearer opening and fewer long sentences so that readers who only skim "
+        "the first lines still understand what changed why it matters and what we expect from them before friday")
+                                         .split(QLatin1Char(' '));
+    QStringList chosen;
+    for (int index = 0; index < count; ++index)
+        chosen << words[(index * 7 + index / words.size()) % words.size()];
+    return chosen.join(QLatin1Char(' ')) + QLatin1Char('.');
 }
 
 void runOnProcessors(int count)

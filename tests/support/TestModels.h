@@ -23,6 +23,10 @@ struct TestModelOptions
         "{% for message in messages %}{{'<|im_start|>' + message['role'] + '\\n' + message['content'] + "
         "'<|im_end|>' + '\\n'}}{% endfor %}{% if add_generation_prompt %}{{ '<|im_start|>assistant\\n' }}{% endif %}");
     std::uint32_t seed = 20240617;
+    // A llama-quantize type ("Q4_K_M", "Q8_0", …): the model as written, then quantized by the
+    // pinned llama.cpp's own llama-quantize (SCRIVLET_LLAMA_QUANTIZE). Empty keeps the weights as
+    // written (F16 and F32). K-quants need an embedding that is a multiple of 256, the others of 32.
+    QString quantization;
 };
 
 // Writes a small random-weight GGUF model of the llama architecture to `path`: the tokenizer of
@@ -33,13 +37,20 @@ struct TestModelOptions
 // text on success, else what went wrong.
 QString writeTestModel(const QString& path, const TestModelOptions& options = {});
 
-// A model with these options, written once per process into a temporary folder removed at exit.
-// Returns its path (the test fails loudly in writeTestModel's text when it cannot be written).
+// Quantizes the model at `source` to `type` into `path` with llama-quantize. Returns an empty text
+// on success, else what went wrong (with the end of llama-quantize's output).
+QString quantizeTestModel(const QString& source, const QString& path, const QString& type);
+
+// A model with these options, written (and quantized) once per process into a temporary folder
+// removed at exit. Returns its path, or an empty text after a warning that says what went wrong.
 QString sharedTestModel(const TestModelOptions& options = {});
 
-// Keeps this process on the first `count` processors it may use. The local runtime gives llama.cpp
-// the processors less two as threads (fewer when other work is running); tests and benchmarks run
-// it on three processors, which always gives one thread.
+// A made-up draft of `count` words ending in a full stop, as a user selects a long email.
+QString selectionOfWords(int count);
+
+// Keeps this process on the first `count` processors it may use. A model loaded afterwards runs on
+// the processors less two as threads; tests and benchmarks run it on three processors, which gives
+// one thread.
 void runOnProcessors(int count = 3);
 
 } // namespace scrivlet

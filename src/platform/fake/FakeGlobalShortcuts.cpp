@@ -29,11 +29,12 @@ void FakeGlobalShortcuts::setStatus(std::uint32_t keyCode, std::uint32_t modifie
     m_statuses.insert({keyCode, modifierMask}, status);
 }
 
-bool FakeGlobalShortcuts::press(std::uint32_t keyCode, std::uint32_t modifierMask, NativeKey key)
+bool FakeGlobalShortcuts::press(std::uint32_t keyCode, std::uint32_t modifierMask, NativeKey key, std::uint32_t time)
 {
     for (const LiveGrab& live : std::as_const(m_live)) {
         if (live.keyCode == keyCode && live.modifierMask == modifierMask) {
             m_lastPressedKey = key;
+            m_lastPressTime = time;
             emit pressed(live.identifier);
             return true;
         }

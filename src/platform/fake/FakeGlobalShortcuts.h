@@ -28,6 +28,7 @@ public:
     Grab grab(std::uint32_t keyCode, std::uint32_t modifierMask, ShortcutIdentifier identifier) override;
     void ungrab(Handle handle) override;
     std::optional<NativeKey> lastPressedKey() const override { return m_lastPressedKey; }
+    std::optional<std::uint32_t> lastPressTime() const override { return m_lastPressTime; }
 
     // What `grab` answers for a combination from now on (grabbedStatus unless set); a live grab
     // of the combination also makes later grabs of it answer inUseStatus, as X does.
@@ -38,8 +39,9 @@ public:
     QList<ShortcutIdentifier> grabAttempts() const { return m_attempts; }
     QList<Handle> ungrabbed() const { return m_ungrabbed; }
 
-    // Presses a live combination as the user would; false when none is live.
-    bool press(std::uint32_t keyCode, std::uint32_t modifierMask, NativeKey key = 45);
+    // Presses a live combination as the user would, at `time` on the display server's clock; false
+    // when none is live.
+    bool press(std::uint32_t keyCode, std::uint32_t modifierMask, NativeKey key = 45, std::uint32_t time = 1000);
 
 private:
     QMap<QPair<std::uint32_t, std::uint32_t>, std::int32_t> m_statuses;
@@ -48,6 +50,7 @@ private:
     QList<Handle> m_ungrabbed;
     Handle m_nextHandle = 1;
     std::optional<NativeKey> m_lastPressedKey;
+    std::optional<std::uint32_t> m_lastPressTime;
 };
 
 } // namespace scrivlet

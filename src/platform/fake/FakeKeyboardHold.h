@@ -4,8 +4,9 @@
 
 namespace scrivlet {
 
-// A keyboard hold without a display: the test types into it with `type` while it holds, and
-// reads how often it was taken, given back and let go for synthetic strokes.
+// A keyboard hold without a display: the test types into it with `type` while it holds (and with
+// `typeLate` for a key that reaches us after the release), and reads how often it was taken,
+// given back and let go for synthetic strokes.
 class FakeKeyboardHold final : public KeyboardHold
 {
     Q_OBJECT
@@ -13,18 +14,31 @@ class FakeKeyboardHold final : public KeyboardHold
 public:
     bool hold() override
     {
+        if (!m_held)
+            m_keys.clear();
+        return holdOn();
+    }
+    bool holdOn() override
+    {
         if (m_held)
             return true;
-        m_keys.clear();
         m_held = !refuses;
         holds += m_held ? 1 : 0;
         return m_held;
     }
     void release() override
     {
-        if (m_held)
+        if (m_held) {
             ++releases;
+            m_discarded = false;
+        }
         m_held = false;
+    }
+    void discard() override
+    {
+        release();
+        m_keys.clear();
+        m_discarded = true;
     }
     bool isHeld() const override { return m_held; }
     QList<HeldKey> takeHeldKeys() override { return std::exchange(m_keys, {}); }
@@ -33,6 +47,16 @@ public:
     void type(const HeldKey& key)
     {
         if (!m_held)
+            return;
+        m_keys.append(key);
+        emit keyHeld();
+    }
+
+    // A key typed while the keyboard was held that reaches us only now, after the release (one
+    // of a discarded hold goes nowhere).
+    void typeLate(const HeldKey& key)
+    {
+        if (m_discarded)
             return;
         m_keys.append(key);
         emit keyHeld();
@@ -63,6 +87,7 @@ protected:
 private:
     bool m_held = false;
     bool m_suspended = false;
+    bool m_discarded = false;
     QList<HeldKey> m_keys;
 };
 

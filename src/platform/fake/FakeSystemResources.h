@@ -16,11 +16,11 @@ public:
         askedPaths.append(path);
         return freeBytes;
     }
-    ProcessorUse processorUse() const override { return processors; }
+    int usableProcessors() const override { return processors; }
 
     qint64 memoryBytes = 16LL << 30;
     std::optional<qint64> freeBytes = 100LL * 1000 * 1000 * 1000;
-    ProcessorUse processors {8, 0};
+    int processors = 8;
     mutable QStringList askedPaths;
 };
 

@@ -23,4 +23,9 @@ void FakeWorkspace::activate(const RunningApplication& application)
         front = application;
 }
 
+void FakeWorkspace::activateOwnWindow(std::uint64_t window, std::optional<std::uint32_t> userTime)
+{
+    m_ownActivations.append({window, userTime});
+}
+
 } // namespace scrivlet

@@ -19,6 +19,8 @@ public:
     bool isOwnWindowInFront() override { return ownWindowInFront; }
     std::optional<QString> windowTitle(std::uint64_t window) override;
     void activate(const RunningApplication& application) override;
+    void activateOwnWindow(std::uint64_t window, std::optional<std::uint32_t> userTime) override;
+    bool hasKeyboard(std::uint64_t window) override { return window != 0 && window == keyboardWindow; }
     QPoint pointerPosition() override { return pointer; }
 
     std::optional<RunningApplication> front;
@@ -28,12 +30,24 @@ public:
     QPoint pointer;
     // What an activation does; the default makes the application the front one.
     std::function<void(const RunningApplication&)> onActivate;
+    // The window with the keyboard; an activation of one of our own windows changes nothing (the
+    // test decides when the window manager answers).
+    std::uint64_t keyboardWindow = 0;
+
+    struct OwnActivation
+    {
+        std::uint64_t window = 0;
+        std::optional<std::uint32_t> userTime;
+        bool operator==(const OwnActivation&) const = default;
+    };
+    QList<OwnActivation> ownActivations() const { return m_ownActivations; }
 
     QList<RunningApplication> activations() const { return m_activations; }
     int frontQueries() const { return m_frontQueries; }
 
 private:
     QList<RunningApplication> m_activations;
+    QList<OwnActivation> m_ownActivations;
     int m_frontQueries = 0;
 };
 

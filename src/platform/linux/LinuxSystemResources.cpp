@@ -44,26 +44,13 @@ public:
         return available;
     }
 
-    ProcessorUse processorUse() const override
+    int usableProcessors() const override
     {
-        ProcessorUse use;
         cpu_set_t allowed;
         CPU_ZERO(&allowed);
         if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
-            use.usable = std::max(1, CPU_COUNT(&allowed));
-        else
-            use.usable = static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
-        // The fourth field of /proc/loadavg, "running/total", counts the runnable threads now,
-        // this one among them.
-        QFile load(QStringLiteral("/proc/loadavg"));
-        if (load.open(QIODevice::ReadOnly)) {
-            const QByteArray running = load.readAll().split(' ').value(3).split('/').value(0);
-            bool isNumber = false;
-            const int count = running.toInt(&isNumber);
-            if (isNumber)
-                use.othersRunning = std::max(0, count - 1);
-        }
-        return use;
+            return std::max(1, CPU_COUNT(&allowed));
+        return static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
     }
 };
 

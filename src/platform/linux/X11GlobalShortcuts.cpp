@@ -213,8 +213,10 @@ bool X11GlobalShortcuts::nativeEventFilter(const QByteArray& eventType, void* me
     m_lastPressedKey = key->detail;
     m_held = true;
     m_pressTime = key->time;
-    if (!repeat)
+    if (!repeat) {
+        m_lastPressTime = key->time;
         emit pressed(match->identifier);
+    }
     return true;
 }
 

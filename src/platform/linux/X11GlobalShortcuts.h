@@ -28,6 +28,7 @@ public:
     Grab grab(std::uint32_t keyCode, std::uint32_t modifierMask, ShortcutIdentifier identifier) override;
     void ungrab(Handle handle) override;
     std::optional<NativeKey> lastPressedKey() const override { return m_lastPressedKey; }
+    std::optional<std::uint32_t> lastPressTime() const override { return m_lastPressTime; }
 
 private:
     struct Registration
@@ -49,6 +50,7 @@ private:
     QHash<Handle, Registration> m_registrations;
     Handle m_nextHandle = 1;
     std::optional<NativeKey> m_lastPressedKey;
+    std::optional<std::uint32_t> m_lastPressTime;
     // Auto-repeat shows as more presses while the key is held (Qt's connection asks for
     // detectable auto-repeat; without it, as a release and a press with the same time).
     bool m_held = false;

@@ -111,17 +111,50 @@ bool X11KeyboardHold::grab()
 void X11KeyboardHold::ungrab()
 {
     if (xcb_connection_t* x = XcbConnection::connection()) {
-        xcb_ungrab_keyboard(x, XCB_CURRENT_TIME);
+        m_keepKeysUntil = xcb_ungrab_keyboard(x, XCB_CURRENT_TIME).sequence;
         xcb_flush(x);
     }
 }
 
+bool X11KeyboardHold::sentBefore(std::optional<unsigned int>& request, const xcb_generic_event_t& event)
+{
+    // A keymap notice carries no request number.
+    if (!request || (event.response_type & 0x7f) == XCB_KEYMAP_NOTIFY)
+        return false;
+    // An event carries the number of the last request the server had handled when it sent the
+    // event, in 16 bits: one sent before the request carries an earlier number. Once one carries
+    // the request's own or a later one, every event after it does.
+    const auto distance = std::int16_t(std::uint16_t(event.sequence - std::uint16_t(*request)));
+    if (distance >= 0) {
+        request.reset();
+        return false;
+    }
+    return true;
+}
+
+void X11KeyboardHold::dropKeysSoFar()
+{
+    m_keys.clear();
+    // Those still on their way from the server too.
+    if (m_keepKeysUntil)
+        m_dropKeysUntil = std::exchange(m_keepKeysUntil, std::nullopt);
+}
+
 bool X11KeyboardHold::hold()
 {
-    if (m_held)
+    if (!m_held) {
+        dropKeysSoFar();
+        m_lastPress.reset();
+    }
+    return holdOn();
+}
+
+bool X11KeyboardHold::holdOn()
+{
+    if (m_held) {
+        m_limit.start();
         return true;
-    m_keys.clear();
-    m_lastPress.reset();
+    }
     if (!grab())
         return false;
     m_held = true;
@@ -136,6 +169,12 @@ void X11KeyboardHold::release()
     m_held = false;
     m_limit.stop();
     ungrab();
+}
+
+void X11KeyboardHold::discard()
+{
+    release();
+    dropKeysSoFar();
 }
 
 void X11KeyboardHold::suspend()
@@ -157,20 +196,26 @@ QList<HeldKey> X11KeyboardHold::takeHeldKeys()
 
 bool X11KeyboardHold::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
-    if ((!m_held && m_keys.isEmpty()) || eventType != "xcb_generic_event_t")
+    if ((!m_held && m_keys.isEmpty() && !m_keepKeysUntil && !m_dropKeysUntil) || eventType != "xcb_generic_event_t")
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     const std::uint8_t type = event->response_type & 0x7f;
+    // Keys typed while the keyboard was held still come to the root window, even when they are
+    // read after the hold ended.
+    const bool late = sentBefore(m_keepKeysUntil, *event);
+    const bool dropped = sentBefore(m_dropKeysUntil, *event);
+    const bool underHold = (m_held || late) && !dropped;
     // Also when the hold ran out with keys still kept (a slow capture): they are still owed.
     if (type == XCB_FOCUS_IN) {
-        // Qt tells a window of its own only of a change of its active window: one reopened
-        // before Qt let the last go hears nothing. The server's word is what counts.
+        // Qt takes a window for active as soon as it asks the window manager for that, and one
+        // reopened before Qt let it go hears of no activation at all: only the server's word
+        // tells when our window has the keyboard.
         const auto* focus = reinterpret_cast<const xcb_focus_in_event_t*>(event);
         if (focus->detail <= XCB_NOTIFY_DETAIL_NONLINEAR_VIRTUAL && focus->event != XcbConnection::rootWindow())
             emit ownWindowFocused(WId(focus->event));
         return false;
     }
-    if (!m_held || (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) || (event->response_type & 0x80))
+    if (!underHold || (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) || (event->response_type & 0x80))
         return false;
     const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
     // Keys for our own windows come to them; only those meant for others come to the root.

@@ -5,6 +5,8 @@
 #include <QAbstractNativeEventFilter>
 #include <QTimer>
 
+#include <xcb/xcb.h>
+
 #include <cstdint>
 #include <optional>
 
@@ -24,7 +26,9 @@ public:
     ~X11KeyboardHold() override;
 
     bool hold() override;
+    bool holdOn() override;
     void release() override;
+    void discard() override;
     bool isHeld() const override { return m_held; }
     QList<HeldKey> takeHeldKeys() override;
 
@@ -37,6 +41,11 @@ protected:
 private:
     bool grab();
     void ungrab();
+    // Whether the server sent `event` before it handled `request`; forgets the request once an
+    // event shows it handled.
+    static bool sentBefore(std::optional<unsigned int>& request, const xcb_generic_event_t& event);
+    // Drops the keys kept, and those of the hold still on their way.
+    void dropKeysSoFar();
 
     struct PressIdentity
     {
@@ -49,6 +58,10 @@ private:
     bool m_held = false;
     QList<HeldKey> m_keys;
     std::optional<PressIdentity> m_lastPress;
+    // The request numbers of the last ungrab while keys typed before it may still be on their way
+    // to us: to be kept, or (a discarded hold's) dropped.
+    std::optional<unsigned int> m_keepKeysUntil;
+    std::optional<unsigned int> m_dropKeysUntil;
     QTimer m_limit;
 };
 

@@ -149,23 +149,61 @@ std::optional<QString> X11Workspace::windowTitle(std::uint64_t window)
 
 void X11Workspace::activate(const RunningApplication& application)
 {
-    xcb_connection_t* x = XcbConnection::connection();
-    if (!x || application.window == 0)
+    if (!XcbConnection::connection() || application.window == 0)
         return;
+    // Source 2 ("pager"): the user asked for it through us, so the window manager's focus
+    // stealing prevention does not apply.
+    requestActivation(application.window, 2, XCB_CURRENT_TIME, activeWindow().value_or(XCB_WINDOW_NONE));
+}
+
+void X11Workspace::activateOwnWindow(std::uint64_t window, std::optional<std::uint32_t> userTime)
+{
+    using namespace XcbConnection;
+    xcb_connection_t* x = connection();
+    if (!x || window == 0)
+        return;
+    if (userTime) {
+        // Where the window manager reads the window's user time: on the window its
+        // _NET_WM_USER_TIME_WINDOW names (Qt keeps one per window), else on the window itself.
+        const xcb_window_t userTimeWindow
+            = takeCardinal(requestProperty(window, atom("_NET_WM_USER_TIME_WINDOW"), XCB_ATOM_WINDOW))
+                  .value_or(xcb_window_t(window));
+        const std::uint32_t time = *userTime;
+        xcb_change_property(
+            x, XCB_PROP_MODE_REPLACE, userTimeWindow, atom("_NET_WM_USER_TIME"), XCB_ATOM_CARDINAL, 32, 1, &time);
+    }
+    // Source 1 ("application"), with the time of the user's request. Sent to the window manager
+    // alone: Qt, which hears its own requests of this kind, takes one for the activation itself.
+    requestActivation(window, 1, userTime.value_or(XCB_CURRENT_TIME), XCB_WINDOW_NONE);
+}
+
+void X11Workspace::requestActivation(
+    std::uint64_t window, std::uint32_t source, std::uint32_t time, std::uint32_t requestorsActiveWindow)
+{
+    xcb_connection_t* x = XcbConnection::connection();
     xcb_client_message_event_t message {};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
-    message.window = xcb_window_t(application.window);
+    message.window = xcb_window_t(window);
     message.type = XcbConnection::atom("_NET_ACTIVE_WINDOW");
-    // Source 2 ("pager"): the user asked for it through us, so the window manager's focus
-    // stealing prevention does not apply.
-    message.data.data32[0] = 2;
-    message.data.data32[1] = XCB_CURRENT_TIME;
-    message.data.data32[2] = activeWindow().value_or(XCB_WINDOW_NONE);
+    message.data.data32[0] = source;
+    message.data.data32[1] = time;
+    message.data.data32[2] = requestorsActiveWindow;
     xcb_send_event(x, 0, XcbConnection::rootWindow(),
         XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
         reinterpret_cast<const char*>(&message));
     xcb_flush(x);
+}
+
+bool X11Workspace::hasKeyboard(std::uint64_t window)
+{
+    xcb_connection_t* x = XcbConnection::connection();
+    if (!x || window == 0)
+        return false;
+    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr);
+    const bool has = reply && reply->focus == window;
+    std::free(reply);
+    return has;
 }
 
 QPoint X11Workspace::pointerPosition()
