@@ -460,13 +460,14 @@ private slots:
         QVERIFY(m_qt.setWithFocus(QStringLiteral("line"), sentence, 4, 7));
         pressShortcut();
         QTRY_VERIFY_WITH_TIMEOUT(
-            m_coordinator->session() && m_coordinator->session()->streamed().size() > 20'000, generousTimeout);
-        QTRY_VERIFY_WITH_TIMEOUT(m_panels->previewPanel()->isActiveWindow(), generousTimeout);
-        const std::shared_ptr<FixSession> session = m_coordinator->session();
+            m_pipeline.coordinator->session() && m_pipeline.coordinator->session()->streamed().size() > 20'000,
+            generousTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(m_pipeline.panels->previewPanel()->isActiveWindow(), generousTimeout);
+        const std::shared_ptr<FixSession> session = m_pipeline.coordinator->session();
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
 
-        QTRY_VERIFY_WITH_TIMEOUT(!m_coordinator->session() && !m_state->isWorking(), generousTimeout);
-        QVERIFY(!m_panels->isPreviewVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_pipeline.coordinator->session() && !m_state->isWorking(), generousTimeout);
+        QVERIFY(!m_pipeline.panels->isPreviewVisible());
         QCOMPARE(session->phase(), FixSession::Phase::working());
         QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, generousTimeout);
         QVERIFY(m_qt.waitUntilInFront(generousTimeout));
