@@ -8,6 +8,7 @@
 // growth shows whether the backlog stays in the kernel's socket buffers (where a bounded reader
 // leaves it) or piles up in the process.
 
+#include "EventStreamServer.h"
 #include "engines/OpenAICompatibleEngine.h"
 
 #include <QCoreApplication>
@@ -19,16 +20,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <thread>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 using namespace scrivlet;
+using namespace scrivlet::bench;
 
 namespace {
 
@@ -36,104 +29,6 @@ const QByteArray pieceLine
     = R"(data: {"id":"chatcmpl-bench","object":"chat.completion.chunk","created":1700000000,)"
       R"("model":"bench","choices":[{"index":0,"delta":{"content":"word "},"finish_reason":null}]})"
       "\n\n";
-
-bool sendAll(int socket, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t sent = ::send(socket, data, size, MSG_NOSIGNAL);
-        if (sent <= 0)
-            return false;
-        data += sent;
-        size -= size_t(sent);
-    }
-    return true;
-}
-
-// How the server frames the body: chunked transfer encoding, one chunk per piece (what streaming
-// servers send over HTTP/1.1), or a plain body that ends when the connection closes.
-enum class Framing { Chunked, UntilClose };
-
-// A blocking HTTP/1.1 server on 127.0.0.1 that answers every request with `pieces` pieces of an
-// event stream, then "[DONE]".
-class StreamingServer
-{
-public:
-    StreamingServer(int pieces, Framing framing)
-        : m_pieces(pieces)
-        , m_framing(framing)
-    {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(m_listener, 8);
-        socklen_t length = sizeof address;
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { serve(); });
-    }
-
-    ~StreamingServer()
-    {
-        m_stopping = true;
-        ::shutdown(m_listener, SHUT_RDWR);
-        ::close(m_listener);
-        m_thread.join();
-    }
-
-    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/v1").arg(m_port); }
-
-private:
-    void serve()
-    {
-        while (!m_stopping) {
-            const int connection = ::accept(m_listener, nullptr, nullptr);
-            if (connection < 0)
-                return;
-            answer(connection);
-            ::close(connection);
-        }
-    }
-
-    void answer(int connection)
-    {
-        QByteArray request;
-        char buffer[4096];
-        qsizetype headEnd = -1;
-        while (headEnd < 0) {
-            const ssize_t received = ::recv(connection, buffer, sizeof buffer, 0);
-            if (received <= 0)
-                return;
-            request.append(buffer, received);
-            headEnd = request.indexOf("\r\n\r\n");
-        }
-        const int flag = 1;
-        ::setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &flag, sizeof flag);
-        const bool chunked = m_framing == Framing::Chunked;
-        const QByteArray head = QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n")
-            + (chunked ? "Transfer-Encoding: chunked\r\n" : "") + "Connection: close\r\n\r\n";
-        if (!sendAll(connection, head.constData(), size_t(head.size())))
-            return;
-        const auto framed = [chunked](const QByteArray& bytes) {
-            return chunked ? QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n" : bytes;
-        };
-        const QByteArray piece = framed(pieceLine);
-        for (int count = 0; count < m_pieces; ++count) {
-            if (!sendAll(connection, piece.constData(), size_t(piece.size())))
-                return;
-        }
-        const QByteArray end = framed("data: [DONE]\n\n") + (chunked ? "0\r\n\r\n" : "");
-        sendAll(connection, end.constData(), size_t(end.size()));
-    }
-
-    int m_pieces;
-    Framing m_framing;
-    int m_listener = -1;
-    quint16 m_port = 0;
-    std::atomic<bool> m_stopping = false;
-    std::thread m_thread;
-};
 
 qint64 statusValueKilobytes(const char* field)
 {
@@ -180,7 +75,7 @@ QCoro::Task<> readStream(ReadResult& result, TextEngine& engine, QEventLoop& loo
 void engineReadsTheStream(benchmark::State& state)
 {
     const int pieces = int(state.range(0));
-    StreamingServer server(pieces, Framing(state.range(1)));
+    EventStreamServer server(pieceLine, pieces, Framing(state.range(1)));
     OpenAICompatibleEngine engine("Bench", server.baseUrl(), QStringLiteral("sk-bench"), "bench", {}, true, true);
     qint64 peakGrowthKilobytes = 0;
     for (auto _ : state) {
@@ -207,7 +102,7 @@ void curlReadsTheStream(benchmark::State& state)
         state.SkipWithError("curl is not installed");
         return;
     }
-    StreamingServer server(pieces, Framing(state.range(1)));
+    EventStreamServer server(pieceLine, pieces, Framing(state.range(1)));
     for (auto _ : state) {
         QProcess process;
         process.setStandardOutputFile(QProcess::nullDevice());

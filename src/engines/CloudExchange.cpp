@@ -71,11 +71,27 @@ EngineError replyStoppedEarly(const QString& provider)
         QStringLiteral("The reply from %1 stopped before it was complete. Try again.").arg(provider));
 }
 
+EngineError replyTookTooLong(const QString& provider)
+{
+    return EngineError::generationFailed(
+        QStringLiteral("The reply from %1 took too long, so it was stopped. Nothing was changed.").arg(provider));
+}
+
 StreamFailure engineFailure(const StreamFailure& failure, const QString& host, bool isLocalServer)
 {
     if (isConnectivityError(failure))
         return EngineError::unreachable(host, isLocalServer);
     return failure;
+}
+
+StreamFailure replyFailure(const StreamFailure& failure, const QString& provider)
+{
+    if (!isConnectivityError(failure))
+        return failure;
+    const TransportError& transport = std::get<TransportError>(failure);
+    if (transport.timedOut && transport.wholeTransfer)
+        return replyTookTooLong(provider);
+    return replyStoppedEarly(provider);
 }
 
 std::optional<EngineError> CloudReplyReader::endOfReply() const
@@ -94,7 +110,7 @@ TextStream streamCloudReply(Expected<CloudRequest, EngineError> request, std::un
         co_yield StreamItem(StreamFailure(request.error()));
         co_return;
     }
-    EngineTransfer transfer(request->request, "POST", request->body, token);
+    EngineTransfer transfer(request->request, "POST", request->body, token, request->totalLimit);
     if (const std::optional<EngineError> refused = co_await checkResponse(transfer, peer.provider)) {
         co_yield StreamItem(StreamFailure(*refused));
         co_return;
@@ -106,7 +122,11 @@ TextStream streamCloudReply(Expected<CloudRequest, EngineError> request, std::un
         if (co_await transfer.readable()) {
             lines.append(transfer.readAll());
         } else if (const std::optional<StreamFailure> failure = transfer.failure()) {
-            co_yield StreamItem(engineFailure(*failure, peer.host, peer.isLocalServer));
+            // Worked out before the yield: GCC 12 destroys a temporary of a conditional inside a
+            // co_yield twice.
+            StreamItem last = transfer.status() ? replyFailure(*failure, peer.provider)
+                                                : engineFailure(*failure, peer.host, peer.isLocalServer);
+            co_yield std::move(last);
             co_return;
         } else {
             lines.finish();

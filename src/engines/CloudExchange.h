@@ -36,6 +36,8 @@ struct CloudRequest
 {
     QNetworkRequest request;
     QByteArray body;
+    // The longest the whole exchange may take.
+    std::chrono::milliseconds totalLimit = engineResourceTimeout;
 };
 
 // Passes a response whose status is 200–299 (or that is not HTTP). Otherwise reads at most 16,385
@@ -52,6 +54,14 @@ StreamFailure engineFailure(const StreamFailure& failure, const QString& host, b
 // What a reply whose body ended before the dialect's end marker fails with: the server was reached,
 // but what came is no whole reply.
 EngineError replyStoppedEarly(const QString& provider);
+// What a reply still coming when the whole exchange's time ran out fails with.
+EngineError replyTookTooLong(const QString& provider);
+
+// How a failure ends a reply the server had begun to send (its status had come): a server that
+// answered was reached, so a transfer broken off or out of time is never called unreachable. A
+// cancellation stays one; a transfer past its total limit is replyTookTooLong, any other
+// connectivity failure replyStoppedEarly; anything else passes unchanged.
+StreamFailure replyFailure(const StreamFailure& failure, const QString& provider);
 
 // Reads one dialect's event stream line by line.
 class CloudReplyReader
@@ -97,7 +107,8 @@ struct CloudPeer
 
 // Sends `request` through the engine session, checks the status, hands every line of the body to
 // `reader` as it arrives and yields its pieces. The body ends the last line and closes an event still
-// open; a body that ends before the reader saw its dialect's end marker is replyStoppedEarly. Cancelling `token`, or
+// open; a body that ends before the reader saw its dialect's end marker is replyStoppedEarly. A
+// failure before the answer is engineFailure's, one after it replyFailure's. Cancelling `token`, or
 // dropping the stream, aborts the request.
 TextStream streamCloudReply(Expected<CloudRequest, EngineError> request, std::unique_ptr<CloudReplyReader> reader,
     CloudPeer peer, CancelToken token);

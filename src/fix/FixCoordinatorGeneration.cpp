@@ -140,17 +140,15 @@ QCoro::Task<std::optional<StreamFailure>> FixCoordinator::streamReply(
 
     TextStream stream = engine->stream(request, token);
     const qsizetype limit = replyLengthLimit(request);
-    QString streamed;
     QCORO_FOREACH(const StreamItem& item, stream)
     {
         if (token.isCancelled())
             co_return StreamFailure(StreamCancelled {});
         if (const auto* piece = std::get_if<QString>(&item)) {
-            streamed += *piece;
             // Leaving the loop drops the stream, which stops the engine.
-            if (streamed.size() > limit)
+            if (session->streamed().size() + piece->size() > limit)
                 co_return StreamFailure(replyTooLong());
-            session->setStreamed(streamed);
+            session->appendStreamed(*piece);
         } else {
             co_return std::get<StreamFailure>(item);
         }

@@ -45,12 +45,13 @@ StreamFailure transportFailure(int networkError, QString message)
         TransportError {.networkError = networkError, .timedOut = false, .message = std::move(message)});
 }
 
-StreamFailure timeoutFailure()
+StreamFailure timeoutFailure(bool wholeTransfer)
 {
     return StreamFailure(TransportError {
         .networkError = QNetworkReply::OperationCanceledError,
         .timedOut = true,
         .message = QStringLiteral("The request timed out."),
+        .wholeTransfer = wholeTransfer,
     });
 }
 
@@ -103,7 +104,8 @@ bool isConnectionHeader(const QByteArray& name)
 class EngineTransfer::Exchange : public QObject
 {
 public:
-    Exchange(QNetworkRequest request, QByteArray verb, QByteArray body, const CancelToken& token);
+    Exchange(QNetworkRequest request, QByteArray verb, QByteArray body, const CancelToken& token,
+        std::chrono::milliseconds totalLimit);
     ~Exchange() override { closeSocket(); }
 
     // Decodes what the socket holds until body bytes are ready or the transfer has finished.
@@ -147,7 +149,8 @@ private:
     QElapsedTimer m_lastActivity;
 };
 
-EngineTransfer::Exchange::Exchange(QNetworkRequest request, QByteArray verb, QByteArray body, const CancelToken& token)
+EngineTransfer::Exchange::Exchange(QNetworkRequest request, QByteArray verb, QByteArray body, const CancelToken& token,
+    std::chrono::milliseconds totalLimit)
     : m_request(std::move(request))
     , m_verb(std::move(verb))
     , m_requestBody(std::move(body))
@@ -159,9 +162,9 @@ EngineTransfer::Exchange::Exchange(QNetworkRequest request, QByteArray verb, QBy
     m_idle.setSingleShot(true);
     m_whole.setSingleShot(true);
     connect(&m_idle, &QTimer::timeout, this, [this] { checkIdle(); });
-    connect(&m_whole, &QTimer::timeout, this, [this] { stopReading(timeoutFailure()); });
+    connect(&m_whole, &QTimer::timeout, this, [this] { stopReading(timeoutFailure(true)); });
     m_idle.start(m_idleMilliseconds);
-    m_whole.start(engineResourceTimeout);
+    m_whole.start(totalLimit);
     token.onCancel(this, [this] { stopReading(StreamCancelled()); });
     if (m_finished)
         return;
@@ -333,7 +336,7 @@ void EngineTransfer::Exchange::checkIdle()
         m_idle.start(int(m_idleMilliseconds - quiet));
         return;
     }
-    stopReading(timeoutFailure());
+    stopReading(timeoutFailure(false));
 }
 
 void EngineTransfer::Exchange::stopReading(StreamFailure failure)
@@ -352,9 +355,9 @@ void EngineTransfer::Exchange::wakeReader()
         std::exchange(waiting, nullptr).resume();
 }
 
-EngineTransfer::EngineTransfer(
-    QNetworkRequest request, const QByteArray& verb, const QByteArray& body, const CancelToken& token)
-    : m_exchange(std::make_unique<Exchange>(std::move(request), verb, body, token))
+EngineTransfer::EngineTransfer(QNetworkRequest request, const QByteArray& verb, const QByteArray& body,
+    const CancelToken& token, std::chrono::milliseconds totalLimit)
+    : m_exchange(std::make_unique<Exchange>(std::move(request), verb, body, token, totalLimit))
 { }
 
 EngineTransfer::~EngineTransfer() = default;

@@ -36,13 +36,15 @@ inline constexpr std::chrono::milliseconds engineResourceTimeout {300'000};
 // bounded, so a fast server waits for a slow reader and memory stays constant.
 //
 // The request's transferTimeout() (engineRequestTimeout when unset) is the longest wait for more
-// data, and engineResourceTimeout bounds the whole transfer. A transfer that ran out of time fails
-// with a TransportError whose `timedOut` is set. When `token` is cancelled, or the transfer is
+// data, and `totalLimit` (engineResourceTimeout unless a caller needs less) bounds the whole
+// transfer. A transfer that ran out of time fails with a TransportError whose `timedOut` is set,
+// and `wholeTransfer` too when it was the total limit. When `token` is cancelled, or the transfer is
 // destroyed before it finished (the reading stream was dropped), the connection is closed at once.
 class EngineTransfer
 {
 public:
-    EngineTransfer(QNetworkRequest request, const QByteArray& verb, const QByteArray& body, const CancelToken& token);
+    EngineTransfer(QNetworkRequest request, const QByteArray& verb, const QByteArray& body, const CancelToken& token,
+        std::chrono::milliseconds totalLimit = engineResourceTimeout);
     ~EngineTransfer();
     EngineTransfer(const EngineTransfer&) = delete;
     EngineTransfer& operator=(const EngineTransfer&) = delete;

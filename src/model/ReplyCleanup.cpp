@@ -1,6 +1,7 @@
 #include "model/ReplyCleanup.h"
 
 #include "core/UnicodeText.h"
+#include "model/ReplyCleanupParts.h"
 
 #include <QStringList>
 #include <QTextBoundaryFinder>
@@ -9,32 +10,8 @@
 #include <utility>
 
 namespace scrivlet {
-namespace {
 
-const QString thinkOpen = QStringLiteral("<think>");
-const QString thinkClose = QStringLiteral("</think>");
-const QString textOpen = QStringLiteral("<text>");
-const QString textClose = QStringLiteral("</text>");
-const QString fenceMark = QStringLiteral("```");
-
-const std::array<const char*, 36> preamblePhrases {"here is", "here's", "here are", "sure", "certainly", "of course",
-    "okay", "ok,", "corrected", "revised", "rewritten", "edited", "translated", "translation", "the corrected",
-    "the edited", "the revised", "updated", "fixed", "polished", "improved", "clearer", "shorter", "friendlier",
-    "formal", "prompt", "the prompt", "better prompt", "the improved", "the rewritten", "summary", "the summary",
-    "a summary", "summarized", "in summary", "tl;dr"};
-
-// Opening and closing marks, tried in this order: straight double, typographic double, straight
-// single, typographic single.
-const std::array<std::pair<QStringView, QStringView>, 4> quotePairs {{
-    {u"\"", u"\""},
-    {u"\u201C", u"\u201D"},
-    {u"'", u"'"},
-    {u"\u2018", u"\u2019"},
-}};
-
-// `text` starts with the characters of `prefix`, under canonical equivalence: the prefix must end
-// at a character boundary of the text, so "e" is no prefix of "é" written as e + U+0301.
-bool startsWithCharacters(const QString& text, const QString& prefix)
+bool ReplyCleanupParts::startsWithCharacters(const QString& text, const QString& prefix)
 {
     const QString composedText = text.normalized(QString::NormalizationForm_C);
     const QString composedPrefix = prefix.normalized(QString::NormalizationForm_C);
@@ -45,7 +22,7 @@ bool startsWithCharacters(const QString& text, const QString& prefix)
     return finder.isAtBoundary();
 }
 
-bool endsWithCharacters(const QString& text, QStringView suffix)
+bool ReplyCleanupParts::endsWithCharacters(const QString& text, QStringView suffix)
 {
     if (!text.endsWith(suffix))
         return false;
@@ -53,6 +30,16 @@ bool endsWithCharacters(const QString& text, QStringView suffix)
     finder.setPosition(text.size() - suffix.size());
     return finder.isAtBoundary();
 }
+
+namespace {
+
+using namespace ReplyCleanupParts;
+
+const std::array<const char*, 36> preamblePhrases {"here is", "here's", "here are", "sure", "certainly", "of course",
+    "okay", "ok,", "corrected", "revised", "rewritten", "edited", "translated", "translation", "the corrected",
+    "the edited", "the revised", "updated", "fixed", "polished", "improved", "clearer", "shorter", "friendlier",
+    "formal", "prompt", "the prompt", "better prompt", "the improved", "the rewritten", "summary", "the summary",
+    "a summary", "summarized", "in summary", "tl;dr"};
 
 QString trimmedSpacesAndTabs(const QString& text)
 {

@@ -21,12 +21,14 @@ struct StreamCancelled
 
 // A transport failure an engine did not translate into an EngineError: the Qt network error code
 // (QNetworkReply::NetworkError) and its text. `timedOut` tells our own transfer timeout apart from a
-// cancellation, which Qt reports with the same code.
+// cancellation, which Qt reports with the same code; `wholeTransfer` tells that it was the limit
+// on the whole transfer that ran out, not the wait for more data.
 struct TransportError
 {
     int networkError = 0;
     bool timedOut = false;
     QString message;
+    bool wholeTransfer = false;
 
     bool operator==(const TransportError&) const = default;
 };

@@ -37,6 +37,8 @@ MeasuredScroll::MeasuredScroll(QWidget* content, int contentWidth, double bodyHe
     setWidget(m_padded);
     // The scroll area fills its widget with the window colour; the panel's card must show through.
     m_padded->setAutoFillBackground(false);
+    // Content that grows downwards repaints only what is new, not what is already in view.
+    m_padded->setAttribute(Qt::WA_StaticContents);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFixedHeight(int(std::round(PreviewBodyHeight::clamped(m_bodyHeight))));
 }
@@ -44,8 +46,10 @@ MeasuredScroll::MeasuredScroll(QWidget* content, int contentWidth, double bodyHe
 void MeasuredScroll::remeasure()
 {
     // Asked of the content itself: its own layout is up to date at once, while the padding's
-    // layout learns of a change only on a later turn of the event loop.
-    const int width = m_contentWidth - 2 * horizontalPadding;
+    // layout learns of a change only on a later turn of the event loop. At the width it is shown
+    // in (narrower once the scroll bar shows), so that its lines are laid out at one width only.
+    const int shownWidth = isVisible() && viewport()->width() > 0 ? viewport()->width() : m_contentWidth;
+    const int width = shownWidth - 2 * horizontalPadding;
     const int height
         = m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height();
     takeMeasuredHeight(height + 2 * verticalPadding);

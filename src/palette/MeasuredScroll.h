@@ -12,7 +12,8 @@ class MeasuredScroll : public QScrollArea
     Q_OBJECT
 
 public:
-    // `contentWidth` is the width the padded content is laid out in (the panel's inner width);
+    // `contentWidth` is the width the padded content is laid out in (the panel's inner width)
+    // until the area is shown, then the width of the area less its scroll bar;
     // `bodyHeight` the stored height to start from.
     MeasuredScroll(QWidget* content, int contentWidth, double bodyHeight, QWidget* parent = nullptr);
 

@@ -1,6 +1,5 @@
 #include "palette/PreviewContent.h"
 
-#include "model/ReplyCleanup.h"
 #include "palette/MeasuredScroll.h"
 #include "palette/PreviewBodyHeight.h"
 #include "palette/PreviewTexts.h"
@@ -111,6 +110,9 @@ PreviewContent::PreviewContent(std::shared_ptr<FixSession> session, int width, Q
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    m_frame.setSingleShot(true);
+    m_frame.setInterval(frameInterval);
+    connect(&m_frame, &QTimer::timeout, this, &PreviewContent::showStreamed);
     refresh();
 }
 
@@ -151,6 +153,7 @@ PreviewContent::Shape PreviewContent::shapeNow() const
 
 void PreviewContent::refresh()
 {
+    m_frame.stop();
     const Shape shape = shapeNow();
     if (shape != m_shape)
         rebuild(shape);
@@ -158,6 +161,22 @@ void PreviewContent::refresh()
         updateWorkingView();
     if (m_scroll)
         m_scroll->remeasure();
+}
+
+void PreviewContent::followStreamed()
+{
+    if (!m_frame.isActive())
+        m_frame.start();
+}
+
+void PreviewContent::showStreamed()
+{
+    if (m_kind != Kind::Working)
+        return;
+    updateWorkingView();
+    if (m_scroll)
+        m_scroll->remeasure();
+    updateGeometry();
 }
 
 void PreviewContent::rebuild(const Shape& shape)
@@ -175,6 +194,8 @@ void PreviewContent::rebuild(const Shape& shape)
     switch (shape.kind) {
     case Kind::Working: {
         auto* working = new QWidget;
+        // It grows downwards with the reply: only what is new is painted.
+        working->setAttribute(Qt::WA_StaticContents);
         auto* stack = new QVBoxLayout(working);
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(0);
@@ -186,6 +207,8 @@ void PreviewContent::rebuild(const Shape& shape)
         row->addWidget(new ThemedLabel(PreviewTexts::waitingText(m_session->engine()), systemFont(13), muted()));
         row->addStretch(1);
         m_streaming = new StreamingText;
+        m_cleanup.clear();
+        m_cleanedLength = 0;
         stack->addWidget(m_waiting);
         stack->addWidget(m_streaming);
         m_view = working;
@@ -225,13 +248,20 @@ void PreviewContent::updateWorkingView()
 {
     if (!m_streaming)
         return;
-    const bool streamed = !m_session->streamed().isEmpty();
-    m_waiting->setVisible(!streamed);
-    m_streaming->setVisible(streamed);
-    // Cleaned afresh each time: a reply that so far holds only what cleaning removes shows the
-    // caret alone.
-    if (streamed)
-        m_streaming->setText(cleanOutput(m_session->streamed(), QString()));
+    // Only what was added since is read; a text replaced rather than added to is read anew.
+    const QString& streamed = m_session->streamed();
+    if (m_session->streamedReplacements() != m_cleanedReplacements || streamed.size() < m_cleanedLength) {
+        m_cleanup.clear();
+        m_cleanedLength = 0;
+        m_cleanedReplacements = m_session->streamedReplacements();
+    }
+    m_cleanup.append(QStringView(streamed).sliced(m_cleanedLength));
+    m_cleanedLength = streamed.size();
+    m_waiting->setVisible(streamed.isEmpty());
+    m_streaming->setVisible(!streamed.isEmpty());
+    // A reply that so far holds only what cleaning removes shows the caret alone.
+    if (!streamed.isEmpty())
+        m_streaming->setText(m_cleanup.cleaned());
 }
 
 } // namespace scrivlet

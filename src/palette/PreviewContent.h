@@ -1,7 +1,9 @@
 #pragma once
 
+#include "model/StreamedCleanup.h"
 #include "model/TextDiff.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -35,6 +37,13 @@ public:
 
     // Follows the session: rebuilds the view when what is shown changes kind, else updates it.
     void refresh();
+    // Follows a change of the streamed text alone: the working view takes it on the next frame,
+    // with every piece that came meanwhile, so a reply that arrives in many small pieces is laid
+    // out at most once a frame.
+    void followStreamed();
+
+    // The time between two updates of the working view while the reply streams.
+    static constexpr std::chrono::milliseconds frameInterval {16};
 
 private:
     // What the finished views show; a change rebuilds the view. The working view follows the
@@ -51,6 +60,8 @@ private:
     Shape shapeNow() const;
     void rebuild(const Shape& shape);
     void updateWorkingView();
+    // The working view and the scroll area take the streamed text as it is now.
+    void showStreamed();
 
     std::shared_ptr<FixSession> m_session;
     int m_width;
@@ -62,6 +73,12 @@ private:
     QWidget* m_view = nullptr;
     QWidget* m_waiting = nullptr;
     class StreamingText* m_streaming = nullptr;
+    // The streamed text cleaned as it grows: the part of the session's text read so far, and the
+    // session's count of replacements then.
+    StreamedCleanup m_cleanup;
+    qsizetype m_cleanedLength = 0;
+    int m_cleanedReplacements = 0;
+    QTimer m_frame;
 };
 
 } // namespace scrivlet

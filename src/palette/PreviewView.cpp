@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace scrivlet {
 
@@ -140,7 +141,15 @@ PreviewView::PreviewView(std::shared_ptr<FixSession> session, PreviewCommands& c
     connect(m_ticker, &QTimer::timeout, this, &PreviewView::updateStatus);
 
     setAccessibleName(PreviewTexts::accessibleName(*m_session));
-    connect(m_session.get(), &FixSession::changed, this, &PreviewView::refresh);
+    // A new piece of the reply changes only the working view, which takes it on its next frame;
+    // every other change redraws the panel at once. (The session signals the field, then `changed`.)
+    connect(m_session.get(), &FixSession::streamedChanged, this, [this] { m_streamedChanged = true; });
+    connect(m_session.get(), &FixSession::changed, this, [this] {
+        if (std::exchange(m_streamedChanged, false))
+            m_content->followStreamed();
+        else
+            refresh();
+    });
     refresh();
 }
 

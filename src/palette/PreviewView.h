@@ -98,6 +98,7 @@ private:
     QList<QShortcut*> m_returnShortcuts;
     QList<QShortcut*> m_chipShortcuts;
     class FocusRing* m_focusRing = nullptr;
+    bool m_streamedChanged = false;
 };
 
 } // namespace scrivlet

@@ -32,7 +32,19 @@ void FixSession::setPhase(const Phase& phase)
 
 void FixSession::setStreamed(const QString& streamed)
 {
+    if (m_streamed == streamed)
+        return;
+    ++m_streamedReplacements;
     assign(m_streamed, streamed, &FixSession::streamedChanged);
+}
+
+void FixSession::appendStreamed(QStringView piece)
+{
+    if (piece.isEmpty())
+        return;
+    m_streamed.append(piece);
+    emit streamedChanged();
+    emit changed();
 }
 
 void FixSession::setResult(const QString& result)

@@ -75,9 +75,14 @@ public:
 
     const Phase& phase() const { return m_phase; }
     void setPhase(const Phase& phase);
-    // The raw reply as it arrives.
+    // The raw reply as it arrives: the run appends each piece (in place, so a long reply is never
+    // copied); setting it replaces it.
     const QString& streamed() const { return m_streamed; }
     void setStreamed(const QString& streamed);
+    void appendStreamed(QStringView piece);
+    // How many times `streamed` was replaced rather than appended to: a reader that follows the
+    // reply piece by piece starts over when it changes.
+    int streamedReplacements() const { return m_streamedReplacements; }
     // The cleaned reply: the text that replaces the selection.
     const QString& result() const { return m_result; }
     void setResult(const QString& result);
@@ -133,6 +138,7 @@ private:
 
     Phase m_phase = Phase::working();
     QString m_streamed;
+    int m_streamedReplacements = 0;
     QString m_result;
     std::optional<TextDiff> m_diff;
     double m_seconds = 0;

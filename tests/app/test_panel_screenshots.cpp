@@ -5,8 +5,10 @@
 #include "core/UserDefaults.h"
 #include "model/ActionStore.h"
 #include "model/Preferences.h"
+#include "palette/MeasuredScroll.h"
 #include "palette/PaletteController.h"
 #include "palette/PaletteView.h"
+#include "palette/PreviewContent.h"
 #include "palette/PreviewView.h"
 #include "platform/fake/FakeClock.h"
 #include "platform/fake/FakeDesktopAppearance.h"
@@ -62,20 +64,37 @@ private slots:
         verifyWritten(writeLightAndDarkScreenshots(*controller.panel(), QStringLiteral("palette")));
     }
 
+    void preview_data()
+    {
+        QTest::addColumn<bool>("streaming");
+        QTest::newRow("preview") << false;
+        // While the model writes: a reply longer than the panel, with a line break and its caret.
+        QTest::newRow("preview-streaming") << true;
+    }
+
     void preview()
     {
+        QFETCH(bool, streaming);
         UserDefaults defaults(m_files.freshPath());
         ActionStore actions(defaults);
         testing::RecordingPreviewCommands commands;
         FakeClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 0), QTimeZone::utc()));
         const std::shared_ptr<FixSession> session
             = testing::previewSession(QStringLiteral("fix"), QStringLiteral("i think its going to rain tmrw"));
-        testing::finish(*session, QStringLiteral("I think it's going to rain tomorrow."));
+        if (!streaming)
+            testing::finish(*session, QStringLiteral("I think it's going to rain tomorrow."));
         FloatingPanel panel(true);
-        panel.setContent(new PreviewView(session, commands, actions, clock));
+        auto* view = new PreviewView(session, commands, actions, clock);
+        panel.setContent(view);
         panel.orderFront();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
-        verifyWritten(writeLightAndDarkScreenshots(panel, QStringLiteral("preview")));
+        if (streaming) {
+            session->appendStreamed(u"<think>The user wants a fix.</think>I think it's going to rain tomorrow, ");
+            session->appendStreamed(QStringLiteral("so take an umbrella when you go out. ").repeated(30));
+            session->appendStreamed(u"\nAnd a coat.");
+            QTRY_VERIFY(view->content()->scroll()->height() == 320);
+        }
+        verifyWritten(writeLightAndDarkScreenshots(panel, QString::fromLatin1(QTest::currentDataTag())));
     }
 
     void toasts_data()

@@ -291,7 +291,7 @@ private slots:
                 QStringLiteral("Acme AI sent a reply that isn’t a stream of events, so it was stopped."))));
     }
 
-    void connectivityFailuresBecomeUnreachable()
+    void unreachableOnlyWhenTheServerNeverAnswered()
     {
         OpenAICompatibleEngine refused("Ollama",
             QStringLiteral("http://127.0.0.1:%1/v1").arg(LoopbackHttpServer::unusedPort()), std::nullopt, "llama3.2",
@@ -303,8 +303,9 @@ private slots:
         QCOMPARE(userMessage(*refusedRecording.failure),
             QStringLiteral("Couldn’t reach 127.0.0.1. Make sure the server is running."));
 
+        // A server that answered was reached: a body promised longer than what arrives is a
+        // reply cut short.
         LoopbackHttpServer server;
-        // A body promised longer than what arrives.
         LoopbackResponse response = LoopbackResponse::eventStream({contentChunk("a")});
         response.framing = LoopbackResponse::Framing::UntilClose;
         response.headers.append(std::pair<QByteArray, QByteArray>("Content-Length", "100000"));
@@ -315,7 +316,7 @@ private slots:
         record(recording, engine, sampleRequest());
         QTRY_VERIFY(recording.done);
         QCOMPARE(recording.pieces, QStringList {"a"});
-        QCOMPARE(recording.failure, StreamFailure(EngineError::unreachable("127.0.0.1", false)));
+        QCOMPARE(recording.failure, StreamFailure(replyStoppedEarly("Acme AI")));
     }
 
     // A reply that never ends is read only up to its limit (the connection test's way); the server

@@ -127,8 +127,15 @@ public:
         previewVisible = true;
         previewSessions.append(session);
         previewCommands = &commands;
+        if (shows)
+            shows->showPreview(session, commands);
     }
-    void hidePreview() override { previewVisible = false; }
+    void hidePreview() override
+    {
+        previewVisible = false;
+        if (shows)
+            shows->hidePreview();
+    }
 
     bool isPaletteVisible() const override { return paletteVisible; }
     void hidePalette() override { paletteVisible = false; }
@@ -142,6 +149,8 @@ public:
         paletteHandler = std::move(onChoose);
     }
 
+    // Panels that also show every preview asked for (the program's own, for a preview on screen).
+    FixPanels* shows = nullptr;
     bool previewVisible = false;
     QList<std::shared_ptr<FixSession>> previewSessions;
     PreviewCommands* previewCommands = nullptr;

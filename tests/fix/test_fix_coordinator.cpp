@@ -1,7 +1,15 @@
 #include "CoordinatorScene.h"
+#include "app/DesktopFixPanels.h"
 #include "engines/OpenAICompatibleEngine.h"
+#include "palette/PreviewContent.h"
+#include "palette/PreviewView.h"
+#include "palette/StreamingText.h"
 #include "support/LoopbackHttpServer.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 using scrivlet::test::LoopbackHttpServer;
@@ -21,6 +29,39 @@ QString title(const std::optional<ToastView>& toast)
     return toast ? toast->title : QString();
 }
 
+std::function<std::unique_ptr<TextEngine>()> engineOn(const LoopbackHttpServer& server)
+{
+    return [baseUrl = server.baseUrl()] {
+        return std::make_unique<OpenAICompatibleEngine>(QStringLiteral("Acme AI"), baseUrl, QStringLiteral("sk-test"),
+            QStringLiteral("m"), QMap<QString, QString>(), false, true);
+    };
+}
+
+// Notes what the preview's text had cost when an Escape press reaches the program.
+class EscapeWatch : public QObject
+{
+public:
+    explicit EscapeWatch(const StreamingText* streaming)
+        : m_streaming(streaming)
+    {
+        qApp->installEventFilter(this);
+    }
+
+    std::optional<StreamingText::Work> workAtEscape;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
+            && !workAtEscape && m_streaming)
+            workAtEscape = m_streaming->work();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<const StreamingText> m_streaming;
+};
+
 } // namespace
 
 class TestFixCoordinator : public QObject
@@ -37,7 +78,9 @@ private slots:
     void failuresEndInTheirRecovery();
     void aFailedInstantRunSaysWhyAndSounds();
     void anEmptyReplyIsAFailure();
+    void anEndlessReplyIsStoppedAndTheTextKept_data();
     void anEndlessReplyIsStoppedAndTheTextKept();
+    void escapeStopsAStreamingReplyAtOnce();
     void withoutAnAccessibilityBusAFixGoesThroughTheClipboard();
     void aCancelledRunIsSilent();
     void aNewRunStopsTheStreamingOne();
@@ -241,27 +284,84 @@ void TestFixCoordinator::aFailedInstantRunSaysWhyAndSounds()
     QVERIFY(!scene.state.isWorking());
 }
 
+void TestFixCoordinator::anEndlessReplyIsStoppedAndTheTextKept_data()
+{
+    QTest::addColumn<bool>("preview");
+    QTest::newRow("instant") << false;
+    QTest::newRow("preview on screen") << true;
+}
+
 // A server that streams without end: the fix stops reading at the reply's limit, says why and
-// leaves the selection as it was, long before the transfer's own time limit.
+// leaves the selection as it was, long before the transfer's own time limit. The preview on screen
+// keeps up with the stream and ends the same way.
 void TestFixCoordinator::anEndlessReplyIsStoppedAndTheTextKept()
 {
+    QFETCH(bool, preview);
     LoopbackHttpServer server;
-    const QByteArray piece = R"(data: {"choices": [{"delta": {"content": ")" + QByteArray(8192, 'a') + R"("}}]})";
-    LoopbackResponse endless = LoopbackResponse::eventStream({piece});
-    endless.framing = LoopbackResponse::Framing::Chunked;
-    endless.ending = LoopbackResponse::Ending::Repeat;
-    server.respondWith(endless);
-
+    server.respondWith(LoopbackResponse::endlessChatReply());
     CoordinatorScene scene;
-    scene.script.realEngine = [&server] {
-        return std::make_unique<OpenAICompatibleEngine>(QStringLiteral("Acme AI"), server.baseUrl(),
-            QStringLiteral("sk-test"), QStringLiteral("m"), QMap<QString, QString>(), false, true);
-    };
+    DesktopFixPanels panels(scene.state.actions(), scene.state.prefs(), [] { return std::nullopt; });
+    if (preview) {
+        scene.state.prefs().setReplaceMode(ReplaceMode::Preview);
+        scene.panels.shows = &panels;
+    }
+    scene.script.realEngine = engineOn(server);
     scene.coordinator.run(scene.action(QStringLiteral("fix")), std::nullopt, std::nullopt);
-    QTRY_VERIFY_WITH_TIMEOUT(scene.feedback.lastToast() && !scene.state.isWorking(), 60'000);
-    QCOMPARE(scene.feedback.lastToast()->detail, replyTooLong().message());
+    QTRY_VERIFY_WITH_TIMEOUT(scene.script.made == 1 && !scene.state.isWorking(), 60'000);
+    if (preview) {
+        const std::shared_ptr<FixSession> session = scene.coordinator.session();
+        QCOMPARE(session->phase(), FixSession::Phase::failed(replyTooLong().message(), FixSession::Recovery::Retry));
+        auto* view = qobject_cast<PreviewView*>(panels.previewPanel()->content());
+        QCOMPARE(view->content()->kind(), PreviewContent::Kind::Failed);
+        QCOMPARE(view->findChild<QLabel*>(QStringLiteral("failureMessage"))->text(), replyTooLong().message());
+    } else {
+        QCOMPARE(scene.feedback.lastToast()->detail, replyTooLong().message());
+    }
     QCOMPARE(scene.field->text, std::optional(QStringLiteral("Fix teh text")));
     QVERIFY(scene.state.history().records().isEmpty());
+    QTRY_COMPARE(server.openConnections(), 0);
+}
+
+// Escape in the preview while an endless reply streams in stops the run at once: a press that
+// arrives while a batch of pieces is being read waits for no more than one update of the text,
+// however long the text already is.
+void TestFixCoordinator::escapeStopsAStreamingReplyAtOnce()
+{
+    LoopbackHttpServer server;
+    server.respondWith(LoopbackResponse::endlessChatReply());
+    CoordinatorScene scene;
+    scene.state.prefs().setReplaceMode(ReplaceMode::Preview);
+    DesktopFixPanels panels(scene.state.actions(), scene.state.prefs(), [] { return std::nullopt; });
+    scene.panels.shows = &panels;
+    scene.script.realEngine = engineOn(server);
+    scene.coordinator.run(scene.action(QStringLiteral("fix")));
+    QTRY_VERIFY(scene.coordinator.session() && panels.isPreviewVisible());
+    const std::shared_ptr<FixSession> session = scene.coordinator.session();
+    QTRY_VERIFY_WITH_TIMEOUT(session->streamed().size() > 50'000, 60'000);
+    const auto* streaming = panels.previewPanel()->findChild<StreamingText*>();
+    QVERIFY(streaming);
+
+    // The press is queued from inside the reading of a piece, as a key that comes meanwhile is.
+    EscapeWatch watch(streaming);
+    StreamingText::Work atPress;
+    QMetaObject::Connection once;
+    once = connect(session.get(), &FixSession::streamedChanged, this, [&] {
+        disconnect(once);
+        atPress = streaming->work();
+        QWidget* focused = QApplication::focusWidget();
+        QCoreApplication::postEvent(
+            focused ? focused : panels.previewPanel(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    });
+    QTRY_VERIFY(watch.workAtEscape);
+    QVERIFY2(watch.workAtEscape->texts - atPress.texts <= 1,
+        qPrintable(
+            QStringLiteral("%1 updates of the text before the key").arg(watch.workAtEscape->texts - atPress.texts)));
+    QTRY_VERIFY(!scene.state.isWorking());
+    QVERIFY(!scene.coordinator.session());
+    QVERIFY(!panels.isPreviewVisible());
+    QCOMPARE(session->phase(), FixSession::Phase::working());
+    QVERIFY(scene.feedback.toasts.isEmpty());
+    QTRY_COMPARE(server.openConnections(), 0);
 }
 
 // With no accessibility bus to reach there is nothing to allow: the fix reads the selection by

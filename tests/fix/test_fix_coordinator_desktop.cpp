@@ -26,6 +26,7 @@
 #include "support/AppStateFiles.h"
 #include "support/DesktopDriving.h"
 #include "support/LlamaServerProcess.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/SettingsFiles.h"
 #include "support/TestModels.h"
 #include "ui/FloatingPanel.h"
@@ -438,6 +439,41 @@ private slots:
             m_feedback.titles, QStringList {QStringLiteral("Password fields are always skipped")}, generousTimeout);
         QCOMPARE(target(toolkit).text(QStringLiteral("password")), std::optional(QStringLiteral("hunter2")));
         QCOMPARE(m_state->history().records().size(), recordsBefore);
+    }
+
+    // Escape pressed in the preview while a reply streams in without end stops the run: the
+    // preview goes, the server's connection closes, and the text stays as it was.
+    void escapeStopsAnEndlessReply()
+    {
+        LoopbackHttpServer server;
+        server.respondWith(LoopbackResponse::endlessChatReply());
+        const QString providerID = m_state->providers().addCustomProvider();
+        ProviderConfig config = m_state->providers().config(providerID);
+        config.baseURL = server.baseUrl();
+        config.model = QStringLiteral("endless");
+        m_state->providers().update(config);
+        QVERIFY(!m_state->providers().setKey(apiKey, providerID));
+        m_state->prefs().setDefaultEngine(EngineChoice::provider(providerID, QString()));
+        m_state->prefs().setReplaceMode(ReplaceMode::Preview);
+
+        const QString sentence = QStringLiteral("Fix teh text");
+        QVERIFY(m_qt.setWithFocus(QStringLiteral("line"), sentence, 4, 7));
+        pressShortcut();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_pipeline.coordinator->session() && m_pipeline.coordinator->session()->streamed().size() > 20'000,
+            generousTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(m_pipeline.panels->previewPanel()->isActiveWindow(), generousTimeout);
+        const std::shared_ptr<FixSession> session = m_pipeline.coordinator->session();
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+
+        QTRY_VERIFY_WITH_TIMEOUT(!m_pipeline.coordinator->session() && !m_state->isWorking(), generousTimeout);
+        QVERIFY(!m_pipeline.panels->isPreviewVisible());
+        QCOMPARE(session->phase(), FixSession::Phase::working());
+        QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, generousTimeout);
+        QVERIFY(m_qt.waitUntilInFront(generousTimeout));
+        QCOMPARE(m_qt.text(QStringLiteral("line")), std::optional(sentence));
+        m_state->prefs().setReplaceMode(ReplaceMode::Instant);
+        m_state->providers().removeCustomProvider(providerID);
     }
 };
 

@@ -33,9 +33,10 @@ struct Outcome
     std::optional<StreamFailure> failure;
 };
 
-QCoro::Task<> fetch(Outcome& outcome, QNetworkRequest request, CancelToken token = {})
+QCoro::Task<> fetch(Outcome& outcome, QNetworkRequest request, CancelToken token = {},
+    std::chrono::milliseconds totalLimit = engineResourceTimeout)
 {
-    EngineTransfer transfer(request, "GET", {}, token);
+    EngineTransfer transfer(request, "GET", {}, token, totalLimit);
     outcome.body = co_await transfer.readBody();
     outcome.status = transfer.status();
     outcome.failure = transfer.failure();
@@ -184,6 +185,25 @@ private slots:
         QTRY_VERIFY(outcome.done);
         QCOMPARE(outcome.body, QByteArray("data: one\n"));
         QVERIFY(transportFailure(outcome).timedOut);
+        QVERIFY(!transportFailure(outcome).wholeTransfer);
+    }
+
+    // The total limit ends a transfer that is still receiving, and says that it was the total.
+    void theTotalLimitEndsATransferStillReceiving()
+    {
+        LoopbackHttpServer server;
+        LoopbackResponse endless = LoopbackResponse::eventStream({"data: one"});
+        endless.body.first().delay = 20ms;
+        endless.framing = LoopbackResponse::Framing::Chunked;
+        endless.ending = LoopbackResponse::Ending::Repeat;
+        server.respondWith(endless);
+        Outcome outcome;
+        fetch(outcome, requestTo(server.baseUrl()), CancelToken(), 400ms);
+        QTRY_VERIFY(outcome.done);
+        QVERIFY(outcome.body.startsWith("data: one\ndata: one\n"));
+        const TransportError error = transportFailure(outcome);
+        QVERIFY(error.timedOut);
+        QVERIFY(error.wholeTransfer);
     }
 
     void cancellingIsACancellationNotATimeout()

@@ -1,5 +1,6 @@
 #include "core/UserDefaults.h"
 #include "model/ActionStore.h"
+#include "model/ReplyCleanup.h"
 #include "palette/MeasuredScroll.h"
 #include "palette/MemoryBadge.h"
 #include "palette/OwnWordsField.h"
@@ -338,15 +339,86 @@ private slots:
         QCOMPARE(scroll->height(), 40);
         const int shortHeight = preview.view->sizeHint().height();
 
+        // The view takes the text on its next frame.
         preview.session->setStreamed(QStringLiteral("The cat sat on the mat. ").repeated(12));
+        QTRY_VERIFY(preview.view->bodyHeight() > 60);
         const double grown = preview.view->bodyHeight();
         QVERIFY2(grown > 60 && grown < 320, qPrintable(QString::number(grown)));
         QCOMPARE(scroll->maximumHeight(), int(std::ceil(grown)));
         QTRY_VERIFY(preview.view->sizeHint().height() > shortHeight);
 
         preview.session->setStreamed(QStringLiteral("The cat sat on the mat. ").repeated(200));
-        QVERIFY(preview.view->bodyHeight() > 320);
+        QTRY_VERIFY(preview.view->bodyHeight() > 320);
         QCOMPARE(scroll->maximumHeight(), 320);
+    }
+
+    void theWorkOfAPieceDoesNotGrowWithTheText_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("piece");
+        QTest::newRow("sentences") << QStringLiteral("The cat sat on the mat. ").repeated(2500)
+                                   << QStringLiteral("And then it slept. ");
+        QTest::newRow("one word without end") << QString(60'000, u'a') << QStringLiteral("aaaaaaaaaaa");
+        QTest::newRow("short lines") << QStringLiteral("A line.\n").repeated(7500) << QStringLiteral("Another.\n");
+        QTest::newRow("markup")
+            << QStringLiteral("<p>Some <b>bold</b> and <text>tagged</text> words.</p>\n").repeated(1200)
+            << QStringLiteral("<i>it</i> ");
+        QTest::newRow("after a long thinking block")
+            << QStringLiteral("<think>") + QStringLiteral("Let me think. ").repeated(4000) + QStringLiteral("</think>")
+                + QStringLiteral("The fixed text. ").repeated(3000)
+            << QStringLiteral("More of it. ");
+        QTest::newRow("inside a long thinking block")
+            << QStringLiteral("<think>") + QStringLiteral("Still thinking. ").repeated(4000)
+            << QStringLiteral("And more. ");
+    }
+
+    // However long the reply shown already, one more piece lays out only the lines it touches:
+    // what a piece costs does not grow with the text. The lines laid out piece by piece are those
+    // of the whole text laid out at once.
+    void theWorkOfAPieceDoesNotGrowWithTheText()
+    {
+        QFETCH(QString, reply);
+        QFETCH(QString, piece);
+        Preview preview(previewSession(QStringLiteral("fix")));
+        QVERIFY(preview.show());
+        auto* streaming = preview.view->content()->view()->findChild<StreamingText*>();
+        preview.session->appendStreamed(reply);
+        QTRY_COMPARE(streaming->text(), cleanOutput(reply, QString()));
+        // The first piece after it waits for the long text's first paint.
+        preview.session->appendStreamed(piece);
+        QTRY_COMPARE(streaming->text(), cleanOutput(preview.session->streamed(), QString()));
+
+        // About thirty lines of this width: a few lines laid out again at both widths the scroll
+        // area asks for, the piece, and the lines in view painted once.
+        constexpr qsizetype mostCharactersOfAPiece = 2000;
+        for (int count = 0; count < 20; ++count) {
+            const StreamingText::Work before = streaming->work();
+            preview.session->appendStreamed(piece);
+            QTRY_COMPARE(streaming->text(), cleanOutput(preview.session->streamed(), QString()));
+            const qsizetype characters = streaming->work().characters - before.characters;
+            QVERIFY2(characters <= mostCharactersOfAPiece,
+                qPrintable(QStringLiteral("piece %1 laid out %2 characters").arg(count).arg(characters)));
+        }
+
+        StreamingText whole;
+        whole.setText(streaming->text());
+        for (const int width : {streaming->width(), 300})
+            QCOMPARE(streaming->heightForWidth(width), whole.heightForWidth(width));
+    }
+
+    // Pieces that come between two frames are shown together, laid out once for all of them.
+    void piecesBetweenTwoFramesAreShownTogether()
+    {
+        Preview preview(previewSession(QStringLiteral("fix")));
+        QVERIFY(preview.show());
+        auto* streaming = preview.view->content()->view()->findChild<StreamingText*>();
+        preview.session->appendStreamed(u"Start.");
+        QTRY_COMPARE(streaming->text(), QStringLiteral("Start."));
+        const qsizetype textsBefore = streaming->work().texts;
+        for (int count = 0; count < 200; ++count)
+            preview.session->appendStreamed(u" word");
+        QTRY_COMPARE(streaming->text(), QStringLiteral("Start.") + QStringLiteral(" word").repeated(200));
+        QCOMPARE(streaming->work().texts - textsBefore, 1);
     }
 
     void panelFollowsTheViewsHeight()
@@ -427,11 +499,15 @@ private slots:
 
         // Cleaning drops an unfinished think block: only the caret shows.
         preview.session->setStreamed(QStringLiteral("<think>the user wants"));
-        QVERIFY(streaming->isVisible());
+        QTRY_VERIFY(streaming->isVisible());
         QVERIFY(!labels.first()->isVisible());
         QCOMPARE(streaming->text(), QString());
         preview.session->setStreamed(QStringLiteral("<think>ok</think>The <b>cat</b>."));
-        QCOMPARE(streaming->text(), QStringLiteral("The <b>cat</b>."));
+        QTRY_COMPARE(streaming->text(), QStringLiteral("The <b>cat</b>."));
+        // Pieces added to it are read on from there.
+        preview.session->appendStreamed(u" <think>again");
+        preview.session->appendStreamed(u"</think> It sat.");
+        QTRY_COMPARE(streaming->text(), QStringLiteral("The <b>cat</b>.  It sat."));
     }
 
     void resultsOpenOnChangesOrTheCleanText_data()

@@ -85,6 +85,16 @@ LoopbackResponse LoopbackResponse::silence()
     return response;
 }
 
+LoopbackResponse LoopbackResponse::endlessChatReply()
+{
+    const QByteArray piece
+        = R"(data: {"choices": [{"delta": {"content": ")" + QByteArray("word ").repeated(10) + R"("}}]})";
+    LoopbackResponse endless = eventStream({piece});
+    endless.framing = Framing::Chunked;
+    endless.ending = Ending::Repeat;
+    return endless;
+}
+
 // One accepted connection; its socket and its timers end with it.
 struct LoopbackHttpServer::Connection : QObject
 {

@@ -60,6 +60,9 @@ struct LoopbackResponse
     // A server-sent-events stream of the given lines, each followed by "\n", one piece each.
     static LoopbackResponse eventStream(const QList<QByteArray>& lines);
     static LoopbackResponse silence();
+    // A chat-completions event stream that never ends: ten words a piece, chunked, as a model
+    // server that writes without stopping would send.
+    static LoopbackResponse endlessChatReply();
 };
 
 // A scriptable HTTP/1.1 server on 127.0.0.1 and a free port, for tests and benchmarks. Each

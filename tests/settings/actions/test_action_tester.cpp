@@ -195,8 +195,9 @@ private slots:
         tester.run(scene.action("clearer", scene.loopbackEngine(server)), sample);
         QTRY_VERIFY(!tester.isRunning());
         QCOMPARE(tester.streamed(), QStringLiteral("Thanks for the"));
-        QVERIFY(tester.error());
-        QVERIFY2(tester.error()->startsWith(QStringLiteral("Couldn’t reach 127.0.0.1.")), qPrintable(*tester.error()));
+        // The server answered, so it is not called unreachable.
+        QCOMPARE(tester.error(),
+            std::optional(QStringLiteral("The reply from Custom API stopped before it was complete. Try again.")));
         QCOMPARE(tester.result(), QString());
         QCOMPARE(tester.diff(), std::nullopt);
         QCOMPARE(tester.seconds(), std::nullopt);
