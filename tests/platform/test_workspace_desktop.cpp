@@ -138,7 +138,8 @@ private slots:
         QVERIFY(!m_workspace.hasKeyboard(panel.winId()));
         m_workspace.activateOwnWindow(panel.winId(), pressedAt);
         QTRY_VERIFY(m_workspace.hasKeyboard(panel.winId()));
-        QVERIFY(m_workspace.isOwnWindowInFront());
+        // The window manager names the active window after it has handed over the focus.
+        QTRY_VERIFY(m_workspace.isOwnWindowInFront());
     }
 
     void pointerPosition()
