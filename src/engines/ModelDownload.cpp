@@ -10,6 +10,10 @@ namespace scrivlet {
 namespace {
 
 constexpr qint64 readPieceBytes = 1 << 20;
+// How far the network layer reads ahead of us. Unbounded, a server faster than our writes to disk
+// (one on this machine or a fast mirror) piles its answer up in memory, and the network layer
+// holds back every readyRead while more keeps arriving: the size and error checks never run.
+constexpr qint64 readAheadBytes = 4 * readPieceBytes;
 // An error answer's body is not kept; past this much of it the transfer is ended (an endless
 // body would otherwise be read to its end).
 constexpr qint64 errorBodyLimit = 16 * 1024;
@@ -69,6 +73,7 @@ void ModelDownload::start()
             request.setRawHeader("If-Range", m_resume->validator);
     }
     m_reply = m_network.get(request);
+    m_reply->setReadBufferSize(readAheadBytes);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &ModelDownload::headersArrived);
     connect(m_reply, &QNetworkReply::readyRead, this, &ModelDownload::readBody);
     connect(m_reply, &QNetworkReply::finished, this, &ModelDownload::end);

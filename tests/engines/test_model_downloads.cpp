@@ -506,7 +506,9 @@ private slots:
     }
 
     // A server that does not announce the size is held to the catalog's as its answer arrives:
-    // stopped as soon as it sends more, refused when its answer ends short of it.
+    // stopped as soon as it sends more, refused when its answer ends short of it. A server on this
+    // machine sends faster than the file is written: the download reads no further ahead of its
+    // writes than a few megabytes (the system's socket buffers included), and stops as soon.
     void anUnannouncedSizeOtherThanTheFilesIsRefused_data()
     {
         QTest::addColumn<qint64>("sent"); // -1: without end
@@ -541,6 +543,7 @@ private slots:
         QVERIFY(!QFile::exists(installedFile()));
         QVERIFY(!m_store->holdsDownloadActivity());
         QTRY_COMPARE_WITH_TIMEOUT(chunked.openConnections(), 0, 60000);
+        QCOMPARE_LT(chunked.bytesSent(), 128 << 20);
     }
 
     // An error answer whose body never ends is read only a little: the download fails with the
@@ -561,6 +564,7 @@ private slots:
             60000);
         QVERIFY(!QFile::exists(waitingFile()));
         QTRY_COMPARE_WITH_TIMEOUT(errors.openConnections(), 0, 60000);
+        QCOMPARE_LT(errors.bytesSent(), 128 << 20);
     }
 
     // HF_ENDPOINT (a mirror of the model hub) is where the catalog downloads from.

@@ -159,6 +159,7 @@ void LoopbackHttpServer::accept()
         socket->setParent(connection);
         m_connections.append(connection);
         connect(socket, &QTcpSocket::readyRead, connection, [this, connection] { readFrom(connection); });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this](qint64 bytes) { m_bytesSent += bytes; });
         connect(socket, &QTcpSocket::disconnected, connection, [this, connection] {
             m_connections.removeOne(connection);
             connection->deleteLater();

@@ -92,6 +92,8 @@ public:
     const QList<LoopbackRequest>& requests() const { return m_requests; }
     // Connections still open (answering, or hanging on purpose).
     int openConnections() const { return int(m_connections.size()); }
+    // Bytes of answers the network took from the server so far, over every connection.
+    qint64 bytesSent() const { return m_bytesSent; }
 
 signals:
     void requestReceived();
@@ -110,6 +112,7 @@ private:
     Handler m_handler;
     QList<LoopbackRequest> m_requests;
     QList<Connection*> m_connections;
+    qint64 m_bytesSent = 0;
 };
 
 } // namespace scrivlet::test
