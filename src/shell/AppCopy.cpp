@@ -1,6 +1,7 @@
 #include "shell/AppCopy.h"
 
 #include "core/BuildSettings.h"
+#include "core/DesktopEntryGroup.h"
 #include "core/ServiceEndpoints.h"
 
 #include <QDir>
@@ -17,23 +18,10 @@ const QString buildKey = QStringLiteral("X-Scrivlet-Build");
 // The [Desktop Entry] group's keys (no locale variants needed here).
 QHash<QString, QString> desktopEntryValues(const QString& path)
 {
-    QHash<QString, QString> values;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return values;
-    bool inEntry = false;
-    for (const QString& rawLine : QString::fromUtf8(file.read(256 * 1024)).split(QLatin1Char('\n'))) {
-        const QString line = rawLine.trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inEntry = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (!inEntry || line.startsWith(QLatin1Char('#')) || equals <= 0)
-            continue;
-        values.insert(line.left(equals).trimmed(), line.mid(equals + 1).trimmed());
-    }
-    return values;
+        return {};
+    return desktopEntryGroup(file.read(256 * 1024));
 }
 
 std::optional<QString> valueOf(const QHash<QString, QString>& values, const QString& key)

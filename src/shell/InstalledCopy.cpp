@@ -1,6 +1,7 @@
 #include "shell/InstalledCopy.h"
 
 #include "core/BuildSettings.h"
+#include "core/DesktopEntryGroup.h"
 #include "core/StoredFile.h"
 
 #include <QDir>
@@ -12,77 +13,43 @@ namespace {
 // Desktop entries are a few kilobytes; anything larger is not one.
 constexpr qint64 largestEntrySize = 256 * 1024;
 
-// The value of each key=value line of the [Desktop Entry] group, in order, until `visit` answers
-// true.
-template <typename Visit> void forEachEntryLine(const QByteArray& entry, Visit visit)
+const QString versionKey = QStringLiteral("X-Scrivlet-Version");
+
+// The first argument of an Exec= value: quoted (", `, $ and \ escaped by a backslash inside) or up
+// to the first space, "%%" read as "%".
+QString firstArgument(const QString& exec)
 {
-    bool inEntry = false;
-    for (const QByteArray& rawLine : entry.split('\n')) {
-        const QByteArray line = rawLine.trimmed();
-        if (line.startsWith('[')) {
-            inEntry = line == "[Desktop Entry]";
-            continue;
+    QString program;
+    if (exec.startsWith(QLatin1Char('"'))) {
+        for (qsizetype index = 1; index < exec.size() && exec.at(index) != QLatin1Char('"'); ++index) {
+            if (exec.at(index) == QLatin1Char('\\') && index + 1 < exec.size())
+                ++index;
+            program += exec.at(index);
         }
-        const qsizetype equals = line.indexOf('=');
-        if (inEntry && equals > 0 && visit(line.left(equals).trimmed(), line.mid(equals + 1).trimmed()))
-            return;
+    } else {
+        program = exec.section(QLatin1Char(' '), 0, 0);
     }
+    return program.replace(QStringLiteral("%%"), QStringLiteral("%"));
 }
 
-// A value with the string escapes of the desktop-entry format undone.
-QString unescapedValue(const QString& value)
+std::optional<QString> programOf(const QHash<QString, QString>& keys)
 {
-    QString unescaped;
-    for (qsizetype index = 0; index < value.size(); ++index) {
-        if (value[index] != QLatin1Char('\\') || index + 1 == value.size()) {
-            unescaped += value[index];
-            continue;
-        }
-        const QChar next = value[++index];
-        unescaped += next == QLatin1Char('s') ? QChar(' ')
-            : next == QLatin1Char('n')        ? QChar('\n')
-            : next == QLatin1Char('t')        ? QChar('\t')
-            : next == QLatin1Char('r')        ? QChar('\r')
-                                              : next;
-    }
-    return unescaped;
+    const auto exec = keys.constFind(QStringLiteral("Exec"));
+    if (exec == keys.constEnd())
+        return std::nullopt;
+    return firstArgument(*exec);
 }
 
 } // namespace
 
 bool isInstalledEntry(const QByteArray& entry)
 {
-    bool installed = false;
-    forEachEntryLine(entry, [&](const QByteArray& key, const QByteArray&) {
-        installed = key == "X-Scrivlet-Version";
-        return installed;
-    });
-    return installed;
+    return desktopEntryGroup(entry).contains(versionKey);
 }
 
 std::optional<QString> entryProgram(const QByteArray& entry)
 {
-    std::optional<QString> exec;
-    forEachEntryLine(entry, [&](const QByteArray& key, const QByteArray& value) {
-        if (key == "Exec")
-            exec = unescapedValue(QString::fromUtf8(value));
-        return exec.has_value();
-    });
-    if (!exec)
-        return std::nullopt;
-    // The first argument: quoted (", `, $ and \ escaped by a backslash inside) or up to the first
-    // space.
-    QString program;
-    if (exec->startsWith(QLatin1Char('"'))) {
-        for (qsizetype index = 1; index < exec->size() && exec->at(index) != QLatin1Char('"'); ++index) {
-            if (exec->at(index) == QLatin1Char('\\') && index + 1 < exec->size())
-                ++index;
-            program += exec->at(index);
-        }
-    } else {
-        program = exec->section(QLatin1Char(' '), 0, 0);
-    }
-    return program.replace(QStringLiteral("%%"), QStringLiteral("%"));
+    return programOf(desktopEntryGroup(entry));
 }
 
 bool isStartableProgram(const QString& path)
@@ -98,9 +65,12 @@ std::optional<QString> installedProgram(const DesktopEntryPlaces& places)
     folders += places.otherApplications;
     for (const QString& folder : std::as_const(folders)) {
         const StoredFileContents entry = readStoredFile(QDir(folder).filePath(fileName), largestEntrySize);
-        if (entry.kind != StoredFileContents::Kind::Read || !isInstalledEntry(entry.bytes))
+        if (entry.kind != StoredFileContents::Kind::Read)
             continue;
-        const std::optional<QString> program = entryProgram(entry.bytes);
+        const QHash<QString, QString> keys = desktopEntryGroup(entry.bytes);
+        if (!keys.contains(versionKey))
+            continue;
+        const std::optional<QString> program = programOf(keys);
         if (program && isStartableProgram(*program))
             return program;
     }

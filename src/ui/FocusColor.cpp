@@ -1,6 +1,7 @@
 #include "ui/FocusColor.h"
 
 #include "ui/Theme.h"
+#include "ui/ThemeColor.h"
 #include "ui/ThemePalette.h"
 
 #include <algorithm>
@@ -14,13 +15,6 @@ namespace {
 constexpr double deepestShade = 0.07;
 // The accent moves towards the ink in steps this small.
 constexpr int steps = 40;
-
-QColor mixed(const QColor& from, const QColor& to, double amount)
-{
-    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * amount),
-        float(from.greenF() + (to.greenF() - from.greenF()) * amount),
-        float(from.blueF() + (to.blueF() - from.blueF()) * amount));
-}
 
 double linear(double channel)
 {

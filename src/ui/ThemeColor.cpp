@@ -44,6 +44,8 @@ std::optional<quint32> parseHexadecimal(QStringView text)
     return quint32(value);
 }
 
+} // namespace
+
 QColor mixed(const QColor& from, const QColor& to, double fraction)
 {
     const auto mix
@@ -51,8 +53,6 @@ QColor mixed(const QColor& from, const QColor& to, double fraction)
     return QColor::fromRgbF(
         mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()), mix(from.blueF(), to.blueF()));
 }
-
-} // namespace
 
 quint32 rgbFromHex(const QString& text)
 {

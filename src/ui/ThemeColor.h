@@ -18,6 +18,9 @@ quint32 rgbFromHex(const QString& text);
 QColor colorFromHex(const QString& text);
 QColor colorFromRgb(quint32 rgb);
 
+// The colour `fraction` of the way from `from` to `to`, channel by channel.
+QColor mixed(const QColor& from, const QColor& to, double fraction);
+
 // A colour of the theme, resolved each time it is drawn: fixed, one value per appearance (dark
 // first, as the tables list them), or a blend of the desktop's accent colour towards a target.
 class ThemeColor

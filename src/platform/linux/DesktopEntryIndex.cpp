@@ -1,5 +1,7 @@
 #include "platform/linux/DesktopEntryIndex.h"
 
+#include "core/DesktopEntryGroup.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -10,61 +12,13 @@
 namespace scrivlet {
 namespace {
 
-// \s, \n, \t, \r and \\ of a value.
-QString unescaped(const QString& value)
-{
-    QString text;
-    text.reserve(value.size());
-    for (qsizetype index = 0; index < value.size(); ++index) {
-        const QChar character = value.at(index);
-        if (character != QLatin1Char('\\') || index + 1 == value.size()) {
-            text.append(character);
-            continue;
-        }
-        switch (value.at(++index).unicode()) {
-        case 's':
-            text.append(QLatin1Char(' '));
-            break;
-        case 'n':
-            text.append(QLatin1Char('\n'));
-            break;
-        case 't':
-            text.append(QLatin1Char('\t'));
-            break;
-        case 'r':
-            text.append(QLatin1Char('\r'));
-            break;
-        default:
-            text.append(value.at(index));
-        }
-    }
-    return text;
-}
-
 // The keys of the [Desktop Entry] group, values unescaped.
 QHash<QString, QString> readMainGroup(const QString& filePath)
 {
-    QHash<QString, QString> keys;
     QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return keys;
-    bool inMainGroup = false;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        if (line.startsWith(QLatin1Char('['))) {
-            if (inMainGroup)
-                break; // the main group comes first and is not repeated
-            inMainGroup = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (!inMainGroup || equals <= 0)
-            continue;
-        keys.insert(line.left(equals).trimmed(), unescaped(line.mid(equals + 1).trimmed()));
-    }
-    return keys;
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return desktopEntryGroup(file.readAll());
 }
 
 // Name[de_DE], then Name[de], then Name.

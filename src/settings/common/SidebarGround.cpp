@@ -1,22 +1,12 @@
 #include "settings/common/SidebarGround.h"
 
 #include "ui/Theme.h"
+#include "ui/ThemeColor.h"
 #include "ui/ThemePalette.h"
 
 #include <QPainter>
 
 namespace scrivlet {
-namespace {
-
-QColor mixed(const QColor& base, const QColor& over, double amount)
-{
-    return QColor::fromRgbF(float(base.redF() + (over.redF() - base.redF()) * amount),
-        float(base.greenF() + (over.greenF() - base.greenF()) * amount),
-        float(base.blueF() + (over.blueF() - base.blueF()) * amount));
-}
-
-} // namespace
-
 SidebarGround::SidebarGround(QWidget* parent)
     : QWidget(parent)
 {
