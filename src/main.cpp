@@ -9,6 +9,7 @@
 #include "app/WindowManager.h"
 #include "core/BuildSettings.h"
 #include "core/UserDefaults.h"
+#include "engines/LlamaThreadWaiting.h"
 #include "engines/ProviderStore.h"
 #include "fix/FixCoordinator.h"
 #include "fix/HotKeyCenter.h"
@@ -64,6 +65,10 @@ bool hasDisplay()
 int main(int argc, char* argv[])
 {
     using namespace scrivlet;
+
+    // First of all: llama.cpp's libraries read how their threads wait as they load (the program
+    // may start again here).
+    limitLlamaThreadSpinning(argv);
 
     if (!hasDisplay()) {
         std::fprintf(stderr,

@@ -23,3 +23,6 @@ add_dependencies(app_test_no_accessibility_bus_desktop platform_qt_text_target s
 target_compile_definitions(app_test_no_accessibility_bus_desktop PRIVATE
     SCRIVLET_PROGRAM="$<TARGET_FILE:scrivlet>"
     SCRIVLET_QT_TEXT_TARGET="$<TARGET_FILE:platform_qt_text_target>")
+
+add_dependencies(app_test_llama_thread_waiting_desktop scrivlet)
+target_compile_definitions(app_test_llama_thread_waiting_desktop PRIVATE SCRIVLET_PROGRAM="$<TARGET_FILE:scrivlet>")

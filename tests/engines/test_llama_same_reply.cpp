@@ -7,6 +7,7 @@
 #include "engines/LlamaEngine.h"
 #include "engines/LlamaLoadedModel.h"
 #include "engines/LlamaRuntime.h"
+#include "engines/LlamaThreadWaiting.h"
 #include "model/PromptAssembly.h"
 #include "platform/fake/FakeLanguageDetector.h"
 #include "support/ProcessorHogs.h"
@@ -183,5 +184,13 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLlamaSameReply)
+int main(int argc, char** argv)
+{
+    // As the program does: llama.cpp's threads spin only briefly before they sleep.
+    limitLlamaThreadSpinning(argv);
+    QCoreApplication application(argc, argv);
+    TestLlamaSameReply test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_llama_same_reply.moc"

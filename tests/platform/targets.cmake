@@ -17,10 +17,16 @@ foreach(source IN LISTS platform_desktop_tests)
         SCRIVLET_GTK_TEXT_TARGET="${CMAKE_CURRENT_LIST_DIR}/gtk_text_target.py")
 endforeach()
 
+# A program built on the platform library that one test starts, found through `definition`.
+function(scrivlet_platform_test_program test program definition)
+    add_executable(platform_${program} "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${program}.cpp")
+    target_compile_options(platform_${program} PRIVATE ${SCRIVLET_WARNINGS})
+    target_link_libraries(platform_${program} PRIVATE scrivlet_platform)
+    add_dependencies(platform_${test} platform_${program})
+    target_compile_definitions(platform_${test} PRIVATE ${definition}="$<TARGET_FILE:platform_${program}>")
+endfunction()
+
 # The program the termination test asks to end while its main thread is busy.
-add_executable(platform_termination_target "${CMAKE_CURRENT_LIST_DIR}/termination_target.cpp")
-target_compile_options(platform_termination_target PRIVATE ${SCRIVLET_WARNINGS})
-target_link_libraries(platform_termination_target PRIVATE scrivlet_platform)
-add_dependencies(platform_test_termination_signals platform_termination_target)
-target_compile_definitions(platform_test_termination_signals PRIVATE
-    SCRIVLET_TERMINATION_TARGET="$<TARGET_FILE:platform_termination_target>")
+scrivlet_platform_test_program(test_termination_signals termination_target SCRIVLET_TERMINATION_TARGET)
+# The program the restart test starts, which starts itself again with a setting in its environment.
+scrivlet_platform_test_program(test_program_restart restart_target SCRIVLET_RESTART_TARGET)
