@@ -6,18 +6,26 @@
 // the tests (a text field read and written over a fake accessibility bus, a few microseconds): the
 // engine is the part that differs.
 //
-// Two conditions: the machine as it is, and every processor kept busy by as many spinning
-// processes as the machine has processors (plain priority, in a session of their own as programs
-// started elsewhere are, killed when the condition ends, and bounded by an alarm should this
-// program die first). A fix that runs past 30 seconds is stopped and counts with that time, and its
-// path takes no more turns in that condition (its figures are then lower bounds, flagged). Reported, per path, the
-// medians of the time from the start of the fix to the reply's first piece and to the replaced text; their ratios
+// Two models, both Q4_K_M as the catalog's are: the bench's own (8 layers of 512) and one shaped
+// like a small real model (24 layers of 1024, some 300 million weights). Three loads: the machine
+// as it is ("quiet"), half of the processors this process may use kept busy ("half busy") and all
+// of them ("busy"), by spinning processes of plain priority, each in a session of its own as
+// programs started elsewhere are, killed when the condition ends and bounded by an alarm should
+// this program die first. llama-server meets the same load. A fix that runs past 30 seconds is
+// stopped and counts with that time, and its path takes no more turns in that condition (its
+// figures are then lower bounds, flagged). Reported, per path, the medians of the time from the
+// start of the fix to the reply's first piece and to the replaced text; their ratios
 // (llama-server's time over the in-process one: 1 or more means the in-process engine is at least
 // as fast); the load average; and this process's resident memory before the model is loaded, once
 // it is loaded, and after the fixes, beside llama-server's.
+//
+// The in-process engine's threads wait for each other as the program has them wait
+// (engines/LlamaThreadWaiting.h); an OpenMP setting in the environment (GOMP_SPINCOUNT=300000 is
+// OpenMP's own default) overrides it, as it does for the program.
 #include "../tests/fix/CoordinatorScene.h"
 #include "engines/LlamaEngine.h"
 #include "engines/LlamaRuntime.h"
+#include "engines/LlamaThreadWaiting.h"
 #include "engines/OpenAICompatibleEngine.h"
 #include "support/LlamaServerProcess.h"
 #include "support/ProcessorHogs.h"
@@ -35,6 +43,8 @@
 #include <cstdio>
 #include <thread>
 
+#include <sched.h>
+
 using namespace scrivlet;
 using namespace scrivlet::testing;
 
@@ -48,24 +58,32 @@ constexpr int rounds = 11;
 constexpr int fixDeadlineMilliseconds = 30'000;
 const QString modelName = QStringLiteral("Bench model");
 
-// Large enough that computing matters (about 150 MB, some 40 million weights, nothing like the
-// test suite's 8 MB one).
-TestModelOptions benchModelOptions()
+enum class ModelSize { Bench, SmallReal };
+
+TestModelOptions benchModelOptions(ModelSize size)
 {
     TestModelOptions options;
+    // Large enough that computing matters (some 50 million weights, nothing like the test suite's
+    // 8 MB model).
     options.layers = 8;
     options.embedding = 512;
     options.heads = 8;
+    if (size == ModelSize::SmallReal) {
+        // Dozens of layers and a wider stream, as the smallest catalog models have.
+        options.layers = 24;
+        options.embedding = 1024;
+        options.heads = 16;
+    }
+    options.quantization = QStringLiteral("Q4_K_M");
     return options;
 }
 
 // Before any model was loaded.
 double residentAtStart = 0;
 
-const QString& benchModel()
+QString benchModel(ModelSize size)
 {
-    static const QString path = sharedTestModel(benchModelOptions());
-    return path;
+    return sharedTestModel(benchModelOptions(size));
 }
 
 // Resident memory of a process in megabytes (this one by default), from /proc.
@@ -156,9 +174,9 @@ bool waitFor(const std::function<bool()>& done, int timeoutMilliseconds = 120'00
     return !late;
 }
 
-QCoro::Task<> preload(bool& done)
+QCoro::Task<> preload(QString path, bool& done)
 {
-    co_await LlamaRuntime::shared().preload(benchModel(), modelName);
+    co_await LlamaRuntime::shared().preload(path, modelName);
     done = true;
 }
 
@@ -215,22 +233,42 @@ bool runFix(CoordinatorScene& scene, Path& path, int round, QString& failure)
     return true;
 }
 
+int usableProcessors()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return CPU_COUNT(&allowed);
+}
+
+// The spinning processes of a load: none, half of the processors this process may use, all of them.
+int hogsFor(int load)
+{
+    const int processors = usableProcessors();
+    return load == 0 ? 0 : load == 1 ? std::max(1, processors / 2) : processors;
+}
+
 void BM_FixLocalAgainstServer(benchmark::State& state)
 {
-    const bool busy = state.range(0) == 1;
+    const QString model = benchModel(state.range(0) == 0 ? ModelSize::Bench : ModelSize::SmallReal);
+    if (model.isEmpty()) {
+        state.SkipWithError("the model could not be written");
+        return;
+    }
     // The model loaded as a user's default model is, before the first fix.
     bool loaded = false;
-    preload(loaded);
+    preload(model, loaded);
     waitFor([&loaded] { return loaded; });
     const double residentLoaded = residentMegabytes();
 
-    test::LlamaServerProcess server(benchModel(), QString(), {"-n", QString::number(replyTokens)},
-        test::LlamaServerProcess::Sizing::ServerDefaults);
+    test::LlamaServerProcess server(
+        model, QString(), {"-n", QString::number(replyTokens)}, test::LlamaServerProcess::Sizing::ServerDefaults);
     if (!server.failure().isEmpty()) {
         state.SkipWithError(qPrintable(server.failure()));
         return;
     }
-    Path local {"in-process", [] { return std::make_unique<LlamaEngine>(benchModel(), modelName); }};
+    Path local {"in-process", [&model] { return std::make_unique<LlamaEngine>(model, modelName); }};
     Path served {"llama-server", [&server] {
                      return std::make_unique<OpenAICompatibleEngine>(QStringLiteral("llama-server"), server.baseUrl(),
                          std::nullopt, QString::fromLatin1(test::LlamaServerProcess::modelName),
@@ -239,8 +277,8 @@ void BM_FixLocalAgainstServer(benchmark::State& state)
 
     CoordinatorScene scene;
     std::optional<test::ProcessorHogs> hogs;
-    if (busy)
-        hogs.emplace(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+    if (const int count = hogsFor(static_cast<int>(state.range(1))); count > 0)
+        hogs.emplace(count);
     double load = 0;
     QString failure;
     for (auto _ : state) {
@@ -270,6 +308,7 @@ void BM_FixLocalAgainstServer(benchmark::State& state)
         load = (load + loadAverage()) / 2;
     }
     state.counters["local_threads"] = LlamaRuntime::threadCount();
+    state.counters["hogs"] = hogs ? hogs->count() : 0;
     hogs.reset();
 
     const double localFirst = median(local.firstPiece), localWhole = median(local.replaced);
@@ -293,15 +332,20 @@ void BM_FixLocalAgainstServer(benchmark::State& state)
     static const QRegularExpression threads(QStringLiteral("n_threads = (\\d+)"));
     state.counters["server_threads"] = threads.match(server.log()).captured(1).toDouble();
 }
-BENCHMARK(BM_FixLocalAgainstServer)->ArgName("busy")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+// model: 0 the bench's, 1 shaped like a small real one; load: 0 quiet, 1 half busy, 2 busy.
+BENCHMARK(BM_FixLocalAgainstServer)
+    ->ArgNames({"model", "load"})
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // As the program does; llama-server, started later, runs with the environment as it was.
+    limitLlamaThreadSpinning(argv);
     QApplication application(argc, argv);
-    if (benchModel().isEmpty())
-        return 1;
     residentAtStart = residentMegabytes();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
