@@ -105,7 +105,9 @@ void BM_PressToReplacedThroughAccessibility(benchmark::State& state)
 
 QCoro::Task<> copyInto(std::optional<std::optional<QString>>& copied)
 {
-    copied = co_await TextBridge::shared().copyViaClipboard(CancelToken());
+    const Expected<std::optional<QString>, ClipboardReadFailure> copy
+        = co_await TextBridge::shared().copyViaClipboard(CancelToken());
+    copied = copy ? *copy : std::nullopt;
 }
 
 QCoro::Task<> pasteInto(bool& pasted, QString text)
@@ -178,8 +180,52 @@ void BM_ReleaseToReplacedThroughClipboard(benchmark::State& state)
     HotKeyCenter::shared().unregisterAll();
 }
 
+// A copy while the clipboard's owner never answers (it lists its formats only after longer than
+// anyone waits for it): from the release of the shortcut's keys to the end of the copy.
+void BM_ReleaseToCopyEndWhenTheOwnerNeverAnswers(benchmark::State& state)
+{
+    int round = 0;
+    for (auto _ : state) {
+        // The owner from the last round may still be asleep: its next answer tells it is awake.
+        if (!clipboardOwner->text(QStringLiteral("line"))) {
+            state.SkipWithError("the clipboard's owner did not wake up");
+            break;
+        }
+        const std::uint64_t before = Desktop::system().clipboard.changeCount();
+        clipboardOwner->setClipboard({{QStringLiteral("text/plain"), usersText.toUtf8()}}, {QStringLiteral("TARGETS")});
+        waitUntil([before] { return Desktop::system().clipboard.changeCount() != before; });
+        bool pressed = false;
+        const auto copied = std::make_shared<bool>(false);
+        prepare(++round, [&pressed, copied] {
+            pressed = true;
+            [](std::shared_ptr<bool> done) -> QCoro::Task<> {
+                co_await TextBridge::shared().copyViaClipboard(CancelToken());
+                *done = true;
+            }(copied);
+        });
+        xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+alt+k")});
+        waitUntil([&pressed] { return pressed; });
+        releaseShortcut();
+        QElapsedTimer sinceRelease;
+        sinceRelease.start();
+        if (!waitUntil([copied] { return *copied; }, 30000)) {
+            state.SkipWithError("the copy did not end");
+            break;
+        }
+        state.SetIterationTime(double(sinceRelease.nsecsElapsed()) / 1e9);
+    }
+    HotKeyCenter::shared().unregisterAll();
+}
+
 BENCHMARK(BM_PressToReplacedThroughAccessibility)->Apply(bench::oneFixPerRepetition);
 BENCHMARK(BM_ReleaseToReplacedThroughClipboard)->Apply(bench::oneFixPerRepetition);
+// Each round waits seconds for an owner: a few rounds tell.
+BENCHMARK(BM_ReleaseToCopyEndWhenTheOwnerNeverAnswers)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

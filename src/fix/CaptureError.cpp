@@ -9,10 +9,30 @@ QString CaptureError::message() const
         return QStringLiteral("Scrivlet needs Accessibility access to read your selection.");
     case Kind::SecureField:
         return QStringLiteral("Password fields are always skipped.");
+    case Kind::ClipboardUnreadable:
+        return clipboardUntouchedReason(clipboardFailure);
     case Kind::NothingSelected:
         break;
     }
     return QStringLiteral("Select some text first.");
+}
+
+QString clipboardUntouchedTitle()
+{
+    return QStringLiteral("Nothing was changed");
+}
+
+QString clipboardUntouchedReason(ClipboardReadFailure failure)
+{
+    switch (failure) {
+    case ClipboardReadFailure::NoAnswer:
+        return QStringLiteral("The app holding your clipboard didn’t answer.");
+    case ClipboardReadFailure::OwnerGone:
+        return QStringLiteral("The app holding your clipboard went away while it was read.");
+    case ClipboardReadFailure::TooLarge:
+        return QStringLiteral("Your clipboard holds more than Scrivlet can put back.");
+    }
+    return {};
 }
 
 } // namespace scrivlet

@@ -209,6 +209,9 @@ void FixCoordinator::refuseCapture(const CaptureError& error, bool quietWhenNoth
                 Toast::Style::Warning},
             std::nullopt, Toast::warningDuration, false);
         return;
+    case CaptureError::Kind::ClipboardUnreadable:
+        showClipboardUntouched(error.message(), std::nullopt);
+        return;
     case CaptureError::Kind::NothingSelected:
         break;
     }

@@ -141,6 +141,8 @@ private:
     void learnFromFix(const FixSession& session);
     // The result could not be put in place and waits on the clipboard.
     void showClipboardWarning(const QString& title, const std::optional<ScreenRect>& anchor);
+    // A fix ended without a key sent, the user's clipboard left alone, for `reason`.
+    void showClipboardUntouched(const QString& reason, const std::optional<ScreenRect>& anchor);
 
     void setSession(std::shared_ptr<FixSession> session);
     void setShortcutFailures(const QMap<QString, HotKeyCenter::RegistrationError>& failures);

@@ -48,6 +48,13 @@ void FixCoordinator::showClipboardWarning(const QString& title, const std::optio
         anchor, Toast::warningDuration, false);
 }
 
+void FixCoordinator::showClipboardUntouched(const QString& reason, const std::optional<ScreenRect>& anchor)
+{
+    m_services.feedback.showToast(
+        {QStringLiteral("doc.on.clipboard.fill"), clipboardUntouchedTitle(), reason, Toast::Style::Warning}, anchor,
+        Toast::warningDuration, false);
+}
+
 void FixCoordinator::replace(const std::shared_ptr<FixSession>& session)
 {
     replaceResult(session);
@@ -80,6 +87,10 @@ QCoro::Task<> FixCoordinator::replaceResult(std::shared_ptr<FixSession> session)
         break;
     case ReplaceOutcome::Kind::NotWritable:
         copyResult(session);
+        break;
+    case ReplaceOutcome::Kind::ClipboardUnreadable:
+        // The result stays in Recent Fixes; the user's clipboard is theirs, untouched.
+        showClipboardUntouched(clipboardUntouchedReason(outcome.clipboardFailure), capture.anchorRect);
         break;
     case ReplaceOutcome::Kind::Written:
         if (session->recordID())

@@ -240,7 +240,10 @@ QCoro::Task<Expected<TextCapture, CaptureError>> TextBridge::captureByCopy(
     // Ctrl+C might copy a password.
     if (focusIsOnPasswordField(capture.app))
         co_return CaptureError::secureField();
-    const std::optional<QString> copied = co_await copyViaClipboard(token);
+    const Expected<std::optional<QString>, ClipboardReadFailure> copy = co_await copyViaClipboard(token);
+    if (!copy)
+        co_return CaptureError::clipboardUnreadable(copy.error());
+    const std::optional<QString>& copied = *copy;
     if (copied && !copied->isEmpty()) {
         capture.source = TextCapture::Source::Clipboard;
         capture.wholeField = false;

@@ -29,22 +29,32 @@ struct ReplaceOutcome
         Stranded,
         // Nothing may be written there (a terminal): nothing was sent.
         NotWritable,
+        // A paste was due, but the user's clipboard could not be taken aside whole: nothing was
+        // sent, the clipboard is as it was (`clipboardFailure` says why).
+        ClipboardUnreadable,
     };
     Kind kind = Kind::Written;
     // Written only: whether one Ctrl+Z in the app gives the original back (a paste over the
     // selection is one step in most apps; a write over the bus, or a paste and a cut, are two;
     // GTK 3's entries and text views keep no undo at all, so a field never found is promised none).
     bool undoable = true;
+    ClipboardReadFailure clipboardFailure = ClipboardReadFailure::NoAnswer;
 
     static ReplaceOutcome written(bool undoable) { return {Kind::Written, undoable}; }
     static ReplaceOutcome of(Kind kind) { return {kind, false}; }
+    static ReplaceOutcome clipboardUnreadable(ClipboardReadFailure failure)
+    {
+        return {Kind::ClipboardUnreadable, false, failure};
+    }
 
     bool operator==(const ReplaceOutcome&) const = default;
 };
 
 // The one place that touches other applications' text: reads the selection of the app in front
 // and writes a new text back in its place. Over the accessibility bus where the app allows it,
-// else by a synthetic Ctrl+C or Ctrl+V with the user's clipboard (every format) put back after.
+// else by a synthetic Ctrl+C or Ctrl+V with the user's clipboard (every format) put back after:
+// taken aside whole before the key goes out, or, when that cannot be done, no key goes out and
+// the clipboard is not touched.
 // Text in this program's own windows is read from and written to the widgets directly.
 //
 // Main thread only. The operations suspend at their waits and other work runs meanwhile; the
@@ -98,13 +108,15 @@ public:
     QCoro::Task<ReplaceOutcome> replace(TextCapture capture, QString text, bool preferAccessibility, CancelToken token);
 
     // A synthetic Ctrl+C with the user's clipboard saved before and put back after; the copied
-    // text, or none when the app copied nothing within half a second.
-    QCoro::Task<std::optional<QString>> copyViaClipboard(CancelToken token);
+    // text, or none when the app copied nothing within half a second. When the clipboard cannot
+    // be saved whole, no key is sent and the failure is the answer.
+    QCoro::Task<Expected<std::optional<QString>, ClipboardReadFailure>> copyViaClipboard(CancelToken token);
     // A synthetic Ctrl+V of `text`, marked transient; whether the target took it (within
     // `pasteFetchLimit`). The user's clipboard comes back once the target has stopped fetching
     // the text, unless someone wrote to it since; a text never taken stays on the clipboard, so
-    // the user can paste it by hand.
-    QCoro::Task<bool> pasteViaClipboard(QString text, CancelToken token);
+    // the user can paste it by hand. When the clipboard cannot be saved whole, nothing is pasted
+    // and the failure is the answer.
+    QCoro::Task<Expected<bool, ClipboardReadFailure>> pasteViaClipboard(QString text, CancelToken token);
 
     // Waits, at most 0.8 s, until no modifier and not the key of the latest global shortcut is
     // held: while that shortcut's grab is active, synthetic keys would come back to us.
@@ -157,8 +169,11 @@ private:
     static bool undoesPaste(AccessibleElement& element);
     // Whether `element` reads other than `before` (or cannot be read) within half a second.
     QCoro::Task<bool> changesFrom(AccessibleElement& element, QString before);
-    // Ctrl+X with the user's clipboard saved before and put back after.
+    // Ctrl+X with the user's clipboard saved before and put back after; nothing when it cannot be
+    // saved whole.
     QCoro::Task<> cutViaClipboard(CancelToken token);
+    // The user's clipboard, whole.
+    Expected<ClipboardSnapshot, ClipboardReadFailure> saveClipboard();
 
     Desktop m_desktop;
 };

@@ -64,10 +64,19 @@ void TextBridge::postKeyToFront(NativeKey key, KeyModifiers modifiers)
     m_desktop.keyboardHold.letThrough([&] { m_desktop.keyboard.postKey(key, modifiers); });
 }
 
-QCoro::Task<std::optional<QString>> TextBridge::copyViaClipboard(CancelToken token)
+Expected<ClipboardSnapshot, ClipboardReadFailure> TextBridge::saveClipboard()
+{
+    return m_desktop.clipboard.snapshot();
+}
+
+QCoro::Task<Expected<std::optional<QString>, ClipboardReadFailure>> TextBridge::copyViaClipboard(CancelToken token)
 {
     Clipboard& clipboard = m_desktop.clipboard;
-    const ClipboardSnapshot saved = clipboard.snapshot();
+    // Taken aside whole before the app's copy replaces it, or left alone: a copy that could not
+    // be undone exactly is not made.
+    const Expected<ClipboardSnapshot, ClipboardReadFailure> saved = saveClipboard();
+    if (!saved)
+        co_return saved.error();
     // Found while the shortcut is usually still held, so that the release is followed by the
     // stroke alone.
     Keyboard& keyboard = m_desktop.keyboard;
@@ -77,7 +86,7 @@ QCoro::Task<std::optional<QString>> TextBridge::copyViaClipboard(CancelToken tok
     std::optional<QString> copied;
     if (co_await postAndAwaitClipboardChange(c)) {
         copied = clipboard.text();
-        clipboard.restore(saved);
+        clipboard.restore(*saved);
     }
     co_return copied;
 }
@@ -100,16 +109,20 @@ QCoro::Task<bool> TextBridge::postAndAwaitClipboardChange(NativeKey key)
 QCoro::Task<> TextBridge::cutViaClipboard(CancelToken token)
 {
     Clipboard& clipboard = m_desktop.clipboard;
-    const ClipboardSnapshot saved = clipboard.snapshot();
+    const Expected<ClipboardSnapshot, ClipboardReadFailure> saved = saveClipboard();
+    if (!saved)
+        co_return;
     co_await waitForModifierRelease(token);
     if (co_await postAndAwaitClipboardChange(m_desktop.keyboard.keyForLetter(U'x', UsKeyPositions::x)))
-        clipboard.restore(saved);
+        clipboard.restore(*saved);
 }
 
-QCoro::Task<bool> TextBridge::pasteViaClipboard(QString text, CancelToken token)
+QCoro::Task<Expected<bool, ClipboardReadFailure>> TextBridge::pasteViaClipboard(QString text, CancelToken token)
 {
     Clipboard& clipboard = m_desktop.clipboard;
-    const ClipboardSnapshot saved = clipboard.snapshot();
+    const Expected<ClipboardSnapshot, ClipboardReadFailure> saved = saveClipboard();
+    if (!saved)
+        co_return saved.error();
     clipboard.setTransientText(text);
     const std::uint64_t ours = clipboard.changeCount();
     co_await waitForModifierRelease(token);
@@ -141,7 +154,7 @@ QCoro::Task<bool> TextBridge::pasteViaClipboard(QString text, CancelToken token)
         co_return false;
     }
     if (clipboard.changeCount() == ours)
-        clipboard.restore(saved);
+        clipboard.restore(*saved);
     co_return true;
 }
 

@@ -95,7 +95,10 @@ QCoro::Task<ReplaceOutcome> TextBridge::replace(
     // app fetched.
     const std::optional<QString> before
         = capture.source == TextCapture::Source::Accessibility && element ? element->value() : std::nullopt;
-    if (!co_await pasteViaClipboard(text, token))
+    const Expected<bool, ClipboardReadFailure> pasted = co_await pasteViaClipboard(text, token);
+    if (!pasted)
+        co_return ReplaceOutcome::clipboardUnreadable(pasted.error());
+    if (!*pasted)
         co_return ReplaceOutcome::of(ReplaceOutcome::Kind::Unconfirmed);
     if (before && !co_await changesFrom(*element, *before))
         co_return leftOnClipboard(text);

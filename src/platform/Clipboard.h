@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Expected.h"
 #include "platform/ClipboardSnapshot.h"
 #include "platform/RunningApplication.h"
 
@@ -20,8 +21,9 @@ class Clipboard : public QObject
 public:
     using QObject::QObject;
 
-    // Every format of the current contents.
-    virtual ClipboardSnapshot snapshot() = 0;
+    // Every format of the current contents, or why not all of them could be read: a snapshot is
+    // whole or it is none, so that putting it back never loses a format the user had.
+    virtual Expected<ClipboardSnapshot, ClipboardReadFailure> snapshot() = 0;
     // Every write below has taken effect on the display server when it returns.
 
     // Clears the clipboard and, unless the snapshot is empty, offers its formats again.

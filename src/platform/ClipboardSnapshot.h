@@ -15,15 +15,25 @@ struct ClipboardFormat
     bool operator==(const ClipboardFormat&) const = default;
 };
 
-// Everything the clipboard held at one moment: every format whose data could be read, in the
-// order the owner offered them. Empty when the clipboard was empty (no owner) or nothing could
-// be read. The desktop clipboard holds one item, so one list of formats describes it.
+// Everything the clipboard held at one moment: every format of the owner's, with its data, in the
+// order the owner offered them. Empty when the clipboard was empty (no owner). The desktop
+// clipboard holds one item, so one list of formats describes it.
 struct ClipboardSnapshot
 {
     QList<ClipboardFormat> formats;
 
     bool isEmpty() const { return formats.isEmpty(); }
     bool operator==(const ClipboardSnapshot&) const = default;
+};
+
+// Why the clipboard could not be taken aside whole: a format its owner offered could not be read.
+enum class ClipboardReadFailure {
+    // The owner gave no answer in time.
+    NoAnswer,
+    // The owner quit, or another program took the clipboard, while it was read.
+    OwnerGone,
+    // A format is larger than a snapshot holds.
+    TooLarge,
 };
 
 } // namespace scrivlet

@@ -22,3 +22,11 @@ target_compile_definitions(fix_test_shortcut_windows_desktop PRIVATE
     SCRIVLET_SYSTEM_PYTHON="${SCRIVLET_SYSTEM_PYTHON}"
     SCRIVLET_GTK_TEXT_TARGET="${PROJECT_SOURCE_DIR}/tests/platform/gtk_text_target.py"
     SCRIVLET_TK_TEXT_TARGET="${PROJECT_SOURCE_DIR}/tests/platform/tk_text_target.py")
+
+add_dependencies(fix_test_clipboard_owners_desktop platform_qt_text_target platform_clipboard_owner)
+target_compile_definitions(fix_test_clipboard_owners_desktop PRIVATE
+    SCRIVLET_QT_TEXT_TARGET="$<TARGET_FILE:platform_qt_text_target>"
+    SCRIVLET_CLIPBOARD_OWNER="$<TARGET_FILE:platform_clipboard_owner>"
+    SCRIVLET_SYSTEM_PYTHON="${SCRIVLET_SYSTEM_PYTHON}"
+    SCRIVLET_GTK_TEXT_TARGET="${PROJECT_SOURCE_DIR}/tests/platform/gtk_text_target.py"
+    SCRIVLET_TK_TEXT_TARGET="${PROJECT_SOURCE_DIR}/tests/platform/tk_text_target.py")

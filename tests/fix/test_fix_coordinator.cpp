@@ -101,6 +101,7 @@ private slots:
     void theAlertOpensTheDesktopsSettingsOnlyWhenTheSwitchStaysOff_data();
     void theAlertOpensTheDesktopsSettingsOnlyWhenTheSwitchStaysOff();
     void copyResultKeepsTheSession();
+    void aPasteOverAnUnreadableClipboardIsNotMade();
     void shortcutsFollowActionsPauseAndRecorders();
     void thePaletteOpensOnTheSelectionAndRunsTheChoice();
     void thePaletteOpensEmptyInASwitchedOffApp();
@@ -113,7 +114,7 @@ void TestFixCoordinator::instantFixReplacesTheSelectionRecordsAndConfirms()
     QVERIFY(scene.runAndSettle(scene.action(QStringLiteral("fix"))));
 
     QCOMPARE(scene.field->text, std::optional(fixed));
-    QCOMPARE(scene.fake.clipboard.snapshot(), scene.users);
+    QCOMPARE(scene.fake.clipboard.contents(), scene.users);
     QCOMPARE(scene.state.history().records().size(), 1);
     QVERIFY(scene.state.history().records().first().replaced);
     QCOMPARE(scene.state.stats().typosToday(), 1);
@@ -156,6 +157,8 @@ void TestFixCoordinator::refusalsStopTheRunWithTheirToast_data()
                                       << "";
     QTest::newRow("nothing selected, whole field mode") << "nothing selected" << true << "Select some text first"
                                                         << "Or click into a text field.";
+    QTest::newRow("clipboard owner silent") << "clipboard unreadable" << false << "Nothing was changed"
+                                            << "The app holding your clipboard didn’t answer.";
 }
 
 void TestFixCoordinator::refusalsStopTheRunWithTheirToast()
@@ -176,6 +179,11 @@ void TestFixCoordinator::refusalsStopTheRunWithTheirToast()
         scene.fake.workspace.front->name.clear();
     if (situation == QLatin1String("password field"))
         scene.field->elementRole = AccessibleRole::PasswordField;
+    if (situation == QLatin1String("clipboard unreadable")) {
+        // Read by copying, but the user's clipboard cannot be taken aside.
+        scene.field->selection.reset();
+        scene.fake.clipboard.unreadable = ClipboardReadFailure::NoAnswer;
+    }
     if (situation == QLatin1String("nothing selected")) {
         scene.field->selection = TextRange {4, 0};
         scene.field->text = QString();
@@ -191,6 +199,8 @@ void TestFixCoordinator::refusalsStopTheRunWithTheirToast()
     QCOMPARE(scene.script.made, 0);
     QVERIFY(!scene.coordinator.session());
     QVERIFY(scene.state.history().records().isEmpty());
+    QVERIFY(scene.fake.keyboard.posted().isEmpty());
+    QCOMPARE(scene.fake.clipboard.contents(), scene.users);
 }
 
 void TestFixCoordinator::noUsableEngineSendsTheUserToTheModels()
@@ -520,6 +530,29 @@ void TestFixCoordinator::anAppThatDoesNotComeBackKeepsTheResultOnTheClipboard()
     QVERIFY(!scene.state.history().records().first().replaced);
     QVERIFY(scene.state.memory().items().isEmpty());
     QVERIFY(scene.sounds.played.isEmpty());
+    QVERIFY(!scene.coordinator.session());
+}
+
+// The result is due to be pasted, but the clipboard's owner does not answer by then: no key goes
+// out, the user's clipboard stays, and the toast says nothing was changed and why.
+void TestFixCoordinator::aPasteOverAnUnreadableClipboardIsNotMade()
+{
+    CoordinatorScene scene;
+    scene.state.prefs().setInsertMethod(InsertMethod::Paste);
+    scene.script.hold = true;
+    scene.coordinator.run(scene.action(QStringLiteral("fix")));
+    QTRY_COMPARE(scene.script.requests.size(), 1);
+    scene.fake.clipboard.unreadable = ClipboardReadFailure::OwnerGone;
+    scene.script.hold = false;
+    QVERIFY(scene.settle());
+
+    QCOMPARE(title(scene.feedback.lastToast()), QStringLiteral("Nothing was changed"));
+    QCOMPARE(scene.feedback.lastToast()->detail,
+        QStringLiteral("The app holding your clipboard went away while it was read."));
+    QVERIFY(scene.fake.keyboard.posted().isEmpty());
+    QCOMPARE(scene.fake.clipboard.contents(), scene.users);
+    QCOMPARE(scene.field->text, std::optional(QStringLiteral("Fix teh text")));
+    QVERIFY(!scene.state.history().records().first().replaced);
     QVERIFY(!scene.coordinator.session());
 }
 

@@ -19,7 +19,8 @@ constexpr NativeKey shortcutKey = 45;
 
 QCoro::Task<> copyInto(std::optional<std::optional<QString>>& copied, TextBridge& bridge)
 {
-    copied = co_await bridge.copyViaClipboard(CancelToken());
+    // A clipboard the scene can read always.
+    copied = (co_await bridge.copyViaClipboard(CancelToken())).value();
 }
 
 // What a capture must be: an error, or the fields that tell the kinds of capture apart.
@@ -211,6 +212,7 @@ struct CaptureScene : Scene
 
 Q_DECLARE_METATYPE(Outcome)
 Q_DECLARE_METATYPE(scrivlet::CaptureError)
+Q_DECLARE_METATYPE(scrivlet::ClipboardReadFailure)
 
 class TestTextBridge : public QObject
 {
@@ -456,6 +458,12 @@ private slots:
                                      << "Scrivlet needs Accessibility access to read your selection.";
         QTest::newRow("secure field") << CaptureError::secureField() << "Password fields are always skipped.";
         QTest::newRow("nothing selected") << CaptureError::nothingSelected() << "Select some text first.";
+        QTest::newRow("owner silent") << CaptureError::clipboardUnreadable(ClipboardReadFailure::NoAnswer)
+                                      << "The app holding your clipboard didn’t answer.";
+        QTest::newRow("owner gone") << CaptureError::clipboardUnreadable(ClipboardReadFailure::OwnerGone)
+                                    << "The app holding your clipboard went away while it was read.";
+        QTest::newRow("too large") << CaptureError::clipboardUnreadable(ClipboardReadFailure::TooLarge)
+                                   << "Your clipboard holds more than Scrivlet can put back.";
     }
 
     void errorsCarryTheUsersMessage()
@@ -563,6 +571,32 @@ private slots:
         QCOMPARE(scene.fake.clipboard.contents(), before);
         const QList<FakeKeyboard::PostedKey> ctrlC {{layoutC, std::uint8_t(KeyModifier::Control)}};
         QCOMPARE(scene.fake.keyboard.posted(), ctrlC);
+    }
+
+    // A clipboard that cannot be taken aside whole is left as it is: no Ctrl+C goes out, and the
+    // capture is refused with the reason.
+    void anUnreadableClipboardGetsNoCopy_data()
+    {
+        QTest::addColumn<ClipboardReadFailure>("failure");
+        QTest::newRow("no answer") << ClipboardReadFailure::NoAnswer;
+        QTest::newRow("owner gone") << ClipboardReadFailure::OwnerGone;
+        QTest::newRow("too large") << ClipboardReadFailure::TooLarge;
+    }
+
+    void anUnreadableClipboardGetsNoCopy()
+    {
+        QFETCH(ClipboardReadFailure, failure);
+        Scene scene;
+        scene.field->selectionReadable = false;
+        scene.copies = QStringLiteral("teh");
+        scene.fake.clipboard.unreadable = failure;
+        const std::uint64_t before = scene.fake.clipboard.changeCount();
+        const CaptureResult result = scene.capture(true);
+        QVERIFY(result && !result->hasValue());
+        QCOMPARE(result->error(), CaptureError::clipboardUnreadable(failure));
+        QVERIFY(scene.fake.keyboard.posted().isEmpty());
+        QCOMPARE(scene.fake.clipboard.changeCount(), before);
+        QCOMPARE(scene.fake.clipboard.contents(), scene.users);
     }
 
     void copyThatChangesNothingLeavesTheClipboardAlone()

@@ -403,6 +403,22 @@ private slots:
         QCOMPARE(scene.fake.clipboard.contents(), scene.users);
     }
 
+    // A paste over a clipboard that cannot be taken aside whole is not made: no key goes out, the
+    // clipboard stays the user's, and the outcome says why.
+    void anUnreadableClipboardGetsNoPaste()
+    {
+        Scene scene;
+        scene.fake.clipboard.unreadable = ClipboardReadFailure::NoAnswer;
+        const std::uint64_t before = scene.fake.clipboard.changeCount();
+        TextCapture copied;
+        copied.source = TextCapture::Source::Clipboard;
+        QCOMPARE(scene.replace(copied, result, true),
+            ReplaceResult(ReplaceOutcome::clipboardUnreadable(ClipboardReadFailure::NoAnswer)));
+        QVERIFY(scene.fake.keyboard.posted().isEmpty());
+        QCOMPARE(scene.fake.clipboard.changeCount(), before);
+        QCOMPARE(scene.fake.clipboard.contents(), scene.users);
+    }
+
     void terminalIsNeverWritten()
     {
         Scene scene;

@@ -160,6 +160,14 @@ public:
             .has_value();
     }
 
+    // Makes the target the clipboard's owner, offering the image in `imageFile` in every format
+    // its toolkit writes.
+    bool setClipboardImage(const QByteArray& imageFile)
+    {
+        return command({{"command", "clipboard-set"}, {"image", QString::fromLatin1(imageFile.toBase64())}})
+            .has_value();
+    }
+
     // A small image as PNG data, for a clipboard that holds more than text.
     static QByteArray smallPng()
     {

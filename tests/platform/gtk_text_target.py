@@ -2,7 +2,9 @@
 """A small GTK 3 application for the desktop tests: a line entry, a multi-line text view and a
 password entry, driven over standard input and reporting on standard output, one JSON object a
 line, in the same protocol as qt_text_target.cpp. Offsets are in code points. Every key that
-reaches a field (modifier keys alone aside) is kept, for "keys" to report."""
+reaches a field (modifier keys alone aside) is kept, for "keys" to report. "clipboard-set" offers
+its formats (or an image, in every format GTK writes) through GTK's own clipboard code."""
+import base64
 import json
 import os
 import sys
@@ -12,7 +14,8 @@ import gi
 gi.require_version("Gtk", "3.0")
 gi.require_version("Gdk", "3.0")
 gi.require_version("GdkX11", "3.0")
-from gi.repository import Gdk, GdkX11, GLib, Gio, Gtk  # noqa: E402,F401 (GdkX11 gives windows their X id)
+gi.require_version("GdkPixbuf", "2.0")
+from gi.repository import Gdk, GdkPixbuf, GdkX11, GLib, Gio, Gtk  # noqa: E402,F401 (GdkX11 gives windows their X id)
 
 
 # Keys that only hold a modifier: the shortcut's own reach the field before its grab begins.
@@ -30,6 +33,7 @@ class Target(Gtk.Application):
         super().__init__(application_id="org.scrivlet.GtkTextTarget", flags=Gio.ApplicationFlags.NON_UNIQUE)
         self.pending = b""
         self.keys = []
+        self.offered = {}
 
     def do_activate(self):
         self.window = Gtk.ApplicationWindow(application=self, title="Scrivlet GTK target")
@@ -49,6 +53,7 @@ class Target(Gtk.Application):
         self.names = {self.line: "line", self.editor: "editor", self.password: "password"}
         # Seen by the window before any field acts on it (a copy, a paste).
         self.window.connect("key-press-event", self.key_pressed)
+        self.window.connect("selection-get", self.selection_get)
         self.window.show_all()
         self.window.present()
         GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.PRIORITY_DEFAULT,
@@ -68,6 +73,26 @@ class Target(Gtk.Application):
             self.keys.append({"field": self.names.get(window.get_focus(), ""), "key": key,
                               "control": bool(event.state & Gdk.ModifierType.CONTROL_MASK)})
         return False
+
+    def selection_get(self, _widget, selection_data, _info, _time):
+        target = selection_data.get_target()
+        data = self.offered.get(target.name())
+        if data is not None:
+            selection_data.set(target, 8, data)
+
+    def offer(self, formats, image):
+        clipboard = Gdk.Atom.intern("CLIPBOARD", False)
+        if image is not None:
+            loader = GdkPixbuf.PixbufLoader()
+            loader.write(image)
+            loader.close()
+            Gtk.Clipboard.get(clipboard).set_image(loader.get_pixbuf())
+            return
+        self.offered = formats
+        Gtk.selection_clear_targets(self.window, clipboard)
+        for index, name in enumerate(formats):
+            Gtk.selection_add_target(self.window, clipboard, Gdk.Atom.intern(name, False), index)
+        Gtk.selection_owner_set(self.window, clipboard, Gdk.CURRENT_TIME)
 
     def changed(self, field):
         send({"event": "changed", "field": field, "text": self.text_of(field)})
@@ -109,6 +134,10 @@ class Target(Gtk.Application):
             self.keys = []
         elif name == "text":
             reply.update(field=field, text=self.text_of(field))
+        elif name == "clipboard-set":
+            formats = {target: base64.b64decode(data) for target, data in command.get("formats", {}).items()}
+            image = command.get("image")
+            self.offer(formats, base64.b64decode(image) if image else None)
         send(reply)
 
 

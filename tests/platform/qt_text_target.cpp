@@ -4,11 +4,14 @@
 //   in:  {"command": "set", "field": "line", "text": "…", "start": 0, "end": 5}   (code points)
 //        {"command": "text", "field": "editor"}
 //        {"command": "clipboard-set", "formats": {"text/plain": "<base64>", …}, "slow": ["image/png"]}
+//        {"command": "clipboard-set", "image": "<base64 of an image file>"}   (offered in every
+//                                                                          format Qt writes)
 //        {"command": "clipboard-get"}
 //   out: {"event": "ready", "pid": …}, {"event": "changed", "field": …, "text": …},
 //        {"reply": <command>, …}
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -159,6 +162,9 @@ private:
             const QJsonObject formats = command.value("formats").toObject();
             for (auto format = formats.begin(); format != formats.end(); ++format)
                 contents->setData(format.key(), QByteArray::fromBase64(format.value().toString().toLatin1()));
+            if (command.contains("image"))
+                contents->setImageData(
+                    QImage::fromData(QByteArray::fromBase64(command.value("image").toString().toLatin1())));
             QApplication::clipboard()->setMimeData(contents);
         } else if (name == u"clipboard-get") {
             // The command comes on another channel than the display server's word that the

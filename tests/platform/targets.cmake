@@ -7,6 +7,11 @@ target_link_libraries(platform_qt_text_target PRIVATE Qt6::Widgets)
 # python3 earlier on the PATH usually lacks them.
 find_program(SCRIVLET_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 
+# A clipboard owner that answers slowly, never, or quits in the middle of a large answer.
+add_executable(platform_clipboard_owner "${CMAKE_CURRENT_LIST_DIR}/clipboard_owner.cpp")
+target_compile_options(platform_clipboard_owner PRIVATE ${SCRIVLET_WARNINGS})
+target_link_libraries(platform_clipboard_owner PRIVATE PkgConfig::XCB)
+
 file(GLOB platform_desktop_tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/test_*_desktop.cpp")
 foreach(source IN LISTS platform_desktop_tests)
     get_filename_component(name "${source}" NAME_WE)

@@ -174,7 +174,7 @@ private slots:
         const NativeKey v = keyboard.keyForLetter('v', UsKeyPositions::v);
 
         giveTargetTheClipboard(userClipboard());
-        const ClipboardSnapshot saved = clipboard.snapshot();
+        const ClipboardSnapshot saved = clipboard.snapshot().value();
         QCOMPARE(saved.formats.size(), 3);
 
         // Copy the selection.
@@ -219,7 +219,7 @@ private slots:
         // This program's own reads answer at once and are no paste.
         QCOMPARE(clipboard.text(), std::optional(text));
         QCOMPARE(QGuiApplication::clipboard()->text(), text);
-        const ClipboardSnapshot own = clipboard.snapshot();
+        const ClipboardSnapshot own = clipboard.snapshot().value();
         QVERIFY(own.formats.contains(ClipboardFormat {QStringLiteral("text/plain"), text.toUtf8()}));
         QTest::qWait(50);
         QVERIFY(fetched.isEmpty());
@@ -272,7 +272,7 @@ private slots:
         // program's copy); our offer takes the clipboard at the server's time, which is later.
         giveTargetTheClipboard(userClipboard());
         Clipboard& clipboard = m_desktop.clipboard;
-        const ClipboardSnapshot saved = clipboard.snapshot();
+        const ClipboardSnapshot saved = clipboard.snapshot().value();
         clipboard.setTransientText(QStringLiteral("pasted"));
         clipboard.restore(saved);
         QTRY_VERIFY(targetSees(userClipboard()));
@@ -327,7 +327,7 @@ private slots:
     {
         Clipboard& clipboard = m_desktop.clipboard;
         clipboard.clear();
-        const ClipboardSnapshot empty = clipboard.snapshot();
+        const ClipboardSnapshot empty = clipboard.snapshot().value();
         QVERIFY(empty.isEmpty());
         clipboard.setText(QStringLiteral("in between"));
         QTRY_VERIFY(targetSees({{QStringLiteral("text/plain"), QByteArrayLiteral("in between")}}));
@@ -335,34 +335,31 @@ private slots:
         QTRY_VERIFY(targetSees({}));
     }
 
-    // The owner keeps its first request for one format waiting for seconds, its whole event loop
-    // with it. Taking the clipboard aside waits at most a second in all (everything is asked for
-    // at once) and keeps what the owner gave by then.
-    void aStalledOwnerHoldsTheSnapshotUpOnlyBriefly_data()
+    // The owner keeps its first request for one format waiting longer than anyone waits for it,
+    // its whole event loop with it. The snapshot is whole or none: without that format it is
+    // none, whatever came before.
+    void aStalledOwnerGivesNoSnapshot_data()
     {
         QTest::addColumn<QString>("slow");
-        QTest::addColumn<QStringList>("kept");
-        // The text is asked for first, before the stall.
-        QTest::newRow("the image") << QStringLiteral("image/png") << QStringList {QStringLiteral("text/plain")};
-        QTest::newRow("the list of formats") << QStringLiteral("TARGETS") << QStringList {};
+        QTest::newRow("the image") << QStringLiteral("image/png");
+        QTest::newRow("the list of formats") << QStringLiteral("TARGETS");
     }
 
-    void aStalledOwnerHoldsTheSnapshotUpOnlyBriefly()
+    void aStalledOwnerGivesNoSnapshot()
     {
         QFETCH(QString, slow);
-        QFETCH(QStringList, kept);
         const std::uint64_t before = m_desktop.clipboard.changeCount();
         QVERIFY(m_target.setClipboard(userClipboard(), {slow}));
         QTRY_VERIFY(m_desktop.clipboard.changeCount() != before);
-        const ClipboardSnapshot saved = m_desktop.clipboard.snapshot();
-        QStringList taken;
-        for (const ClipboardFormat& format : saved.formats) {
-            taken.append(format.mimeType);
-            QCOMPARE(format.data, userClipboard().value(format.mimeType));
-        }
-        QCOMPARE(taken, kept);
+        const Expected<ClipboardSnapshot, ClipboardReadFailure> saved = m_desktop.clipboard.snapshot();
+        QVERIFY(!saved.hasValue());
+        QVERIFY(saved.error() == ClipboardReadFailure::NoAnswer);
         // The owner wakes up; a later snapshot gets everything.
-        QTRY_COMPARE_WITH_TIMEOUT(m_desktop.clipboard.snapshot().formats.size(), 3, 15000);
+        const auto formatsTaken = [this] {
+            const Expected<ClipboardSnapshot, ClipboardReadFailure> taken = m_desktop.clipboard.snapshot();
+            return taken ? taken->formats.size() : -1;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(formatsTaken(), 3, 15000);
     }
 
     void changesByOthersAreCounted()

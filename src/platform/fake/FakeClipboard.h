@@ -13,7 +13,12 @@ class FakeClipboard final : public Clipboard
 public:
     using Clipboard::Clipboard;
 
-    ClipboardSnapshot snapshot() override { return m_contents; }
+    Expected<ClipboardSnapshot, ClipboardReadFailure> snapshot() override
+    {
+        if (unreadable)
+            return *unreadable;
+        return m_contents;
+    }
     void restore(const ClipboardSnapshot& snapshot) override;
     std::optional<QString> text() override;
     void setText(const QString& text) override;
@@ -21,6 +26,9 @@ public:
     void clear() override;
     std::optional<QString> selectionOffered(const RunningApplication&) override { return offeredSelection; }
     std::uint64_t changeCount() const override { return m_changeCount; }
+
+    // Set: the owner of the contents cannot be read, for this reason.
+    std::optional<ClipboardReadFailure> unreadable;
 
     // What the app in front offers as its selection.
     std::optional<QString> offeredSelection;

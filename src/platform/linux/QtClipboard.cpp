@@ -5,7 +5,6 @@
 #include "platform/linux/XcbConnection.h"
 
 #include <QClipboard>
-#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPointer>
@@ -68,10 +67,8 @@ private:
     QPointer<Clipboard> m_clipboard;
 };
 
-// As long as Qt waits for a clipboard owner.
+// As long as Qt waits for a clipboard owner's answer.
 constexpr std::chrono::milliseconds readLimit {5000};
-// The whole of another program's clipboard is taken aside within this time, or what came by then.
-constexpr std::chrono::milliseconds snapshotLimit {1000};
 
 // An application's own selection is read at once or not at all.
 constexpr std::chrono::milliseconds selectionReadLimit {250};
@@ -162,11 +159,13 @@ QList<ClipboardFormat> QtClipboard::transientMarkers()
     };
 }
 
-ClipboardSnapshot QtClipboard::snapshot()
+Expected<ClipboardSnapshot, ClipboardReadFailure> QtClipboard::snapshot()
 {
-    // Another program's contents are read straight from it, every format at once and all within
-    // one limit: Qt asks for one format after another and waits for each up to five seconds on
-    // this thread, so that a stalled owner would freeze the program.
+    // Another program's contents are read straight from it, one format after another, each
+    // answer with its own time limit, as the toolkits read a clipboard (an owner asked for
+    // several formats at once may answer only one of them); Qt's own reader would stop at the
+    // first format that does not come and keep the rest, so that putting the snapshot back would
+    // lose formats.
     if (XcbConnection::connection() && !systemClipboard()->ownsClipboard())
         return snapshotFromOwner();
     ClipboardSnapshot snapshot;
@@ -180,16 +179,38 @@ ClipboardSnapshot QtClipboard::snapshot()
     return snapshot;
 }
 
-ClipboardSnapshot QtClipboard::snapshotFromOwner()
+Expected<ClipboardSnapshot, ClipboardReadFailure> QtClipboard::snapshotFromOwner()
 {
-    ClipboardSnapshot snapshot;
+    using Status = X11SelectionReader::Reply::Status;
+    const auto failureOf = [](Status status) {
+        switch (status) {
+        case Status::TooLarge:
+            return ClipboardReadFailure::TooLarge;
+        case Status::OwnerGone:
+            return ClipboardReadFailure::OwnerGone;
+        case Status::Delivered:
+        case Status::Refused:
+        case Status::Failed:
+            break;
+        }
+        return ClipboardReadFailure::NoAnswer;
+    };
     X11SelectionReader& reader = selectionReader();
-    const QDeadlineTimer deadline(snapshotLimit);
-    const X11SelectionReader::Reply listed = reader.read("CLIPBOARD", "TARGETS", snapshotLimit);
-    if (listed.status != X11SelectionReader::Reply::Status::Delivered)
-        return snapshot;
-    QList<xcb_atom_t> targets(listed.data.size() / qsizetype(sizeof(xcb_atom_t)));
-    std::memcpy(targets.data(), listed.data.constData(), std::size_t(targets.size()) * sizeof(xcb_atom_t));
+    const xcb_window_t owner = reader.owner("CLIPBOARD");
+    if (owner == XCB_WINDOW_NONE)
+        return ClipboardSnapshot();
+    const X11SelectionReader::Reply listed = reader.read("CLIPBOARD", "TARGETS", readLimit);
+    QList<xcb_atom_t> targets;
+    if (listed.status == Status::Delivered) {
+        targets.resize(listed.data.size() / qsizetype(sizeof(xcb_atom_t)));
+        std::memcpy(targets.data(), listed.data.constData(), std::size_t(targets.size()) * sizeof(xcb_atom_t));
+    } else if (listed.status == Status::Refused) {
+        // An owner that keeps its list to itself is asked for its text, the one format every
+        // owner has.
+        targets.append(XcbConnection::atom("UTF8_STRING"));
+    } else {
+        return failureOf(listed.status);
+    }
     // The text types are one format to Qt, "text/plain", read as UTF-8 as Qt reads it.
     static const QStringList textTargets {QStringLiteral("UTF8_STRING"), QStringLiteral("STRING"),
         QStringLiteral("TEXT"), QStringLiteral("COMPOUND_TEXT"), QStringLiteral("text/plain"),
@@ -220,16 +241,21 @@ ClipboardSnapshot QtClipboard::snapshotFromOwner()
         mimeTypes.prepend(QStringLiteral("text/plain"));
         formats.prepend(textFormat.isEmpty() ? QByteArrayLiteral("UTF8_STRING") : textFormat);
     }
-    const auto left = std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 0));
-    const QList<X11SelectionReader::Reply> replies = reader.readAll("CLIPBOARD", formats, left);
-    for (qsizetype index = 0; index < replies.size(); ++index) {
-        // A format the owner did not give in time is left out: the clipboard comes back without it.
-        if (replies[index].status != X11SelectionReader::Reply::Status::Delivered)
+    ClipboardSnapshot snapshot;
+    for (qsizetype index = 0; index < formats.size(); ++index) {
+        const X11SelectionReader::Reply reply = reader.read("CLIPBOARD", formats[index].constData(), readLimit);
+        // A format the owner lists but gives nobody (GTK's own formats for its own windows) is
+        // nothing another program could have pasted.
+        if (reply.status == Status::Refused)
             continue;
-        const QByteArray data
-            = formats[index] == latin1 ? QString::fromLatin1(replies[index].data).toUtf8() : replies[index].data;
+        if (reply.status != Status::Delivered)
+            return failureOf(reply.status);
+        const QByteArray data = formats[index] == latin1 ? QString::fromLatin1(reply.data).toUtf8() : reply.data;
         snapshot.formats.append({mimeTypes[index], data});
     }
+    // Formats of two owners are no one clipboard.
+    if (reader.owner("CLIPBOARD") != owner)
+        return ClipboardReadFailure::OwnerGone;
     return snapshot;
 }
 
@@ -295,7 +321,8 @@ std::optional<QString> QtClipboard::text()
                 static_cast<long long>(X11SelectionReader::largestAnswer >> 20));
             return std::nullopt;
         }
-        if (reply.status == X11SelectionReader::Reply::Status::Failed)
+        if (reply.status == X11SelectionReader::Reply::Status::Failed
+            || reply.status == X11SelectionReader::Reply::Status::OwnerGone)
             return std::nullopt;
         if (std::optional<QString> text = utf8Text(reply))
             return text;

@@ -26,7 +26,7 @@ public:
     explicit QtClipboard(QObject* parent = nullptr);
     ~QtClipboard() override;
 
-    ClipboardSnapshot snapshot() override;
+    Expected<ClipboardSnapshot, ClipboardReadFailure> snapshot() override;
     void restore(const ClipboardSnapshot& snapshot) override;
     std::optional<QString> text() override;
     void setText(const QString& text) override;
@@ -41,9 +41,9 @@ public:
 private:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
     X11SelectionReader& selectionReader();
-    // Every format of another program's clipboard, listed and read straight from it, all at once
-    // and within one second in all.
-    ClipboardSnapshot snapshotFromOwner();
+    // Every format of another program's clipboard, listed and read straight from it, one after
+    // another; none when one of them cannot be read.
+    Expected<ClipboardSnapshot, ClipboardReadFailure> snapshotFromOwner();
     // Our offer of clipboard contents, made on first use; none without a display.
     X11ClipboardOffer* offer();
     void write(QMimeData* contents, const QList<ClipboardFormat>& formats);

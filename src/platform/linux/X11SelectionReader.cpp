@@ -19,6 +19,7 @@ template <typename T> using ReplyPointer = std::unique_ptr<T, FreeReply>;
 
 // The property on our window that owners write their answer into.
 constexpr char answerProperty[] = "SCRIVLET_SELECTION";
+constexpr unsigned int propertyCount = 4;
 
 } // namespace
 
@@ -119,123 +120,111 @@ bool X11SelectionReader::takeProperty(xcb_atom_t property, QByteArray& data, xcb
     return true;
 }
 
+bool X11SelectionReader::isDestruction(const xcb_generic_event_t& event, xcb_window_t owner)
+{
+    return (event.response_type & 0x7f) == XCB_DESTROY_NOTIFY
+        && reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window == owner;
+}
+
 X11SelectionReader::Reply X11SelectionReader::read(
     const char* selection, const char* format, std::chrono::milliseconds limit, qsizetype sizeLimit)
 {
-    return readAll(selection, {QByteArray(format)}, limit, sizeLimit).constFirst();
-}
-
-QList<X11SelectionReader::Reply> X11SelectionReader::readAll(
-    const char* selection, const QList<QByteArray>& formats, std::chrono::milliseconds limit, qsizetype sizeLimit)
-{
-    QList<Reply> replies(formats.size());
-    if (formats.isEmpty() || !connect())
-        return replies;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    if (!connect())
+        return {};
     const xcb_atom_t selectionAtom = XcbConnection::atom(selection);
-    const xcb_atom_t incremental = XcbConnection::atom("INCR");
+    const xcb_atom_t formatAtom = XcbConnection::atom(format);
+    const QByteArray propertyName = answerProperty + ("_" + QByteArray::number(m_reads++ % propertyCount));
+    const xcb_atom_t property = XcbConnection::atom(propertyName.constData());
 
-    // Every format is asked for at once, each answered into a property of its own.
-    struct Transfer
-    {
-        xcb_atom_t format = XCB_ATOM_NONE;
-        xcb_atom_t property = XCB_ATOM_NONE;
-        bool answered = false;
-        bool incremental = false;
-        bool done = false;
-        QByteArray whole;
-    };
-    QList<Transfer> transfers;
-    // Whatever a late owner left from an earlier read must not pass for these answers.
+    // Whatever a late owner left from an earlier read must not pass for this answer.
     while (xcb_generic_event_t* stale = xcb_poll_for_event(m_connection))
         std::free(stale);
-    for (qsizetype index = 0; index < formats.size(); ++index) {
-        const QByteArray property = answerProperty + (index == 0 ? QByteArray() : "_" + QByteArray::number(index));
-        Transfer transfer {XcbConnection::atom(formats[index].constData()), XcbConnection::atom(property.constData())};
-        xcb_delete_property(m_connection, m_window, transfer.property);
-        xcb_convert_selection(
-            m_connection, m_window, selectionAtom, transfer.format, transfer.property, XCB_CURRENT_TIME);
-        transfers.append(transfer);
+    // The owner's window goes when the owner quits: that ends the wait at once.
+    const xcb_window_t owner = this->owner(selection);
+    if (owner != XCB_WINDOW_NONE) {
+        const std::uint32_t watched = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, owner, XCB_CW_EVENT_MASK, &watched);
     }
+    struct StopWatching
+    {
+        xcb_connection_t* connection;
+        xcb_window_t owner;
+        ~StopWatching()
+        {
+            if (owner == XCB_WINDOW_NONE)
+                return;
+            const std::uint32_t none = 0;
+            xcb_change_window_attributes(connection, owner, XCB_CW_EVENT_MASK, &none);
+            xcb_flush(connection);
+        }
+    } stopWatching {m_connection, owner};
+    xcb_delete_property(m_connection, m_window, property);
+    xcb_convert_selection(m_connection, m_window, selectionAtom, formatAtom, property, XCB_CURRENT_TIME);
     xcb_flush(m_connection);
 
-    qsizetype open = transfers.size();
-    const auto finish
-        = [&](qsizetype index, Reply::Status status, const QByteArray& data = {}, xcb_atom_t type = XCB_ATOM_NONE) {
-              transfers[index].done = true;
-              replies[index] = Reply {status, data, type};
-              --open;
-          };
-    const auto transferOf = [&](auto matches) -> qsizetype {
-        for (qsizetype index = 0; index < transfers.size(); ++index) {
-            if (!transfers[index].done && matches(transfers[index]))
-                return index;
-        }
-        return -1;
-    };
-    while (open > 0) {
+    ReplyPointer<xcb_generic_event_t> event(waitForEvent(
+        [&](const xcb_generic_event_t* candidate) {
+            if (isDestruction(*candidate, owner))
+                return true;
+            const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(candidate);
+            return (candidate->response_type & 0x7f) == XCB_SELECTION_NOTIFY && notify->requestor == m_window
+                && notify->selection == selectionAtom && notify->target == formatAtom
+                && (notify->property == property || notify->property == XCB_ATOM_NONE);
+        },
+        std::chrono::steady_clock::now() + limit));
+    if (!event)
+        return {};
+    if (isDestruction(*event, owner))
+        return {Reply::Status::OwnerGone};
+    // A refusal names no property.
+    if (reinterpret_cast<const xcb_selection_notify_event_t*>(event.get())->property == XCB_ATOM_NONE)
+        return {Reply::Status::Refused};
+    Reply reply;
+    if (!takeProperty(property, reply.data, reply.type))
+        return {};
+    if (reply.type != XcbConnection::atom("INCR")) {
+        reply.status = Reply::Status::Delivered;
+        return reply;
+    }
+    // A large answer: the owner writes it piece by piece, each after we deleted the last, and an
+    // empty piece ends it. It announces at least how much it will send.
+    std::uint32_t announced = 0;
+    if (reply.data.size() >= qsizetype(sizeof announced))
+        std::memcpy(&announced, reply.data.constData(), sizeof announced);
+    if (qsizetype(announced) > sizeLimit)
+        return {Reply::Status::TooLarge};
+    return readPieces(property, owner, qsizetype(announced), limit, sizeLimit);
+}
+
+X11SelectionReader::Reply X11SelectionReader::readPieces(
+    xcb_atom_t property, xcb_window_t owner, qsizetype announced, std::chrono::milliseconds limit, qsizetype sizeLimit)
+{
+    Reply reply;
+    reply.data.reserve(announced);
+    while (true) {
         ReplyPointer<xcb_generic_event_t> event(waitForEvent(
             [&](const xcb_generic_event_t* candidate) {
-                const std::uint8_t type = candidate->response_type & 0x7f;
-                if (type == XCB_SELECTION_NOTIFY) {
-                    const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(candidate);
-                    return notify->requestor == m_window && notify->selection == selectionAtom;
-                }
                 const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(candidate);
-                return type == XCB_PROPERTY_NOTIFY && change->window == m_window
-                    && change->state == XCB_PROPERTY_NEW_VALUE;
+                return isDestruction(*candidate, owner)
+                    || ((candidate->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && change->window == m_window
+                        && change->atom == property && change->state == XCB_PROPERTY_NEW_VALUE);
             },
-            deadline));
+            std::chrono::steady_clock::now() + limit));
         if (!event)
-            break; // the time is up: what has not come is lost
-        QByteArray data;
-        xcb_atom_t type = XCB_ATOM_NONE;
-        if ((event->response_type & 0x7f) == XCB_SELECTION_NOTIFY) {
-            const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
-            // An answer names its property; a refusal names none, only the format asked for.
-            const qsizetype index = transferOf([notify](const Transfer& transfer) {
-                return !transfer.answered
-                    && (notify->property == XCB_ATOM_NONE ? transfer.format == notify->target
-                                                          : transfer.property == notify->property);
-            });
-            if (index < 0)
-                continue;
-            transfers[index].answered = true;
-            if (notify->property == XCB_ATOM_NONE) {
-                finish(index, Reply::Status::Refused);
-            } else if (!takeProperty(transfers[index].property, data, type)) {
-                finish(index, Reply::Status::Failed);
-            } else if (type != incremental) {
-                finish(index, Reply::Status::Delivered, data, type);
-            } else {
-                // A large answer: the owner writes it piece by piece, each after we deleted the
-                // last, and an empty piece ends it. It announces at least how much it will send.
-                std::uint32_t announced = 0;
-                if (data.size() >= qsizetype(sizeof announced))
-                    std::memcpy(&announced, data.constData(), sizeof announced);
-                if (qsizetype(announced) > sizeLimit)
-                    finish(index, Reply::Status::TooLarge);
-                else
-                    transfers[index].incremental = true;
-            }
-            continue;
+            return {};
+        if (isDestruction(*event, owner))
+            return {Reply::Status::OwnerGone};
+        QByteArray piece;
+        if (!takeProperty(property, piece, reply.type))
+            return {};
+        if (piece.isEmpty()) {
+            reply.status = Reply::Status::Delivered;
+            return reply;
         }
-        const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
-        const qsizetype index = transferOf(
-            [change](const Transfer& transfer) { return transfer.incremental && transfer.property == change->atom; });
-        if (index < 0)
-            continue;
-        Transfer& transfer = transfers[index];
-        if (!takeProperty(transfer.property, data, type))
-            finish(index, Reply::Status::Failed);
-        else if (data.isEmpty())
-            finish(index, Reply::Status::Delivered, transfer.whole, type);
-        else if (transfer.whole.size() + data.size() > sizeLimit)
-            finish(index, Reply::Status::TooLarge);
-        else
-            transfer.whole.append(data);
+        if (reply.data.size() + piece.size() > sizeLimit)
+            return {Reply::Status::TooLarge};
+        reply.data.append(piece);
     }
-    return replies;
 }
 
 } // namespace scrivlet

@@ -9,9 +9,10 @@
 
 namespace scrivlet {
 
-// Reads another program's selection in one format, on an X connection of its own: one request
-// to the owner, where Qt's reader first asks for the list of formats and then for the data. The
-// text of a synthetic copy is read this way, a round trip sooner.
+// Reads another program's selection one format at a time, on an X connection of its own, the way
+// the toolkits read it: one request, then the owner's answer, followed to its end when it comes
+// piece by piece (INCR). Qt's reader first asks for the list of formats and then for the data;
+// the text of a synthetic copy is read straight away, a round trip sooner.
 //
 // Blocks until the owner answers, within a time limit. Never for a selection this process owns:
 // the answer would have to come from this very thread.
@@ -28,6 +29,8 @@ public:
             Failed,
             // The answer is larger than the reader takes; nothing of it is kept.
             TooLarge,
+            // The owner went away (its window is gone) before its answer was whole.
+            OwnerGone,
         };
         Status status = Status::Failed;
         QByteArray data;
@@ -43,11 +46,9 @@ public:
     // Far above any selection a person makes: a larger answer is refused rather than held.
     static constexpr qsizetype largestAnswer = qsizetype(64) << 20;
 
+    // `format` of `selection`. The owner has `limit` for its answer, and again for each piece of
+    // an answer it sends piece by piece, however long the whole takes.
     Reply read(const char* selection, const char* format, std::chrono::milliseconds limit,
-        qsizetype sizeLimit = largestAnswer);
-    // Several formats, asked for together and answered as the owner goes, all within `limit`: a
-    // format not given by then fails, the others are kept. One reply per format, in order.
-    QList<Reply> readAll(const char* selection, const QList<QByteArray>& formats, std::chrono::milliseconds limit,
         qsizetype sizeLimit = largestAnswer);
 
     // The window that owns `selection` now; none when nobody does or there is no display.
@@ -66,9 +67,17 @@ private:
     xcb_generic_event_t* waitForEvent(Matches matches, std::chrono::steady_clock::time_point deadline);
     // Takes the property's whole value (deleting it); false when it is gone.
     bool takeProperty(xcb_atom_t property, QByteArray& data, xcb_atom_t& type);
+    // The rest of an answer that comes piece by piece into `property`, each piece within `limit`.
+    Reply readPieces(xcb_atom_t property, xcb_window_t owner, qsizetype announced, std::chrono::milliseconds limit,
+        qsizetype sizeLimit);
+    // Whether `event` tells that `owner` is gone.
+    static bool isDestruction(const xcb_generic_event_t& event, xcb_window_t owner);
 
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_window = XCB_WINDOW_NONE;
+    // Each read has a property of its own (a few, in turn), so that the late answer to an
+    // abandoned read never passes for the answer to a later one.
+    unsigned int m_reads = 0;
 };
 
 } // namespace scrivlet

@@ -1,0 +1,190 @@
+// A clipboard owner for the desktop tests that answers the way a slow or failing application
+// does: it takes the clipboard, offers a text and an HTML text, and then, as told on its command
+// line, lists its formats late, gives its data late, never answers, or quits in the middle of
+// sending a large answer piece by piece (INCR). Prints "ready" once it owns the clipboard.
+//
+//   clipboard_owner --text-size BYTES [--list-after MS] [--data-after MS] [--never]
+//                   [--quit-during-pieces]
+//
+// The text is "Line N of the owner's text.\n" repeated to BYTES bytes; the HTML text is the same
+// text in a <pre>. Answers larger than 64 KiB go piece by piece, as ICCCM has it.
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+xcb_connection_t* x = nullptr;
+
+xcb_atom_t atom(const char* name)
+{
+    xcb_intern_atom_reply_t* reply
+        = xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return found;
+}
+
+void sleepFor(int milliseconds)
+{
+    if (milliseconds > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void notify(const xcb_selection_request_event_t& request, xcb_atom_t property)
+{
+    xcb_selection_notify_event_t event {};
+    event.response_type = XCB_SELECTION_NOTIFY;
+    event.time = request.time;
+    event.requestor = request.requestor;
+    event.selection = request.selection;
+    event.target = request.target;
+    event.property = property;
+    xcb_send_event(x, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    xcb_flush(x);
+}
+
+// One answer going out piece by piece.
+struct PiecewiseAnswer
+{
+    xcb_window_t requestor = XCB_WINDOW_NONE;
+    xcb_atom_t property = XCB_ATOM_NONE;
+    xcb_atom_t type = XCB_ATOM_NONE;
+    std::string data;
+    std::size_t sent = 0;
+};
+
+constexpr std::size_t pieceSize = 64 * 1024;
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    std::size_t textSize = 1000;
+    int listAfter = 0;
+    int dataAfter = 0;
+    bool never = false;
+    bool quitDuringPieces = false;
+    for (int index = 1; index < argc; ++index) {
+        const std::string argument = argv[index];
+        if (argument == "--text-size" && index + 1 < argc)
+            textSize = std::strtoul(argv[++index], nullptr, 10);
+        else if (argument == "--list-after" && index + 1 < argc)
+            listAfter = std::atoi(argv[++index]);
+        else if (argument == "--data-after" && index + 1 < argc)
+            dataAfter = std::atoi(argv[++index]);
+        else if (argument == "--never")
+            never = true;
+        else if (argument == "--quit-during-pieces")
+            quitDuringPieces = true;
+    }
+    std::string text;
+    for (int line = 0; text.size() < textSize; ++line)
+        text += "Line " + std::to_string(line) + " of the owner's text.\n";
+    text.resize(textSize);
+    const std::string html = "<pre>" + text + "</pre>";
+
+    x = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(x))
+        return 1;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
+    const xcb_window_t window = xcb_generate_id(x);
+    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(x, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+        XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+    const xcb_atom_t clipboard = atom("CLIPBOARD");
+    const xcb_atom_t targets = atom("TARGETS");
+    const xcb_atom_t utf8 = atom("UTF8_STRING");
+    const xcb_atom_t htmlFormat = atom("text/html");
+    const xcb_atom_t incremental = atom("INCR");
+    const std::map<xcb_atom_t, const std::string*> formats {{utf8, &text}, {htmlFormat, &html}};
+
+    // A time from the server for taking the clipboard: the stamp of a property change of our own.
+    xcb_change_property(x, XCB_PROP_MODE_APPEND, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, "");
+    xcb_flush(x);
+    xcb_timestamp_t now = XCB_CURRENT_TIME;
+    while (xcb_generic_event_t* event = xcb_wait_for_event(x)) {
+        const bool stamped = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY;
+        if (stamped)
+            now = reinterpret_cast<xcb_property_notify_event_t*>(event)->time;
+        std::free(event);
+        if (stamped)
+            break;
+    }
+    xcb_set_selection_owner(x, window, clipboard, now);
+    xcb_get_selection_owner_reply_t* owner
+        = xcb_get_selection_owner_reply(x, xcb_get_selection_owner(x, clipboard), nullptr);
+    const bool owns = owner && owner->owner == window;
+    std::free(owner);
+    if (!owns)
+        return 1;
+    std::puts("ready");
+    std::fflush(stdout);
+
+    std::vector<PiecewiseAnswer> piecewise;
+    while (xcb_generic_event_t* event = xcb_wait_for_event(x)) {
+        const std::uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_SELECTION_CLEAR) {
+            std::free(event);
+            return 0;
+        }
+        if (type == XCB_SELECTION_REQUEST && !never) {
+            const auto request = *reinterpret_cast<xcb_selection_request_event_t*>(event);
+            const xcb_atom_t property = request.property == XCB_ATOM_NONE ? request.target : request.property;
+            if (request.target == targets) {
+                sleepFor(listAfter);
+                const xcb_atom_t offered[] {targets, utf8, htmlFormat};
+                xcb_change_property(
+                    x, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32, 3, offered);
+                notify(request, property);
+            } else if (const auto format = formats.find(request.target); format != formats.end()) {
+                sleepFor(dataAfter);
+                const std::string& data = *format->second;
+                if (data.size() <= pieceSize) {
+                    xcb_change_property(x, XCB_PROP_MODE_REPLACE, request.requestor, property, request.target, 8,
+                        std::uint32_t(data.size()), data.data());
+                } else {
+                    // The requestor takes each piece by deleting the property; the next follows.
+                    const std::uint32_t watched = XCB_EVENT_MASK_PROPERTY_CHANGE;
+                    xcb_change_window_attributes(x, request.requestor, XCB_CW_EVENT_MASK, &watched);
+                    const std::uint32_t size = std::uint32_t(data.size());
+                    xcb_change_property(
+                        x, XCB_PROP_MODE_REPLACE, request.requestor, property, incremental, 32, 1, &size);
+                    piecewise.push_back({request.requestor, property, request.target, data, 0});
+                }
+                notify(request, property);
+            } else {
+                notify(request, XCB_ATOM_NONE);
+            }
+        } else if (type == XCB_PROPERTY_NOTIFY) {
+            const auto* change = reinterpret_cast<xcb_property_notify_event_t*>(event);
+            for (auto answer = piecewise.begin(); answer != piecewise.end(); ++answer) {
+                if (change->state != XCB_PROPERTY_DELETE || change->window != answer->requestor
+                    || change->atom != answer->property)
+                    continue;
+                const std::size_t length = std::min(pieceSize, answer->data.size() - answer->sent);
+                xcb_change_property(x, XCB_PROP_MODE_REPLACE, answer->requestor, answer->property, answer->type, 8,
+                    std::uint32_t(length), answer->data.data() + answer->sent);
+                xcb_flush(x);
+                if (quitDuringPieces && answer->sent > 0) {
+                    // Gone with the transfer half done, as an application that crashes.
+                    xcb_disconnect(x);
+                    std::_Exit(0);
+                }
+                answer->sent += length;
+                if (length == 0)
+                    piecewise.erase(answer);
+                break;
+            }
+        }
+        std::free(event);
+    }
+    return 0;
+}
