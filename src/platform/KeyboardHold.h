@@ -56,7 +56,8 @@ public:
     virtual QList<HeldKey> takeHeldKeys() = 0;
 
     // Runs `post` (synthetic strokes for the app in front) with the keyboard given back for that
-    // moment, then holds it again; the keys kept so far stay.
+    // moment only, then holds it again: the strokes reach the app, and a key the user types
+    // meanwhile does not (it is kept, after those kept so far).
     template <typename Post> void letThrough(Post post)
     {
         if (!isHeld()) {
@@ -76,7 +77,8 @@ signals:
     void ownWindowFocused(WId window);
 
 protected:
-    // For `letThrough`: lets go without ending the hold, then takes the keyboard again.
+    // For `letThrough`: lets go without ending the hold, then takes the keyboard again, with no
+    // key but the synthetic ones handled in between.
     virtual void suspend() = 0;
     virtual void resume() = 0;
 };

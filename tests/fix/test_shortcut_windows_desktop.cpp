@@ -28,6 +28,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -121,6 +122,7 @@ private:
     TextTargetApp m_qt;
     TextTargetApp m_gtk;
     TextTargetApp m_tk;
+    TextTargetApp m_hiddenQt;
     SettingsFiles m_settingsFiles;
     QTemporaryDir m_folder;
     std::unique_ptr<UserDefaults> m_defaults;
@@ -132,6 +134,8 @@ private:
     {
         if (toolkit == u"Tk")
             return m_tk;
+        if (toolkit == u"Qt off the bus")
+            return m_hiddenQt;
         return toolkit == u"Qt" ? m_qt : m_gtk;
     }
 
@@ -157,6 +161,25 @@ private:
         return done();
     }
 
+    // The palette's shortcut was pressed over `app`, with "teh" selected, and keys typed: the palette
+    // opens on the selection and its query ends as `query` once `typingDone`, with no key for the
+    // app; then it closes.
+    void finishPaletteRound(
+        TextTargetApp& app, int attempt, const QString& query, const std::function<bool()>& typingDone)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(m_pipeline.panels->isPaletteVisible(), generousTimeout);
+        PaletteController& palette = *m_pipeline.panels->paletteController();
+        const bool typed = waitUnlessTargetChanges(app, QStringLiteral("line"),
+            [&] { return typingDone() && palette.view() && palette.view()->query() == query; });
+        QVERIFY2(typed,
+            qPrintable(QStringLiteral("try %1: the query holds \"%2\"").arg(attempt).arg(palette.view()->query())));
+        QVERIFY(palette.view()->capture());
+        QCOMPARE(palette.view()->capture()->text, QStringLiteral("teh"));
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        QTRY_VERIFY_WITH_TIMEOUT(!m_pipeline.panels->isPaletteVisible(), generousTimeout);
+        QVERIFY(app.waitUntilInFront(generousTimeout));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -164,6 +187,10 @@ private slots:
         QVERIFY(m_qt.start(QStringLiteral(SCRIVLET_QT_TEXT_TARGET)));
         QVERIFY(m_gtk.start(QStringLiteral(SCRIVLET_SYSTEM_PYTHON), {QStringLiteral(SCRIVLET_GTK_TEXT_TARGET)}));
         QVERIFY(m_tk.start(QStringLiteral(SCRIVLET_SYSTEM_PYTHON), {QStringLiteral(SCRIVLET_TK_TEXT_TARGET)}));
+        // Qt finds the accessibility bus through the session bus.
+        QVERIFY(m_hiddenQt.start(QStringLiteral("env"),
+            {QStringLiteral("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"),
+                QStringLiteral(SCRIVLET_QT_TEXT_TARGET)}));
 
         m_defaults = std::make_unique<UserDefaults>(m_settingsFiles.freshPath());
         m_state = std::make_unique<AppState>(*m_defaults, scrivlet::testing::appStateLocationsIn(QDir(m_folder.path())),
@@ -210,17 +237,40 @@ private slots:
             xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0"),
                 QStringLiteral("ctrl+alt+space"), QStringLiteral("type"), QStringLiteral("--delay"),
                 QStringLiteral("0"), QStringLiteral("sho")});
-            QTRY_VERIFY_WITH_TIMEOUT(m_pipeline.panels->isPaletteVisible(), generousTimeout);
-            PaletteController& palette = *m_pipeline.panels->paletteController();
-            const bool typed = waitUnlessTargetChanges(
-                app, QStringLiteral("line"), [&] { return palette.view() && palette.view()->query() == u"short"; });
-            QVERIFY2(typed,
-                qPrintable(QStringLiteral("try %1: the query holds \"%2\"").arg(attempt).arg(palette.view()->query())));
-            QVERIFY(palette.view()->capture());
-            QCOMPARE(palette.view()->capture()->text, QStringLiteral("teh"));
-            xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-            QTRY_VERIFY_WITH_TIMEOUT(!m_pipeline.panels->isPaletteVisible(), generousTimeout);
-            QVERIFY(app.waitUntilInFront(generousTimeout));
+            finishPaletteRound(app, attempt, QStringLiteral("short"), [] { return true; });
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QCOMPARE(app.text(QStringLiteral("line")), std::optional(sentence));
+    }
+
+    // An app off the accessibility bus has its selection read by copying while the user goes on
+    // typing from the palette's shortcut on, a key every few milliseconds: no key reaches the app,
+    // not one typed just as the copy goes out, and the query gets them all, in order.
+    void keysTypedWhileTheSelectionIsCopiedReachTheQuery_data()
+    {
+        QTest::addColumn<QString>("toolkit");
+        QTest::newRow("Tk") << QStringLiteral("Tk");
+        QTest::newRow("Qt off the bus") << QStringLiteral("Qt off the bus");
+    }
+
+    void keysTypedWhileTheSelectionIsCopiedReachTheQuery()
+    {
+        QFETCH(QString, toolkit);
+        TextTargetApp& app = target(toolkit);
+        const QString sentence = QStringLiteral("Fix teh text");
+        const QString word = QStringLiteral("makethisshorterandclearerplease");
+        QVERIFY(app.set(QStringLiteral("line"), sentence, 4, 7));
+        for (int attempt = 1; attempt <= 50; ++attempt) {
+            // Typed by another program while this one goes about the capture.
+            QProcess typing;
+            typing.start(QStringLiteral("xdotool"),
+                {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0"),
+                    QStringLiteral("ctrl+alt+space"), QStringLiteral("type"), QStringLiteral("--delay"),
+                    QStringLiteral("2"), word});
+            finishPaletteRound(app, attempt, word, [&typing] { return typing.state() == QProcess::NotRunning; });
+            if (QTest::currentTestFailed())
+                return;
         }
         QCOMPARE(app.text(QStringLiteral("line")), std::optional(sentence));
     }

@@ -180,12 +180,22 @@ void X11KeyboardHold::discard()
 void X11KeyboardHold::suspend()
 {
     // Requests on one connection are handled in order: the strokes posted next go to the app.
+    // Holding the server meanwhile keeps every other client's requests, its synthetic keys among
+    // them (remote desktops, on-screen keyboards, xdotool), until the keyboard is held again: none
+    // of them lands in between.
+    if (xcb_connection_t* x = XcbConnection::connection())
+        xcb_grab_server(x);
     ungrab();
 }
 
 void X11KeyboardHold::resume()
 {
-    if (!grab())
+    const bool grabbed = grab();
+    if (xcb_connection_t* x = XcbConnection::connection()) {
+        xcb_ungrab_server(x);
+        xcb_flush(x);
+    }
+    if (!grabbed)
         release();
 }
 
