@@ -172,7 +172,8 @@ private:
     // Ctrl+X with the user's clipboard saved before and put back after; nothing when it cannot be
     // saved whole.
     QCoro::Task<> cutViaClipboard(CancelToken token);
-    // The user's clipboard, whole.
+    // The user's clipboard, whole; with the keyboard hold, if on, kept on for as long again, since
+    // a slow owner may have taken longer than the hold lasts on its own.
     Expected<ClipboardSnapshot, ClipboardReadFailure> saveClipboard();
 
     Desktop m_desktop;

@@ -66,7 +66,10 @@ void TextBridge::postKeyToFront(NativeKey key, KeyModifiers modifiers)
 
 Expected<ClipboardSnapshot, ClipboardReadFailure> TextBridge::saveClipboard()
 {
-    return m_desktop.clipboard.snapshot();
+    Expected<ClipboardSnapshot, ClipboardReadFailure> saved = m_desktop.clipboard.snapshot();
+    if (m_desktop.keyboardHold.isHeld())
+        m_desktop.keyboardHold.holdOn();
+    return saved;
 }
 
 QCoro::Task<Expected<std::optional<QString>, ClipboardReadFailure>> TextBridge::copyViaClipboard(CancelToken token)
