@@ -181,8 +181,9 @@ void BM_ReleaseToReplacedThroughClipboard(benchmark::State& state)
 }
 
 // A copy while the clipboard's owner never answers (it lists its formats only after longer than
-// anyone waits for it): from the release of the shortcut's keys to the end of the copy.
-void BM_ReleaseToCopyEndWhenTheOwnerNeverAnswers(benchmark::State& state)
+// anyone waits for it): from the shortcut's press to the end of the copy (the clipboard is taken
+// aside as the copy starts, while the keys are still down).
+void BM_PressToCopyEndWhenTheOwnerNeverAnswers(benchmark::State& state)
 {
     int round = 0;
     for (auto _ : state) {
@@ -196,7 +197,9 @@ void BM_ReleaseToCopyEndWhenTheOwnerNeverAnswers(benchmark::State& state)
         waitUntil([before] { return Desktop::system().clipboard.changeCount() != before; });
         bool pressed = false;
         const auto copied = std::make_shared<bool>(false);
-        prepare(++round, [&pressed, copied] {
+        QElapsedTimer sincePress;
+        prepare(++round, [&pressed, &sincePress, copied] {
+            sincePress.start();
             pressed = true;
             [](std::shared_ptr<bool> done) -> QCoro::Task<> {
                 co_await TextBridge::shared().copyViaClipboard(CancelToken());
@@ -206,13 +209,11 @@ void BM_ReleaseToCopyEndWhenTheOwnerNeverAnswers(benchmark::State& state)
         xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+alt+k")});
         waitUntil([&pressed] { return pressed; });
         releaseShortcut();
-        QElapsedTimer sinceRelease;
-        sinceRelease.start();
         if (!waitUntil([copied] { return *copied; }, 30000)) {
             state.SkipWithError("the copy did not end");
             break;
         }
-        state.SetIterationTime(double(sinceRelease.nsecsElapsed()) / 1e9);
+        state.SetIterationTime(double(sincePress.nsecsElapsed()) / 1e9);
     }
     HotKeyCenter::shared().unregisterAll();
 }
@@ -220,7 +221,7 @@ void BM_ReleaseToCopyEndWhenTheOwnerNeverAnswers(benchmark::State& state)
 BENCHMARK(BM_PressToReplacedThroughAccessibility)->Apply(bench::oneFixPerRepetition);
 BENCHMARK(BM_ReleaseToReplacedThroughClipboard)->Apply(bench::oneFixPerRepetition);
 // Each round waits seconds for an owner: a few rounds tell.
-BENCHMARK(BM_ReleaseToCopyEndWhenTheOwnerNeverAnswers)
+BENCHMARK(BM_PressToCopyEndWhenTheOwnerNeverAnswers)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(3)
