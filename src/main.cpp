@@ -36,6 +36,7 @@
 #include "ui/Theme.h"
 #include "ui/ThemeFollowers.h"
 #include "ui/Toast.h"
+#include "ui/WheelScrolling.h"
 #include "welcome/AboutView.h"
 #include "welcome/OnboardingView.h"
 #include "welcome/SupportView.h"
@@ -123,6 +124,7 @@ int main(int argc, char* argv[])
         [](const ToastView& view) { Toast::show(view, std::nullopt, Toast::warningDuration, false); });
     Theme::shared().follow(state.prefs());
     keepApplicationThemed();
+    keepWheelForScrolling();
     WindowManager& windows = WindowManager::shared();
     const auto quit = [&windows] {
         windows.setTerminating();

@@ -13,8 +13,13 @@
 #include "shell/AppState.h"
 #include "ui/KeyboardHandover.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
 #include <QProcess>
 #include <QStringList>
+#include <QTest>
+#include <QWidget>
 
 #include <memory>
 
@@ -39,6 +44,73 @@ inline void pressKeys(const QString& keys)
 inline void typeText(const QString& text)
 {
     xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), text});
+}
+
+// Puts the pointer on the middle of `widget` through XTEST; false when, after a while, something
+// else is under it.
+inline bool pointAt(QWidget* widget)
+{
+    const QPoint middle = widget->mapToGlobal(widget->rect().center());
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(middle.x()),
+        QString::number(middle.y())});
+    return QTest::qWaitFor(
+        [&] {
+            QWidget* under = QApplication::widgetAt(middle);
+            return under && (under == widget || widget->isAncestorOf(under));
+        },
+        5000);
+}
+
+enum class WheelNotch { Down, Up };
+
+// Notes the widgets the mouse wheel's events reach, and turns the wheel.
+class WheelWatch : public QObject
+{
+public:
+    WheelWatch() { qApp->installEventFilter(this); }
+
+    // One notch where the pointer is, through XTEST; true once it has reached `widget` (and, the
+    // event being handled at once, whatever took it has done so).
+    bool turn(WheelNotch notch, QWidget* widget)
+    {
+        m_reached.clear();
+        // First among the program's filters, so it sees the event before any that takes it.
+        qApp->removeEventFilter(this);
+        qApp->installEventFilter(this);
+        xdotool({QStringLiteral("click"), notch == WheelNotch::Down ? QStringLiteral("5") : QStringLiteral("4")});
+        return QTest::qWaitFor([&] { return m_reached.contains(widget); }, 5000);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Wheel)
+            m_reached.append(watched);
+        return false;
+    }
+
+private:
+    QList<QObject*> m_reached;
+};
+
+// Puts the pointer on `picker` and turns the wheel a notch down, then a notch up; what went wrong
+// for a pop-up the wheel must leave alone (the pointer or a notch did not reach it, it changed its
+// entry or took the focus), else nothing.
+inline QString turnWheelOverPopUp(QComboBox* picker)
+{
+    WheelWatch watch;
+    if (!pointAt(picker))
+        return QStringLiteral("the pointer is not over it");
+    for (const WheelNotch notch : {WheelNotch::Down, WheelNotch::Up}) {
+        const int entry = picker->currentIndex();
+        const bool focused = picker->hasFocus();
+        if (!watch.turn(notch, picker))
+            return QStringLiteral("the wheel did not reach it");
+        if (picker->currentIndex() != entry)
+            return QStringLiteral("the wheel changed it to “%1”").arg(picker->currentText());
+        if (picker->hasFocus() && !focused)
+            return QStringLiteral("the wheel gave it the focus");
+    }
+    return {};
 }
 
 // Shows the real toasts and remembers them: their titles, and the last one that was no working

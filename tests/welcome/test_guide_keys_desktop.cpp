@@ -1,15 +1,17 @@
 // The welcome guide driven from the keyboard on a real X server, keys typed through XTEST: Tab shows
 // where the focus is, Return presses the focused button or else the page's main one, Tab leaves
 // the practice text, Escape closes the guide, and a shortcut recorded on the shortcut page leaves
-// Return to "Continue".
+// Return to "Continue". The wheel over the provider's pop-up leaves it alone.
 #include "WelcomeScene.h"
 #include "app/WindowManager.h"
 #include "engines/LocalModelStore.h"
 #include "model/ActionStore.h"
 #include "model/Preferences.h"
 #include "settings/common/ShortcutRecorder.h"
+#include "support/DesktopDriving.h"
 #include "ui/AccentButton.h"
 #include "ui/FocusRing.h"
+#include "ui/WheelScrolling.h"
 #include "welcome/GuideTexts.h"
 #include "welcome/ModelStep.h"
 #include "welcome/PermissionStep.h"
@@ -129,6 +131,19 @@ private slots:
         QVERIFY(scene.activate());
         press(QStringLiteral("Escape"));
         QTRY_COMPARE(scene.welcome.scene.windows.closed, QStringList {QStringLiteral("onboarding")});
+    }
+
+    // The wheel passing over the provider's pop-up leaves the provider as it was.
+    void theWheelLeavesTheProviderAlone()
+    {
+        keepWheelForScrolling();
+        KeyScene scene;
+        scene.goTo(OnboardingStep::Model);
+        auto* step = qobject_cast<ModelStep*>(scene.view->stepView());
+        QVERIFY(scene.activate());
+        QVERIFY(step->providerPicker()->isVisible());
+        const QString wrong = test::turnWheelOverPopUp(step->providerPicker());
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 
     // In the program's window manager, Escape closes the guide without marking it done; the guide
