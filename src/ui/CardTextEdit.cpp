@@ -1,5 +1,6 @@
 #include "ui/CardTextEdit.h"
 
+#include "ui/FocusRing.h"
 #include "ui/Fonts.h"
 #include "ui/PaletteColors.h"
 #include "ui/Theme.h"
@@ -29,6 +30,7 @@ CardTextEdit::CardTextEdit(
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setAccessibleName(accessibleName);
+    FocusRing::ringWhileFocused(this);
     document()->setDocumentMargin(2);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     applyTheme();

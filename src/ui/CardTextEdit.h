@@ -7,7 +7,7 @@ namespace scrivlet {
 // A multi-line text field that sits on a card: no frame and no background of its own, so the card
 // shows through, its text in the palette's ink in the system font, Tab moving on to the next
 // control. It is as tall as its text, at least `minimumHeight` and at most `maximumHeight` (then it
-// scrolls). The colours follow the theme.
+// scrolls). The colours follow the theme. The window's `FocusRing` rings it while it has the focus.
 class CardTextEdit : public QPlainTextEdit
 {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include "ui/Theme.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QPainter>
 #include <QVariant>
@@ -18,6 +19,8 @@ namespace {
 constexpr int ringWidth = 2;
 constexpr int ringGap = 1;
 constexpr const char* gapProperty = "scrivletFocusRingGap";
+constexpr const char* roundProperty = "scrivletFocusRingRound";
+constexpr const char* whileFocusedProperty = "scrivletFocusRingWhileFocused";
 
 int outsetFor(const QWidget* target)
 {
@@ -25,7 +28,23 @@ int outsetFor(const QWidget* target)
     return ringWidth + (gap.isValid() ? gap.toInt() : ringGap);
 }
 
+bool isRinged(const QWidget* focused)
+{
+    return hasKeyboardFocus(focused) || focused->property(whileFocusedProperty).toBool()
+        || qobject_cast<const QComboBox*>(focused);
+}
+
 } // namespace
+
+void FocusRing::setRound(QWidget* target)
+{
+    target->setProperty(roundProperty, true);
+}
+
+void FocusRing::ringWhileFocused(QWidget* field)
+{
+    field->setProperty(whileFocusedProperty, true);
+}
 
 void FocusRing::setGap(QWidget* target, int gap)
 {
@@ -50,7 +69,7 @@ void FocusRing::follow(QWidget* focused)
     }
     m_watched.clear();
     const bool inside = focused && focused != parentWidget() && parentWidget()->isAncestorOf(focused);
-    m_target = inside && hasKeyboardFocus(focused) ? focused : nullptr;
+    m_target = inside && isRinged(focused) ? focused : nullptr;
     if (!m_target) {
         hide();
         return;
@@ -95,7 +114,9 @@ void FocusRing::paintEvent(QPaintEvent*)
     painter.setBrush(Qt::NoBrush);
     const QRectF ring = QRectF(rect()).adjusted(ringWidth / 2.0, ringWidth / 2.0, -ringWidth / 2.0, -ringWidth / 2.0);
     // Round the control's own corners, at the distance the ring keeps.
-    const double radius = std::min(ring.height() / 2, 8.0 + outsetFor(m_target) - (ringWidth + ringGap));
+    const bool round = m_target && m_target->property(roundProperty).toBool();
+    const double radius
+        = round ? ring.height() / 2 : std::min(ring.height() / 2, 8.0 + outsetFor(m_target) - (ringWidth + ringGap));
     painter.drawRoundedRect(ring, radius, radius);
 }
 

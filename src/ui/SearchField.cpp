@@ -2,6 +2,7 @@
 #include "ui/PaletteColors.h"
 
 #include "ui/AccessibilityHidden.h"
+#include "ui/FocusColor.h"
 #include "ui/Fonts.h"
 #include "ui/SymbolButton.h"
 #include "ui/SymbolImage.h"
@@ -54,6 +55,7 @@ SearchField::SearchField(const QString& placeholder, const QString& accessibleNa
     layout->addWidget(m_edit, 1);
     layout->addWidget(m_clear);
 
+    m_edit->installEventFilter(this);
     connect(m_edit, &QLineEdit::textChanged, this, &SearchField::showClearButton);
     connect(m_edit, &QLineEdit::textEdited, this, &SearchField::textEdited);
     connect(m_clear, &QAbstractButton::clicked, this, [this] {
@@ -97,13 +99,25 @@ void SearchField::paintEvent(QPaintEvent*)
         painter.fillPath(path, palette.card.resolved());
         painter.setPen(QPen(palette.line.resolved(), 1));
         painter.drawPath(path);
-        return;
+    } else {
+        QColor fill = palette.ink.resolved();
+        fill.setAlphaF(0.06);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+        painter.fillPath(path, fill);
     }
-    QColor fill = palette.ink.resolved();
-    fill.setAlphaF(0.06);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
-    painter.fillPath(path, fill);
+    if (m_edit->hasFocus()) {
+        painter.setPen(QPen(focusMarkColor(), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), cornerRadius - 1, cornerRadius - 1);
+    }
+}
+
+bool SearchField::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        update();
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace scrivlet

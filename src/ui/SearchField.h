@@ -9,7 +9,8 @@ namespace scrivlet {
 
 // A search field: a magnifying glass, a frameless text field and, only while the text is not
 // empty (spaces count), a clear button. Typing and the clear button are the user's edits and emit
-// `textEdited`; setText() from code emits nothing.
+// `textEdited`; setText() from code emits nothing. While the text field has the focus, a ring in
+// the focus colour goes round the whole field.
 class SearchField : public QWidget
 {
     Q_OBJECT
@@ -30,6 +31,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showClearButton();

@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QStyleFactory>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionSlider>
 
 #include <algorithm>
@@ -163,6 +164,16 @@ void ThemedStyle::drawComplexControl(
                 painter->drawEllipse(centre, sliderHandle / 2.0 + 2, sliderHandle / 2.0 + 2);
             }
             painter->restore();
+            return;
+        }
+    }
+    if (control == CC_ComboBox && (option->state & State_HasFocus)) {
+        // The window's focus ring marks a pop-up button; Fusion's own outline would be a second,
+        // fainter mark inside it.
+        if (const auto* comboBox = qstyleoption_cast<const QStyleOptionComboBox*>(option)) {
+            QStyleOptionComboBox unfocused = *comboBox;
+            unfocused.state &= ~State_HasFocus;
+            QProxyStyle::drawComplexControl(control, &unfocused, painter, widget);
             return;
         }
     }

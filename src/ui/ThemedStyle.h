@@ -8,7 +8,8 @@ namespace scrivlet {
 // theme's colours drawn in them instead. A scroll bar is a rounded thumb in the muted colour
 // (darker under the pointer and while dragged) on no trough and without arrow buttons, and draws
 // nothing while there is nothing to scroll; a slider is a line in the line colour, filled with the
-// accent up to a round accent handle ringed in white.
+// accent up to a round accent handle ringed in white. A pop-up button draws no focus of its own:
+// the window's `FocusRing` rings it.
 class ThemedStyle : public QProxyStyle
 {
     Q_OBJECT

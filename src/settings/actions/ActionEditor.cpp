@@ -19,6 +19,7 @@
 #include "ui/CardRow.h"
 #include "ui/CardTextEdit.h"
 #include "ui/ElidingLineEdit.h"
+#include "ui/FocusRing.h"
 #include "ui/Fonts.h"
 #include "ui/PaletteColors.h"
 #include "ui/RowText.h"
@@ -155,6 +156,7 @@ QWidget* ActionEditor::identityCard()
     m_name->setFont(systemFont(16, QFont::DemiBold));
     m_name->setPlaceholderText(QStringLiteral("Name"));
     m_name->setAccessibleName(QStringLiteral("Action name"));
+    FocusRing::ringWhileFocused(m_name);
     showOnCard(m_name);
     connect(&Theme::shared(), &Theme::changed, m_name, [this] { showOnCard(m_name); });
     connect(m_name, &QLineEdit::textEdited, this,

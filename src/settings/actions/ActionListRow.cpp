@@ -1,12 +1,12 @@
 #include "settings/actions/ActionListRow.h"
 
 #include "ui/Fonts.h"
+#include "ui/RowPlate.h"
 #include "ui/ThemePalette.h"
 #include "ui/Tiles.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <cmath>
 
@@ -81,15 +81,7 @@ void ActionListRow::paintEvent(QPaintEvent*)
     const ThemePalette& palette = ThemePalettes::current();
     const bool selected = isChecked();
     const QRectF bounds(rect());
-    if (selected) {
-        QPainterPath fill;
-        fill.addRoundedRect(bounds, 7, 7);
-        painter.fillPath(fill, palette.accent.resolved());
-    }
-    if (hasFocus() && !selected) {
-        painter.setPen(QPen(palette.accent.resolved(), 1.5));
-        painter.drawRoundedRect(bounds.adjusted(0.75, 0.75, -0.75, -0.75), 7, 7);
-    }
+    paintRowPlate(painter, bounds, 7, selected, hasFocus());
 
     const QRectF tile(paddingX, (bounds.height() - tileSide) / 2, tileSide, tileSide);
     painter.save();

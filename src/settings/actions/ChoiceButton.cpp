@@ -1,5 +1,7 @@
 #include "settings/actions/ChoiceButton.h"
 
+#include "ui/KeyboardReach.h"
+
 namespace scrivlet {
 
 ChoiceButton::ChoiceButton(const QString& accessibleName, QSize size, QWidget* parent)
@@ -7,6 +9,8 @@ ChoiceButton::ChoiceButton(const QString& accessibleName, QSize size, QWidget* p
 {
     setFixedSize(size);
     setCursor(Qt::PointingHandCursor);
+    // The window's focus ring marks it; Space and Return pick it.
+    makeKeyboardReachable(this);
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(accessibleName);
     setCheckable(true);

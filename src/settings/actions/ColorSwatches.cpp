@@ -1,8 +1,8 @@
 #include "settings/actions/ColorSwatches.h"
 
 #include "settings/actions/ChoiceButton.h"
+#include "ui/FocusRing.h"
 #include "ui/KeyboardReach.h"
-#include "ui/PaletteColors.h"
 #include "ui/ThemePalette.h"
 
 #include <QHBoxLayout>
@@ -18,7 +18,9 @@ public:
     explicit Swatch(const QString& colorHex)
         : ChoiceButton(QStringLiteral("Color ") + colorHex, QSize(18, 18))
         , m_color(QLatin1Char('#') + colorHex)
-    { }
+    {
+        FocusRing::setRound(this);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -34,11 +36,6 @@ protected:
             painter.setPen(QPen(Qt::white, 2));
             painter.setBrush(Qt::NoBrush);
             painter.drawEllipse(circle.adjusted(3, 3, -3, -3));
-        }
-        if (hasFocus()) {
-            painter.setPen(QPen(PaletteColors::accent(), 1.5));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawEllipse(circle.adjusted(0.75, 0.75, -0.75, -0.75));
         }
     }
 

@@ -41,10 +41,6 @@ protected:
         const QColor fill
             = chosen ? QColor(QLatin1Char('#') + m_grid.colorHex()) : SemanticColors::neutralBackground.resolved();
         painter.fillPath(shape, fill);
-        if (hasFocus()) {
-            painter.setPen(QPen(PaletteColors::accent(), 1.5));
-            painter.drawPath(shape);
-        }
         const double side = 14;
         const QRectF symbolRect((width() - side) / 2, (height() - side) / 2, side, side);
         const QColor symbolColor = chosen ? QColor(Qt::white) : PaletteColors::ink();

@@ -2,6 +2,7 @@
 
 #include "ui/AccentButton.h"
 #include "ui/ElidingLineEdit.h"
+#include "ui/FocusRing.h"
 #include "ui/Fonts.h"
 #include "ui/SymbolImage.h"
 #include "ui/Tiles.h"
@@ -35,6 +36,7 @@ QLineEdit* cardField(const QString& accessibleName, const QFont& font, QWidget* 
     field->setFrame(false);
     field->setFont(font);
     field->setAccessibleName(accessibleName);
+    FocusRing::ringWhileFocused(field);
     // Only the field's ground is its own; every other role (text, placeholder, selection) is the
     // themed window's, inherited as the theme changes. A style sheet here would put the default
     // palette's text back (dark on the dark card).

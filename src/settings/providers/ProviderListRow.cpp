@@ -1,7 +1,7 @@
 #include "settings/providers/ProviderListRow.h"
 
-#include "ui/FocusColor.h"
 #include "ui/Fonts.h"
+#include "ui/RowPlate.h"
 #include "ui/SemanticColors.h"
 #include "ui/SymbolImage.h"
 #include "ui/Theme.h"
@@ -10,7 +10,6 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace scrivlet {
 
@@ -64,14 +63,7 @@ void ProviderListRow::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const ThemePalette palette = ThemePalettes::current();
     const QRectF bounds = rect();
-    if (m_selected) {
-        QPainterPath background;
-        background.addRoundedRect(bounds, 7, 7);
-        painter.fillPath(background, palette.accent.resolved());
-    } else if (hasFocus()) {
-        painter.setPen(QPen(focusMarkColor(), 2));
-        painter.drawRoundedRect(bounds.adjusted(1, 1, -1, -1), 7, 7);
-    }
+    paintRowPlate(painter, bounds, 7, m_selected, hasFocus());
     const QColor text = m_selected ? QColor(Qt::white) : palette.ink.resolved();
 
     double x = horizontalPadding;

@@ -8,12 +8,12 @@
 #include "settings/window/SidebarHelpBar.h"
 #include "shell/AppState.h"
 #include "shell/SettingsNavigation.h"
-#include "ui/FocusColor.h"
 #include "ui/FocusRing.h"
 #include "ui/Fonts.h"
 #include "ui/KeyboardReach.h"
 #include "ui/Logo.h"
 #include "ui/PaletteColors.h"
+#include "ui/RowPlate.h"
 #include "ui/SearchField.h"
 #include "ui/SelectableButtonAccessible.h"
 #include "ui/Theme.h"
@@ -75,19 +75,14 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const bool lit = isChecked();
-        QPainterPath plate;
-        plate.addRoundedRect(QRectF(rect()), 7, 7);
-        if (lit) {
-            painter.fillPath(plate, palette.accent.resolved());
-        } else if (underMouse()) {
+        if (!lit && underMouse()) {
+            QPainterPath plate;
+            plate.addRoundedRect(QRectF(rect()), 7, 7);
             QColor shade = palette.ink.resolved();
             shade.setAlphaF(0.07f);
             painter.fillPath(plate, shade);
         }
-        if (hasFocus() && !lit) {
-            painter.setPen(QPen(focusMarkColor(), 2));
-            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
-        }
+        paintRowPlate(painter, QRectF(rect()), 7, lit, hasFocus());
         const QRectF tile(7, (height() - tileSize) / 2.0, tileSize, tileSize);
         Tiles::paintIconTile(painter, tile, m_page.symbol(), m_page.colorHex());
         painter.setFont(systemFont(13, lit ? QFont::DemiBold : QFont::Normal));

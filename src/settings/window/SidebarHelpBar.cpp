@@ -2,6 +2,7 @@
 
 #include "shell/UpdateChecker.h"
 #include "shell/WindowOpener.h"
+#include "ui/FocusColor.h"
 #include "ui/Fonts.h"
 #include "ui/PlainText.h"
 #include "ui/SymbolImage.h"
@@ -74,11 +75,13 @@ void HelpBarButton::paintEvent(QPaintEvent*)
     if (isDown())
         fill = fill.darker(108);
     painter.fillPath(shape, fill);
-    QColor border = palette.line.resolved();
-    if (hasFocus())
-        border = palette.accent.resolved();
-    painter.setPen(QPen(border, hasFocus() ? 1.5 : 1));
-    painter.drawPath(shape);
+    if (hasFocus()) {
+        painter.setPen(QPen(focusMarkColor(), 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+    } else {
+        painter.setPen(QPen(palette.line.resolved(), 1));
+        painter.drawPath(shape);
+    }
 
     // Symbol, title and dot, centred together.
     const QFont font = titleFont();
