@@ -10,6 +10,7 @@
 #include "ui/AccentButton.h"
 #include "ui/Card.h"
 #include "ui/CardRow.h"
+#include "ui/EscapeCloses.h"
 #include "ui/FocusRing.h"
 #include "ui/Fonts.h"
 #include "ui/PaletteColors.h"
@@ -20,7 +21,6 @@
 #include "ui/ThemePalette.h"
 #include "ui/ThemedLabel.h"
 #include "ui/Tiles.h"
-#include "welcome/EscapeCloses.h"
 #include "welcome/LinkButton.h"
 #include "welcome/WrappedText.h"
 

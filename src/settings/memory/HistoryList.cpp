@@ -4,16 +4,16 @@
 #include "platform/Clock.h"
 #include "settings/memory/HistoryTexts.h"
 #include "ui/ClampedText.h"
-#include "ui/FocusColor.h"
 #include "ui/Fonts.h"
 #include "ui/RelativeDate.h"
 #include "ui/RelativeDateTicker.h"
+#include "ui/RowPlate.h"
 #include "ui/ThemePalette.h"
 
 #include <QAbstractListModel>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
-#include <QPainterPath>
 #include <QStyledItemDelegate>
 
 namespace scrivlet {
@@ -24,7 +24,6 @@ constexpr double rowRadius = 8;
 constexpr QMarginsF rowPadding {10, 7, 10, 7};
 constexpr double lineGap = 3;
 constexpr int resultLines = 2;
-constexpr double focusRingWidth = 2;
 
 QFont actionFont()
 {
@@ -126,21 +125,7 @@ public:
         const QRectF row = QRectF(option.rect).adjusted(0, 0, 0, -rowGap);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        if (selected) {
-            // While the list has the focus, the ring around the row keeps its distance from the fill.
-            const double inset = focused ? focusRingWidth + 1 : 0;
-            QPainterPath path;
-            path.addRoundedRect(
-                row.adjusted(inset, inset, -inset, -inset), rowRadius - inset / 2, rowRadius - inset / 2);
-            painter->fillPath(path, palette.accent.resolved());
-        }
-        if (focused) {
-            const double half = focusRingWidth / 2;
-            painter->setPen(QPen(focusMarkColor(), focusRingWidth));
-            painter->setBrush(Qt::NoBrush);
-            painter->drawRoundedRect(row.adjusted(half, half, -half, -half), rowRadius, rowRadius);
-            painter->setPen(Qt::NoPen);
-        }
+        paintRowPlate(*painter, row, rowRadius, selected, focused);
         const QColor text = selected ? QColor(Qt::white) : palette.ink.resolved();
         const QRectF content = row.marginsRemoved(rowPadding);
         double top = content.top();
@@ -234,6 +219,21 @@ void HistoryList::setRecords(const QList<FixRecord>& records, const std::optiona
 const QList<FixRecord>& HistoryList::records() const
 {
     return m_model->records();
+}
+
+void HistoryList::keyPressEvent(QKeyEvent* event)
+{
+    const bool press = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
+    const QModelIndex current = currentIndex();
+    if (!press || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || !current.isValid()
+        || current.row() >= m_model->records().size()) {
+        QListView::keyPressEvent(event);
+        return;
+    }
+    // Return does what Space does: the row the keyboard is on is the one chosen.
+    selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
+    emit chosen(m_model->records()[current.row()].id);
+    event->accept();
 }
 
 void HistoryList::showMenu(const QPoint& position)

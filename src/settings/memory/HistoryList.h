@@ -16,9 +16,9 @@ class RelativeDateTicker;
 // The list column of the Recent Fixes window: one row per fix shown (action and how long ago, the
 // result on at most two lines, app and engine; how long ago is kept true while it is shown), the
 // shown selection on the accent. Rows are
-// painted, so five hundred fixes cost no widgets. A click or the arrow keys choose a row; while the
-// list has the focus, a ring in the focus colour goes round the current row. The context menu
-// copies or deletes one.
+// painted, so five hundred fixes cost no widgets. A click or the arrow keys choose a row, and Space
+// or Return the row the keyboard is on; while the list has the focus, the current row shows it
+// (`paintRowPlate`). The context menu copies or deletes one.
 class HistoryList : public QListView
 {
     Q_OBJECT
@@ -36,6 +36,9 @@ signals:
     void copyResultRequested(const QUuid& id);
     void copyOriginalRequested(const QUuid& id);
     void deleteRequested(const QUuid& id);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void showMenu(const QPoint& position);

@@ -16,6 +16,7 @@
 #include "ui/ConfirmationDialog.h"
 #include "ui/DiffText.h"
 #include "ui/Divider.h"
+#include "ui/EscapeCloses.h"
 #include "ui/FlowLayout.h"
 #include "ui/Fonts.h"
 #include "ui/Logo.h"
@@ -134,6 +135,8 @@ HistoryView::HistoryView(HistoryServices services, QWidget* parent)
             refresh();
     });
     connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    // Escape closes the window, as it closes the guide, About and the support form.
+    closeOnEscape(this, [this] { m_services.windows.closeWindow(QStringLiteral("history")); });
     refresh();
 }
 
@@ -200,6 +203,9 @@ QWidget* HistoryView::makeDetail()
     m_detail->setFrameShape(QFrame::NoFrame);
     m_detail->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_detail->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes through the detail's buttons, which scroll into view; the page itself, which
+    // could show no focus, is no stop of its own.
+    m_detail->setFocusPolicy(Qt::NoFocus);
     m_detail->viewport()->setAutoFillBackground(false);
     auto* page = new QWidget();
     page->setAutoFillBackground(false);
@@ -239,6 +245,8 @@ QWidget* HistoryView::makeDetail()
     auto* diffCard = new Card(14);
     m_diff = new DiffText(TextDiff(), true, 13.5);
     m_diff->setAccessibleName(QStringLiteral("Changes"));
+    // Selectable with the mouse, as the result and the original are; no stop of Tab.
+    m_diff->setFocusPolicy(Qt::ClickFocus);
     diffCard->addRow(m_diff);
     column->addWidget(diffCard);
 

@@ -46,7 +46,7 @@ struct HistoryServices
 // changed, the result, the original, where and how it ran, whether it was put back) with its copy
 // and delete buttons. With no fix at all, a note on how long fixes are kept. It keeps only the
 // search and the chosen fix's id: every change goes to the history store, and the view redraws
-// from its signal. A change the disk refused is shown under the header.
+// from its signal. A change the disk refused is shown under the header. Escape closes the window.
 class HistoryView : public QWidget
 {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "welcome/EscapeCloses.h"
+#include "ui/EscapeCloses.h"
 
 #include <QEvent>
 #include <QKeyEvent>
