@@ -15,4 +15,15 @@ void SupportDraftStore::clear()
     setDraft(SupportDraft());
 }
 
+void SupportDraftStore::beginSending()
+{
+    m_sending = true;
+}
+
+void SupportDraftStore::endSending(const Expected<QString, SupportError>& result, const QString& email)
+{
+    m_sending = false;
+    emit sendingEnded(result, email);
+}
+
 } // namespace scrivlet

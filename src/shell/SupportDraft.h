@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/SupportClient.h"
 #include "shell/SupportRequest.h"
 
 #include <QObject>
@@ -21,7 +22,9 @@ struct SupportDraft
 
 // The support form's draft while the program runs: a message written and not sent is still there
 // when the form opens again, after Cancel, Escape or the window's close button. It is emptied once
-// the message is sent, and never written to disk. Main thread only.
+// the message is sent, and never written to disk. It also knows whether the message is on its way,
+// so a form opened again while it is does not send it a second time, and tells whichever form is
+// open how the sending ended. Main thread only.
 class SupportDraftStore : public QObject
 {
     Q_OBJECT
@@ -34,11 +37,19 @@ public:
     // Back to an empty form.
     void clear();
 
+    // Whether the message is on its way: from `beginSending` until `endSending`.
+    bool isSending() const { return m_sending; }
+    void beginSending();
+    // The service answered `result` for the message from `email`, or the sending failed.
+    void endSending(const Expected<QString, SupportError>& result, const QString& email);
+
 signals:
     void changed();
+    void sendingEnded(const Expected<QString, SupportError>& result, const QString& email);
 
 private:
     SupportDraft m_draft;
+    bool m_sending = false;
 };
 
 } // namespace scrivlet

@@ -61,7 +61,8 @@ QLineEdit* formField(const QString& name, const QString& placeholder)
 } // namespace
 
 // The send as a coroutine of its own: it holds the view weakly, since the window may close while
-// the service answers, and still remembers the address of an accepted message.
+// the service answers, and still remembers the address of an accepted message. The draft store
+// hears how it ended and tells the form open then, the one that sent or one opened since.
 struct SupportSending
 {
     static QCoro::Task<> deliver(SupportRequest request, QPointer<SupportView> view, QPointer<UserDefaults> defaults,
@@ -74,7 +75,9 @@ struct SupportSending
         // Sent: the next form starts empty again, whether this one is still open or not.
         if (result && draft)
             draft->clear();
-        if (view)
+        if (draft)
+            draft->endSending(result, request.email);
+        else if (view)
             view->finishSending(result, request.email);
     }
 };
@@ -118,6 +121,11 @@ SupportView::SupportView(SupportServices services, QWidget* parent)
 
     loadDraft();
     prefillEmail();
+    if (m_services.draft) {
+        // A message sent from a form closed since is still on its way: this one waits for it too.
+        m_isSending = m_services.draft->isSending();
+        connect(m_services.draft, &SupportDraftStore::sendingEnded, this, &SupportView::finishSending);
+    }
     refresh();
     connect(&m_services.updates, &UpdateChecker::checkingChanged, this, &SupportView::refresh);
     // What the user writes is kept as it is written.
@@ -240,6 +248,7 @@ QWidget* SupportView::makeForm()
     m_message->setMinimumHeight(130);
     m_message->setFrameShape(QFrame::NoFrame);
     m_message->setTabChangesFocus(true);
+    FocusRing::ringWhileFocused(m_message);
     clearTextBackground(m_message);
     m_message->viewport()->installEventFilter(this);
     m_placeholder = new ThemedLabel(messagePlaceholder(m_kind), systemFont(13), faintMuted, m_message->viewport());
@@ -378,6 +387,8 @@ void SupportView::send()
     m_isSending = true;
     m_error.reset();
     refresh();
+    if (m_services.draft)
+        m_services.draft->beginSending();
     SupportSending::deliver(request(), QPointer(this), QPointer(&m_services.defaults), QPointer(m_services.draft));
 }
 

@@ -45,8 +45,10 @@ struct SupportServices
 // after which the form gives way to the reference the service returned. Only the address of an
 // accepted message is kept on disk ("support.email"); what is written stays in the draft store
 // while the program runs, so closing the form (Cancel, Escape) loses nothing, and a sent message
-// empties it. A send goes on when the window closes; its answer then only stores the address and
-// empties the draft. The send button's accessible name says what it shows ("Sending…").
+// empties it. A send goes on when the window closes; its answer then stores the address and
+// empties the draft, and a form opened meanwhile shows the message on its way (Send unavailable)
+// until that answer comes, then the answer. The send button's accessible name says what it shows
+// ("Sending…").
 class SupportView : public QWidget
 {
     Q_OBJECT

@@ -104,6 +104,8 @@ struct LoopbackHttpServer::Connection : QObject
     LoopbackResponse response;
     qsizetype nextPiece = 0;
     bool pauseDone = false;
+    // The request was read and left unanswered.
+    bool waiting = false;
 };
 
 LoopbackHttpServer::LoopbackHttpServer(QObject* parent)
@@ -200,6 +202,18 @@ void LoopbackHttpServer::readFrom(Connection* connection)
     emit requestReceived();
     if (response.answers)
         serve(connection, std::move(response));
+    else
+        connection->waiting = true;
+}
+
+void LoopbackHttpServer::answerWaiting(const LoopbackResponse& response)
+{
+    for (Connection* connection : QList<Connection*>(m_connections)) {
+        if (!connection->waiting)
+            continue;
+        connection->waiting = false;
+        serve(connection, response);
+    }
 }
 
 void LoopbackHttpServer::serve(Connection* connection, LoopbackResponse response)

@@ -88,6 +88,8 @@ public:
     void setHandler(Handler handler);
     // Answers every request with `response`.
     void respondWith(LoopbackResponse response);
+    // Answers with `response` the requests read and left unanswered so far (`answers` false).
+    void answerWaiting(const LoopbackResponse& response);
 
     const QList<LoopbackRequest>& requests() const { return m_requests; }
     // Connections still open (answering, or hanging on purpose).
