@@ -107,10 +107,12 @@ QSize FlowLayout::sizeHint() const
 
 QSize FlowLayout::minimumSize() const
 {
-    // Narrow enough for the widest item alone on its row.
+    // Narrow enough for the widest item alone on its row, at its own minimum.
     double widest = 0;
-    for (const QSizeF& size : itemSizes())
-        widest = std::max(widest, size.width());
+    for (QLayoutItem* item : m_items) {
+        if (!item->isEmpty())
+            widest = std::max(widest, double(item->minimumSize().width()));
+    }
     const QMargins margins = contentsMargins();
     const int width = int(std::ceil(widest)) + margins.left() + margins.right();
     return {width, heightForWidth(width)};
@@ -125,7 +127,10 @@ void FlowLayout::setGeometry(const QRect& rect)
     for (QLayoutItem* item : m_items) {
         if (item->isEmpty())
             continue;
-        item->setGeometry(placed[next++].toRect());
+        QRectF area = placed[next++];
+        if (area.width() > inner.width())
+            area.setWidth(std::max(inner.width(), double(item->minimumSize().width())));
+        item->setGeometry(area.toRect());
     }
 }
 

@@ -11,8 +11,9 @@ namespace scrivlet {
 
 // Lays its items out left to right in rows, starting a new row when the next item would pass the
 // right edge, the way words wrap: for rows of chips whose number and widths vary. Items keep their
-// ideal size (size hint) and never shrink; a row is as tall as its tallest item and items sit at
-// its top. `spacing` is the gap between neighbours and between rows.
+// ideal size (size hint), except one wider than a whole row: it gets the row's width, down to its
+// own minimum (a chip with a long name then cuts it). A row is as tall as its tallest item and
+// items sit at its top. `spacing` is the gap between neighbours and between rows.
 class FlowLayout : public QLayout
 {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "ui/PillButton.h"
 
 #include "ui/KeyboardReach.h"
+#include "ui/PlainText.h"
 #include "ui/Theme.h"
 
 #include <QPainter>
@@ -15,6 +16,7 @@ PillButton::PillButton(const QString& text, PillStyle style, std::optional<QStri
     setText(text);
     setAccessibleName(text);
     setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     makeKeyboardReachable(this);
     connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
 }
@@ -22,6 +24,17 @@ PillButton::PillButton(const QString& text, PillStyle style, std::optional<QStri
 QSize PillButton::sizeHint() const
 {
     return Pill::idealSize(text(), false, m_symbol).toSize() + QSize(1, 1);
+}
+
+QSize PillButton::minimumSizeHint() const
+{
+    return Pill::idealSize(QStringLiteral("…"), false, m_symbol).toSize() + QSize(1, 1);
+}
+
+void PillButton::resizeEvent(QResizeEvent* event)
+{
+    QAbstractButton::resizeEvent(event);
+    setToolTip(width() < sizeHint().width() ? plainToolTip(text()) : QString());
 }
 
 void PillButton::paintEvent(QPaintEvent*)

@@ -2,6 +2,7 @@
 
 #include "engines/ProviderStore.h"
 #include "ui/Fonts.h"
+#include "ui/PlainText.h"
 #include "ui/SymbolImage.h"
 #include "ui/ThemePalette.h"
 
@@ -45,6 +46,12 @@ QSizeF nodeSize(const QString& title, bool compact)
         std::ceil(height + 2 * nodePaddingDown)};
 }
 
+// The width a node of `width` leaves its title.
+double titleRoom(double width, bool compact)
+{
+    return std::max(0.0, width - 2 * nodePaddingAcross - symbolSide(compact) - nodeSpacing);
+}
+
 void paintNode(QPainter& painter, const QRectF& rect, const QString& symbol, const QString& title, bool compact)
 {
     const ThemePalette palette = ThemePalettes::current();
@@ -58,8 +65,7 @@ void paintNode(QPainter& painter, const QRectF& rect, const QString& symbol, con
     SymbolImage::paint(painter, QRectF(x, rect.center().y() - side / 2, side, side), symbol, palette.accent.resolved());
     painter.setFont(nodeFont(compact));
     painter.setPen(palette.ink.resolved());
-    const QRectF text(x + side + nodeSpacing, rect.top(), rect.right() - nodePaddingAcross - x - side - nodeSpacing + 1,
-        rect.height());
+    const QRectF text(x + side + nodeSpacing, rect.top(), titleRoom(rect.width(), compact) + 1, rect.height());
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
         QFontMetricsF(painter.font()).elidedText(title, Qt::ElideRight, text.width()));
 }
@@ -72,7 +78,8 @@ RouteView::RouteView(QString destination, bool isOnDevice, bool compact, QWidget
     , m_isOnDevice(isOnDevice)
     , m_compact(compact)
 {
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Never wider than its ideal size; narrower when that is all there is, the place then cut.
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     setAccessibleName(accessibleLabel(m_destination, m_isOnDevice));
 }
 
@@ -98,8 +105,11 @@ QString RouteView::accessibleLabel(const QString& destination, bool isOnDevice)
 RouteView::Parts RouteView::arrange() const
 {
     const QSizeF start = nodeSize(startTitle(), m_compact);
-    const QSizeF end = nodeSize(endTitle(m_destination, m_isOnDevice), m_compact);
+    QSizeF end = nodeSize(endTitle(m_destination, m_isOnDevice), m_compact);
     const double height = std::max(start.height(), end.height());
+    // A place too long for the view gives up width first, down to its "…".
+    const double endRoom = width() - start.width() - connectorMinimumWidth - 2 * partSpacing;
+    end.setWidth(std::max(nodeSize(QStringLiteral("…"), m_compact).width(), std::min(end.width(), endRoom)));
     Parts parts;
     parts.start = QRectF(0, (height - start.height()) / 2, start.width(), start.height());
     // The connector takes whatever width the view has beyond the two nodes, at least its minimum.
@@ -116,6 +126,27 @@ QSize RouteView::sizeHint() const
     const QSizeF end = nodeSize(endTitle(m_destination, m_isOnDevice), m_compact);
     return {int(std::ceil(start.width() + connectorMinimumWidth + end.width() + 2 * partSpacing)),
         int(std::ceil(std::max(start.height(), end.height())))};
+}
+
+QSize RouteView::minimumSizeHint() const
+{
+    const QSizeF start = nodeSize(startTitle(), m_compact);
+    const QSizeF end = nodeSize(QStringLiteral("…"), m_compact);
+    return {int(std::ceil(start.width() + connectorMinimumWidth + end.width() + 2 * partSpacing)), sizeHint().height()};
+}
+
+QString RouteView::shownEndTitle() const
+{
+    const double room = titleRoom(arrange().end.width(), m_compact);
+    return QFontMetricsF(nodeFont(m_compact))
+        .elidedText(endTitle(m_destination, m_isOnDevice), Qt::ElideRight, room + 1);
+}
+
+void RouteView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const QString title = endTitle(m_destination, m_isOnDevice);
+    setToolTip(shownEndTitle() == title ? QString() : plainToolTip(title));
 }
 
 void RouteView::paintEvent(QPaintEvent*)

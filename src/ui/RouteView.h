@@ -6,7 +6,8 @@ namespace scrivlet {
 
 // Where a request goes: "Your computer", an arrow, and the model's place ("Stays on this
 // computer", or the server's address with a server or cloud symbol). Screen readers get one
-// sentence. The destination is drawn as plain text.
+// sentence. The destination is drawn as plain text; narrower than its ideal size, the view cuts it
+// with "…" (the whole of it in the tooltip).
 class RouteView : public QWidget
 {
     Q_OBJECT
@@ -24,10 +25,13 @@ public:
     static QString accessibleLabel(const QString& destination, bool isOnDevice);
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override;
+    // The place's title as drawn at the current width.
+    QString shownEndTitle() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Parts

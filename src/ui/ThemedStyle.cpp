@@ -3,9 +3,11 @@
 #include "ui/FocusColor.h"
 #include "ui/ThemePalette.h"
 
+#include <QComboBox>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionMenuItem>
 #include <QStyleOptionSlider>
 
 #include <algorithm>
@@ -19,6 +21,16 @@ constexpr int thumbInset = 3;
 constexpr int minimumThumb = 28;
 constexpr int sliderHandle = 16;
 constexpr double sliderGroove = 4;
+
+// The width Fusion leaves a menu row's text: the row less its check column, margins and right
+// border, and a little more to be sure.
+int menuTextRoom(const QStyleOptionMenuItem& item)
+{
+    const int checkColumn = std::max({int(item.rect.height() * 0.79), item.maxIconWidth, 21});
+    constexpr int frameAndMargins = 2 + 3 + 4;
+    constexpr int rightBorder = 15;
+    return item.rect.width() - checkColumn - frameAndMargins - rightBorder - item.reservedShortcutWidth;
+}
 
 bool isScrollable(const QStyleOptionSlider& bar)
 {
@@ -36,6 +48,23 @@ QColor ThemedStyle::scrollThumbColor(bool active)
     QColor thumb = ThemePalettes::current().muted.resolved();
     thumb.setAlphaF(active ? 0.9f : 0.62f);
     return thumb;
+}
+
+void ThemedStyle::drawControl(
+    ControlElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const
+{
+    const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+    if (element == CE_MenuItem && item && qobject_cast<const QComboBox*>(widget)) {
+        const QFontMetrics metrics(item->font);
+        const int room = menuTextRoom(*item);
+        if (metrics.horizontalAdvance(item->text) > room) {
+            QStyleOptionMenuItem cut = *item;
+            cut.text = metrics.elidedText(item->text, Qt::ElideRight, room);
+            QProxyStyle::drawControl(element, &cut, painter, widget);
+            return;
+        }
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
 }
 
 int ThemedStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const

@@ -9,7 +9,7 @@ namespace scrivlet {
 // (darker under the pointer and while dragged) on no trough and without arrow buttons, and draws
 // nothing while there is nothing to scroll; a slider is a line in the line colour, filled with the
 // accent up to a round accent handle ringed in white. A pop-up button draws no focus of its own:
-// the window's `FocusRing` rings it.
+// the window's `FocusRing` rings it; its list cuts a row too long for it with "…".
 class ThemedStyle : public QProxyStyle
 {
     Q_OBJECT
@@ -17,6 +17,8 @@ class ThemedStyle : public QProxyStyle
 public:
     ThemedStyle();
 
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+        const QWidget* widget = nullptr) const override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
         const QWidget* widget = nullptr) const override;
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,

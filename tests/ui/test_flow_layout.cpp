@@ -21,6 +21,14 @@ QWidget* chip(QWidget* parent, int width, int height)
     return widget;
 }
 
+// A chip 120 wide that can do with 30.
+struct WideChip : QWidget
+{
+    using QWidget::QWidget;
+    QSize sizeHint() const override { return {120, 20}; }
+    QSize minimumSizeHint() const override { return {30, 20}; }
+};
+
 } // namespace
 
 class TestFlowLayout : public QObject
@@ -90,6 +98,23 @@ private slots:
         chips[1]->hide();
         layout->setGeometry(QRect(0, 0, 86, 46));
         QCOMPARE(chips[2]->geometry(), QRect(46, 0, 40, 20));
+    }
+
+    // An item wider than a whole row (a chip with a long name) gets the row's width, down to its
+    // own minimum, and the layout asks for no more than that minimum.
+    void aWideItemTakesTheRowsWidth()
+    {
+        QWidget host;
+        auto* layout = new FlowLayout(6, &host);
+        auto* wide = new WideChip(&host);
+        layout->addWidget(chip(&host, 40, 20));
+        layout->addWidget(wide);
+        QCOMPARE(layout->minimumSize().width(), 40);
+
+        layout->setGeometry(QRect(0, 0, 86, 46));
+        QCOMPARE(wide->geometry(), QRect(0, 26, 86, 20));
+        layout->setGeometry(QRect(0, 0, 20, 46));
+        QCOMPARE(wide->width(), 30);
     }
 };
 

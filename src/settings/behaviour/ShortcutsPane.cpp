@@ -13,6 +13,7 @@
 #include "ui/AccentButton.h"
 #include "ui/Card.h"
 #include "ui/CardRow.h"
+#include "ui/ClampedLabel.h"
 #include "ui/Fonts.h"
 #include "ui/PaletteColors.h"
 #include "ui/PaneHeader.h"
@@ -193,7 +194,11 @@ QWidget* ShortcutsPane::actionRow(const WritingAction& action)
     auto* names = new QHBoxLayout();
     names->setSpacing(6);
     const bool enabled = action.isEnabled;
-    names->addWidget(new ThemedLabel(action.displayName(), systemFont(13, QFont::Medium), enabled ? ink : muted));
+    // A long name is cut with "…": the pills and the recorder keep their room.
+    auto* name = new ClampedLabel(action.displayName(), 1, systemFont(13, QFont::Medium), enabled ? ink : muted);
+    // A click on the name records, as anywhere on the row.
+    name->setTextInteractionFlags(Qt::NoTextInteraction);
+    names->addWidget(name);
     if (action.id == QLatin1String("fix"))
         names->addWidget(new Pill(QStringLiteral("Default"), PillStyle::Gray));
     if (!enabled)

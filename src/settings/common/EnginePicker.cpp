@@ -3,6 +3,7 @@
 #include "shell/AppState.h"
 #include "ui/PlainText.h"
 
+#include <QAbstractItemView>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
@@ -25,7 +26,7 @@ EnginePicker::EnginePicker(
 {
     setAccessibleName(title);
     setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     connect(&m_state, &AppState::enginesChanged, this, &EnginePicker::rebuild);
     connect(this, &QComboBox::activated, this, [this](int index) {
         const int row = itemData(index).toInt();
@@ -96,6 +97,45 @@ QString EnginePicker::shownText() const
     const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
     // The label is drawn a point in from each side of the field.
     return fontMetrics().elidedText(currentText(), Qt::ElideRight, field.width() - 2);
+}
+
+int EnginePicker::widthForText(int textWidth) const
+{
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    return style()
+        ->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(textWidth, fontMetrics().height()), this)
+        .width();
+}
+
+QSize EnginePicker::sizeHint() const
+{
+    QSize ideal = QComboBox::sizeHint();
+    ideal.setWidth(std::min(ideal.width(), widestIdeal));
+    return ideal;
+}
+
+QSize EnginePicker::minimumSizeHint() const
+{
+    // Enough for the start of a name.
+    QSize least = QComboBox::minimumSizeHint();
+    least.setWidth(std::min(least.width(), widthForText(fontMetrics().averageCharWidth() * 12)));
+    return least;
+}
+
+void EnginePicker::showPopup()
+{
+    QComboBox::showPopup();
+    // The list opens as wide as its longest row; it keeps within the window instead, from where
+    // it opened to the window's right edge (never narrower than the picker), and its rows that
+    // do not fit are cut with "…" (the program's style).
+    QWidget* list = view()->window();
+    if (!list || list == window())
+        return;
+    const int windowRight = window()->mapToGlobal(QPoint(window()->width(), 0)).x();
+    const int room = std::max(width(), windowRight - list->x());
+    if (list->width() > room)
+        list->resize(room, list->height());
 }
 
 void EnginePicker::refreshToolTip()

@@ -20,6 +20,8 @@ class AppState;
 // It rebuilds when the engines change; only the user's choice emits `chosen`, so a rebuild (a
 // download finishing) never writes a choice. A chosen row too long for the picker's width is
 // shown from its start and cut with "…"; the whole row is in its tooltip and its accessible value.
+// The picker is as wide as its longest row up to `widestIdeal`, and narrower when its row has no
+// more room; its list keeps within the window, its rows cut with "…" where they do not fit.
 class EnginePicker : public QComboBox
 {
     Q_OBJECT
@@ -34,6 +36,9 @@ public:
 
         bool operator==(const Row&) const = default;
     };
+
+    // The widest the picker asks to be.
+    static constexpr int widestIdeal = 300;
 
     EnginePicker(AppState& state, const QString& title, const std::optional<QString>& defaultLabel = std::nullopt,
         QWidget* parent = nullptr);
@@ -54,6 +59,10 @@ public:
     // The chosen row's text as the closed picker shows it at its width.
     QString shownText() const;
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    void showPopup() override;
+
 signals:
     void chosen(const std::optional<scrivlet::EngineChoice>& choice);
 
@@ -63,6 +72,8 @@ protected:
 
 private:
     void rebuild();
+    // The picker's width for a label `textWidth` wide.
+    int widthForText(int textWidth) const;
     // The tooltip: the whole chosen row while it is shown cut.
     void refreshToolTip();
 

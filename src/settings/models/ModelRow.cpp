@@ -3,6 +3,7 @@
 #include "settings/common/LinearProgress.h"
 #include "settings/models/DownloadProgressText.h"
 #include "ui/AccentButton.h"
+#include "ui/ClampedLabel.h"
 #include "ui/Fonts.h"
 #include "ui/PaletteColors.h"
 #include "ui/Pill.h"
@@ -67,7 +68,8 @@ ModelRow::ModelRow(const ModelRowState& state, QWidget* parent)
     column->setSpacing(2);
     auto* line = new QHBoxLayout;
     line->setSpacing(6);
-    m_name = new ThemedLabel(QString(), systemFont(13, QFont::Medium), ink, this);
+    // A name or file name too long for the row is cut with "…"; the pills and buttons keep their room.
+    m_name = new ClampedLabel(QString(), 1, systemFont(13, QFont::Medium), ink, this);
     line->addWidget(m_name);
     m_recommended = new Pill(QStringLiteral("Recommended"), PillStyle::Accent, false, std::nullopt, this);
     m_needsMemory = new Pill(QStringLiteral("Needs more memory"), PillStyle::Orange, false, std::nullopt, this);
@@ -76,7 +78,7 @@ ModelRow::ModelRow(const ModelRowState& state, QWidget* parent)
         line->addWidget(pill);
     line->addStretch(1);
     column->addLayout(line);
-    m_detail = new ThemedLabel(QString(), systemFont(11.5), muted, this);
+    m_detail = new ClampedLabel(QString(), 1, systemFont(11.5), muted, this);
     column->addWidget(m_detail);
     m_failure = new ThemedLabel(
         QString(), systemFont(11.5), [] { return PaletteColors::warningText(); }, this);
@@ -170,11 +172,11 @@ void ModelRow::apply()
         radioAvailable() ? QStringLiteral("Use as the default model") : QStringLiteral("Download it first"));
     m_radio->update();
 
-    m_name->setText(model.name);
+    m_name->setFullText(model.name);
     m_recommended->setVisible(model.isRecommended);
     m_needsMemory->setVisible(m_state.needsMoreMemory);
     m_loaded->setVisible(m_state.isLoaded);
-    m_detail->setText(model.detailText());
+    m_detail->setFullText(model.detailText());
     m_failure->setVisible(state.kind == Kind::Failed);
     m_failure->setText(state.message);
 

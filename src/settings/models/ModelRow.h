@@ -9,6 +9,8 @@ class QLabel;
 
 namespace scrivlet {
 
+class ClampedLabel;
+
 class LinearProgress;
 class AccentButton;
 class Pill;
@@ -72,11 +74,11 @@ private:
 
     ModelRowState m_state;
     SymbolButton* m_radio = nullptr;
-    QLabel* m_name = nullptr;
+    ClampedLabel* m_name = nullptr;
     Pill* m_recommended = nullptr;
     Pill* m_needsMemory = nullptr;
     Pill* m_loaded = nullptr;
-    QLabel* m_detail = nullptr;
+    ClampedLabel* m_detail = nullptr;
     QLabel* m_failure = nullptr;
     QWidget* m_progressColumn = nullptr;
     LinearProgress* m_progress = nullptr;

@@ -8,6 +8,7 @@
 #include "ui/AccentButton.h"
 #include "ui/Card.h"
 #include "ui/CardRow.h"
+#include "ui/ClampedLabel.h"
 #include "ui/Fonts.h"
 #include "ui/PaletteColors.h"
 #include "ui/SectionLabel.h"
@@ -123,7 +124,9 @@ QWidget* ProviderModelCard::makeModelSection()
         definition.defaultModel.isEmpty() ? QStringLiteral("Model name") : definition.defaultModel);
     connect(m_modelField, &QLineEdit::textEdited, &m_state, &ProviderDetailState::setModelText);
     m_modelRow->add(m_modelField, 1);
-    m_modelName = new ThemedLabel(QString(), systemFont(11), muted, m_modelRow);
+    // The server's name for the model, cut with "…" when long: the field keeps its room.
+    m_modelName = new ClampedLabel(QString(), 1, systemFont(11), muted, m_modelRow);
+    m_modelName->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_modelRow->add(m_modelName);
     auto* browse = button(QStringLiteral("Browse"), false, m_modelRow);
     browse->setLeadingSymbol(QStringLiteral("list.bullet"), 11, 13);
@@ -205,7 +208,7 @@ void ProviderModelCard::refresh()
     showText(m_modelField, m_state.configuredModel());
     const std::optional<QString> modelName = m_state.configuredModelName();
     m_modelName->setVisible(modelName && !modelName->isEmpty());
-    m_modelName->setText(modelName.value_or(QString()));
+    m_modelName->setFullText(modelName.value_or(QString()));
     m_browse->setText(m_state.showsBrowser() ? QStringLiteral("Hide list") : QStringLiteral("Browse"));
     m_browse->setAccessibleName(m_browse->text());
     m_browse->updateGeometry();

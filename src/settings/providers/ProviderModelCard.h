@@ -11,6 +11,8 @@ class QVBoxLayout;
 
 namespace scrivlet {
 
+class ClampedLabel;
+
 class CardRow;
 class DesktopOpener;
 class ProviderDetailState;
@@ -57,7 +59,7 @@ private:
     QAbstractButton* m_reset = nullptr;
     QWidget* m_startHint = nullptr;
     QLineEdit* m_modelField = nullptr;
-    QLabel* m_modelName = nullptr;
+    ClampedLabel* m_modelName = nullptr;
     QAbstractButton* m_browse = nullptr;
     QAbstractButton* m_refresh = nullptr;
     CardRow* m_modelRow = nullptr;

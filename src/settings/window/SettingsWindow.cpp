@@ -286,6 +286,9 @@ void SettingsWindow::showPane()
 {
     const SettingsPane shown = m_context.navigation.pane();
     auto* ground = new DetailGround();
+    // Never wider than the area: nothing can scroll it sideways (there is no bar for that), and
+    // the panes cut long names to the width they are given.
+    ground->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* outer = new QHBoxLayout(ground);
     outer->setContentsMargins(28, 40, 28, 28);
     outer->setSpacing(0);
