@@ -76,6 +76,29 @@ public:
     }
 };
 
+// Return and Enter on a focused list row.
+class ReturnFilter : public QObject
+{
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* row = qobject_cast<QAbstractButton*>(watched);
+        if (!row || !row->hasFocus())
+            return false;
+        if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool isReturn = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (!isReturn || !isPressKey(key))
+            return false;
+        // Before any window shortcut on the key.
+        event->accept();
+        if (event->type() == QEvent::KeyPress && row->isEnabled() && !key->isAutoRepeat())
+            row->click();
+        return true;
+    }
+};
+
 // Keeps one Tab stop in a group of checkable buttons and moves through them with the arrows.
 class ArrowGroup : public QObject
 {
@@ -213,6 +236,12 @@ void makeKeyboardReachable(QAbstractButton* button)
     button->setFocusPolicy(Qt::StrongFocus);
     button->setProperty(reachableProperty, true);
     button->installEventFilter(filter);
+}
+
+void makeReturnPressRow(QAbstractButton* row)
+{
+    static ReturnFilter* filter = new ReturnFilter;
+    row->installEventFilter(filter);
 }
 
 bool isKeyboardReachable(const QWidget* widget)

@@ -12,6 +12,10 @@ namespace scrivlet {
 // window shortcut on those keys). The window's `FocusRing` shows where the focus is.
 void makeKeyboardReachable(QAbstractButton* button);
 
+// Lets Return and Enter press a row of a list while it has the focus, as Space does (the rows
+// take the focus only from the keyboard, so Return has no other meaning there).
+void makeReturnPressRow(QAbstractButton* row);
+
 // Whether `widget` was made reachable.
 bool isKeyboardReachable(const QWidget* widget);
 

@@ -1,6 +1,7 @@
 #include "settings/actions/ActionListRow.h"
 
 #include "ui/Fonts.h"
+#include "ui/KeyboardReach.h"
 #include "ui/RowPlate.h"
 #include "ui/ThemePalette.h"
 #include "ui/Tiles.h"
@@ -43,6 +44,7 @@ ActionListRow::ActionListRow(const WritingAction& action, bool selected, QWidget
 {
     setCheckable(true);
     setFocusPolicy(Qt::TabFocus);
+    makeReturnPressRow(this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAction(action, selected);
 }

@@ -4,6 +4,7 @@
 #include "settings/actions/ActionEditor.h"
 #include "settings/actions/ActionListRow.h"
 #include "settings/actions/ActionTester.h"
+#include "settings/common/KeyboardLanding.h"
 #include "settings/common/PaneLayout.h"
 #include "settings/common/RevealSelection.h"
 #include "settings/common/SettingsContext.h"
@@ -17,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace scrivlet {
@@ -96,14 +96,19 @@ void ActionsPane::showSelection()
 {
     rebuildList();
     showEditor();
-    ActionListRow* shown = nullptr;
-    if (const std::optional<WritingAction> action = selectedAction()) {
-        for (ActionListRow* row : std::as_const(m_rows)) {
-            if (row->action().id == action->id)
-                shown = row;
-        }
+    revealSelection(m_editor ? m_editor->identity() : nullptr, selectedRow());
+}
+
+ActionListRow* ActionsPane::selectedRow() const
+{
+    const std::optional<WritingAction> action = selectedAction();
+    if (!action)
+        return nullptr;
+    for (ActionListRow* row : m_rows) {
+        if (row->action().id == action->id)
+            return row;
     }
-    revealSelection(m_editor ? m_editor->identity() : nullptr, shown);
+    return nullptr;
 }
 
 void ActionsPane::addNewAction()
@@ -114,14 +119,9 @@ void ActionsPane::addNewAction()
 
 void ActionsPane::nameNewAction()
 {
-    // Once the editor is on screen: a name typed at once replaces the one it came with.
-    QTimer::singleShot(0, this, [this] {
-        if (!m_editor)
-            return;
-        QLineEdit* name = m_editor->nameField();
-        name->setFocus(Qt::OtherFocusReason);
-        name->selectAll();
-    });
+    // A name typed at once replaces the one it came with.
+    if (m_editor)
+        landKeyboardOn(m_editor->nameField(), Qt::OtherFocusReason);
 }
 
 void ActionsPane::confirmDelete()
@@ -141,6 +141,9 @@ void ActionsPane::confirmDelete()
         actions.remove(*id);
         m_selectedID = actions.actions().isEmpty() ? std::nullopt : std::optional(actions.actions().first().id);
         showSelection();
+        // The keyboard goes on from the row selected in the deleted one's place.
+        if (ActionListRow* row = selectedRow())
+            landKeyboardOn(row);
     });
 }
 

@@ -63,6 +63,8 @@ private:
     void takeNavigationRequest();
     // Shows the selection in the list and the editor, and brings both into view.
     void showSelection();
+    // The selected action's row; none while the list is empty.
+    ActionListRow* selectedRow() const;
     // Puts the keyboard in the selected action's name, all of it selected.
     void nameNewAction();
     void rebuildList();

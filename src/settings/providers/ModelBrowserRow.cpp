@@ -2,6 +2,7 @@
 
 #include "ui/FocusColor.h"
 #include "ui/Fonts.h"
+#include "ui/KeyboardReach.h"
 #include "ui/Pill.h"
 #include "ui/SymbolImage.h"
 #include "ui/Theme.h"
@@ -31,6 +32,7 @@ ModelBrowserRow::ModelBrowserRow(RemoteModel model, bool selected, QWidget* pare
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    makeReturnPressRow(this);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCheckable(true);

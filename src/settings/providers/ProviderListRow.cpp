@@ -1,6 +1,7 @@
 #include "settings/providers/ProviderListRow.h"
 
 #include "ui/Fonts.h"
+#include "ui/KeyboardReach.h"
 #include "ui/RowPlate.h"
 #include "ui/SemanticColors.h"
 #include "ui/SymbolImage.h"
@@ -27,6 +28,7 @@ ProviderListRow::ProviderListRow(const ProviderDefinition& definition, QWidget* 
     , m_definition(definition)
 {
     setFocusPolicy(Qt::TabFocus);
+    makeReturnPressRow(this);
     setCursor(Qt::PointingHandCursor);
     setCheckable(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

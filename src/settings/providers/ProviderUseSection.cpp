@@ -2,12 +2,14 @@
 
 #include "model/ActionStore.h"
 #include "model/WritingAction.h"
+#include "settings/common/KeyboardLanding.h"
 #include "settings/providers/ConnectionTest.h"
 #include "settings/providers/ProviderDetailState.h"
 #include "settings/providers/ProviderDetailWidgets.h"
 #include "ui/AccentButton.h"
 #include "ui/FlowLayout.h"
 #include "ui/Fonts.h"
+#include "ui/KeyboardReach.h"
 #include "ui/PaletteColors.h"
 #include "ui/PillButton.h"
 #include "ui/SectionLabel.h"
@@ -26,6 +28,9 @@ namespace scrivlet {
 namespace {
 
 using TestKind = ProviderDetailState::TestState::Kind;
+
+// The id of the action a chip stands for.
+constexpr const char* actionProperty = "scrivletActionID";
 
 // An action chip of "Use it for": checked, in the accent with a check mark, while the action is
 // bound to the provider.
@@ -132,9 +137,19 @@ void ProviderUseSection::refresh()
 
 void ProviderUseSection::refreshChips()
 {
+    // The chip with the keyboard (the one pressed, most likely) hands it to its action's new chip.
+    std::optional<QString> focusedAction;
+    Qt::FocusReason focusReason = Qt::TabFocusReason;
     // The chip the user pressed may be asking (its click is still being delivered): the old chips
     // go on a later turn.
     for (QAbstractButton* chip : actionChips()) {
+        if (chip->hasFocus()) {
+            focusedAction = chip->property(actionProperty).toString();
+            focusReason = hasKeyboardFocus(chip) ? Qt::TabFocusReason : Qt::MouseFocusReason;
+            // Let go here: a hidden chip would pass the keyboard on down the window, and the
+            // page would scroll to wherever it went.
+            chip->clearFocus();
+        }
         m_chips->removeWidget(chip);
         chip->hide();
         chip->deleteLater();
@@ -144,11 +159,14 @@ void ProviderUseSection::refreshChips()
         const bool on = ProviderDetailState::usesProvider(action, id);
         auto* chip = actionChip(action.displayName(), on, m_chipsHolder);
         const QString actionID = action.id;
+        chip->setProperty(actionProperty, actionID);
         connect(chip, &QAbstractButton::clicked, this, [this, actionID, on] {
             if (const std::optional<WritingAction> current = m_state.stores().actions.action(actionID))
                 m_state.setAction(*current, on);
         });
         m_chips->addWidget(chip);
+        if (focusedAction == actionID)
+            landKeyboardOn(chip, focusReason);
     }
     const bool configured = m_state.isConfigured();
     for (QAbstractButton* chip : actionChips())

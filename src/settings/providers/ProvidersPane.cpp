@@ -4,6 +4,7 @@
 #include "model/ActionStore.h"
 #include "model/Preferences.h"
 #include "model/WritingAction.h"
+#include "settings/common/KeyboardLanding.h"
 #include "settings/common/ModelSourceSwitch.h"
 #include "settings/common/PaneLayout.h"
 #include "settings/common/RevealSelection.h"
@@ -22,6 +23,7 @@
 #include <QCoroTask>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace scrivlet {
@@ -149,6 +151,9 @@ void ProvidersPane::select(const QString& providerID)
 void ProvidersPane::addCustomAPI()
 {
     select(m_services.stores.providers.addCustomProvider());
+    // Ready to be named: a name typed at once replaces the one it came with.
+    if (m_detail && m_detail->nameField())
+        landKeyboardOn(m_detail->nameField(), Qt::OtherFocusReason);
 }
 
 void ProvidersPane::removeSelectedAPI(const QString& providerID)
@@ -173,6 +178,9 @@ void ProvidersPane::removeSelectedAPI(const QString& providerID)
         }
     }
     select(openAIID);
+    // The keyboard goes on from the row selected in the removed one's place.
+    if (ProviderListRow* selected = row(openAIID))
+        landKeyboardOn(selected);
 }
 
 void ProvidersPane::rebuildList()

@@ -56,6 +56,7 @@ public:
         setAccessibleName(page.title());
         setCheckable(true);
         setFocusPolicy(Qt::TabFocus);
+        makeReturnPressRow(this);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         // Repaints on entering and leaving, for the hover shade.
         setAttribute(Qt::WA_Hover);
