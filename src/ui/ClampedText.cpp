@@ -12,6 +12,11 @@ QStringList clampedLines(const QString& text, const QFont& font, double width, i
     QString prepared = text;
     prepared.replace(u'\n', QChar::LineSeparator);
     QTextLayout layout(prepared, font);
+    // A word longer than a line (an address, a path) is broken where it must be, not left to
+    // run past the edge.
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
     layout.beginLayout();
     for (int index = 0; index < maxLines; ++index) {
         QTextLine line = layout.createLine();

@@ -6,6 +6,7 @@
 #include "ui/AccentButton.h"
 #include "ui/Card.h"
 #include "ui/CardRow.h"
+#include "ui/ClampedLabel.h"
 #include "ui/ElidedTitle.h"
 #include "ui/Fonts.h"
 #include "ui/PaletteColors.h"
@@ -87,9 +88,10 @@ ProviderKeyCard::ProviderKeyCard(ProviderDetailState& state, DesktopOpener& open
 
     auto* footnote = new QWidget;
     auto* footnoteRow = bareLayout<QHBoxLayout>(footnote, 10);
-    m_footnote = new ThemedLabel(
-        QString(), systemFont(11.5), [this] { return m_state.keyError() ? warningText() : muted(); }, footnote);
-    m_footnote->setWordWrap(true);
+    // Up to four lines: a host too long for one is broken where it must be, and a longer text cut
+    // with "…".
+    m_footnote = new ClampedLabel(
+        QString(), 4, systemFont(11.5), [this] { return m_state.keyError() ? warningText() : muted(); }, footnote);
     footnoteRow->addWidget(m_footnote, 1);
     if (definition.keyHelpURL) {
         const QUrl url = *definition.keyHelpURL;
@@ -126,10 +128,10 @@ void ProviderKeyCard::refresh()
     m_cancel->setVisible(m_state.isEditingKey());
     m_save->setEnabled(m_state.canSaveKey());
     if (m_state.keyError()) {
-        m_footnote->setText(*m_state.keyError());
+        m_footnote->setFullText(*m_state.keyError());
         setTextColor(m_footnote, warningText());
     } else {
-        m_footnote->setText(QStringLiteral("Stored encrypted on this computer. Sent only to ") + m_state.hostLabel()
+        m_footnote->setFullText(QStringLiteral("Stored encrypted on this computer. Sent only to ") + m_state.hostLabel()
             + QStringLiteral("."));
         setTextColor(m_footnote, muted());
     }

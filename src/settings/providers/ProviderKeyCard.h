@@ -8,6 +8,8 @@ class QLineEdit;
 
 namespace scrivlet {
 
+class ClampedLabel;
+
 class DesktopOpener;
 class ElidedTitle;
 class ProviderDetailState;
@@ -32,7 +34,7 @@ public:
     QAbstractButton* cancelKeyButton() const { return m_cancel; }
     QAbstractButton* changeKeyButton() const { return m_change; }
     QAbstractButton* removeKeyButton() const { return m_remove; }
-    QLabel* keyFootnote() const { return m_footnote; }
+    ClampedLabel* keyFootnote() const { return m_footnote; }
     QAbstractButton* keyLink() const { return m_link; }
 
 private:
@@ -46,7 +48,7 @@ private:
     QAbstractButton* m_cancel = nullptr;
     QAbstractButton* m_change = nullptr;
     QAbstractButton* m_remove = nullptr;
-    QLabel* m_footnote = nullptr;
+    ClampedLabel* m_footnote = nullptr;
     QAbstractButton* m_link = nullptr;
 };
 

@@ -17,6 +17,7 @@
 #include "shell/SettingsNavigation.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/Screenshots.h"
+#include "ui/ClampedLabel.h"
 #include "ui/ElidedTitle.h"
 #include "ui/Pill.h"
 #include "ui/Theme.h"
@@ -317,7 +318,7 @@ private slots:
         QCOMPARE(m_pane->selectedID(), added);
         QCOMPARE(detail()->providerID(), added);
         QVERIFY(detail()->state().keyError().has_value());
-        QTRY_COMPARE(detail()->keyCard()->keyFootnote()->text(), *detail()->state().keyError());
+        QTRY_COMPARE(detail()->keyCard()->keyFootnote()->fullText(), *detail()->state().keyError());
     }
 
     // The test row's result takes the row's free width: a failure on at most three lines.
@@ -346,7 +347,7 @@ private slots:
         QCOMPARE(detail()->keyCard()->keyField()->echoMode(), QLineEdit::Password);
         QVERIFY(!detail()->keyCard()->saveKeyButton()->isEnabled());
         QVERIFY(!detail()->keyCard()->cancelKeyButton()->isVisibleTo(detail()));
-        QCOMPARE(detail()->keyCard()->keyFootnote()->text(),
+        QCOMPARE(detail()->keyCard()->keyFootnote()->fullText(),
             "Stored encrypted on this computer. Sent only to " + QUrl(m_nowhere).authority() + ".");
         QVERIFY(detail()->modelCard()->advancedToggle());
         QVERIFY(!detail()->modelCard()->addressCard()->isVisibleTo(detail()));
@@ -410,8 +411,8 @@ private slots:
         QTRY_VERIFY(detail()->providerID().startsWith("custom-"));
         QCOMPARE(detail()->keyCard()->keySectionLabel()->text(), "API KEY (OPTIONAL)");
         QCOMPARE(detail()->keyCard()->keyField()->placeholderText(), "Paste your key (Optional)");
-        QCOMPARE(
-            detail()->keyCard()->keyFootnote()->text(), "Stored encrypted on this computer. Sent only to your server.");
+        QCOMPARE(detail()->keyCard()->keyFootnote()->fullText(),
+            "Stored encrypted on this computer. Sent only to your server.");
         QCOMPARE(detail()->badge(), nullptr);
         QCOMPARE(detail()->nameField()->text(), "Custom API");
         QVERIFY(!detail()->modelCard()->resetButton()->isVisibleTo(detail()));

@@ -24,6 +24,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -51,6 +52,13 @@ const QString appName
     = QStringLiteral("A Writing Application With A Name Far Too Long For Any Row Of The Settings Pane");
 const QString memoryText = QStringLiteral(
     "Our style guide: https://wiki.example.org/engineering/handbook/writing-style-guide-for-customer-letters");
+
+// A widget's name for messages: its accessible name, else a label's text; its start.
+QString nameOf(QWidget* widget)
+{
+    auto* label = qobject_cast<QLabel*>(widget);
+    return (widget->accessibleName().isEmpty() && label ? label->text() : widget->accessibleName()).left(30);
+}
 
 // The settings window as the program opens it, at `size`, over a scene full of long names.
 struct LongNamesWindow
@@ -126,7 +134,8 @@ struct LongNamesWindow
     }
 
     // What of the shown pane lies outside the detail area's width: a wider content, a content
-    // scrolled sideways, and each widget reaching past an edge, by class, name and place.
+    // scrolled sideways, each widget reaching past an edge (by class, name and place), and each
+    // one given less width than it needs to show itself.
     QStringList outside() const
     {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -140,14 +149,20 @@ struct LongNamesWindow
         for (QWidget* widget : view->paneView()->findChildren<QWidget*>()) {
             if (!widget->isVisibleTo(view) || widget->width() <= 0)
                 continue;
+            // Squeezed below the least it can show: its text cut off without "…".
+            if (widget->minimumSizeHint().width() > widget->width()
+                && widget->sizePolicy().horizontalPolicy() != QSizePolicy::Ignored)
+                found.append(QStringLiteral("%1 \"%2\" %3 wide, needing %4")
+                                 .arg(QString::fromLatin1(widget->metaObject()->className()), nameOf(widget))
+                                 .arg(widget->width())
+                                 .arg(widget->minimumSizeHint().width()));
             const QRect place(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
             if (place.left() < 0 || place.right() >= viewport->width())
-                found.append(
-                    QStringLiteral("%1 \"%2\" at %3…%4 of %5")
-                        .arg(QString::fromLatin1(widget->metaObject()->className()), widget->accessibleName().left(30))
-                        .arg(place.left())
-                        .arg(place.right())
-                        .arg(viewport->width()));
+                found.append(QStringLiteral("%1 \"%2\" at %3…%4 of %5")
+                                 .arg(QString::fromLatin1(widget->metaObject()->className()), nameOf(widget))
+                                 .arg(place.left())
+                                 .arg(place.right())
+                                 .arg(viewport->width()));
         }
         return found;
     }
@@ -240,6 +255,7 @@ private slots:
                                   .arg(window.left())
                                   .arg(window.right());
         QVERIFY2(list.left() >= window.left() && list.right() <= window.right(), qPrintable(where));
+        writeLightAndDarkScreenshots(*popup, QStringLiteral("long-names-model-pop-up"));
         test::pressKeys(QStringLiteral("Escape"));
         QTRY_VERIFY(!popup->isVisible());
         QCOMPARE(
@@ -259,6 +275,16 @@ private slots:
                 actions->select(shown.actionID);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             writeLightAndDarkScreenshots(*shown.window, QStringLiteral("long-names-") + rawValue(pane));
+            // The rest of the longer panes: the General pane's model row, the Providers pane's
+            // chips and route.
+            QScrollBar* bar = shown.view->detailArea()->verticalScrollBar();
+            if (pane == General || pane == Providers) {
+                if (auto* picker = shown.view->paneView()->findChild<EnginePicker*>())
+                    shown.view->detailArea()->ensureWidgetVisible(picker, 0, 200);
+                else
+                    bar->setValue(bar->maximum());
+                writeLightAndDarkScreenshots(*shown.window, QStringLiteral("long-names-") + rawValue(pane) + "-lower");
+            }
         }
     }
 };
