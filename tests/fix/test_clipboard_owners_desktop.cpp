@@ -199,7 +199,8 @@ private slots:
             QVERIFY2(!result->hasValue(), "the capture went ahead");
             QCOMPARE(result->error(), CaptureError::clipboardUnreadable(*refused));
             // No Ctrl+C reached the app: the clipboard is still the owner's, or nobody's once it quit.
-            const xcb_window_t expected = owner == u"quits during a large answer" ? XCB_WINDOW_NONE : ownerWindow;
+            const xcb_window_t expected
+                = owner == u"quits during a large answer" ? xcb_window_t(XCB_WINDOW_NONE) : ownerWindow;
             QCOMPARE(clipboardOwner(), expected);
         } else {
             QVERIFY2(result->hasValue(), result->hasValue() ? "" : qPrintable(result->error().message()));

@@ -83,9 +83,10 @@ struct KeyboardScene
             auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
             return button && button->text() == label;
         };
-        for (int attempt = 0; attempt < 5 && !onDestructive(); ++attempt) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
             test::pressKeys(QStringLiteral("Tab"));
-            QTest::qWaitFor(onDestructive, 2000);
+            if (QTest::qWaitFor(onDestructive, 2000))
+                break;
         }
         if (!onDestructive())
             return false;
