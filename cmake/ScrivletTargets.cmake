@@ -11,6 +11,21 @@ if(SCRIVLET_HAVE_LLD)
     add_link_options(-fuse-ld=lld)
 endif()
 
+# Debug information stays in a .dwo file beside each object instead of being copied into every
+# program that links it: the test programs each hold most of the program, and with it inline the
+# build took 16 GB of disk, enough to fill a CI machine's disk in the middle of linking. The name
+# tables the compiler adds for such objects are turned by lld into one compact index for gdb, and
+# what stays in the programs is compressed.
+include(CheckCXXCompilerFlag)
+check_cxx_compiler_flag(-gsplit-dwarf SCRIVLET_HAVE_SPLIT_DWARF)
+check_linker_flag(CXX "-fuse-ld=lld;-Wl,--gdb-index;-Wl,--compress-debug-sections=zlib" SCRIVLET_HAVE_LLD_DEBUG_INDEX)
+if(SCRIVLET_HAVE_SPLIT_DWARF)
+    add_compile_options($<$<CONFIG:Debug,RelWithDebInfo>:-gsplit-dwarf>)
+    if(SCRIVLET_HAVE_LLD AND SCRIVLET_HAVE_LLD_DEBUG_INDEX)
+        add_link_options($<$<CONFIG:Debug,RelWithDebInfo>:-Wl,--gdb-index,--compress-debug-sections=zlib>)
+    endif()
+endif()
+
 # scrivlet_library(<target> SOURCES <files…> LINK <libraries…>): a static library, or an interface
 # library while the folder is still empty.
 function(scrivlet_library target)
