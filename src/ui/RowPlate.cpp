@@ -1,6 +1,7 @@
 #include "ui/RowPlate.h"
 
 #include "ui/FocusColor.h"
+#include "ui/FocusMark.h"
 #include "ui/ThemePalette.h"
 
 #include <QPainter>
@@ -12,7 +13,6 @@ namespace scrivlet {
 
 namespace {
 
-constexpr double ringWidth = 2;
 // The band of the plate left outside the ring inside a chosen row.
 constexpr double plateBand = 2;
 
@@ -35,11 +35,9 @@ void paintRowPlate(QPainter& painter, const QRectF& row, double radius, bool sel
         painter.fillPath(plate, accent);
     }
     if (focused) {
-        const double inset = (selected ? plateBand : 0) + ringWidth / 2;
-        painter.setPen(QPen(selected ? focusMarkColorOn(accent) : focusMarkColor(), ringWidth));
-        painter.setBrush(Qt::NoBrush);
-        const double ringRadius = std::max(0.0, radius - inset + ringWidth / 2);
-        painter.drawRoundedRect(row.adjusted(inset, inset, -inset, -inset), ringRadius, ringRadius);
+        const double band = selected ? plateBand : 0;
+        paintFocusMark(painter, row.adjusted(band, band, -band, -band), std::max(0.0, radius - band),
+            selected ? focusMarkColorOn(accent) : focusMarkColor());
     }
     painter.restore();
 }

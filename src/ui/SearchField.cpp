@@ -2,7 +2,7 @@
 #include "ui/PaletteColors.h"
 
 #include "ui/AccessibilityHidden.h"
-#include "ui/FocusColor.h"
+#include "ui/FocusMark.h"
 #include "ui/Fonts.h"
 #include "ui/SymbolButton.h"
 #include "ui/SymbolImage.h"
@@ -106,11 +106,8 @@ void SearchField::paintEvent(QPaintEvent*)
         path.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
         painter.fillPath(path, fill);
     }
-    if (m_edit->hasFocus()) {
-        painter.setPen(QPen(focusMarkColor(), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), cornerRadius - 1, cornerRadius - 1);
-    }
+    if (m_edit->hasFocus())
+        paintFocusMark(painter, QRectF(rect()), cornerRadius - 1);
 }
 
 bool SearchField::eventFilter(QObject* watched, QEvent* event)

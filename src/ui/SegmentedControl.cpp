@@ -1,6 +1,6 @@
 #include "ui/SegmentedControl.h"
 
-#include "ui/FocusColor.h"
+#include "ui/FocusMark.h"
 #include "ui/Fonts.h"
 #include "ui/SemanticColors.h"
 #include "ui/Theme.h"
@@ -73,11 +73,8 @@ protected:
             pressed.setAlphaF(0.5);
             painter.fillPath(path, pressed);
         }
-        if (hasFocus()) {
-            painter.setPen(QPen(focusMarkColor(), 2));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), segmentRadius, segmentRadius);
-        }
+        if (hasFocus())
+            paintFocusMark(painter, QRectF(rect()), segmentRadius);
         painter.setFont(segmentFont(isChecked()));
         painter.setPen(isEnabled() ? palette.ink.resolved() : palette.muted.resolved());
         painter.drawText(rect(), Qt::AlignCenter, text());

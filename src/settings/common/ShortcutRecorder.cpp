@@ -3,7 +3,7 @@
 #include "platform/KeyPress.h"
 #include "shell/ShortcutRecording.h"
 #include "ui/ClampedLabel.h"
-#include "ui/FocusColor.h"
+#include "ui/FocusMark.h"
 #include "ui/Fonts.h"
 #include "ui/KeyboardReach.h"
 #include "ui/Keycaps.h"
@@ -106,10 +106,8 @@ protected:
             pen.setDashPattern({3, 2});
         painter.setPen(pen);
         painter.drawPath(shape);
-        if (hasFocus()) {
-            painter.setPen(QPen(focusMarkColor(), 2));
-            painter.drawRoundedRect(outline.adjusted(1, 1, -1, -1), 5, 5);
-        }
+        if (hasFocus())
+            paintFocusMark(painter, outline, 5);
 
         const QSizeF content = contentSize();
         const QPointF origin((width() - content.width()) / 2, (height() - content.height()) / 2);

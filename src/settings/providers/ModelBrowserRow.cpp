@@ -1,6 +1,6 @@
 #include "settings/providers/ModelBrowserRow.h"
 
-#include "ui/FocusColor.h"
+#include "ui/FocusMark.h"
 #include "ui/Fonts.h"
 #include "ui/KeyboardReach.h"
 #include "ui/Pill.h"
@@ -75,10 +75,8 @@ void ModelBrowserRow::paintEvent(QPaintEvent*)
         hover.setAlphaF(0.10);
         painter.fillRect(rect(), hover);
     }
-    if (hasFocus()) {
-        painter.setPen(QPen(focusMarkColor(), 2));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
-    }
+    if (hasFocus())
+        paintFocusMark(painter, QRectF(rect()), 5);
     const QRectF bounds = QRectF(rect()).adjusted(12, 5, -12, -5);
     double x = bounds.left();
     if (m_selected)

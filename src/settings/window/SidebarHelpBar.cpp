@@ -2,7 +2,7 @@
 
 #include "shell/UpdateChecker.h"
 #include "shell/WindowOpener.h"
-#include "ui/FocusColor.h"
+#include "ui/FocusMark.h"
 #include "ui/Fonts.h"
 #include "ui/PlainText.h"
 #include "ui/SymbolImage.h"
@@ -76,8 +76,7 @@ void HelpBarButton::paintEvent(QPaintEvent*)
         fill = fill.darker(108);
     painter.fillPath(shape, fill);
     if (hasFocus()) {
-        painter.setPen(QPen(focusMarkColor(), 2));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+        paintFocusMark(painter, QRectF(rect()), 8);
     } else {
         painter.setPen(QPen(palette.line.resolved(), 1));
         painter.drawPath(shape);
