@@ -2,6 +2,7 @@
 // threads wait from the environment once as it loads, reports the program's spin limit, or the
 // user's own choice where the user made one; and a program that Scrivlet starts (here the
 // desktop's handler index, which it refreshes at its start) inherits only what the user set.
+// Started again for the spin limit or not, the process is called scrivlet.
 #include "ProgramOnDesktop.h"
 #include "engines/LlamaThreadWaiting.h"
 
@@ -37,6 +38,23 @@ QMap<QString, QString> parseEnvironment(const QByteArray& printed)
             variables.insert(QString::fromLocal8Bit(line.left(equals)), QString::fromLocal8Bit(line.mid(equals + 1)));
     }
     return variables;
+}
+
+// The name the kernel gives process `pid` (as ps, top and killall show it), and whether
+// `pgrep -x scrivlet` finds it.
+QString namesOf(qint64 pid)
+{
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    if (!comm.open(QIODevice::ReadOnly))
+        return QStringLiteral("(gone)");
+    const QString name = QString::fromLocal8Bit(comm.readAll().trimmed());
+    QProcess pgrep;
+    pgrep.start(QStringLiteral("pgrep"), {QStringLiteral("-x"), QStringLiteral("scrivlet")});
+    pgrep.waitForFinished(programTimeout);
+    const QStringList found = QString::fromLatin1(pgrep.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    return name
+        + (found.contains(QString::number(pid)) ? QStringLiteral(", found by pgrep -x scrivlet")
+                                                : QStringLiteral(", not found by pgrep -x scrivlet"));
 }
 
 } // namespace
@@ -94,8 +112,11 @@ private slots:
         program.start(QStringLiteral(SCRIVLET_PROGRAM));
         QVERIFY(program.waitForStarted(programTimeout));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(childEnvironment), programTimeout);
+        // Seen while it runs: the name system monitors, ps, pgrep and killall go by.
+        const QString names = namesOf(program.processId());
         program.terminate();
         QVERIFY(program.waitForFinished(programTimeout));
+        QCOMPARE(names, QStringLiteral("scrivlet, found by pgrep -x scrivlet"));
 
         const QString report = QString::fromLocal8Bit(program.readAllStandardError());
         QCOMPARE(lastReported(report, QStringLiteral("GOMP_SPINCOUNT")), spinCount);
