@@ -103,16 +103,23 @@ void BM_PressToReplacedThroughAccessibility(benchmark::State& state)
     HotKeyCenter::shared().unregisterAll();
 }
 
+// The window the keys go to: the one in front, as for a fix.
+std::uint64_t frontWindow()
+{
+    const std::optional<RunningApplication> front = Desktop::system().workspace.frontApplication();
+    return front ? front->window : 0;
+}
+
 QCoro::Task<> copyInto(std::optional<std::optional<QString>>& copied)
 {
-    const Expected<std::optional<QString>, ClipboardReadFailure> copy
-        = co_await TextBridge::shared().copyViaClipboard(CancelToken());
+    const Expected<std::optional<QString>, CaptureError> copy
+        = co_await TextBridge::shared().copyViaClipboard(frontWindow(), CancelToken());
     copied = copy ? *copy : std::nullopt;
 }
 
 QCoro::Task<> pasteInto(bool& pasted, QString text)
 {
-    co_await TextBridge::shared().pasteViaClipboard(std::move(text), CancelToken());
+    co_await TextBridge::shared().pasteViaClipboard(frontWindow(), std::move(text), CancelToken());
     pasted = true;
 }
 
@@ -202,7 +209,7 @@ void BM_PressToCopyEndWhenTheOwnerNeverAnswers(benchmark::State& state)
             sincePress.start();
             pressed = true;
             [](std::shared_ptr<bool> done) -> QCoro::Task<> {
-                co_await TextBridge::shared().copyViaClipboard(CancelToken());
+                co_await TextBridge::shared().copyViaClipboard(frontWindow(), CancelToken());
                 *done = true;
             }(copied);
         });
@@ -218,10 +225,81 @@ void BM_PressToCopyEndWhenTheOwnerNeverAnswers(benchmark::State& state)
     HotKeyCenter::shared().unregisterAll();
 }
 
+// Owners whose clipboard cannot be taken aside whole, played by the tests' owner program: from the
+// shortcut's press to the copy's refusal (nothing sent, the clipboard the owner's).
+struct RefusingOwner
+{
+    const char* name;
+    QStringList arguments;
+};
+const QList<RefusingOwner> refusingOwners {
+    {"twelve formats, each after 4.5 s",
+        {QStringLiteral("--formats"), QStringLiteral("10"), QStringLiteral("--data-after"), QStringLiteral("4500")}},
+    {"80 MiB in one piece",
+        {QStringLiteral("--text-size"), QStringLiteral("83886080"), QStringLiteral("--in-one-piece")}},
+    {"three formats of 50 MB",
+        {QStringLiteral("--text-size"), QStringLiteral("50000000"), QStringLiteral("--formats"), QStringLiteral("1")}},
+    {"a list of formats in bytes", {QStringLiteral("--list-in-bytes")}},
+};
+QString ownerProgram;
+
+void BM_PressToRefusalOfAnUnreadableClipboard(benchmark::State& state)
+{
+    const RefusingOwner& kind = refusingOwners[state.range(0)];
+    state.SetLabel(kind.name);
+    if (ownerProgram.isEmpty()) {
+        state.SkipWithError("SCRIVLET_CLIPBOARD_OWNER is not set");
+        return;
+    }
+    int round = 0;
+    for (auto _ : state) {
+        QProcess owner;
+        owner.start(ownerProgram, kind.arguments);
+        if (!owner.waitForReadyRead(30000) || !owner.readAll().startsWith("ready")) {
+            state.SkipWithError("the clipboard's owner did not start");
+            break;
+        }
+        bool pressed = false;
+        const auto refused = std::make_shared<std::optional<bool>>();
+        QElapsedTimer sincePress;
+        prepare(++round, [&pressed, &sincePress, refused] {
+            sincePress.start();
+            pressed = true;
+            [](std::shared_ptr<std::optional<bool>> done) -> QCoro::Task<> {
+                const Expected<std::optional<QString>, CaptureError> copy
+                    = co_await TextBridge::shared().copyViaClipboard(frontWindow(), CancelToken());
+                *done = !copy;
+            }(refused);
+        });
+        xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+alt+k")});
+        waitUntil([&pressed] { return pressed; });
+        releaseShortcut();
+        if (!waitUntil([refused] { return refused->has_value(); }, 60000)) {
+            state.SkipWithError("the copy did not end");
+            break;
+        }
+        state.SetIterationTime(double(sincePress.nsecsElapsed()) / 1e9);
+        if (!**refused || owner.state() != QProcess::Running) {
+            state.SkipWithError("the copy went ahead");
+            break;
+        }
+        owner.kill();
+        owner.waitForFinished(10000);
+    }
+    HotKeyCenter::shared().unregisterAll();
+}
+
 BENCHMARK(BM_PressToReplacedThroughAccessibility)->Apply(bench::oneFixPerRepetition);
 BENCHMARK(BM_ReleaseToReplacedThroughClipboard)->Apply(bench::oneFixPerRepetition);
 // Each round waits seconds for an owner: a few rounds tell.
 BENCHMARK(BM_PressToCopyEndWhenTheOwnerNeverAnswers)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PressToRefusalOfAnUnreadableClipboard)
+    ->DenseRange(0, 3)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(3)
@@ -251,6 +329,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     clipboardOwner = &owner;
+    ownerProgram = QString::fromLocal8Bit(qgetenv("SCRIVLET_CLIPBOARD_OWNER"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -9,5 +9,6 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 target="$folder/../tests/platform_qt_text_target"
 [ -x "$target" ] || { echo "$program: $target is not built (the tests build it)" >&2; exit 1; }
 SCRIVLET_QT_TEXT_TARGET="$target" SCRIVLET_GTK_TEXT_TARGET="$here/tests/platform/gtk_text_target.py" \
+  SCRIVLET_CLIPBOARD_OWNER="$folder/../tests/platform_clipboard_owner" \
   bash "$here/scripts/desktop-session.sh" \
   "$folder/$program" --benchmark_counters_tabular=true

@@ -71,8 +71,8 @@ void DesktopFixPanels::hidePalette()
         m_palette->hide();
 }
 
-void DesktopFixPanels::showPalette(
-    const std::optional<TextCapture>& capture, bool suggestsPrompt, PaletteChoiceHandler onChoose)
+void DesktopFixPanels::showPalette(const std::optional<TextCapture>& capture,
+    const std::optional<QString>& captureRefusal, bool suggestsPrompt, PaletteChoiceHandler onChoose)
 {
     // A toast left from the last fix would sit over the query field.
     Toast::hide();
@@ -80,7 +80,7 @@ void DesktopFixPanels::showPalette(
         m_palette = new PaletteController(m_actions, m_preferences, m_defaultEngine);
         m_palette->setKeyboardHandover(m_handover);
     }
-    m_palette->show(capture, suggestsPrompt, std::move(onChoose));
+    m_palette->show(capture, captureRefusal, suggestsPrompt, std::move(onChoose));
 }
 
 } // namespace scrivlet

@@ -34,8 +34,8 @@ public:
 
     bool isPaletteVisible() const override;
     void hidePalette() override;
-    void showPalette(
-        const std::optional<TextCapture>& capture, bool suggestsPrompt, PaletteChoiceHandler onChoose) override;
+    void showPalette(const std::optional<TextCapture>& capture, const std::optional<QString>& captureRefusal,
+        bool suggestsPrompt, PaletteChoiceHandler onChoose) override;
 
     FloatingPanel* previewPanel() const { return m_previewPanel; }
     PaletteController* paletteController() const { return m_palette; }

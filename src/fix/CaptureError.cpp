@@ -11,6 +11,8 @@ QString CaptureError::message() const
         return QStringLiteral("Password fields are always skipped.");
     case Kind::ClipboardUnreadable:
         return clipboardUntouchedReason(clipboardFailure);
+    case Kind::KeyboardElsewhere:
+        return QStringLiteral("Another window took the keyboard before your text was copied.");
     case Kind::NothingSelected:
         break;
     }
@@ -26,11 +28,15 @@ QString clipboardUntouchedReason(ClipboardReadFailure failure)
 {
     switch (failure) {
     case ClipboardReadFailure::NoAnswer:
-        return QStringLiteral("The app holding your clipboard didn’t answer.");
+        return QStringLiteral("The app holding your clipboard didn’t answer in time.");
     case ClipboardReadFailure::OwnerGone:
         return QStringLiteral("The app holding your clipboard went away while it was read.");
     case ClipboardReadFailure::TooLarge:
         return QStringLiteral("Your clipboard holds more than Scrivlet can put back.");
+    case ClipboardReadFailure::TooSlow:
+        return QStringLiteral("The app holding your clipboard took too long to hand it over.");
+    case ClipboardReadFailure::Malformed:
+        return QStringLiteral("The app holding your clipboard answered in a way Scrivlet can’t read.");
     }
     return {};
 }

@@ -16,6 +16,9 @@ struct CaptureError
         // The selection is read by copying, but the user's clipboard could not be taken aside
         // whole: no copy was made, the clipboard is as it was.
         ClipboardUnreadable,
+        // The selection is read by copying, but by the time the copy was due another window had
+        // the keyboard: no copy was made, the clipboard is as it was.
+        KeyboardElsewhere,
     };
 
     Kind kind = Kind::NothingSelected;
@@ -28,6 +31,14 @@ struct CaptureError
     static CaptureError clipboardUnreadable(ClipboardReadFailure failure)
     {
         return {Kind::ClipboardUnreadable, failure};
+    }
+    static CaptureError keyboardElsewhere() { return {Kind::KeyboardElsewhere}; }
+
+    // Whether the refusal left the clipboard and the app untouched for a reason of its own
+    // (`message`), which ends the fix with "Nothing was changed".
+    bool leftEverythingUntouched() const
+    {
+        return kind == Kind::ClipboardUnreadable || kind == Kind::KeyboardElsewhere;
     }
 
     // The text shown to the user in the refusal toast.

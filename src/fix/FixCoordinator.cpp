@@ -123,12 +123,13 @@ QCoro::Task<> FixCoordinator::run(WritingAction action, std::optional<QString> c
                 co_return;
         }
         m_isCapturing = true;
-        capture = co_await captureWithRefusals(false);
+        Expected<TextCapture, std::optional<CaptureError>> captured = co_await captureWithRefusals(false);
         if (!self)
             co_return;
         m_isCapturing = false;
-        if (!capture)
+        if (!captured)
             co_return;
+        capture = std::move(captured).value();
     }
 
     const std::optional<EngineChoice> choice = m_services.state.resolvedEngine(&action);
@@ -168,21 +169,21 @@ QCoro::Task<> FixCoordinator::run(WritingAction action, std::optional<QString> c
     generate(session, generation);
 }
 
-QCoro::Task<std::optional<TextCapture>> FixCoordinator::captureWithRefusals(bool quietWhenNothingSelected)
+QCoro::Task<Expected<TextCapture, std::optional<CaptureError>>> FixCoordinator::captureWithRefusals(bool forPalette)
 {
     const QPointer<FixCoordinator> self(this);
     if (refuseSwitchedOffApp())
-        co_return std::nullopt;
+        co_return std::optional<CaptureError>();
     const bool allowWholeField = m_services.state.prefs().emptySelection() == EmptySelectionBehavior::WholeField;
     Expected<TextCapture, CaptureError> captured
         = co_await m_services.bridge.capture(allowWholeField, m_lifetime.child());
     if (!self)
-        co_return std::nullopt;
+        co_return std::optional<CaptureError>();
     if (!captured) {
-        refuseCapture(captured.error(), quietWhenNothingSelected);
-        co_return std::nullopt;
+        refuseCapture(captured.error(), forPalette);
+        co_return std::optional(captured.error());
     }
-    co_return std::move(*captured);
+    co_return std::move(captured).value();
 }
 
 bool FixCoordinator::refuseSwitchedOffApp()
@@ -197,7 +198,7 @@ bool FixCoordinator::refuseSwitchedOffApp()
     return true;
 }
 
-void FixCoordinator::refuseCapture(const CaptureError& error, bool quietWhenNothingSelected)
+void FixCoordinator::refuseCapture(const CaptureError& error, bool forPalette)
 {
     switch (error.kind) {
     case CaptureError::Kind::NotTrusted:
@@ -210,12 +211,14 @@ void FixCoordinator::refuseCapture(const CaptureError& error, bool quietWhenNoth
             std::nullopt, Toast::warningDuration, false);
         return;
     case CaptureError::Kind::ClipboardUnreadable:
-        showClipboardUntouched(error.message(), std::nullopt);
+    case CaptureError::Kind::KeyboardElsewhere:
+        if (!forPalette)
+            showClipboardUntouched(error.message(), std::nullopt);
         return;
     case CaptureError::Kind::NothingSelected:
         break;
     }
-    if (quietWhenNothingSelected)
+    if (forPalette)
         return;
     const bool wholeField = m_services.state.prefs().emptySelection() == EmptySelectionBehavior::WholeField;
     const std::optional<QString> detail

@@ -122,13 +122,15 @@ signals:
     void sessionChanged();
 
 private:
-    // The capture step of a run or of the palette, with its refusals; none when the user was
-    // already told why. The palette shows its own empty state, so it asks for quiet when nothing
-    // is selected.
-    QCoro::Task<std::optional<TextCapture>> captureWithRefusals(bool quietWhenNothingSelected);
+    // The capture step of a run or of the palette, with its refusals told; the refusal itself
+    // where the bridge gave one (none when the app in front is switched off). The palette tells
+    // its own: it says nothing is selected, and why a selection left everything untouched.
+    QCoro::Task<Expected<TextCapture, std::optional<CaptureError>>> captureWithRefusals(bool forPalette);
     // Whether the app in front is switched off; tells the user when it is.
     bool refuseSwitchedOffApp();
-    void refuseCapture(const CaptureError& error, bool quietWhenNothingSelected);
+    void refuseCapture(const CaptureError& error, bool forPalette);
+    // The title of what a write-back that another window's keyboard stopped says.
+    static QString keyboardElsewhereTitle();
 
     QCoro::Task<> generate(std::shared_ptr<FixSession> session, CancelToken token);
     // The request, with the session's memories chosen in broad or narrow mode, streamed into the

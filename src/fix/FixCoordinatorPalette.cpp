@@ -21,9 +21,15 @@ QCoro::Task<> FixCoordinator::openPalette()
     m_services.bridge.holdKeyboard();
     const QPointer<FixCoordinator> self(this);
     m_panelTarget = m_services.workspace.frontApplication();
-    const std::optional<TextCapture> capture = co_await captureWithRefusals(true);
+    Expected<TextCapture, std::optional<CaptureError>> captured = co_await captureWithRefusals(true);
     if (!self)
         co_return;
+    std::optional<TextCapture> capture;
+    std::optional<QString> refusal;
+    if (captured)
+        capture = std::move(captured).value();
+    else if (captured.error() && captured.error()->leftEverythingUntouched())
+        refusal = captured.error()->message();
     bool suggestsPrompt = false;
     if (capture) {
         // The window title comes from the window manager, which needs no accessibility access and
@@ -34,8 +40,8 @@ QCoro::Task<> FixCoordinator::openPalette()
             return m_services.workspace.windowTitle(captured.app->window).value_or(QString());
         });
     }
-    m_services.panels.showPalette(
-        capture, suggestsPrompt, [self](const PaletteChoice& choice, const std::optional<TextCapture>& chosenOn) {
+    m_services.panels.showPalette(capture, refusal, suggestsPrompt,
+        [self](const PaletteChoice& choice, const std::optional<TextCapture>& chosenOn) {
             if (self)
                 self->handlePaletteChoice(choice, chosenOn);
         });

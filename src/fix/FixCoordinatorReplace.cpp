@@ -48,6 +48,11 @@ void FixCoordinator::showClipboardWarning(const QString& title, const std::optio
         anchor, Toast::warningDuration, false);
 }
 
+QString FixCoordinator::keyboardElsewhereTitle()
+{
+    return QStringLiteral("Another window took the keyboard");
+}
+
 void FixCoordinator::showClipboardUntouched(const QString& reason, const std::optional<ScreenRect>& anchor)
 {
     m_services.feedback.showToast(
@@ -87,6 +92,17 @@ QCoro::Task<> FixCoordinator::replaceResult(std::shared_ptr<FixSession> session)
         break;
     case ReplaceOutcome::Kind::NotWritable:
         copyResult(session);
+        break;
+    case ReplaceOutcome::Kind::KeyboardElsewhere:
+        // Nothing reached the window the user moved to; the original is also in Recent Fixes.
+        showClipboardWarning(keyboardElsewhereTitle(), capture.anchorRect);
+        break;
+    case ReplaceOutcome::Kind::OriginalKept:
+        m_services.feedback.showToast(
+            {QStringLiteral("exclamationmark.triangle.fill"), keyboardElsewhereTitle(),
+                QStringLiteral("The fixed text went into %1, but the original is still there.").arg(capture.appName),
+                Toast::Style::Warning},
+            capture.anchorRect, Toast::warningDuration, false);
         break;
     case ReplaceOutcome::Kind::ClipboardUnreadable:
         // The result stays in Recent Fixes; the user's clipboard is theirs, untouched.

@@ -31,10 +31,11 @@ public:
 
     virtual bool isPaletteVisible() const = 0;
     virtual void hidePalette() = 0;
-    // Shows the palette for `capture` (none: nothing could be read); the handler gets the row
-    // the user ran and the same capture, after the palette has hidden itself.
-    virtual void showPalette(
-        const std::optional<TextCapture>& capture, bool suggestsPrompt, PaletteChoiceHandler onChoose)
+    // Shows the palette for `capture` (none: nothing could be read; `captureRefusal` then says
+    // why, when it was for another reason than that nothing was selected); the handler gets the
+    // row the user ran and the same capture, after the palette has hidden itself.
+    virtual void showPalette(const std::optional<TextCapture>& capture, const std::optional<QString>& captureRefusal,
+        bool suggestsPrompt, PaletteChoiceHandler onChoose)
         = 0;
 };
 

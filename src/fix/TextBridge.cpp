@@ -240,9 +240,10 @@ QCoro::Task<Expected<TextCapture, CaptureError>> TextBridge::captureByCopy(
     // Ctrl+C might copy a password.
     if (focusIsOnPasswordField(capture.app))
         co_return CaptureError::secureField();
-    const Expected<std::optional<QString>, ClipboardReadFailure> copy = co_await copyViaClipboard(token);
+    const Expected<std::optional<QString>, CaptureError> copy
+        = co_await copyViaClipboard(capture.app ? capture.app->window : 0, token);
     if (!copy)
-        co_return CaptureError::clipboardUnreadable(copy.error());
+        co_return copy.error();
     const std::optional<QString>& copied = *copy;
     if (copied && !copied->isEmpty()) {
         capture.source = TextCapture::Source::Clipboard;

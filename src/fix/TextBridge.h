@@ -32,6 +32,12 @@ struct ReplaceOutcome
         // A paste was due, but the user's clipboard could not be taken aside whole: nothing was
         // sent, the clipboard is as it was (`clipboardFailure` says why).
         ClipboardUnreadable,
+        // A key was due (the select-all or the paste), but another window had the keyboard by
+        // then: nothing was sent there, and the text waits on the clipboard, to be pasted by hand.
+        KeyboardElsewhere,
+        // Pasted, but another window had the keyboard when the selection the paste left behind
+        // was to be cut: the text is in, and so is the original.
+        OriginalKept,
     };
     Kind kind = Kind::Written;
     // Written only: whether one Ctrl+Z in the app gives the original back (a paste over the
@@ -107,16 +113,24 @@ public:
     // once the app has taken the text.
     QCoro::Task<ReplaceOutcome> replace(TextCapture capture, QString text, bool preferAccessibility, CancelToken token);
 
+    // Every synthetic key below goes to `window` (the top-level window the text was captured
+    // from; 0 when none is known) and nowhere else: when another window has the keyboard as the
+    // key is due, it is not sent.
+
     // A synthetic Ctrl+C with the user's clipboard saved before and put back after; the copied
     // text, or none when the app copied nothing within half a second. When the clipboard cannot
-    // be saved whole, no key is sent and the failure is the answer.
-    QCoro::Task<Expected<std::optional<QString>, ClipboardReadFailure>> copyViaClipboard(CancelToken token);
+    // be saved whole, or the key cannot go to `window`, no key is sent, the clipboard is left as
+    // it was, and the refusal is the answer.
+    QCoro::Task<Expected<std::optional<QString>, CaptureError>> copyViaClipboard(
+        std::uint64_t window, CancelToken token);
     // A synthetic Ctrl+V of `text`, marked transient; whether the target took it (within
     // `pasteFetchLimit`). The user's clipboard comes back once the target has stopped fetching
     // the text, unless someone wrote to it since; a text never taken stays on the clipboard, so
     // the user can paste it by hand. When the clipboard cannot be saved whole, nothing is pasted
-    // and the failure is the answer.
-    QCoro::Task<Expected<bool, ClipboardReadFailure>> pasteViaClipboard(QString text, CancelToken token);
+    // and the clipboard is as it was; when the key cannot go to `window`, the text is left on the
+    // clipboard. The outcome to report is the answer then.
+    QCoro::Task<Expected<bool, ReplaceOutcome>> pasteViaClipboard(
+        std::uint64_t window, QString text, CancelToken token);
 
     // Waits, at most 0.8 s, until no modifier and not the key of the latest global shortcut is
     // held: while that shortcut's grab is active, synthetic keys would come back to us.
@@ -153,25 +167,34 @@ private:
     static ScreenRect toScreenRect(const QRect& rect);
 
     bool isInFront(const RunningApplication& application);
-    void postControlShortcut(char32_t letter, NativeKey fallback);
-    // Posts a synthetic stroke to the app in front, through the keyboard hold when one is on.
-    void postKeyToFront(NativeKey key, KeyModifiers modifiers);
-    // Posts Ctrl+`key` and waits, at most half a second, for the app to write the clipboard;
-    // whether it did.
-    QCoro::Task<bool> postAndAwaitClipboardChange(NativeKey key);
+    bool postControlShortcut(std::uint64_t window, char32_t letter, NativeKey fallback);
+    // Posts a synthetic stroke to `window`, through the keyboard hold when one is on; false, with
+    // nothing sent, when another window has the keyboard.
+    bool postKeyTo(std::uint64_t window, NativeKey key, KeyModifiers modifiers);
+    enum class ClipboardKeyResult {
+        // Another window had the keyboard: the key was not sent.
+        Withheld,
+        // The app left the clipboard alone for half a second.
+        Unanswered,
+        // The app wrote the clipboard.
+        Answered,
+    };
+    // Posts Ctrl+`key` to `window` and waits, at most half a second, for the app to write the
+    // clipboard.
+    QCoro::Task<ClipboardKeyResult> postAndAwaitClipboardChange(std::uint64_t window, NativeKey key);
     // Whether the app of `capture` may be one whose paste inserts at the cursor and keeps the
     // selection (Tk on X11 and other toolkits old enough to name no process on their windows),
     // and still offers the captured text as its selection.
     bool mayKeepSelectionOnPaste(const TextCapture& capture);
     // Leaves `text` on the clipboard, plain, for the user to paste by hand.
-    ReplaceOutcome leftOnClipboard(const QString& text);
+    ReplaceOutcome leftOnClipboard(const QString& text, ReplaceOutcome::Kind kind = ReplaceOutcome::Kind::Unconfirmed);
     // Whether one undo in the app is known to take back a paste into `element`.
     static bool undoesPaste(AccessibleElement& element);
     // Whether `element` reads other than `before` (or cannot be read) within half a second.
     QCoro::Task<bool> changesFrom(AccessibleElement& element, QString before);
     // Ctrl+X with the user's clipboard saved before and put back after; nothing when it cannot be
-    // saved whole.
-    QCoro::Task<> cutViaClipboard(CancelToken token);
+    // saved whole. False when another window had the keyboard, so that nothing was cut.
+    QCoro::Task<bool> cutViaClipboard(std::uint64_t window, CancelToken token);
     // The user's clipboard, whole; with the keyboard hold, if on, kept on for as long again, since
     // a slow owner may have taken longer than the hold lasts on its own.
     Expected<ClipboardSnapshot, ClipboardReadFailure> saveClipboard();

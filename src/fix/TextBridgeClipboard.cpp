@@ -53,15 +53,25 @@ QCoro::Task<> TextBridge::waitForModifierRelease(CancelToken token)
     }
 }
 
-void TextBridge::postControlShortcut(char32_t letter, NativeKey fallback)
+bool TextBridge::postControlShortcut(std::uint64_t window, char32_t letter, NativeKey fallback)
 {
-    postKeyToFront(m_desktop.keyboard.keyForLetter(letter, fallback), std::uint8_t(KeyModifier::Control));
+    return postKeyTo(window, m_desktop.keyboard.keyForLetter(letter, fallback), std::uint8_t(KeyModifier::Control));
 }
 
-void TextBridge::postKeyToFront(NativeKey key, KeyModifiers modifiers)
+bool TextBridge::postKeyTo(std::uint64_t window, NativeKey key, KeyModifiers modifiers)
 {
-    // Under the hold the stroke would come back to us.
-    m_desktop.keyboardHold.letThrough([&] { m_desktop.keyboard.postKey(key, modifiers); });
+    // Under the hold the stroke would come back to us. The keyboard is looked at right before the
+    // stroke, however long the work before it took: the user may have moved on meanwhile.
+    bool sent = false;
+    m_desktop.keyboardHold.letThrough([&] {
+        if (window == 0) {
+            m_desktop.keyboard.postKey(key, modifiers);
+            sent = true;
+        } else {
+            sent = m_desktop.keyboard.postKeyTo(window, key, modifiers);
+        }
+    });
+    return sent;
 }
 
 Expected<ClipboardSnapshot, ClipboardReadFailure> TextBridge::saveClipboard()
@@ -72,14 +82,15 @@ Expected<ClipboardSnapshot, ClipboardReadFailure> TextBridge::saveClipboard()
     return saved;
 }
 
-QCoro::Task<Expected<std::optional<QString>, ClipboardReadFailure>> TextBridge::copyViaClipboard(CancelToken token)
+QCoro::Task<Expected<std::optional<QString>, CaptureError>> TextBridge::copyViaClipboard(
+    std::uint64_t window, CancelToken token)
 {
     Clipboard& clipboard = m_desktop.clipboard;
     // Taken aside whole before the app's copy replaces it, or left alone: a copy that could not
     // be undone exactly is not made.
     const Expected<ClipboardSnapshot, ClipboardReadFailure> saved = saveClipboard();
     if (!saved)
-        co_return saved.error();
+        co_return CaptureError::clipboardUnreadable(saved.error());
     // Found while the shortcut is usually still held, so that the release is followed by the
     // stroke alone.
     Keyboard& keyboard = m_desktop.keyboard;
@@ -87,49 +98,69 @@ QCoro::Task<Expected<std::optional<QString>, ClipboardReadFailure>> TextBridge::
     co_await waitForModifierRelease(token);
 
     std::optional<QString> copied;
-    if (co_await postAndAwaitClipboardChange(c)) {
+    switch (co_await postAndAwaitClipboardChange(window, c)) {
+    case ClipboardKeyResult::Withheld:
+        co_return CaptureError::keyboardElsewhere();
+    case ClipboardKeyResult::Answered:
         copied = clipboard.text();
         clipboard.restore(*saved);
+        break;
+    case ClipboardKeyResult::Unanswered:
+        break;
     }
     co_return copied;
 }
 
-QCoro::Task<bool> TextBridge::postAndAwaitClipboardChange(NativeKey key)
+QCoro::Task<TextBridge::ClipboardKeyResult> TextBridge::postAndAwaitClipboardChange(std::uint64_t window, NativeKey key)
 {
     Clipboard& clipboard = m_desktop.clipboard;
     const std::uint64_t before = clipboard.changeCount();
+    if (!postKeyTo(window, key, std::uint8_t(KeyModifier::Control)))
+        co_return ClipboardKeyResult::Withheld;
     // Not cut short by the caller's cancellation: a copy that lands after we stop looking would
-    // stay on the user's clipboard. The clipboard's change ends the wait at once.
-    const CancelToken changed;
-    QObject listener;
-    QObject::connect(&clipboard, &Clipboard::changed, &listener, [changed] { changed.cancel(); });
-    postKeyToFront(key, std::uint8_t(KeyModifier::Control));
-    if (clipboard.changeCount() == before)
-        co_await pause(copyLimit, changed);
-    co_return clipboard.changeCount() != before;
+    // stay on the user's clipboard. Each change of the clipboard is looked at at once; only one
+    // that leaves it with another program is the app's answer (the word of an earlier change of
+    // ours may come in between, and putting the user's clipboard back then would leave it to the
+    // app's copy that follows).
+    const QDeadlineTimer deadline(copyLimit);
+    while (true) {
+        if (clipboard.changeCount() != before && clipboard.isHeldElsewhere())
+            co_return ClipboardKeyResult::Answered;
+        if (deadline.hasExpired())
+            co_return ClipboardKeyResult::Unanswered;
+        const CancelToken changed;
+        QObject listener;
+        QObject::connect(&clipboard, &Clipboard::changed, &listener, [changed] { changed.cancel(); });
+        co_await pause(std::chrono::milliseconds(deadline.remainingTime()), changed);
+    }
 }
 
-QCoro::Task<> TextBridge::cutViaClipboard(CancelToken token)
+QCoro::Task<bool> TextBridge::cutViaClipboard(std::uint64_t window, CancelToken token)
 {
     Clipboard& clipboard = m_desktop.clipboard;
     const Expected<ClipboardSnapshot, ClipboardReadFailure> saved = saveClipboard();
     if (!saved)
-        co_return;
+        co_return true;
     co_await waitForModifierRelease(token);
-    if (co_await postAndAwaitClipboardChange(m_desktop.keyboard.keyForLetter(U'x', UsKeyPositions::x)))
+    const ClipboardKeyResult cut
+        = co_await postAndAwaitClipboardChange(window, m_desktop.keyboard.keyForLetter(U'x', UsKeyPositions::x));
+    if (cut == ClipboardKeyResult::Answered)
         clipboard.restore(*saved);
+    co_return cut != ClipboardKeyResult::Withheld;
 }
 
-QCoro::Task<Expected<bool, ClipboardReadFailure>> TextBridge::pasteViaClipboard(QString text, CancelToken token)
+QCoro::Task<Expected<bool, ReplaceOutcome>> TextBridge::pasteViaClipboard(
+    std::uint64_t window, QString text, CancelToken token)
 {
     Clipboard& clipboard = m_desktop.clipboard;
     const Expected<ClipboardSnapshot, ClipboardReadFailure> saved = saveClipboard();
     if (!saved)
-        co_return saved.error();
+        co_return ReplaceOutcome::clipboardUnreadable(saved.error());
     clipboard.setTransientText(text);
     const std::uint64_t ours = clipboard.changeCount();
     co_await waitForModifierRelease(token);
-    postControlShortcut(U'v', UsKeyPositions::v);
+    if (!postControlShortcut(window, U'v', UsKeyPositions::v))
+        co_return leftOnClipboard(text, ReplaceOutcome::Kind::KeyboardElsewhere);
 
     // The user's clipboard comes back once the target has taken our text, not after a guess at
     // how long that takes; the caller's cancellation does not end these waits either. Only

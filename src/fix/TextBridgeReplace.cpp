@@ -54,13 +54,15 @@ QCoro::Task<ReplaceOutcome> TextBridge::replace(
     }
 
     const AccessibleElementPointer element = capture.element;
+    const std::uint64_t window = capture.app ? capture.app->window : 0;
     if (capture.wholeField && element) {
         const std::int64_t length = element->textLength(element->value().value_or(capture.text));
         if (!element->setSelectedRange({0, length})) {
             if (focusIsOnPasswordField(capture.app))
                 co_return leftOnClipboard(text);
             co_await waitForModifierRelease(token);
-            postControlShortcut(U'a', UsKeyPositions::a);
+            if (!postControlShortcut(window, U'a', UsKeyPositions::a))
+                co_return leftOnClipboard(text, ReplaceOutcome::Kind::KeyboardElsewhere);
             co_await pause(selectAllSettle, token);
         }
     } else if (capture.source == TextCapture::Source::Accessibility && element && capture.accessibleRange) {
@@ -95,25 +97,26 @@ QCoro::Task<ReplaceOutcome> TextBridge::replace(
     // app fetched.
     const std::optional<QString> before
         = capture.source == TextCapture::Source::Accessibility && element ? element->value() : std::nullopt;
-    const Expected<bool, ClipboardReadFailure> pasted = co_await pasteViaClipboard(text, token);
+    const Expected<bool, ReplaceOutcome> pasted = co_await pasteViaClipboard(window, text, token);
     if (!pasted)
-        co_return ReplaceOutcome::clipboardUnreadable(pasted.error());
+        co_return pasted.error();
     if (!*pasted)
         co_return ReplaceOutcome::of(ReplaceOutcome::Kind::Unconfirmed);
     if (before && !co_await changesFrom(*element, *before))
         co_return leftOnClipboard(text);
     if (mayKeepSelection && m_desktop.clipboard.selectionOffered(*capture.app) == capture.text) {
-        co_await cutViaClipboard(token);
+        if (!co_await cutViaClipboard(window, token))
+            co_return ReplaceOutcome::of(ReplaceOutcome::Kind::OriginalKept);
         co_return ReplaceOutcome::written(false);
     }
     // A field never found may be one that keeps no undo.
     co_return ReplaceOutcome::written(element && undoesPaste(*element));
 }
 
-ReplaceOutcome TextBridge::leftOnClipboard(const QString& text)
+ReplaceOutcome TextBridge::leftOnClipboard(const QString& text, ReplaceOutcome::Kind kind)
 {
     m_desktop.clipboard.setText(text);
-    return ReplaceOutcome::of(ReplaceOutcome::Kind::Unconfirmed);
+    return ReplaceOutcome::of(kind);
 }
 
 bool TextBridge::undoesPaste(AccessibleElement& element)

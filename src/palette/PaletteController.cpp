@@ -63,14 +63,16 @@ void PaletteController::makePanel()
     m_panel->installEventFilter(this);
 }
 
-void PaletteController::show(const std::optional<TextCapture>& capture, bool suggestsPrompt, ChoiceHandler onChoose)
+void PaletteController::show(const std::optional<TextCapture>& capture, const std::optional<QString>& captureRefusal,
+    bool suggestsPrompt, ChoiceHandler onChoose)
 {
     if (m_handingOn) {
         QPointer<PaletteController> controller(this);
-        QTimer::singleShot(0, this, [controller, capture, suggestsPrompt, onChoose = std::move(onChoose)] {
-            if (controller)
-                controller->show(capture, suggestsPrompt, onChoose);
-        });
+        QTimer::singleShot(
+            0, this, [controller, capture, captureRefusal, suggestsPrompt, onChoose = std::move(onChoose)] {
+                if (controller)
+                    controller->show(capture, captureRefusal, suggestsPrompt, onChoose);
+            });
         return;
     }
     if (!m_panel)
@@ -78,6 +80,7 @@ void PaletteController::show(const std::optional<TextCapture>& capture, bool sug
 
     PaletteView::Setup setup;
     setup.capture = capture;
+    setup.captureRefusal = captureRefusal;
     setup.suggestsPrompt = suggestsPrompt;
     setup.paletteShortcut = m_preferences.paletteShortcut();
     setup.defaultEngine = m_defaultEngineDescription ? m_defaultEngineDescription() : std::nullopt;

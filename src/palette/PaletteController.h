@@ -43,7 +43,8 @@ public:
     // Shows the palette for this capture (none when nothing could be captured), centred high on
     // the screen under the mouse, with the keyboard. The chosen row goes to `onChoose` with this
     // same capture.
-    void show(const std::optional<TextCapture>& capture, bool suggestsPrompt, ChoiceHandler onChoose);
+    void show(const std::optional<TextCapture>& capture, const std::optional<QString>& captureRefusal,
+        bool suggestsPrompt, ChoiceHandler onChoose);
     void hide();
 
     // What sounds when a row needs a capture and there is none (the desktop's alert by default).

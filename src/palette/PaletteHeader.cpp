@@ -38,7 +38,8 @@ double symbolSide()
 
 } // namespace
 
-PaletteHeader::PaletteHeader(const std::optional<TextCapture>& capture, double cornerRadius, QWidget* parent)
+PaletteHeader::PaletteHeader(const std::optional<TextCapture>& capture, const std::optional<QString>& refusal,
+    double cornerRadius, QWidget* parent)
     : QWidget(parent)
     , m_hasCapture(capture.has_value())
     , m_cornerRadius(cornerRadius)
@@ -49,6 +50,11 @@ PaletteHeader::PaletteHeader(const std::optional<TextCapture>& capture, double c
                      .arg(capture->appName);
         m_snippet = QStringLiteral("“") + PaletteRows::shortText(capture->text) + QStringLiteral("”");
         setToolTip(plainToolTip(m_lead + QLatin1Char(' ') + m_snippet));
+    } else if (refusal) {
+        // The text was selected, but reading it would have cost the user's clipboard, or reached
+        // another window: the reason, as the fix by a shortcut gives it.
+        m_symbol = QStringLiteral("doc.on.clipboard.fill");
+        m_lead = *refusal;
     } else {
         m_symbol = QStringLiteral("text.cursor");
         m_lead = QStringLiteral("Nothing selected. Select some text first, then open quick actions again.");

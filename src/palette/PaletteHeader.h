@@ -8,17 +8,20 @@
 
 namespace scrivlet {
 
-// The palette's top line: where the captured text came from and the start of it, or that nothing
-// is selected. The app's name and the text are drawn as plain text; the text is cut at the end
-// when it does not fit. `cornerRadius` rounds the top corners of its tinted band to the panel's.
+// The palette's top line: where the captured text came from and the start of it, or why there is
+// none: the refusal given, else that nothing is selected. The app's name and the text are drawn as
+// plain text; the text is cut at the end when it does not fit. `cornerRadius` rounds the top
+// corners of its tinted band to the panel's.
 class PaletteHeader : public QWidget
 {
     Q_OBJECT
 
 public:
-    PaletteHeader(const std::optional<TextCapture>& capture, double cornerRadius, QWidget* parent = nullptr);
+    PaletteHeader(const std::optional<TextCapture>& capture, const std::optional<QString>& refusal, double cornerRadius,
+        QWidget* parent = nullptr);
 
-    // "Selected in Mail:", "Whole field in Mail:", or the sentence that nothing is selected.
+    // "Selected in Mail:", "Whole field in Mail:", the refusal, or the sentence that nothing is
+    // selected.
     const QString& lead() const { return m_lead; }
     // "“" + the shortened captured text + "”"; empty without a capture.
     const QString& snippet() const { return m_snippet; }

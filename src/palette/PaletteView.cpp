@@ -74,7 +74,7 @@ PaletteView::PaletteView(
 
     // The panel's chrome adds one point around the content, so the bands round one point less.
     const double bandRadius = cornerRadius - 1;
-    m_header = new PaletteHeader(m_setup.capture, bandRadius, inner);
+    m_header = new PaletteHeader(m_setup.capture, m_setup.captureRefusal, bandRadius, inner);
     column->addWidget(m_header);
 
     auto* queryRow = new QHBoxLayout;

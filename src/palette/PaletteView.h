@@ -33,6 +33,9 @@ public:
     struct Setup
     {
         std::optional<TextCapture> capture;
+        // Without a capture: why the selection could not be read, when it was not for want of
+        // one.
+        std::optional<QString> captureRefusal;
         bool suggestsPrompt = false;
         // Drawn as key caps beside the query field; none shows none.
         std::optional<KeyCombo> paletteShortcut;

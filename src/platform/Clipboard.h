@@ -48,6 +48,11 @@ public:
     // counts mean nobody wrote in between.
     virtual std::uint64_t changeCount() const = 0;
 
+    // Whether another program holds the contents now: neither this program nor nobody (a round
+    // trip on X11). A change told late (the display server's word of one of our own writes)
+    // leaves this false.
+    virtual bool isHeldElsewhere() = 0;
+
 signals:
     // After the contents changed (`changeCount` has grown).
     void changed();

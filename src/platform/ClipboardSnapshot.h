@@ -28,12 +28,17 @@ struct ClipboardSnapshot
 
 // Why the clipboard could not be taken aside whole: a format its owner offered could not be read.
 enum class ClipboardReadFailure {
-    // The owner gave no answer in time.
+    // The owner gave no answer to a request in time.
     NoAnswer,
     // The owner quit, or another program took the clipboard, while it was read.
     OwnerGone,
-    // A format is larger than a snapshot holds.
+    // A format, or all of them together, is larger than a snapshot holds.
     TooLarge,
+    // The owner answered, but reading everything it offers took longer than a read may.
+    TooSlow,
+    // The owner answered in a form that is not what it was asked for (a list of formats that is
+    // no list of formats).
+    Malformed,
 };
 
 } // namespace scrivlet

@@ -45,6 +45,11 @@ public:
     // Presses the held modifiers in KeyModifier order, then `key`, then releases `key` and the
     // modifiers in reverse order, back to back. Strokes that cannot be made are skipped.
     virtual void postKey(NativeKey key, KeyModifiers modifiers) = 0;
+    // `postKey`, but only while the keyboard is in `window` (a top-level window, an X window id),
+    // on it or on a window inside it: checked with every other program held off, so that the
+    // keyboard cannot move between the check and the stroke. False when another window has the
+    // keyboard: then nothing is sent.
+    virtual bool postKeyTo(std::uint64_t window, NativeKey key, KeyModifiers modifiers) = 0;
 
     // While on, `keyReleased` tells of keys let go on any keyboard, so that a wait for a release
     // can end at once rather than at its next check. Off otherwise: nobody needs to hear of the

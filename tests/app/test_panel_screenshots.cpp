@@ -49,8 +49,18 @@ private slots:
     // Pictures only, taken by scripts/screenshots.sh.
     void init() { SCRIVLET_PICTURES_ONLY(); }
 
+    void palette_data()
+    {
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("palette") << QString();
+        // Opened over a selection whose clipboard could not be taken aside.
+        QTest::newRow("palette-clipboard-unreadable")
+            << QStringLiteral("The app holding your clipboard didn’t answer in time.");
+    }
+
     void palette()
     {
+        QFETCH(QString, refusal);
         UserDefaults defaults(m_files.freshPath());
         ActionStore actions(defaults);
         Preferences preferences(defaults);
@@ -58,10 +68,13 @@ private slots:
         TextCapture capture;
         capture.text = QStringLiteral("i think its going to rain tmrw");
         capture.appName = QStringLiteral("Notes");
-        controller.show(capture, false, {});
+        if (refusal.isEmpty())
+            controller.show(capture, std::nullopt, false, {});
+        else
+            controller.show(std::nullopt, refusal, false, {});
         QVERIFY(QTest::qWaitForWindowExposed(controller.panel()));
         QTest::keyClicks(controller.view()->queryField(), QStringLiteral("sh"));
-        verifyWritten(writeLightAndDarkScreenshots(*controller.panel(), QStringLiteral("palette")));
+        verifyWritten(writeLightAndDarkScreenshots(*controller.panel(), QString::fromLatin1(QTest::currentDataTag())));
     }
 
     void preview_data()

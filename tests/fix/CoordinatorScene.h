@@ -139,11 +139,12 @@ public:
 
     bool isPaletteVisible() const override { return paletteVisible; }
     void hidePalette() override { paletteVisible = false; }
-    void showPalette(
-        const std::optional<TextCapture>& capture, bool suggestsPrompt, PaletteChoiceHandler onChoose) override
+    void showPalette(const std::optional<TextCapture>& capture, const std::optional<QString>& captureRefusal,
+        bool suggestsPrompt, PaletteChoiceHandler onChoose) override
     {
         paletteVisible = true;
         paletteCapture = capture;
+        paletteCaptureRefusal = captureRefusal;
         paletteSuggestsPrompt = suggestsPrompt;
         paletteShown = true;
         paletteHandler = std::move(onChoose);
@@ -157,6 +158,7 @@ public:
     bool paletteVisible = false;
     bool paletteShown = false;
     std::optional<TextCapture> paletteCapture;
+    std::optional<QString> paletteCaptureRefusal;
     bool paletteSuggestsPrompt = false;
     PaletteChoiceHandler paletteHandler;
 };

@@ -9,9 +9,10 @@ target_compile_definitions(fix_test_text_bridge_desktop PRIVATE
     SCRIVLET_GTK_TEXT_TARGET="${PROJECT_SOURCE_DIR}/tests/platform/gtk_text_target.py"
     SCRIVLET_TK_TEXT_TARGET="${PROJECT_SOURCE_DIR}/tests/platform/tk_text_target.py")
 
-add_dependencies(fix_test_fix_coordinator_desktop platform_qt_text_target)
+add_dependencies(fix_test_fix_coordinator_desktop platform_qt_text_target platform_clipboard_owner)
 target_compile_definitions(fix_test_fix_coordinator_desktop PRIVATE
     SCRIVLET_QT_TEXT_TARGET="$<TARGET_FILE:platform_qt_text_target>"
+    SCRIVLET_CLIPBOARD_OWNER="$<TARGET_FILE:platform_clipboard_owner>"
     SCRIVLET_SYSTEM_PYTHON="${SCRIVLET_SYSTEM_PYTHON}"
     SCRIVLET_GTK_TEXT_TARGET="${PROJECT_SOURCE_DIR}/tests/platform/gtk_text_target.py"
     SCRIVLET_TK_TEXT_TARGET="${PROJECT_SOURCE_DIR}/tests/platform/tk_text_target.py")

@@ -1,17 +1,24 @@
-// The user's clipboard held by real applications, and by owners that answer late, never, or quit
-// halfway through an answer, while a fix reads the selection of a Tk app (never on the
-// accessibility bus) by copying. Afterwards the clipboard offers the same formats with the same
-// bytes as before; or, where they could not all be read, the capture was refused with its reason
-// and the clipboard was never touched (no Ctrl+C reached the app).
+// The user's clipboard held by real applications, and by owners that answer late, never, slowly
+// for many formats, with too much, in a form that is no answer, or quit halfway through an answer,
+// while a fix reads the selection of a Tk app (never on the accessibility bus) by copying.
+// Afterwards the clipboard offers the same formats with the same bytes as before; or, where they
+// could not all be read, the capture was refused with its reason and the clipboard was never
+// touched (no Ctrl+C reached the app). The keys go to the Tk window the text came from and to no
+// other, however long the clipboard took; and a clipboard with no owner has none after a fix.
 #include "fix/TextBridgeScene.h"
 #include "platform/TextTargetApp.h"
 #include "platform/linux/X11SelectionReader.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdlib>
+#include <thread>
 
 using namespace scrivlet;
 using namespace scrivlet::testing;
@@ -40,6 +47,17 @@ std::optional<QByteArray> readWithXclip(const QString& format)
 
 // Every format the clipboard's owner offers and gives, with its bytes, as another program reads
 // them; the selection protocol's own targets and Qt's private image aside.
+// The text of the primary selection, as another program reads it.
+std::optional<QByteArray> readPrimarySelection()
+{
+    QProcess xclip;
+    xclip.start(
+        QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("primary")});
+    if (!xclip.waitForFinished(30000) || xclip.exitCode() != 0)
+        return std::nullopt;
+    return xclip.readAllStandardOutput();
+}
+
 QMap<QString, QByteArray> offeredFormats()
 {
     static const QStringList protocolTargets {QStringLiteral("TARGETS"), QStringLiteral("MULTIPLE"),
@@ -89,6 +107,8 @@ class TestClipboardOwnersDesktop : public QObject
 
 private:
     TextTargetApp m_tk;
+    // Another Tk window the user moves to.
+    TextTargetApp m_otherTk;
     TextTargetApp m_qtOwner;
     TextTargetApp m_gtkOwner;
     QProcess m_owner;
@@ -105,8 +125,9 @@ private:
 
     static xcb_window_t clipboardOwner() { return X11SelectionReader().owner("CLIPBOARD"); }
 
-    // Gives the clipboard to the owner `name` names and waits until it holds it.
-    bool takeClipboard(const QString& name)
+    // Gives the clipboard to the owner `name` names (our own owner program, "own", started with
+    // `arguments`) and waits until it holds it.
+    bool takeClipboard(const QString& name, const QStringList& arguments = {})
     {
         Desktop::system().clipboard.clear();
         const xcb_window_t before = clipboardOwner();
@@ -125,16 +146,6 @@ private:
             if (!offered)
                 return false;
         } else {
-            QStringList arguments {QStringLiteral("--text-size"), QStringLiteral("2000")};
-            if (name == u"lists its formats after 1.5 s")
-                arguments << QStringLiteral("--list-after") << QStringLiteral("1500");
-            if (name == u"gives its text after 3 s")
-                arguments << QStringLiteral("--data-after") << QStringLiteral("3000");
-            if (name == u"never answers")
-                arguments << QStringLiteral("--never");
-            if (name == u"quits during a large answer")
-                arguments
-                    = {QStringLiteral("--text-size"), QStringLiteral("400000"), QStringLiteral("--quit-during-pieces")};
             m_owner.start(QStringLiteral(SCRIVLET_CLIPBOARD_OWNER), arguments);
             if (!m_owner.waitForReadyRead(30000) || !m_owner.readAll().startsWith("ready"))
                 return false;
@@ -150,6 +161,7 @@ private slots:
     {
         QVERIFY(switchAccessibilityOn(30000));
         QVERIFY(m_tk.start(QStringLiteral(SCRIVLET_SYSTEM_PYTHON), {QStringLiteral(SCRIVLET_TK_TEXT_TARGET)}));
+        QVERIFY(m_otherTk.start(QStringLiteral(SCRIVLET_SYSTEM_PYTHON), {QStringLiteral(SCRIVLET_TK_TEXT_TARGET)}));
         QVERIFY(m_qtOwner.start(QStringLiteral(SCRIVLET_QT_TEXT_TARGET)));
         QVERIFY(m_gtkOwner.start(QStringLiteral("env"),
             {QStringLiteral("NO_AT_BRIDGE=1"), QStringLiteral(SCRIVLET_SYSTEM_PYTHON),
@@ -167,26 +179,54 @@ private slots:
     void theClipboardComesBackWholeOrIsNotTouched_data()
     {
         QTest::addColumn<QString>("owner");
+        // For our own owner program.
+        QTest::addColumn<QStringList>("arguments");
         // Set when the capture is refused, for this reason.
         QTest::addColumn<std::optional<ClipboardReadFailure>>("refused");
         const std::optional<ClipboardReadFailure> kept;
-        QTest::newRow("GTK 3, 420 KB of text with HTML") << QStringLiteral("GTK text") << kept;
-        QTest::newRow("GTK 3, an image") << QStringLiteral("GTK image") << kept;
-        QTest::newRow("Qt, 420 KB of text with HTML") << QStringLiteral("Qt text") << kept;
-        QTest::newRow("Qt, an image") << QStringLiteral("Qt image") << kept;
-        QTest::newRow("lists its formats after 1.5 s") << QStringLiteral("lists its formats after 1.5 s") << kept;
-        QTest::newRow("gives its text after 3 s") << QStringLiteral("gives its text after 3 s") << kept;
-        QTest::newRow("never answers") << QStringLiteral("never answers")
+        const QString own = QStringLiteral("own");
+        const QStringList small {QStringLiteral("--text-size"), QStringLiteral("2000")};
+        QTest::newRow("GTK 3, 420 KB of text with HTML") << QStringLiteral("GTK text") << QStringList() << kept;
+        QTest::newRow("GTK 3, an image") << QStringLiteral("GTK image") << QStringList() << kept;
+        QTest::newRow("Qt, 420 KB of text with HTML") << QStringLiteral("Qt text") << QStringList() << kept;
+        QTest::newRow("Qt, an image") << QStringLiteral("Qt image") << QStringList() << kept;
+        QTest::newRow("lists its formats after 1.5 s")
+            << own << small + QStringList {QStringLiteral("--list-after"), QStringLiteral("1500")} << kept;
+        QTest::newRow("gives its text after 3 s")
+            << own << small + QStringList {QStringLiteral("--data-after"), QStringLiteral("3000")} << kept;
+        QTest::newRow("gives its text at once, its HTML after 6 s")
+            << own << small + QStringList {QStringLiteral("--others-after"), QStringLiteral("6000")} << kept;
+        QTest::newRow("never answers") << own << small + QStringList {QStringLiteral("--never")}
                                        << std::optional(ClipboardReadFailure::NoAnswer);
         QTest::newRow("quits during a large answer")
-            << QStringLiteral("quits during a large answer") << std::optional(ClipboardReadFailure::OwnerGone);
+            << own
+            << QStringList {QStringLiteral("--text-size"), QStringLiteral("400000"),
+                   QStringLiteral("--quit-during-pieces")}
+            << std::optional(ClipboardReadFailure::OwnerGone);
+        QTest::newRow("gives each of twelve formats after 4.5 s") << own
+                                                                  << small
+                + QStringList {QStringLiteral("--formats"), QStringLiteral("10"), QStringLiteral("--data-after"),
+                    QStringLiteral("4500")} << std::optional(ClipboardReadFailure::TooSlow);
+        QTest::newRow("an answer of 80 MiB in one piece")
+            << own
+            << QStringList {QStringLiteral("--text-size"), QStringLiteral("83886080"), QStringLiteral("--in-one-piece")}
+            << std::optional(ClipboardReadFailure::TooLarge);
+        QTest::newRow("three formats of 50 MB each")
+            << own
+            << QStringList {QStringLiteral("--text-size"), QStringLiteral("50000000"), QStringLiteral("--formats"),
+                   QStringLiteral("1")}
+            << std::optional(ClipboardReadFailure::TooLarge);
+        QTest::newRow("lists its formats in 8-bit units")
+            << own << small + QStringList {QStringLiteral("--list-in-bytes")}
+            << std::optional(ClipboardReadFailure::Malformed);
     }
 
     void theClipboardComesBackWholeOrIsNotTouched()
     {
         QFETCH(QString, owner);
+        QFETCH(QStringList, arguments);
         QFETCH(std::optional<ClipboardReadFailure>, refused);
-        QVERIFY(takeClipboard(owner));
+        QVERIFY(takeClipboard(owner, arguments));
         // Read before, by another program, where the owner answers it at all.
         const QMap<QString, QByteArray> before = refused ? QMap<QString, QByteArray>() : offeredFormats();
         QVERIFY(refused || before.size() >= 2);
@@ -200,7 +240,7 @@ private slots:
             QCOMPARE(result->error(), CaptureError::clipboardUnreadable(*refused));
             // No Ctrl+C reached the app: the clipboard is still the owner's, or nobody's once it quit.
             const xcb_window_t expected
-                = owner == u"quits during a large answer" ? xcb_window_t(XCB_WINDOW_NONE) : ownerWindow;
+                = arguments.contains(u"--quit-during-pieces") ? xcb_window_t(XCB_WINDOW_NONE) : ownerWindow;
             QCOMPARE(clipboardOwner(), expected);
         } else {
             QVERIFY2(result->hasValue(), result->hasValue() ? "" : qPrintable(result->error().message()));
@@ -213,6 +253,93 @@ private slots:
             }
         }
         QCOMPARE(m_tk.text(QStringLiteral("line")), std::optional(sample));
+    }
+
+    // The user moves to another Tk window and selects a line there while the clipboard is read
+    // (its owner answers only then). The copy, or the paste, that was due goes nowhere: the other
+    // window keeps its text and its selection, the clipboard no copy of it, and the fix stops
+    // with its reason.
+    void keysGoOnlyToTheWindowTheTextCameFrom_data()
+    {
+        QTest::addColumn<bool>("writingBack");
+        QTest::newRow("the copy") << false;
+        QTest::newRow("the paste") << true;
+    }
+
+    void keysGoOnlyToTheWindowTheTextCameFrom()
+    {
+        QFETCH(bool, writingBack);
+        const QString otherLine = QStringLiteral("A line in another window");
+        QVERIFY(m_otherTk.set(QStringLiteral("line"), otherLine));
+        QVERIFY(m_tk.set(QStringLiteral("line"), sample, 4, 7));
+        std::optional<TextCapture> captured;
+        if (writingBack) {
+            QVERIFY(takeClipboard(QStringLiteral("own"), {QStringLiteral("--text-size"), QStringLiteral("2000")}));
+            const CaptureResult result = capture();
+            QVERIFY(result && result->hasValue());
+            captured = result->value();
+            cleanup();
+        }
+
+        QTemporaryDir folder;
+        const QString answer = folder.filePath(QStringLiteral("answer"));
+        QVERIFY(takeClipboard(QStringLiteral("own"),
+            {QStringLiteral("--text-size"), QStringLiteral("2000"), QStringLiteral("--first-data-when"), answer}));
+        // The user, while this program waits for the clipboard's owner: to the other window, and
+        // its line selected with the keyboard.
+        std::thread user([answer, window = m_otherTk.window()] {
+            while (!QFile::exists(answer + QStringLiteral(".asked")))
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const QByteArray moves = "xdotool windowactivate --sync " + QByteArray::number(window)
+                + " && sleep 0.3 && xdotool key End shift+Home";
+            std::system(moves.constData());
+            QFile(answer).open(QIODevice::WriteOnly);
+        });
+        const xcb_window_t ownerWindow = clipboardOwner();
+        if (writingBack) {
+            ReplaceResult replaced;
+            replaceInto(replaced, TextBridge::shared(), *captured, QStringLiteral("the"), false);
+            QTRY_VERIFY_WITH_TIMEOUT(replaced.has_value(), 60000);
+            user.join();
+            QCOMPARE(*replaced, ReplaceOutcome::of(ReplaceOutcome::Kind::KeyboardElsewhere));
+            // The fixed text is left for the user to paste.
+            QCOMPARE(Desktop::system().clipboard.text(), std::optional(QStringLiteral("the")));
+        } else {
+            const CaptureResult result = capture();
+            user.join();
+            QVERIFY(result);
+            QVERIFY2(!result->hasValue(), "the capture went ahead");
+            QCOMPARE(result->error(), CaptureError::keyboardElsewhere());
+            QCOMPARE(clipboardOwner(), ownerWindow);
+        }
+        // The other window had its line selected, for a Ctrl+C or Ctrl+V to act on.
+        QCOMPARE(readPrimarySelection(), std::optional(otherLine.toUtf8()));
+        QCOMPARE(m_otherTk.text(QStringLiteral("line")), std::optional(otherLine));
+        QCOMPARE(m_tk.text(QStringLiteral("line")), std::optional(sample));
+    }
+
+    // With nobody owning the clipboard, fix after fix over Tk (a paste, then a cut of the
+    // selection the paste leaves behind): afterwards nobody owns it still.
+    void anEmptyClipboardStaysEmpty()
+    {
+        for (int attempt = 1; attempt <= 10; ++attempt) {
+            Desktop::system().clipboard.clear();
+            QTRY_COMPARE_WITH_TIMEOUT(clipboardOwner(), xcb_window_t(XCB_WINDOW_NONE), 10000);
+            QVERIFY(m_tk.set(QStringLiteral("line"), sample, 4, 7));
+            const CaptureResult result = capture();
+            QVERIFY(result && result->hasValue());
+            QCOMPARE(clipboardOwner(), xcb_window_t(XCB_WINDOW_NONE));
+            ReplaceResult replaced;
+            replaceInto(replaced, TextBridge::shared(), result->value(), QStringLiteral("the"), false);
+            QTRY_VERIFY_WITH_TIMEOUT(replaced.has_value(), 30000);
+            QCOMPARE(*replaced, writtenWithoutUndo);
+            // The app's cut took the clipboard before it changed the text, and has told the server
+            // once it answers again.
+            QTRY_COMPARE_WITH_TIMEOUT(
+                m_tk.text(QStringLiteral("line")), std::optional(QStringLiteral("Fix the text")), 10000);
+            QVERIFY(m_tk.text(QStringLiteral("line")));
+            QVERIFY2(clipboardOwner() == XCB_WINDOW_NONE, qPrintable(QStringLiteral("try %1").arg(attempt)));
+        }
     }
 };
 

@@ -105,6 +105,8 @@ private slots:
     void shortcutsFollowActionsPauseAndRecorders();
     void thePaletteOpensOnTheSelectionAndRunsTheChoice();
     void thePaletteOpensEmptyInASwitchedOffApp();
+    void thePaletteSaysWhyTheSelectionWasNotRead_data();
+    void thePaletteSaysWhyTheSelectionWasNotRead();
     void rememberingFromThePaletteConfirmsTheKind();
 };
 
@@ -158,7 +160,9 @@ void TestFixCoordinator::refusalsStopTheRunWithTheirToast_data()
     QTest::newRow("nothing selected, whole field mode") << "nothing selected" << true << "Select some text first"
                                                         << "Or click into a text field.";
     QTest::newRow("clipboard owner silent") << "clipboard unreadable" << false << "Nothing was changed"
-                                            << "The app holding your clipboard didn’t answer.";
+                                            << "The app holding your clipboard didn’t answer in time.";
+    QTest::newRow("another window has the keyboard") << "another window" << false << "Nothing was changed"
+                                                     << "Another window took the keyboard before your text was copied.";
 }
 
 void TestFixCoordinator::refusalsStopTheRunWithTheirToast()
@@ -183,6 +187,11 @@ void TestFixCoordinator::refusalsStopTheRunWithTheirToast()
         // Read by copying, but the user's clipboard cannot be taken aside.
         scene.field->selection.reset();
         scene.fake.clipboard.unreadable = ClipboardReadFailure::NoAnswer;
+    }
+    if (situation == QLatin1String("another window")) {
+        // Read by copying, but the user is in another window by the time the copy is due.
+        scene.field->selection.reset();
+        scene.fake.keyboard.focusedWindow = editor.window + 1;
     }
     if (situation == QLatin1String("nothing selected")) {
         scene.field->selection = TextRange {4, 0};
@@ -575,6 +584,14 @@ void TestFixCoordinator::theConfirmationPromisesOnlyTheUndoThatWorks_data()
         << "paste not landed"
         << "Couldn’t confirm the change in Editor"
         << "The fixed text is on your clipboard. Paste it with Ctrl+V." << false;
+    QTest::newRow("another window has the keyboard at the paste")
+        << "keyboard elsewhere at the paste"
+        << "Another window took the keyboard"
+        << "The fixed text is on your clipboard. Paste it with Ctrl+V." << false;
+    QTest::newRow("pasted, another window at the cut of the selection left")
+        << "keyboard elsewhere at the cut"
+        << "Another window took the keyboard"
+        << "The fixed text went into Editor, but the original is still there." << false;
 }
 
 // Nothing is reported as replaced that the app never took, and Ctrl+Z is promised only where one
@@ -590,12 +607,27 @@ void TestFixCoordinator::theConfirmationPromisesOnlyTheUndoThatWorks()
         scene.state.prefs().setInsertMethod(InsertMethod::Paste);
     scene.fetchesPaste = written != u"paste never taken";
     scene.pasteLands = written != u"paste not landed";
+    if (written == u"keyboard elsewhere at the paste")
+        scene.fake.keyboard.focusedWindow = editor.window + 1;
+    if (written == u"keyboard elsewhere at the cut") {
+        // An app whose paste keeps the selection, read by copying; the user moves on once the
+        // paste went out.
+        scene.fake.workspace.front->processId = 0;
+        scene.field->selectionReadable = false;
+        scene.fake.clipboard.offeredSelection = QStringLiteral("teh");
+        const auto pastes = scene.fake.keyboard.onPost;
+        scene.fake.keyboard.onPost = [&scene, pastes](const FakeKeyboard::PostedKey& key) {
+            pastes(key);
+            if (key.key == layoutV)
+                scene.fake.keyboard.focusedWindow = editor.window + 1;
+        };
+    }
     QVERIFY(scene.runAndSettle(scene.action(QStringLiteral("fix"))));
 
     QCOMPARE(::title(scene.feedback.lastToast()), title);
     QCOMPARE(scene.feedback.lastToast()->detail, std::optional(detail));
     QCOMPARE(scene.state.history().records().first().replaced, replaced);
-    if (!replaced) {
+    if (!replaced && written != u"keyboard elsewhere at the cut") {
         QCOMPARE(scene.fake.clipboard.text(), std::optional(reply));
         QCOMPARE(scene.state.history().records().first().original, QStringLiteral("teh"));
     }
@@ -963,7 +995,40 @@ void TestFixCoordinator::thePaletteOpensEmptyInASwitchedOffApp()
     empty.coordinator.togglePalette();
     QTRY_VERIFY(empty.panels.paletteShown);
     QVERIFY(!empty.panels.paletteCapture);
+    QCOMPARE(empty.panels.paletteCaptureRefusal, std::nullopt);
     QVERIFY(empty.feedback.toasts.isEmpty());
+}
+
+// The selection was there but could not be read without costing the user's clipboard, or without
+// a key reaching another window: the palette says why, in place of "Nothing selected", and no
+// toast says it again behind the palette.
+void TestFixCoordinator::thePaletteSaysWhyTheSelectionWasNotRead_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("clipboard owner silent") << "clipboard unreadable"
+                                            << "The app holding your clipboard didn’t answer in time.";
+    QTest::newRow("another window has the keyboard") << "another window"
+                                                     << "Another window took the keyboard before your text was copied.";
+}
+
+void TestFixCoordinator::thePaletteSaysWhyTheSelectionWasNotRead()
+{
+    QFETCH(QString, situation);
+    QFETCH(QString, reason);
+    CoordinatorScene scene;
+    scene.field->selection.reset();
+    if (situation == u"clipboard unreadable")
+        scene.fake.clipboard.unreadable = ClipboardReadFailure::NoAnswer;
+    else
+        scene.fake.keyboard.focusedWindow = editor.window + 1;
+    scene.coordinator.togglePalette();
+    QTRY_VERIFY(scene.panels.paletteShown);
+    QVERIFY(!scene.panels.paletteCapture);
+    QCOMPARE(scene.panels.paletteCaptureRefusal, std::optional(reason));
+    QVERIFY(scene.feedback.toasts.isEmpty());
+    QVERIFY(scene.fake.keyboard.posted().isEmpty());
+    QCOMPARE(scene.fake.clipboard.contents(), scene.users);
 }
 
 void TestFixCoordinator::rememberingFromThePaletteConfirmsTheKind()

@@ -15,6 +15,7 @@
 #include "model/ActionStore.h"
 #include "model/Preferences.h"
 #include "palette/PaletteController.h"
+#include "palette/PaletteHeader.h"
 #include "palette/PaletteRow.h"
 #include "palette/PaletteView.h"
 #include "platform/Desktop.h"
@@ -423,6 +424,35 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!m_pipeline.panels->isPaletteVisible(), generousTimeout);
         QVERIFY(target(toolkit).waitUntilInFront(generousTimeout));
         QCOMPARE(target(toolkit).text(QStringLiteral("line")), std::optional(sentence));
+    }
+
+    // Over an app read by copying, with a clipboard whose owner never answers: the palette opens
+    // once the wait is over and says why there is no selection, not that there is none; the
+    // owner keeps the clipboard and the app its text.
+    void thePaletteOverAnUnreadableClipboardSaysWhy()
+    {
+        if (m_pipeline.panels->isPaletteVisible())
+            m_pipeline.panels->hidePalette();
+        const QString sentence = QStringLiteral("Fix teh text");
+        QProcess owner;
+        owner.start(QStringLiteral(SCRIVLET_CLIPBOARD_OWNER), {QStringLiteral("--never")});
+        QVERIFY(owner.waitForReadyRead(generousTimeout));
+        QVERIFY(owner.readAll().startsWith("ready"));
+        QVERIFY(m_tk.set(QStringLiteral("line"), sentence, 4, 7));
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")});
+
+        QTRY_VERIFY_WITH_TIMEOUT(m_pipeline.panels->isPaletteVisible(), generousTimeout);
+        PaletteView& view = *m_pipeline.panels->paletteController()->view();
+        QVERIFY(!view.capture());
+        QCOMPARE(view.header()->lead(), QStringLiteral("The app holding your clipboard didn’t answer in time."));
+        QCOMPARE(view.header()->accessibleName(), view.header()->lead());
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        QTRY_VERIFY_WITH_TIMEOUT(!m_pipeline.panels->isPaletteVisible(), generousTimeout);
+        QCOMPARE(m_tk.text(QStringLiteral("line")), std::optional(sentence));
+        // Still the owner's: it quits when it loses the clipboard.
+        QCOMPARE(owner.state(), QProcess::Running);
+        owner.kill();
+        owner.waitForFinished(generousTimeout);
     }
 
     void aPasswordFieldIsRefusedAndLeftAlone_data() { toolkits(); }

@@ -20,7 +20,7 @@ constexpr NativeKey shortcutKey = 45;
 QCoro::Task<> copyInto(std::optional<std::optional<QString>>& copied, TextBridge& bridge)
 {
     // A clipboard the scene can read always.
-    copied = (co_await bridge.copyViaClipboard(CancelToken())).value();
+    copied = (co_await bridge.copyViaClipboard(0, CancelToken())).value();
 }
 
 // What a capture must be: an error, or the fields that tell the kinds of capture apart.
@@ -213,6 +213,7 @@ struct CaptureScene : Scene
 Q_DECLARE_METATYPE(Outcome)
 Q_DECLARE_METATYPE(scrivlet::CaptureError)
 Q_DECLARE_METATYPE(scrivlet::ClipboardReadFailure)
+Q_DECLARE_METATYPE(std::optional<scrivlet::ClipboardReadFailure>)
 
 class TestTextBridge : public QObject
 {
@@ -459,11 +460,17 @@ private slots:
         QTest::newRow("secure field") << CaptureError::secureField() << "Password fields are always skipped.";
         QTest::newRow("nothing selected") << CaptureError::nothingSelected() << "Select some text first.";
         QTest::newRow("owner silent") << CaptureError::clipboardUnreadable(ClipboardReadFailure::NoAnswer)
-                                      << "The app holding your clipboard didn’t answer.";
+                                      << "The app holding your clipboard didn’t answer in time.";
         QTest::newRow("owner gone") << CaptureError::clipboardUnreadable(ClipboardReadFailure::OwnerGone)
                                     << "The app holding your clipboard went away while it was read.";
         QTest::newRow("too large") << CaptureError::clipboardUnreadable(ClipboardReadFailure::TooLarge)
                                    << "Your clipboard holds more than Scrivlet can put back.";
+        QTest::newRow("owner slow") << CaptureError::clipboardUnreadable(ClipboardReadFailure::TooSlow)
+                                    << "The app holding your clipboard took too long to hand it over.";
+        QTest::newRow("answer malformed") << CaptureError::clipboardUnreadable(ClipboardReadFailure::Malformed)
+                                          << "The app holding your clipboard answered in a way Scrivlet can’t read.";
+        QTest::newRow("keyboard elsewhere")
+            << CaptureError::keyboardElsewhere() << "Another window took the keyboard before your text was copied.";
     }
 
     void errorsCarryTheUsersMessage()
@@ -573,27 +580,36 @@ private slots:
         QCOMPARE(scene.fake.keyboard.posted(), ctrlC);
     }
 
-    // A clipboard that cannot be taken aside whole is left as it is: no Ctrl+C goes out, and the
-    // capture is refused with the reason.
-    void anUnreadableClipboardGetsNoCopy_data()
+    // A clipboard that cannot be taken aside whole is left as it is, and so is the window the
+    // user moved to by the time the copy was due: no Ctrl+C goes out, and the capture is refused
+    // with the reason.
+    void noCopyIsMadeThatCouldNotBeUndoneOrWouldReachAnotherWindow_data()
     {
-        QTest::addColumn<ClipboardReadFailure>("failure");
-        QTest::newRow("no answer") << ClipboardReadFailure::NoAnswer;
-        QTest::newRow("owner gone") << ClipboardReadFailure::OwnerGone;
-        QTest::newRow("too large") << ClipboardReadFailure::TooLarge;
+        QTest::addColumn<std::optional<ClipboardReadFailure>>("failure");
+        QTest::addColumn<CaptureError>("refusal");
+        for (const ClipboardReadFailure failure : {ClipboardReadFailure::NoAnswer, ClipboardReadFailure::OwnerGone,
+                 ClipboardReadFailure::TooLarge, ClipboardReadFailure::TooSlow, ClipboardReadFailure::Malformed}) {
+            QTest::addRow("clipboard unreadable, %d", int(failure))
+                << std::optional(failure) << CaptureError::clipboardUnreadable(failure);
+        }
+        QTest::newRow("another window has the keyboard")
+            << std::optional<ClipboardReadFailure>() << CaptureError::keyboardElsewhere();
     }
 
-    void anUnreadableClipboardGetsNoCopy()
+    void noCopyIsMadeThatCouldNotBeUndoneOrWouldReachAnotherWindow()
     {
-        QFETCH(ClipboardReadFailure, failure);
+        QFETCH(std::optional<ClipboardReadFailure>, failure);
+        QFETCH(CaptureError, refusal);
         Scene scene;
         scene.field->selectionReadable = false;
         scene.copies = QStringLiteral("teh");
         scene.fake.clipboard.unreadable = failure;
+        if (!failure)
+            scene.fake.keyboard.focusedWindow = editor.window + 1;
         const std::uint64_t before = scene.fake.clipboard.changeCount();
         const CaptureResult result = scene.capture(true);
         QVERIFY(result && !result->hasValue());
-        QCOMPARE(result->error(), CaptureError::clipboardUnreadable(failure));
+        QCOMPARE(result->error(), refusal);
         QVERIFY(scene.fake.keyboard.posted().isEmpty());
         QCOMPARE(scene.fake.clipboard.changeCount(), before);
         QCOMPARE(scene.fake.clipboard.contents(), scene.users);

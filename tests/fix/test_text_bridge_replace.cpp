@@ -23,6 +23,8 @@ FakeKeyboard::PostedKey withControl(NativeKey key)
 
 } // namespace
 
+Q_DECLARE_METATYPE(scrivlet::ReplaceOutcome::Kind)
+
 class TestTextBridgeReplace : public QObject
 {
     Q_OBJECT
@@ -417,6 +419,69 @@ private slots:
         QVERIFY(scene.fake.keyboard.posted().isEmpty());
         QCOMPARE(scene.fake.clipboard.changeCount(), before);
         QCOMPARE(scene.fake.clipboard.contents(), scene.users);
+    }
+
+    // Every key goes to the window the text came from, looked at as the key is due: when the user
+    // has moved to another window by then, it is not sent there. Nothing sent, the text waits on
+    // the clipboard; a paste already made keeps its text, and the original stays beside it.
+    void aKeyGoesOnlyToTheWindowTheTextCameFrom_data()
+    {
+        QTest::addColumn<QString>("due");
+        QTest::addColumn<ReplaceOutcome::Kind>("outcome");
+        // Whether Ctrl+V went out before.
+        QTest::addColumn<bool>("pasted");
+        QTest::addColumn<bool>("resultOnTheClipboard");
+        QTest::newRow("the select-all of a whole field")
+            << QStringLiteral("select-all") << ReplaceOutcome::Kind::KeyboardElsewhere << false << true;
+        QTest::newRow("the paste") << QStringLiteral("paste") << ReplaceOutcome::Kind::KeyboardElsewhere << false
+                                   << true;
+        QTest::newRow("the cut of the selection a paste left")
+            << QStringLiteral("cut") << ReplaceOutcome::Kind::OriginalKept << true << false;
+    }
+
+    void aKeyGoesOnlyToTheWindowTheTextCameFrom()
+    {
+        QFETCH(QString, due);
+        QFETCH(ReplaceOutcome::Kind, outcome);
+        QFETCH(bool, pasted);
+        QFETCH(bool, resultOnTheClipboard);
+        Scene scene;
+        TextCapture capture;
+        if (due == u"select-all") {
+            scene.field->selection = TextRange {3, 0};
+            const CaptureResult captured = scene.capture(true);
+            QVERIFY(captured && captured->hasValue());
+            capture = captured->value();
+            scene.field->acceptsSelectedRange = false;
+        } else {
+            // An app whose paste keeps the selection (its windows name no process), read by copying.
+            scene.fake.workspace.front->processId = 0;
+            scene.field->selectionReadable = false;
+            scene.copies = QStringLiteral("teh");
+            capture = captureSelection(scene);
+            QCOMPARE(capture.source, TextCapture::Source::Clipboard);
+            scene.fake.clipboard.offeredSelection = QStringLiteral("teh");
+        }
+        const qsizetype keysBefore = scene.fake.keyboard.posted().size();
+        const std::uint64_t otherWindow = editor.window + 1;
+        if (due == u"cut") {
+            const auto pastes = scene.fake.keyboard.onPost;
+            scene.fake.keyboard.onPost = [&scene, pastes, otherWindow](const FakeKeyboard::PostedKey& key) {
+                pastes(key);
+                scene.fake.keyboard.focusedWindow = otherWindow;
+            };
+        } else {
+            scene.fake.keyboard.focusedWindow = otherWindow;
+        }
+
+        QCOMPARE(scene.replace(capture, result, true), ReplaceResult(ReplaceOutcome::of(outcome)));
+        QCOMPARE(scene.fake.keyboard.posted().mid(keysBefore),
+            pasted ? QList {withControl(layoutV)} : QList<FakeKeyboard::PostedKey>());
+        QCOMPARE(scene.fake.keyboard.withheld, 1);
+        if (resultOnTheClipboard)
+            QCOMPARE(scene.fake.clipboard.text(), std::optional(result));
+        else
+            QCOMPARE(scene.fake.clipboard.contents(), scene.users);
     }
 
     void terminalIsNeverWritten()

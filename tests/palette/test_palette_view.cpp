@@ -92,10 +92,11 @@ private:
     QList<Chosen> m_chosen;
     int m_beeps = 0;
 
-    void showPalette(const std::optional<TextCapture>& captured, bool suggestsPrompt = false)
+    void showPalette(const std::optional<TextCapture>& captured, bool suggestsPrompt = false,
+        const std::optional<QString>& refusal = std::nullopt)
     {
-        m_controller->show(
-            captured, suggestsPrompt, [this](const PaletteChoice& choice, const std::optional<TextCapture>& with) {
+        m_controller->show(captured, refusal, suggestsPrompt,
+            [this](const PaletteChoice& choice, const std::optional<TextCapture>& with) {
                 m_chosen.append({choice, with});
             });
         QVERIFY(m_controller->view());
@@ -182,7 +183,7 @@ private slots:
         QVERIFY(keyboard.hold.hold());
         for (const HeldKey& key : typed)
             keyboard.hold.type(key);
-        m_controller->show(capture(QStringLiteral("Hello")), false, {});
+        m_controller->show(capture(QStringLiteral("Hello")), std::nullopt, false, {});
         QVERIFY(QTest::qWaitForWindowExposed(m_controller->panel()));
         // On screen, but without the keyboard yet: the keys wait.
         QVERIFY(keyboard.hold.isHeld());
@@ -314,6 +315,22 @@ private slots:
         QEnterEvent enterThird(newThird->mapFromGlobal(resting), newThird->mapFromGlobal(resting), resting);
         QApplication::sendEvent(newThird, &enterThird);
         QCOMPARE(view().selection(), 2);
+    }
+
+    // A selection that could not be read for a reason of its own: the header says that reason,
+    // not that nothing is selected, and the rows stay as without a capture.
+    void aRefusedCaptureIsExplainedInTheHeader()
+    {
+        const QString reason = QStringLiteral("The app holding your clipboard didn’t answer in time.");
+        showPalette(std::nullopt, false, reason);
+        QCOMPARE(view().header()->symbol(), QStringLiteral("doc.on.clipboard.fill"));
+        QCOMPARE(view().header()->lead(), reason);
+        QCOMPARE(view().header()->accessibleName(), reason);
+        QVERIFY(view().header()->snippet().isEmpty());
+        QVERIFY(!view().isListEnabled());
+        press(Qt::Key_Return);
+        QCOMPARE(m_beeps, 1);
+        QVERIFY(m_chosen.isEmpty());
     }
 
     void withoutCaptureOnlyRememberRuns()
@@ -485,9 +502,9 @@ private slots:
 
     void showingFromTheHandlerWaitsForTheNextTurn()
     {
-        m_controller->show(
-            capture(QStringLiteral("Hello")), false, [this](const PaletteChoice&, const std::optional<TextCapture>&) {
-                m_controller->show(capture(QStringLiteral("Again")), false, {});
+        m_controller->show(capture(QStringLiteral("Hello")), std::nullopt, false,
+            [this](const PaletteChoice&, const std::optional<TextCapture>&) {
+                m_controller->show(capture(QStringLiteral("Again")), std::nullopt, false, {});
             });
         QVERIFY(QTest::qWaitForWindowExposed(m_controller->panel()));
         press(Qt::Key_Return);

@@ -1,19 +1,30 @@
 // A clipboard owner for the desktop tests that answers the way a slow or failing application
-// does: it takes the clipboard, offers a text and an HTML text, and then, as told on its command
-// line, lists its formats late, gives its data late, never answers, or quits in the middle of
-// sending a large answer piece by piece (INCR). Prints "ready" once it owns the clipboard.
+// does: it takes the clipboard, offers a text and an HTML text (and more formats of the same text,
+// when asked), and then, as told on its command line, lists its formats late or not as a list of
+// atoms, gives its data late or only once told to, never answers, sends a large answer in one
+// piece, or quits in the middle of sending a large answer piece by piece (INCR). Prints "ready"
+// once it owns the clipboard.
 //
-//   clipboard_owner --text-size BYTES [--list-after MS] [--data-after MS] [--never]
-//                   [--quit-during-pieces]
+//   clipboard_owner --text-size BYTES [--formats N] [--list-after MS] [--data-after MS]
+//                   [--others-after MS] [--never]
+//                   [--quit-during-pieces] [--in-one-piece] [--list-in-bytes]
+//                   [--first-data-when FILE]
 //
 // The text is "Line N of the owner's text.\n" repeated to BYTES bytes; the HTML text is the same
-// text in a <pre>. Answers larger than 64 KiB go piece by piece, as ICCCM has it.
+// text in a <pre>; the N more formats "application/x-scrivlet-test-K" hold the text. Data comes
+// after --data-after, that of every format but the text after --others-after (by default the
+// same). Answers
+// larger than 64 KiB go piece by piece, as ICCCM has it, unless --in-one-piece. --list-in-bytes
+// sends the list of formats in 8-bit units. --first-data-when makes FILE.asked when the data of a
+// format is first asked for and gives it only once FILE is there.
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -70,8 +81,13 @@ int main(int argc, char* argv[])
     std::size_t textSize = 1000;
     int listAfter = 0;
     int dataAfter = 0;
+    int othersAfter = -1;
     bool never = false;
     bool quitDuringPieces = false;
+    bool inOnePiece = false;
+    bool listInBytes = false;
+    int moreFormats = 0;
+    std::string firstDataWhen;
     for (int index = 1; index < argc; ++index) {
         const std::string argument = argv[index];
         if (argument == "--text-size" && index + 1 < argc)
@@ -80,10 +96,20 @@ int main(int argc, char* argv[])
             listAfter = std::atoi(argv[++index]);
         else if (argument == "--data-after" && index + 1 < argc)
             dataAfter = std::atoi(argv[++index]);
+        else if (argument == "--others-after" && index + 1 < argc)
+            othersAfter = std::atoi(argv[++index]);
         else if (argument == "--never")
             never = true;
         else if (argument == "--quit-during-pieces")
             quitDuringPieces = true;
+        else if (argument == "--in-one-piece")
+            inOnePiece = true;
+        else if (argument == "--list-in-bytes")
+            listInBytes = true;
+        else if (argument == "--formats" && index + 1 < argc)
+            moreFormats = std::atoi(argv[++index]);
+        else if (argument == "--first-data-when" && index + 1 < argc)
+            firstDataWhen = argv[++index];
     }
     std::string text;
     for (int line = 0; text.size() < textSize; ++line)
@@ -104,7 +130,13 @@ int main(int argc, char* argv[])
     const xcb_atom_t utf8 = atom("UTF8_STRING");
     const xcb_atom_t htmlFormat = atom("text/html");
     const xcb_atom_t incremental = atom("INCR");
-    const std::map<xcb_atom_t, const std::string*> formats {{utf8, &text}, {htmlFormat, &html}};
+    std::map<xcb_atom_t, const std::string*> formats {{utf8, &text}, {htmlFormat, &html}};
+    std::vector<xcb_atom_t> offered {targets, utf8, htmlFormat};
+    for (int format = 1; format <= moreFormats; ++format) {
+        const xcb_atom_t more = atom(("application/x-scrivlet-test-" + std::to_string(format)).c_str());
+        formats.emplace(more, &text);
+        offered.push_back(more);
+    }
 
     // A time from the server for taking the clipboard: the stamp of a property change of our own.
     xcb_change_property(x, XCB_PROP_MODE_APPEND, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, "");
@@ -140,14 +172,32 @@ int main(int argc, char* argv[])
             const xcb_atom_t property = request.property == XCB_ATOM_NONE ? request.target : request.property;
             if (request.target == targets) {
                 sleepFor(listAfter);
-                const xcb_atom_t offered[] {targets, utf8, htmlFormat};
-                xcb_change_property(
-                    x, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32, 3, offered);
+                if (listInBytes) {
+                    xcb_change_property(x, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 8,
+                        std::uint32_t(offered.size() * sizeof(xcb_atom_t)), offered.data());
+                } else {
+                    xcb_change_property(x, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32,
+                        std::uint32_t(offered.size()), offered.data());
+                }
                 notify(request, property);
             } else if (const auto format = formats.find(request.target); format != formats.end()) {
-                sleepFor(dataAfter);
+                if (!firstDataWhen.empty()) {
+                    std::fclose(std::fopen((firstDataWhen + ".asked").c_str(), "w"));
+                    for (int waited = 0; waited < 60000 && !std::ifstream(firstDataWhen); waited += 10)
+                        sleepFor(10);
+                    firstDataWhen.clear();
+                }
+                sleepFor(request.target != utf8 && othersAfter >= 0 ? othersAfter : dataAfter);
                 const std::string& data = *format->second;
-                if (data.size() <= pieceSize) {
+                if (inOnePiece) {
+                    // In requests the server takes, one after another into the same property.
+                    constexpr std::size_t chunk = 4 << 20;
+                    for (std::size_t sent = 0; sent == 0 || sent < data.size(); sent += chunk) {
+                        const std::size_t length = std::min(chunk, data.size() - sent);
+                        xcb_change_property(x, sent == 0 ? XCB_PROP_MODE_REPLACE : XCB_PROP_MODE_APPEND,
+                            request.requestor, property, request.target, 8, std::uint32_t(length), data.data() + sent);
+                    }
+                } else if (data.size() <= pieceSize) {
                     xcb_change_property(x, XCB_PROP_MODE_REPLACE, request.requestor, property, request.target, 8,
                         std::uint32_t(data.size()), data.data());
                 } else {

@@ -335,23 +335,32 @@ private slots:
         QTRY_VERIFY(targetSees({}));
     }
 
-    // The owner keeps its first request for one format waiting longer than anyone waits for it,
-    // its whole event loop with it. The snapshot is whole or none: without that format it is
-    // none, whatever came before.
+    // The owner keeps its first request for one format waiting (its whole event loop with it)
+    // longer than one answer is waited for. The snapshot is whole or none: a stalled list of
+    // formats, or a stalled first format, gives none. An owner that has handed over a format is
+    // working, not stuck: the next may take longer, within the whole read's own limit.
     void aStalledOwnerGivesNoSnapshot_data()
     {
         QTest::addColumn<QString>("slow");
-        QTest::newRow("the image") << QStringLiteral("image/png");
-        QTest::newRow("the list of formats") << QStringLiteral("TARGETS");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("the list of formats") << QStringLiteral("TARGETS") << false;
+        QTest::newRow("the text, asked for first") << QStringLiteral("text/plain") << false;
+        QTest::newRow("the image, after the text") << QStringLiteral("image/png") << true;
     }
 
     void aStalledOwnerGivesNoSnapshot()
     {
         QFETCH(QString, slow);
+        QFETCH(bool, whole);
         const std::uint64_t before = m_desktop.clipboard.changeCount();
         QVERIFY(m_target.setClipboard(userClipboard(), {slow}));
         QTRY_VERIFY(m_desktop.clipboard.changeCount() != before);
         const Expected<ClipboardSnapshot, ClipboardReadFailure> saved = m_desktop.clipboard.snapshot();
+        if (whole) {
+            QVERIFY(saved.hasValue());
+            QCOMPARE(saved->formats.size(), 3);
+            return;
+        }
         QVERIFY(!saved.hasValue());
         QVERIFY(saved.error() == ClipboardReadFailure::NoAnswer);
         // The owner wakes up; a later snapshot gets everything.

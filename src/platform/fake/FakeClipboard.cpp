@@ -7,10 +7,11 @@ const QString plainText = QStringLiteral("text/plain");
 
 } // namespace
 
-void FakeClipboard::replace(const ClipboardSnapshot& contents, bool transient)
+void FakeClipboard::replace(const ClipboardSnapshot& contents, bool transient, bool elsewhere)
 {
     m_contents = contents;
     m_transient = transient;
+    m_elsewhere = elsewhere;
     ++m_changeCount;
     emit changed();
 }
@@ -46,7 +47,7 @@ void FakeClipboard::clear()
 
 void FakeClipboard::writeFromElsewhere(const ClipboardSnapshot& contents)
 {
-    replace(contents, false);
+    replace(contents, false, true);
 }
 
 void FakeClipboard::fetchTransientText()

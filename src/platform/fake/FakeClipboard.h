@@ -26,6 +26,7 @@ public:
     void clear() override;
     std::optional<QString> selectionOffered(const RunningApplication&) override { return offeredSelection; }
     std::uint64_t changeCount() const override { return m_changeCount; }
+    bool isHeldElsewhere() override { return m_elsewhere; }
 
     // Set: the owner of the contents cannot be read, for this reason.
     std::optional<ClipboardReadFailure> unreadable;
@@ -43,10 +44,11 @@ public:
     bool holdsTransientText() const { return m_transient; }
 
 private:
-    void replace(const ClipboardSnapshot& contents, bool transient);
+    void replace(const ClipboardSnapshot& contents, bool transient, bool elsewhere = false);
 
     ClipboardSnapshot m_contents;
     bool m_transient = false;
+    bool m_elsewhere = false;
     std::uint64_t m_changeCount = 0;
 };
 

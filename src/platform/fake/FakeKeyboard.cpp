@@ -27,4 +27,14 @@ void FakeKeyboard::postKey(NativeKey key, KeyModifiers modifiers)
         onPost(stroke);
 }
 
+bool FakeKeyboard::postKeyTo(std::uint64_t window, NativeKey key, KeyModifiers modifiers)
+{
+    if (focusedWindow && *focusedWindow != window) {
+        ++withheld;
+        return false;
+    }
+    postKey(key, modifiers);
+    return true;
+}
+
 } // namespace scrivlet

@@ -6,6 +6,7 @@
 #include <QList>
 
 #include <functional>
+#include <optional>
 
 namespace scrivlet {
 
@@ -26,6 +27,7 @@ public:
     bool isAnyHeld(const QList<NativeKey>& keys) override;
     NativeKey keyForLetter(char32_t letter, NativeKey fallback) override;
     void postKey(NativeKey key, KeyModifiers modifiers) override;
+    bool postKeyTo(std::uint64_t window, NativeKey key, KeyModifiers modifiers) override;
     void watchReleases(bool on) override { m_releaseWatchers += on ? 1 : -1; }
     // How many waits are listening for releases now.
     int releaseWatchers() const { return m_releaseWatchers; }
@@ -37,6 +39,11 @@ public:
 
     // The layout: which key types a letter. Letters not set have no key (the fallback answers).
     void setKeyForLetter(char32_t letter, NativeKey key) { m_layout.insert(letter, key); }
+
+    // The window with the keyboard; unset, every window has it.
+    std::optional<std::uint64_t> focusedWindow;
+    // Strokes `postKeyTo` kept back because another window had the keyboard.
+    int withheld = 0;
 
     QList<PostedKey> posted() const { return m_posted; }
     // Called for every posted stroke, after it is recorded.

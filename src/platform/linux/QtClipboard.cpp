@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QPointer>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -69,6 +70,13 @@ private:
 
 // As long as Qt waits for a clipboard owner's answer.
 constexpr std::chrono::milliseconds readLimit {5000};
+// The most a snapshot waits for and holds, however many formats the owner offers: the program
+// answers nothing while it reads (a 1.9 MB copy in LibreOffice Writer takes up to 10 s), and it
+// keeps what it read for as long as it holds the clipboard it put back.
+constexpr std::chrono::milliseconds snapshotTimeLimit {15000};
+constexpr qsizetype snapshotSizeLimit = qsizetype(128) << 20;
+// A list of formats as long as this names a quarter of a million of them.
+constexpr qsizetype formatListSizeLimit = qsizetype(1) << 20;
 
 // An application's own selection is read at once or not at all.
 constexpr std::chrono::milliseconds selectionReadLimit {250};
@@ -188,6 +196,8 @@ Expected<ClipboardSnapshot, ClipboardReadFailure> QtClipboard::snapshotFromOwner
             return ClipboardReadFailure::TooLarge;
         case Status::OwnerGone:
             return ClipboardReadFailure::OwnerGone;
+        case Status::OutOfTime:
+            return ClipboardReadFailure::TooSlow;
         case Status::Delivered:
         case Status::Refused:
         case Status::Failed:
@@ -199,9 +209,16 @@ Expected<ClipboardSnapshot, ClipboardReadFailure> QtClipboard::snapshotFromOwner
     const xcb_window_t owner = reader.owner("CLIPBOARD");
     if (owner == XCB_WINDOW_NONE)
         return ClipboardSnapshot();
-    const X11SelectionReader::Reply listed = reader.read("CLIPBOARD", "TARGETS", readLimit);
+    const auto deadline = std::chrono::steady_clock::now() + snapshotTimeLimit;
+    const X11SelectionReader::Reply listed
+        = reader.read("CLIPBOARD", "TARGETS", readLimit, formatListSizeLimit, deadline);
     QList<xcb_atom_t> targets;
     if (listed.status == Status::Delivered) {
+        // A list of atoms, as the toolkits take it; anything else leaves the contents unknown.
+        const bool isAtomList = (listed.type == XCB_ATOM_ATOM || listed.type == XcbConnection::atom("TARGETS"))
+            && listed.unitBits == 32 && listed.data.size() % qsizetype(sizeof(xcb_atom_t)) == 0;
+        if (!isAtomList)
+            return ClipboardReadFailure::Malformed;
         targets.resize(listed.data.size() / qsizetype(sizeof(xcb_atom_t)));
         std::memcpy(targets.data(), listed.data.constData(), std::size_t(targets.size()) * sizeof(xcb_atom_t));
     } else if (listed.status == Status::Refused) {
@@ -242,8 +259,16 @@ Expected<ClipboardSnapshot, ClipboardReadFailure> QtClipboard::snapshotFromOwner
         formats.prepend(textFormat.isEmpty() ? QByteArrayLiteral("UTF8_STRING") : textFormat);
     }
     ClipboardSnapshot snapshot;
+    qsizetype size = 0;
     for (qsizetype index = 0; index < formats.size(); ++index) {
-        const X11SelectionReader::Reply reply = reader.read("CLIPBOARD", formats[index].constData(), readLimit);
+        // An owner that has handed over a format is working, not stuck: it may take longer than
+        // one answer's limit for the next (a large document converted to each format in turn),
+        // as long as the whole read stays within its own.
+        const auto answerLimit = snapshot.isEmpty()
+            ? readLimit
+            : std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const X11SelectionReader::Reply reply = reader.read("CLIPBOARD", formats[index].constData(), answerLimit,
+            std::min(X11SelectionReader::largestAnswer, snapshotSizeLimit - size), deadline);
         // A format the owner lists but gives nobody (GTK's own formats for its own windows) is
         // nothing another program could have pasted.
         if (reply.status == Status::Refused)
@@ -251,6 +276,7 @@ Expected<ClipboardSnapshot, ClipboardReadFailure> QtClipboard::snapshotFromOwner
         if (reply.status != Status::Delivered)
             return failureOf(reply.status);
         const QByteArray data = formats[index] == latin1 ? QString::fromLatin1(reply.data).toUtf8() : reply.data;
+        size += data.size();
         snapshot.formats.append({mimeTypes[index], data});
     }
     // Formats of two owners are no one clipboard.
@@ -333,6 +359,15 @@ std::optional<QString> QtClipboard::text()
     return contents->text();
 }
 
+bool QtClipboard::isHeldElsewhere()
+{
+    if (!XcbConnection::connection())
+        return !systemClipboard()->ownsClipboard();
+    const xcb_window_t owner = selectionReader().owner("CLIPBOARD");
+    return owner != XCB_WINDOW_NONE && !XcbConnection::isOwnWindow(owner)
+        && !(m_offer && XcbConnection::sameClient(owner, m_offer->window()));
+}
+
 std::optional<QString> QtClipboard::selectionOffered(const RunningApplication& application)
 {
     if (!XcbConnection::connection() || application.window == 0)
@@ -374,11 +409,16 @@ void QtClipboard::setTransientText(const QString& text)
 void QtClipboard::clear()
 {
     m_offerAnnounced = false;
-    // Qt gives up what it owns itself (and counts that through its signal) ...
-    systemClipboard()->clear(QClipboard::Clipboard);
-    XcbConnection::sync();
-    // ... but the clipboard may be held by our own offer, or by anyone, and must be empty all
-    // the same.
+    // Qt gives up what it owns itself, and counts that through its signal at once; the display
+    // server's word of it comes later, and Qt would count it again. (Asked to clear what another
+    // program holds, Qt would first ask that program for its formats, and its later word of the
+    // change would pass for another program's: it is not asked.)
+    if (systemClipboard()->ownsClipboard()) {
+        systemClipboard()->clear(QClipboard::Clipboard);
+        if (XcbConnection::connection() && selectionReader().owner("CLIPBOARD") == XCB_WINDOW_NONE)
+            ++m_expectedEmptyingNotices;
+    }
+    // The clipboard may be held by our own offer, or by anyone, and must be empty all the same.
     if (X11ClipboardOffer* emptier = offer(); emptier && emptier->empty()) {
         m_ownChangeUnnoticed = true;
         ++m_expectedEmptyingNotices;

@@ -34,6 +34,7 @@ public:
     void clear() override;
     std::optional<QString> selectionOffered(const RunningApplication& application) override;
     std::uint64_t changeCount() const override { return m_changeCount; }
+    bool isHeldElsewhere() override;
 
     // The types that mark our own pasted text, each with its data.
     static QList<ClipboardFormat> transientMarkers();

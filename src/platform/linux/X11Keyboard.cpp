@@ -173,4 +173,16 @@ void X11Keyboard::postKey(NativeKey key, KeyModifiers modifiers)
     xcb_flush(x);
 }
 
+bool X11Keyboard::postKeyTo(std::uint64_t window, NativeKey key, KeyModifiers modifiers)
+{
+    // The strokes follow the check in the server's order of our requests, with no other
+    // program's request (a window manager's change of focus, a click's) in between.
+    XcbConnection::grabServer();
+    const bool there = XcbConnection::focusIsIn(xcb_window_t(window));
+    if (there)
+        postKey(key, modifiers);
+    XcbConnection::ungrabServer();
+    return there;
+}
+
 } // namespace scrivlet

@@ -183,18 +183,14 @@ void X11KeyboardHold::suspend()
     // Holding the server meanwhile keeps every other client's requests, its synthetic keys among
     // them (remote desktops, on-screen keyboards, xdotool), until the keyboard is held again: none
     // of them lands in between.
-    if (xcb_connection_t* x = XcbConnection::connection())
-        xcb_grab_server(x);
+    XcbConnection::grabServer();
     ungrab();
 }
 
 void X11KeyboardHold::resume()
 {
     const bool grabbed = grab();
-    if (xcb_connection_t* x = XcbConnection::connection()) {
-        xcb_ungrab_server(x);
-        xcb_flush(x);
-    }
+    XcbConnection::ungrabServer();
     if (!grabbed)
         release();
 }

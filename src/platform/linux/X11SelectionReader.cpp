@@ -4,6 +4,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -98,9 +99,10 @@ xcb_generic_event_t* X11SelectionReader::waitForEvent(Matches matches, std::chro
     }
 }
 
-bool X11SelectionReader::takeProperty(xcb_atom_t property, QByteArray& data, xcb_atom_t& type)
+X11SelectionReader::Reply::Status X11SelectionReader::takeProperty(
+    xcb_atom_t property, qsizetype sizeLimit, Reply& into)
 {
-    data.clear();
+    into.data.clear();
     // In 32-bit units. A large value comes in several reads; the server deletes it with the read
     // that reaches its end, which is also what tells an owner sending piece by piece to go on.
     constexpr std::uint32_t chunk = 1 << 22;
@@ -109,15 +111,28 @@ bool X11SelectionReader::takeProperty(xcb_atom_t property, QByteArray& data, xcb
         ReplyPointer<xcb_get_property_reply_t> reply(xcb_get_property_reply(m_connection,
             xcb_get_property(m_connection, 1, m_window, property, XCB_GET_PROPERTY_TYPE_ANY, offset, chunk), nullptr));
         if (!reply || reply->type == XCB_ATOM_NONE)
-            return false;
-        type = reply->type;
+            return Reply::Status::Failed;
         const int length = xcb_get_property_value_length(reply.get());
-        data.append(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
+        // The first read tells the whole size: a value larger than we take is not taken further.
+        if (into.data.size() + length + qsizetype(reply->bytes_after) > sizeLimit) {
+            into.data.clear();
+            xcb_delete_property(m_connection, m_window, property);
+            xcb_flush(m_connection);
+            return Reply::Status::TooLarge;
+        }
+        into.type = reply->type;
+        into.unitBits = reply->format;
+        into.data.append(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
         if (reply->bytes_after == 0)
             break;
         offset += std::uint32_t(length) / 4;
     }
-    return true;
+    return Reply::Status::Delivered;
+}
+
+X11SelectionReader::Reply::Status X11SelectionReader::timedOut(std::chrono::steady_clock::time_point deadline)
+{
+    return std::chrono::steady_clock::now() >= deadline ? Reply::Status::OutOfTime : Reply::Status::Failed;
 }
 
 bool X11SelectionReader::isDestruction(const xcb_generic_event_t& event, xcb_window_t owner)
@@ -126,8 +141,8 @@ bool X11SelectionReader::isDestruction(const xcb_generic_event_t& event, xcb_win
         && reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window == owner;
 }
 
-X11SelectionReader::Reply X11SelectionReader::read(
-    const char* selection, const char* format, std::chrono::milliseconds limit, qsizetype sizeLimit)
+X11SelectionReader::Reply X11SelectionReader::read(const char* selection, const char* format,
+    std::chrono::milliseconds limit, qsizetype sizeLimit, std::chrono::steady_clock::time_point deadline)
 {
     if (!connect())
         return {};
@@ -171,17 +186,17 @@ X11SelectionReader::Reply X11SelectionReader::read(
                 && notify->selection == selectionAtom && notify->target == formatAtom
                 && (notify->property == property || notify->property == XCB_ATOM_NONE);
         },
-        std::chrono::steady_clock::now() + limit));
+        std::min(std::chrono::steady_clock::now() + limit, deadline)));
     if (!event)
-        return {};
+        return {timedOut(deadline)};
     if (isDestruction(*event, owner))
         return {Reply::Status::OwnerGone};
     // A refusal names no property.
     if (reinterpret_cast<const xcb_selection_notify_event_t*>(event.get())->property == XCB_ATOM_NONE)
         return {Reply::Status::Refused};
     Reply reply;
-    if (!takeProperty(property, reply.data, reply.type))
-        return {};
+    if (const Reply::Status taken = takeProperty(property, sizeLimit, reply); taken != Reply::Status::Delivered)
+        return {taken};
     if (reply.type != XcbConnection::atom("INCR")) {
         reply.status = Reply::Status::Delivered;
         return reply;
@@ -193,11 +208,11 @@ X11SelectionReader::Reply X11SelectionReader::read(
         std::memcpy(&announced, reply.data.constData(), sizeof announced);
     if (qsizetype(announced) > sizeLimit)
         return {Reply::Status::TooLarge};
-    return readPieces(property, owner, qsizetype(announced), limit, sizeLimit);
+    return readPieces(property, owner, qsizetype(announced), limit, sizeLimit, deadline);
 }
 
-X11SelectionReader::Reply X11SelectionReader::readPieces(
-    xcb_atom_t property, xcb_window_t owner, qsizetype announced, std::chrono::milliseconds limit, qsizetype sizeLimit)
+X11SelectionReader::Reply X11SelectionReader::readPieces(xcb_atom_t property, xcb_window_t owner, qsizetype announced,
+    std::chrono::milliseconds limit, qsizetype sizeLimit, std::chrono::steady_clock::time_point deadline)
 {
     Reply reply;
     reply.data.reserve(announced);
@@ -209,21 +224,22 @@ X11SelectionReader::Reply X11SelectionReader::readPieces(
                     || ((candidate->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && change->window == m_window
                         && change->atom == property && change->state == XCB_PROPERTY_NEW_VALUE);
             },
-            std::chrono::steady_clock::now() + limit));
+            std::min(std::chrono::steady_clock::now() + limit, deadline)));
         if (!event)
-            return {};
+            return {timedOut(deadline)};
         if (isDestruction(*event, owner))
             return {Reply::Status::OwnerGone};
-        QByteArray piece;
-        if (!takeProperty(property, piece, reply.type))
-            return {};
-        if (piece.isEmpty()) {
+        Reply piece;
+        if (const Reply::Status taken = takeProperty(property, sizeLimit - reply.data.size(), piece);
+            taken != Reply::Status::Delivered)
+            return {taken};
+        if (piece.data.isEmpty()) {
             reply.status = Reply::Status::Delivered;
             return reply;
         }
-        if (reply.data.size() + piece.size() > sizeLimit)
-            return {Reply::Status::TooLarge};
-        reply.data.append(piece);
+        reply.type = piece.type;
+        reply.unitBits = piece.unitBits;
+        reply.data.append(piece.data);
     }
 }
 

@@ -31,11 +31,15 @@ public:
             TooLarge,
             // The owner went away (its window is gone) before its answer was whole.
             OwnerGone,
+            // The answer was still to come, or still coming, when the read's overall time was up.
+            OutOfTime,
         };
         Status status = Status::Failed;
         QByteArray data;
         // The format the owner actually sent (owners may answer in a related one).
         xcb_atom_t type = XCB_ATOM_NONE;
+        // The size of the data's units in bits: 8, 16 or 32 (a list of atoms is in 32).
+        std::uint8_t unitBits = 0;
     };
 
     X11SelectionReader();
@@ -47,9 +51,11 @@ public:
     static constexpr qsizetype largestAnswer = qsizetype(64) << 20;
 
     // `format` of `selection`. The owner has `limit` for its answer, and again for each piece of
-    // an answer it sends piece by piece, however long the whole takes.
+    // an answer it sends piece by piece, but never past `deadline`. An answer larger than
+    // `sizeLimit` is refused as soon as its size is known, before it is taken.
     Reply read(const char* selection, const char* format, std::chrono::milliseconds limit,
-        qsizetype sizeLimit = largestAnswer);
+        qsizetype sizeLimit = largestAnswer,
+        std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
 
     // The window that owns `selection` now; none when nobody does or there is no display.
     xcb_window_t owner(const char* selection);
@@ -65,11 +71,17 @@ private:
     // Waits for the next event that `matches`, dropping others; null when the time is up.
     template <typename Matches>
     xcb_generic_event_t* waitForEvent(Matches matches, std::chrono::steady_clock::time_point deadline);
-    // Takes the property's whole value (deleting it); false when it is gone.
-    bool takeProperty(xcb_atom_t property, QByteArray& data, xcb_atom_t& type);
-    // The rest of an answer that comes piece by piece into `property`, each piece within `limit`.
+    // Takes the property's whole value (deleting it) into `into`'s data, type and unit size,
+    // unless it is larger than `sizeLimit` (then it is only deleted): Delivered, TooLarge, or
+    // Failed when it is gone.
+    Reply::Status takeProperty(xcb_atom_t property, qsizetype sizeLimit, Reply& into);
+    // The rest of an answer that comes piece by piece into `property`, each piece within `limit`
+    // and all of them by `deadline`.
     Reply readPieces(xcb_atom_t property, xcb_window_t owner, qsizetype announced, std::chrono::milliseconds limit,
-        qsizetype sizeLimit);
+        qsizetype sizeLimit, std::chrono::steady_clock::time_point deadline);
+    // Why a wait for an answer that ended without one ended: past the read's `deadline`, or its
+    // own limit.
+    static Reply::Status timedOut(std::chrono::steady_clock::time_point deadline);
     // Whether `event` tells that `owner` is gone.
     static bool isDestruction(const xcb_generic_event_t& event, xcb_window_t owner);
 

@@ -92,12 +92,63 @@ bool sameClient(xcb_window_t first, xcb_window_t second)
     return (first & ~mask) == (second & ~mask);
 }
 
+bool isOwnWindow(xcb_window_t window)
+{
+    xcb_connection_t* x = connection();
+    if (!x || window == XCB_WINDOW_NONE)
+        return false;
+    const xcb_setup_t* setup = xcb_get_setup(x);
+    return (window & ~setup->resource_id_mask) == setup->resource_id_base;
+}
+
 void sync()
 {
     xcb_connection_t* x = connection();
     if (!x)
         return;
     std::free(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
+}
+
+namespace {
+int serverGrabs = 0;
+} // namespace
+
+void grabServer()
+{
+    xcb_connection_t* x = connection();
+    if (x && serverGrabs++ == 0)
+        xcb_grab_server(x);
+}
+
+void ungrabServer()
+{
+    xcb_connection_t* x = connection();
+    if (!x || serverGrabs == 0)
+        return;
+    if (--serverGrabs == 0) {
+        xcb_ungrab_server(x);
+        xcb_flush(x);
+    }
+}
+
+bool focusIsIn(xcb_window_t window)
+{
+    xcb_connection_t* x = connection();
+    if (!x || window == XCB_WINDOW_NONE)
+        return false;
+    xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr);
+    xcb_window_t current = focus ? focus->focus : xcb_window_t(XCB_WINDOW_NONE);
+    std::free(focus);
+    // None, or the window under the pointer (PointerRoot): no window of the app's for certain.
+    const xcb_window_t root = rootWindow();
+    while (current != XCB_WINDOW_NONE && current != XCB_INPUT_FOCUS_POINTER_ROOT && current != root) {
+        if (current == window)
+            return true;
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(x, xcb_query_tree(x, current), nullptr);
+        current = tree ? tree->parent : xcb_window_t(XCB_WINDOW_NONE);
+        std::free(tree);
+    }
+    return false;
 }
 
 } // namespace scrivlet::XcbConnection

@@ -34,9 +34,21 @@ std::optional<std::uint32_t> takeCardinal(PropertyRequest request);
 // Whether two windows were made by the same client: windows of one connection share the bits
 // outside the server's resource id mask, whichever of its windows (often a hidden one) it uses.
 bool sameClient(xcb_window_t first, xcb_window_t second);
+// Whether `window` was made on Qt's own connection.
+bool isOwnWindow(xcb_window_t window);
 
 // Sends nothing itself; waits until the server has handled every request sent so far.
 void sync();
+
+// Holds off every other client's requests until the matching `ungrabServer`, so that what this
+// program asks and does in between happens with nothing of theirs in the middle. The grabs nest:
+// the server is let go with the outermost one.
+void grabServer();
+void ungrabServer();
+
+// Whether the keyboard focus is in `window`: on it, or on a window inside it (a toolkit may give
+// the focus to a child of its top-level window).
+bool focusIsIn(xcb_window_t window);
 
 // The number of the first event of the extension called `name` (the events it sends count up
 // from it), or 0 when the server lacks it.
