@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QWidget>
 
@@ -12,8 +13,9 @@ namespace scrivlet {
 
 namespace {
 
-// Set while the control holds a focus the keyboard gave it.
-constexpr const char* keyboardFocusProperty = "scrivletWheelKeyboardFocus";
+// The control the keyboard is in and may turn with the wheel, while it holds the focus; none when
+// the keyboard's claim has ended.
+QPointer<QWidget> claimedControl;
 
 // The controls whose value the wheel turns. A scroll bar scrolls: that is what the wheel is for.
 bool turnsWithWheel(const QObject* object)
@@ -22,6 +24,17 @@ bool turnsWithWheel(const QObject* object)
         return false;
     return qobject_cast<const QComboBox*>(object) || qobject_cast<const QAbstractSlider*>(object)
         || qobject_cast<const QAbstractSpinBox*>(object);
+}
+
+// Whether `widget` is `control` or a part of it: a child, or a window of its own such as a pop-up
+// button's list.
+bool isPartOf(const QWidget* widget, const QWidget* control)
+{
+    for (; widget; widget = widget->parentWidget()) {
+        if (widget == control)
+            return true;
+    }
+    return false;
 }
 
 class WheelFilter : public QObject
@@ -42,7 +55,18 @@ public:
             if (turnsWithWheel(watched))
                 noteFocus(static_cast<QWidget*>(watched), static_cast<QFocusEvent*>(event)->reason());
             return false;
+        case QEvent::MouseButtonPress:
+            // A click anywhere but on the control ends the keyboard's claim on it. Only the widget
+            // under the pointer gets the event as it came (spontaneous); its parents get copies.
+            if (event->spontaneous() && watched->isWidgetType())
+                endClaimUnlessOver(static_cast<QWidget*>(watched));
+            return false;
         case QEvent::Wheel:
+            // A wheel that starts anywhere but over the control, scrolling the page round it or
+            // anything else, ends the claim too: the page may bring the control under the pointer
+            // with the next notch, and that notch goes on scrolling the page.
+            if (event->spontaneous() && watched->isWidgetType())
+                endClaimUnlessOver(static_cast<QWidget*>(watched));
             if (turnsWithWheel(watched) && !takesWheel(static_cast<QWidget*>(watched))) {
                 // Unused here, the event goes on to the parents, up to the scroll area.
                 event->ignore();
@@ -61,7 +85,7 @@ private:
         case Qt::TabFocusReason:
         case Qt::BacktabFocusReason:
         case Qt::ShortcutFocusReason:
-            control->setProperty(keyboardFocusProperty, true);
+            claimedControl = control;
             break;
         case Qt::PopupFocusReason:
         case Qt::ActiveWindowFocusReason:
@@ -69,9 +93,16 @@ private:
             // Back from its own list, or from another window: the focus is what it was.
             break;
         default:
-            control->setProperty(keyboardFocusProperty, false);
+            if (claimedControl == control)
+                claimedControl = nullptr;
             break;
         }
+    }
+
+    static void endClaimUnlessOver(const QWidget* under)
+    {
+        if (claimedControl && !isPartOf(under, claimedControl))
+            claimedControl = nullptr;
     }
 };
 
@@ -95,7 +126,7 @@ bool takesWheel(const QWidget* control)
 {
     if (!turnsWithWheel(control))
         return true;
-    return control->hasFocus() && control->property(keyboardFocusProperty).toBool();
+    return control == claimedControl && control->hasFocus();
 }
 
 } // namespace scrivlet
