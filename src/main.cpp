@@ -6,6 +6,7 @@
 #include "app/MessageBoxAlerts.h"
 #include "app/SettingsSaveNotice.h"
 #include "app/StatusMenu.h"
+#include "app/SupportAnswerNotice.h"
 #include "app/WindowManager.h"
 #include "core/BuildSettings.h"
 #include "core/UserDefaults.h"
@@ -167,8 +168,13 @@ int main(int argc, char* argv[])
     });
     windows.setContentFactory(QStringLiteral("about"),
         [&windows, &updates] { return new AboutView(windows, updates, DesktopOpener::system()); });
-    // A support message written and not sent is there again when the form reopens.
+    // A support message written and not sent is there again when the form reopens; how its sending
+    // ended is told by a toast when no form is open, and by the form opened next.
     static SupportDraftStore supportDraft;
+    followSupportAnswers(supportDraft, windows, [](const ToastView& view) {
+        const double duration = view.style == Toast::Style::Success ? Toast::successDuration : Toast::warningDuration;
+        Toast::show(view, std::nullopt, duration);
+    });
     windows.setContentFactory(QStringLiteral("support"), [&windows, &updates, &desktop] {
         return new SupportView(SupportServices {
             .windows = windows,
@@ -176,7 +182,7 @@ int main(int argc, char* argv[])
             .defaults = UserDefaults::standard(),
             .clipboard = desktop.clipboard,
             .diagnostics = SupportRequest::Diagnostics::current(),
-            .draft = &supportDraft,
+            .draft = supportDraft,
         });
     });
 

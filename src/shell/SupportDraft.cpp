@@ -4,6 +4,14 @@
 
 namespace scrivlet {
 
+QString SupportAnswer::confirmation() const
+{
+    if (!result)
+        return {};
+    return QStringLiteral("Your reference is ") + *result + QStringLiteral(". We’ll reply to ") + email
+        + QStringLiteral(".");
+}
+
 void SupportDraftStore::setDraft(const SupportDraft& draft)
 {
     if (assignIfChanged(m_draft, draft))
@@ -18,12 +26,27 @@ void SupportDraftStore::clear()
 void SupportDraftStore::beginSending()
 {
     m_sending = true;
+    m_answer.reset();
+    emit sendingChanged();
 }
 
-void SupportDraftStore::endSending(const Expected<QString, SupportError>& result, const QString& email)
+void SupportDraftStore::endSending(const SupportAnswer& answer)
 {
+    // Sent: the next form starts empty again.
+    if (answer.result)
+        clear();
     m_sending = false;
-    emit sendingEnded(result, email);
+    m_answer = answer;
+    emit sendingChanged();
+    emit answered(answer);
+}
+
+void SupportDraftStore::dismissAnswer()
+{
+    if (!m_answer)
+        return;
+    m_answer.reset();
+    emit sendingChanged();
 }
 
 } // namespace scrivlet

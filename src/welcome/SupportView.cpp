@@ -31,6 +31,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace scrivlet {
@@ -60,25 +61,22 @@ QLineEdit* formField(const QString& name, const QString& placeholder)
 
 } // namespace
 
-// The send as a coroutine of its own: it holds the view weakly, since the window may close while
-// the service answers, and still remembers the address of an accepted message. The draft store
-// hears how it ended and tells the form open then, the one that sent or one opened since.
+// The send as a coroutine of its own, tied to no view, since the window may close while the
+// service answers: it still remembers the address of an accepted message, and the draft store
+// keeps how it ended for the form open then, the one that sent or one opened since, or the next.
 struct SupportSending
 {
-    static QCoro::Task<> deliver(SupportRequest request, QPointer<SupportView> view, QPointer<UserDefaults> defaults,
-        QPointer<SupportDraftStore> draft)
+    static QCoro::Task<> deliver(
+        SupportRequest request, QPointer<UserDefaults> defaults, QPointer<SupportDraftStore> draft)
     {
         const SupportClient client(serviceBaseURL());
-        const Expected<QString, SupportError> result = co_await client.send(request, CancelToken());
-        if (result && defaults)
+        // Awaited on a line of its own: GCC 12 mishandles a co_await inside a braced initializer.
+        Expected<QString, SupportError> result = co_await client.send(request, CancelToken());
+        const SupportAnswer answer {std::move(result), request.email};
+        if (answer.result && defaults)
             defaults->setString(SupportView::emailKey(), request.email);
-        // Sent: the next form starts empty again, whether this one is still open or not.
-        if (result && draft)
-            draft->clear();
         if (draft)
-            draft->endSending(result, request.email);
-        else if (view)
-            view->finishSending(result, request.email);
+            draft->endSending(answer);
     }
 };
 
@@ -97,7 +95,7 @@ SupportView::SupportView(SupportServices services, QWidget* parent)
 
     // Escape cancels the form as "Cancel" does; one that closes the topic's list only does that.
     closeOnEscape(this, [this] {
-        if (!m_sent)
+        if (!sent())
             m_services.windows.closeWindow(supportID);
     });
     // The link-styled "Check for Updates" shows the keyboard's focus with a ring.
@@ -106,7 +104,7 @@ SupportView::SupportView(SupportServices services, QWidget* parent)
         auto* shortcut = new QShortcut(key, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, [this] {
-            if (!m_sent)
+            if (!sent())
                 send();
         });
     }
@@ -114,18 +112,16 @@ SupportView::SupportView(SupportServices services, QWidget* parent)
         auto* shortcut = new QShortcut(key, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, [this] {
-            if (m_sent)
+            if (sent())
                 m_done->click();
         });
     }
 
     loadDraft();
     prefillEmail();
-    if (m_services.draft) {
-        // A message sent from a form closed since is still on its way: this one waits for it too.
-        m_isSending = m_services.draft->isSending();
-        connect(m_services.draft, &SupportDraftStore::sendingEnded, this, &SupportView::finishSending);
-    }
+    // A message sent from a form closed since may still be on its way, or its answer waiting: this
+    // form shows either, and follows the sending from here on.
+    connect(&m_services.draft, &SupportDraftStore::sendingChanged, this, &SupportView::refresh);
     refresh();
     connect(&m_services.updates, &UpdateChecker::checkingChanged, this, &SupportView::refresh);
     // What the user writes is kept as it is written.
@@ -136,9 +132,7 @@ SupportView::SupportView(SupportServices services, QWidget* parent)
 
 void SupportView::loadDraft()
 {
-    if (!m_services.draft)
-        return;
-    const SupportDraft& draft = m_services.draft->draft();
+    const SupportDraft& draft = m_services.draft.draft();
     m_kind = draft.kind;
     m_includeDetails = draft.includeDetails;
     m_topic->setCurrentIndex(m_topic->findData(int(m_kind)));
@@ -150,10 +144,9 @@ void SupportView::loadDraft()
 void SupportView::keepDraft()
 {
     // The form stays as it is while a sent message waits for its confirmation.
-    if (!m_services.draft || m_sent)
+    if (sent())
         return;
-    m_services.draft->setDraft(
-        {m_kind, m_email->text(), m_subject->text(), m_message->toPlainText(), m_includeDetails});
+    m_services.draft.setDraft({m_kind, m_email->text(), m_subject->text(), m_message->toPlainText(), m_includeDetails});
 }
 
 QString SupportView::emailKey()
@@ -340,8 +333,8 @@ QWidget* SupportView::makeConfirmation()
     m_copy = new AccentButton(QStringLiteral("Copy Reference"), false);
     m_copy->setAccessibleName(m_copy->text());
     connect(m_copy, &QAbstractButton::clicked, this, [this] {
-        if (m_sent)
-            m_services.clipboard.setText(m_sent->first);
+        if (const auto accepted = sent())
+            m_services.clipboard.setText(accepted->first);
     });
     buttons->addWidget(m_copy);
     m_done = new AccentButton(QStringLiteral("Done"), true);
@@ -363,7 +356,7 @@ bool SupportView::canSend(bool isSending, const QString& email, const QString& m
 
 bool SupportView::canSend() const
 {
-    return canSend(m_isSending, m_email->text(), m_message->toPlainText());
+    return canSend(isSending(), m_email->text(), m_message->toPlainText());
 }
 
 SupportRequest SupportView::request() const
@@ -380,33 +373,29 @@ SupportRequest SupportView::request() const
     return request;
 }
 
+std::optional<QString> SupportView::error() const
+{
+    const std::optional<SupportAnswer>& answer = m_services.draft.answer();
+    if (!answer || answer->result)
+        return std::nullopt;
+    return answer->result.error().message();
+}
+
+std::optional<std::pair<QString, QString>> SupportView::sent() const
+{
+    const std::optional<SupportAnswer>& answer = m_services.draft.answer();
+    if (!answer || !answer->result)
+        return std::nullopt;
+    return std::pair(*answer->result, answer->email);
+}
+
 void SupportView::send()
 {
     if (!canSend())
         return;
-    m_isSending = true;
-    m_error.reset();
-    refresh();
-    if (m_services.draft)
-        m_services.draft->beginSending();
-    SupportSending::deliver(request(), QPointer(this), QPointer(&m_services.defaults), QPointer(m_services.draft));
-}
-
-void SupportView::finishSending(const Expected<QString, SupportError>& result, const QString& email)
-{
-    m_isSending = false;
-    if (result) {
-        m_sent = std::pair(*result, email);
-        m_reference->setText(QStringLiteral("Your reference is ") + *result + QStringLiteral(". We’ll reply to ")
-            + email + QStringLiteral("."));
-        wrapWithin(m_reference, 360);
-        m_form->hide();
-        m_confirmation->show();
-        m_done->setFocus();
-    } else {
-        m_error = result.error().message();
-    }
-    refresh();
+    const SupportRequest sending = request();
+    m_services.draft.beginSending();
+    SupportSending::deliver(sending, QPointer(&m_services.defaults), QPointer(&m_services.draft));
 }
 
 void SupportView::prefillEmail()
@@ -419,6 +408,16 @@ void SupportView::prefillEmail()
 
 void SupportView::refresh()
 {
+    if (const auto accepted = sent(); accepted && m_confirmation->isHidden()) {
+        // The form gives way to the confirmation for good.
+        m_reference->setText(m_services.draft.answer()->confirmation());
+        wrapWithin(m_reference, 360);
+        m_form->hide();
+        m_confirmation->show();
+        m_done->setFocus();
+    }
+    holdFieldsWhileSending();
+
     m_subject->setPlaceholderText(subjectPlaceholder(m_kind));
     m_placeholder->setText(messagePlaceholder(m_kind));
     // Any character, even a space, hides the placeholder.
@@ -438,16 +437,28 @@ void SupportView::refresh()
     }
     wrapWithin(m_detailsText, 440);
 
-    m_errorLabel->setText(m_error.value_or(QString()));
-    m_errorLabel->setHidden(!m_error);
+    const std::optional<QString> failure = error();
+    m_errorLabel->setText(failure.value_or(QString()));
+    m_errorLabel->setHidden(!failure);
     m_checkUpdates->setEnabled(!m_services.updates.isChecking());
-    m_spinner->setHidden(!m_isSending);
-    m_send->setText(m_isSending ? QStringLiteral("Sending…") : QStringLiteral("Send"));
+    m_spinner->setHidden(!isSending());
+    m_send->setText(isSending() ? QStringLiteral("Sending…") : QStringLiteral("Send"));
     // A screen reader says what the button shows.
     m_send->setAccessibleName(m_send->text());
     // Disabled while it cannot send, drawn at 55 % then, but at its full colour while sending.
     m_send->setEnabled(canSend());
-    m_send->setDisabledOpacity(m_isSending ? 1.0 : 0.55);
+    m_send->setDisabledOpacity(isSending() ? 1.0 : 0.55);
+}
+
+void SupportView::holdFieldsWhileSending()
+{
+    // The request holds the form as it was when Send was pressed: an edit now would never go.
+    const bool sending = isSending();
+    m_topic->setEnabled(!sending);
+    m_email->setReadOnly(sending);
+    m_subject->setReadOnly(sending);
+    m_message->setReadOnly(sending);
+    m_details->setEnabled(!sending);
 }
 
 void SupportView::placePlaceholder()
@@ -471,6 +482,9 @@ void SupportView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     prefillEmail();
+    // A form that opens on the answer of a message sent from one closed since: Done has the keys.
+    if (!event->spontaneous() && sent())
+        m_done->setFocus();
 }
 
 void SupportView::paintEvent(QPaintEvent*)

@@ -36,8 +36,9 @@ struct SupportServices
     UserDefaults& defaults;
     Clipboard& clipboard;
     SupportRequest::Diagnostics diagnostics;
-    // Where the form keeps what was written while the program runs; none keeps nothing.
-    SupportDraftStore* draft = nullptr;
+    // Where the form keeps what was written while the program runs, whether it is on its way and
+    // how its sending ended.
+    SupportDraftStore& draft;
 };
 
 // The Contact Support window's content: a topic, the reply address, an optional subject, the
@@ -45,9 +46,11 @@ struct SupportServices
 // after which the form gives way to the reference the service returned. Only the address of an
 // accepted message is kept on disk ("support.email"); what is written stays in the draft store
 // while the program runs, so closing the form (Cancel, Escape) loses nothing, and a sent message
-// empties it. A send goes on when the window closes; its answer then stores the address and
-// empties the draft, and a form opened meanwhile shows the message on its way (Send unavailable)
-// until that answer comes, then the answer. The send button's accessible name says what it shows
+// empties it. While the message is on its way the form takes no edits (what it holds is what
+// goes) and Send is unavailable. A send goes on when the window closes; its answer then stores the
+// address and empties the draft, and stays in the store: the form open then, or the next one,
+// shows the reference or why the message did not go (with what was written), until it is closed.
+// The form redraws from the store. The send button's accessible name says what it shows
 // ("Sending…").
 class SupportView : public QWidget
 {
@@ -75,10 +78,11 @@ public:
     // Fills in the remembered address when the field is empty.
     void prefillEmail();
 
-    bool isSending() const { return m_isSending; }
-    const std::optional<QString>& error() const { return m_error; }
+    bool isSending() const { return m_services.draft.isSending(); }
+    // Why the last message did not go, when it did not.
+    std::optional<QString> error() const;
     // The reference and address of the accepted message, once there is one.
-    const std::optional<std::pair<QString, QString>>& sent() const { return m_sent; }
+    std::optional<std::pair<QString, QString>> sent() const;
 
     QComboBox* topicPicker() const { return m_topic; }
     QLineEdit* emailField() const { return m_email; }
@@ -106,8 +110,9 @@ private:
 
     QWidget* makeForm();
     QWidget* makeConfirmation();
-    void finishSending(const Expected<QString, SupportError>& result, const QString& email);
     void refresh();
+    // Takes no edits while the message is on its way.
+    void holdFieldsWhileSending();
     void placePlaceholder();
     // Fills the form from the draft store, and writes the form to it after the user's edits.
     void loadDraft();
@@ -116,9 +121,6 @@ private:
     SupportServices m_services;
     SupportRequest::Kind m_kind = SupportRequest::Kind::problem;
     bool m_includeDetails = true;
-    bool m_isSending = false;
-    std::optional<QString> m_error;
-    std::optional<std::pair<QString, QString>> m_sent;
 
     QWidget* m_form = nullptr;
     QComboBox* m_topic = nullptr;

@@ -42,12 +42,16 @@ struct SupportScene
 
     ~SupportScene() { qunsetenv("SCV_API_URL"); }
 
-    // The form in a new window, as the window manager makes it each time the window opens.
+    // The form in a new window, as the window manager makes it each time the window opens; the
+    // program tells the store when a form is closed (app/SupportAnswerNotice).
     void open()
     {
-        window.reset();
+        if (window) {
+            window.reset();
+            draft.dismissAnswer();
+        }
         view = new SupportView(SupportServices {
-            scene.windows, scene.state.updates(), scene.defaults, scene.fake.clipboard, sampleDiagnostics(), &draft});
+            scene.windows, scene.state.updates(), scene.defaults, scene.fake.clipboard, sampleDiagnostics(), draft});
         window = std::make_unique<Themed>(view);
         window->resize(580, 620);
         window->show();
@@ -182,6 +186,12 @@ private slots:
         // It cannot be pressed again, yet keeps its full colour; disabled otherwise, it fades to 55 %.
         QVERIFY(!view.sendButton()->isEnabled());
         QCOMPARE(view.sendButton()->disabledOpacity(), 1.0);
+        // What goes is what the form held as Send was pressed: it takes no edits meanwhile.
+        QVERIFY(view.emailField()->isReadOnly());
+        QVERIFY(view.subjectField()->isReadOnly());
+        QVERIFY(view.messageEditor()->isReadOnly());
+        QVERIFY(!view.topicPicker()->isEnabled());
+        QVERIFY(!view.detailsSwitch()->isEnabled());
         QTest::mouseClick(view.sendButton(), Qt::LeftButton);
         view.send(); // a second press sends nothing more
 
@@ -237,6 +247,8 @@ private slots:
         QCOMPARE(view.emailField()->text(), QStringLiteral("ada@example.com"));
         QCOMPARE(view.messageEditor()->toPlainText(), QStringLiteral("Hello there"));
         QVERIFY(!view.sent());
+        QVERIFY(!view.messageEditor()->isReadOnly());
+        QVERIFY(view.topicPicker()->isEnabled());
         QCOMPARE(support.scene.defaults.string(SupportView::emailKey()), std::nullopt);
         QVERIFY(view.sendButton()->isEnabled());
         QCOMPARE(

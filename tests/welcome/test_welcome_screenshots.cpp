@@ -65,8 +65,9 @@ private slots:
     void supportForm()
     {
         WelcomeScene welcome;
+        SupportDraftStore draft;
         auto* view = new SupportView(SupportServices {welcome.scene.windows, welcome.scene.state.updates(),
-            welcome.scene.defaults, welcome.scene.fake.clipboard, sampleDiagnostics()});
+            welcome.scene.defaults, welcome.scene.fake.clipboard, sampleDiagnostics(), draft});
         const auto window = WelcomeScene::window(view, QSize(580, 620));
         shoot(*window, QStringLiteral("support-empty"));
         view->emailField()->setText(QStringLiteral("ada@example.com"));
