@@ -240,6 +240,7 @@ const QList<RefusingOwner> refusingOwners {
     {"three formats of 50 MB",
         {QStringLiteral("--text-size"), QStringLiteral("50000000"), QStringLiteral("--formats"), QStringLiteral("1")}},
     {"a list of formats in bytes", {QStringLiteral("--list-in-bytes")}},
+    {"100,000 formats", {QStringLiteral("--formats"), QStringLiteral("100000")}},
 };
 QString ownerProgram;
 
@@ -299,7 +300,7 @@ BENCHMARK(BM_PressToCopyEndWhenTheOwnerNeverAnswers)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PressToRefusalOfAnUnreadableClipboard)
-    ->DenseRange(0, 3)
+    ->DenseRange(0, 4)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(3)

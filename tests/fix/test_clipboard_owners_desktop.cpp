@@ -203,9 +203,10 @@ private slots:
             << QStringList {QStringLiteral("--text-size"), QStringLiteral("400000"),
                    QStringLiteral("--quit-during-pieces")}
             << std::optional(ClipboardReadFailure::OwnerGone);
-        QTest::newRow("gives each of twelve formats after 4.5 s") << own
-                                                                  << small
-                + QStringList {QStringLiteral("--formats"), QStringLiteral("10"), QStringLiteral("--data-after"),
+        // Each within one answer's time, but twelve of them far more than the whole read's.
+        QTest::newRow("gives its text at once, eleven more formats after 4.5 s each") << own
+                                                                                      << small
+                + QStringList {QStringLiteral("--formats"), QStringLiteral("10"), QStringLiteral("--others-after"),
                     QStringLiteral("4500")} << std::optional(ClipboardReadFailure::TooSlow);
         QTest::newRow("an answer of 80 MiB in one piece")
             << own

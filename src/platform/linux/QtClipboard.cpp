@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPointer>
+#include <QSet>
 
 #include <algorithm>
 #include <cstdlib>
@@ -233,6 +234,7 @@ Expected<ClipboardSnapshot, ClipboardReadFailure> QtClipboard::snapshotFromOwner
         QStringLiteral("TEXT"), QStringLiteral("COMPOUND_TEXT"), QStringLiteral("text/plain"),
         QStringLiteral("text/plain;charset=utf-8")};
     QStringList mimeTypes;
+    QSet<QString> named;
     QList<QByteArray> formats;
     QList<QByteArray> offeredText;
     for (const QByteArray& name : reader.atomNames(targets)) {
@@ -241,7 +243,8 @@ Expected<ClipboardSnapshot, ClipboardReadFailure> QtClipboard::snapshotFromOwner
             continue;
         if (textTargets.contains(mimeType)) {
             offeredText.append(name);
-        } else if (!mimeTypes.contains(mimeType)) {
+        } else if (!named.contains(mimeType)) {
+            named.insert(mimeType);
             mimeTypes.append(mimeType);
             formats.append(name);
         }
