@@ -88,7 +88,8 @@ PreviewChip::PreviewChip(const QString& symbol, const QString& colorHex, const Q
     Q_UNUSED(accessibleInstalled);
     setText(title);
     makeKeyboardReachable(this);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Its whole width when the row has it; less, down to its minimum, when the name is longer.
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
 void PreviewChip::setHighlighted(bool highlighted)
@@ -116,12 +117,30 @@ QFont PreviewChip::titleFont() const
     return systemFont(11.5, m_highlighted ? QFont::DemiBold : QFont::Medium);
 }
 
+double PreviewChip::textLeft() const
+{
+    return horizontalInset + iconSide() + iconSpacing;
+}
+
+QString PreviewChip::shownText() const
+{
+    const double room = std::max(0.0, width() - textLeft() - horizontalInset);
+    return QFontMetricsF(titleFont()).elidedText(text(), Qt::ElideRight, room + 0.5);
+}
+
 QSize PreviewChip::sizeHint() const
 {
     const QFontMetricsF metrics(titleFont());
     const double contentWidth = iconSide() + iconSpacing + metrics.horizontalAdvance(text());
     const double contentHeight = std::max(iconSide(), metrics.height());
     return QSize(int(std::ceil(contentWidth + 2 * horizontalInset)), int(std::ceil(contentHeight + 2 * verticalInset)));
+}
+
+QSize PreviewChip::minimumSizeHint() const
+{
+    // The symbol and "…".
+    const double contentWidth = iconSide() + iconSpacing + QFontMetricsF(titleFont()).horizontalAdvance(u'…');
+    return QSize(int(std::ceil(contentWidth + 2 * horizontalInset)), sizeHint().height());
 }
 
 void PreviewChip::paintEvent(QPaintEvent*)
@@ -151,8 +170,8 @@ void PreviewChip::paintEvent(QPaintEvent*)
 
     painter.setPen(palette.ink.resolved());
     painter.setFont(titleFont());
-    const double textLeft = icon.right() + iconSpacing;
-    painter.drawText(QRectF(textLeft, 0, width() - textLeft, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    const double left = textLeft();
+    painter.drawText(QRectF(left, 0, width() - left, height()), Qt::AlignLeft | Qt::AlignVCenter, shownText());
 }
 
 } // namespace scrivlet

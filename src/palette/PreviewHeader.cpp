@@ -92,10 +92,10 @@ SymbolButton* PreviewHeader::showChangesToggle() const
 void PreviewHeader::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    giveTheTitleRoom();
+    keepThePillWhole();
 }
 
-void PreviewHeader::giveTheTitleRoom()
+void PreviewHeader::keepThePillWhole()
 {
     const auto* row = static_cast<QHBoxLayout*>(layout());
     const QMargins margins = row->contentsMargins();
@@ -110,8 +110,8 @@ void PreviewHeader::giveTheTitleRoom()
             others += widget->sizeHint().width();
     }
     const int room = width() - margins.left() - margins.right() - others - row->spacing() * (shown - 1);
-    const int pillRoom = std::max(room - m_title->sizeHint().width(), m_pill->minimumSizeHint().width());
-    m_pill->setMaximumWidth(std::min(pillRoom, m_pill->sizeHint().width()));
+    const int pillRoom = std::max(room - m_title->minimumSizeHint().width(), m_pill->minimumSizeHint().width());
+    m_pill->setFixedWidth(std::min(pillRoom, m_pill->sizeHint().width()));
 }
 
 void PreviewHeader::refresh()
@@ -124,7 +124,7 @@ void PreviewHeader::refresh()
     m_toggle->setToolTip(plainToolTip(text));
     m_toggle->setAccessibleName(text);
     if (width() > 0)
-        giveTheTitleRoom();
+        keepThePillWhole();
 }
 
 } // namespace scrivlet

@@ -33,9 +33,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The title keeps its whole width while the engine pill can give up room: the pill is cut
-    // first, the title only once the pill is at its smallest.
-    void giveTheTitleRoom();
+    // The pill keeps its whole text, which tells where the text went, while the title can give up
+    // room: the title is cut first (in its middle), the pill only once the title is at its smallest.
+    void keepThePillWhole();
 
     std::shared_ptr<FixSession> m_session;
     class ElidedTitle* m_title;

@@ -32,6 +32,22 @@ double symbolSide()
     return std::ceil(symbolPoints * 1.2);
 }
 
+// The room a pill `width` wide leaves its text.
+double textRoom(double width, bool dot, const std::optional<QString>& symbol)
+{
+    double room = width - 2 * horizontalPadding;
+    if (dot)
+        room -= dotSide + partSpacing;
+    if (symbol)
+        room -= symbolSide() + partSpacing;
+    return std::max(0.0, room);
+}
+
+QString elidedPillText(const QString& text, double room)
+{
+    return QFontMetricsF(pillFont()).elidedText(text, Qt::ElideRight, room + 0.5);
+}
+
 } // namespace
 
 ThemeColor pillForeground(PillStyle style)
@@ -150,14 +166,18 @@ void Pill::paint(QPainter& painter, const QRectF& rect, const QString& text, Pil
         SymbolImage::paint(painter, QRectF(x, middle - side / 2, side, side), *symbol, foreground);
         x += side + partSpacing;
     }
-    const QFont font = pillFont();
-    const QFontMetricsF metrics(font);
-    const double room = std::max(0.0, rect.right() - horizontalPadding - x);
-    painter.setFont(font);
+    const double room = textRoom(rect.width(), dot, symbol);
+    painter.setFont(pillFont());
     painter.setPen(foreground);
-    painter.drawText(QRectF(x, rect.top(), room + 1, rect.height()), Qt::AlignLeft | Qt::AlignVCenter,
-        metrics.elidedText(text, Qt::ElideRight, room + 0.5));
+    painter.drawText(
+        QRectF(x, rect.top(), room + 1, rect.height()), Qt::AlignLeft | Qt::AlignVCenter, elidedPillText(text, room));
     painter.restore();
+}
+
+QString Pill::shownText() const
+{
+    const double width = std::min(idealSize(m_text, m_dot, m_symbol).width(), double(this->width()));
+    return elidedPillText(m_text, textRoom(width, m_dot, m_symbol));
 }
 
 void Pill::paintEvent(QPaintEvent*)

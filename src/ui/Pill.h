@@ -34,6 +34,8 @@ public:
     bool hasDot() const { return m_dot; }
     void setDot(bool dot);
     const std::optional<QString>& symbol() const { return m_symbol; }
+    // The text as drawn at the current width: whole, or its start and "…".
+    QString shownText() const;
 
     // The ideal size: the parts, 4 apart, padded 8 across and 3 up and down.
     QSize sizeHint() const override;

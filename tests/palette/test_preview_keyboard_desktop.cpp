@@ -1,6 +1,8 @@
-// The preview panel on a real desktop, driven by real keys (xdotool): Tab and Shift+Tab walk its
-// controls in order and wrap, the ring follows the focus, Space and Return press the focused
-// control, and the panel's own keys (Return replaces, Ctrl+1…9, Ctrl+K, Escape) keep their meaning.
+// The preview panel on a real desktop, driven by real keys and clicks (xdotool): Tab and Shift+Tab
+// walk its controls in order and wrap, the ring follows the focus, Space and Return press the
+// focused control, and the panel's own keys (Return replaces, Ctrl+1…9, Ctrl+K, Escape) keep their
+// meaning. An action with a long name leaves the header's engine pill whole and its chip inside
+// the panel.
 #include "app/DesktopFixPanels.h"
 #include "core/UserDefaults.h"
 #include "model/ActionStore.h"
@@ -16,13 +18,16 @@
 #include "support/Screenshots.h"
 #include "support/SettingsFiles.h"
 #include "ui/AccentButton.h"
+#include "ui/ElidedTitle.h"
 #include "ui/FocusRing.h"
+#include "ui/Pill.h"
 #include "ui/SymbolButton.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <QWindow>
 
@@ -50,6 +55,38 @@ QString nameOf(QWidget* widget)
 QString focusedName()
 {
     return nameOf(QApplication::focusWidget());
+}
+
+// Action names of 40 and 80 characters.
+const QString fortyCharacters = QStringLiteral("Rewrite as a friendly team status update");
+const QString eightyCharacters
+    = QStringLiteral("Rewrite this as a short and friendly note to the team about the quarterly budget");
+
+// A widget's place in `ancestor`.
+QRect placeIn(QWidget* widget, QWidget* ancestor)
+{
+    return QRect(widget->mapTo(ancestor, QPoint(0, 0)), widget->size());
+}
+
+// What of the header's shown items lies outside it or over a neighbour.
+QStringList crowded(QWidget* header)
+{
+    QStringList found;
+    QList<QWidget*> items;
+    for (QWidget* item : header->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (item->isVisible())
+            items.append(item);
+    }
+    for (QWidget* item : items) {
+        if (!header->rect().contains(item->geometry()))
+            found.append(QString::fromLatin1(item->metaObject()->className()) + QStringLiteral(" outside"));
+        for (QWidget* other : items) {
+            if (other != item && other->x() > item->x() && item->geometry().right() >= other->x())
+                found.append(QString::fromLatin1(item->metaObject()->className()) + QStringLiteral(" over ")
+                    + QString::fromLatin1(other->metaObject()->className()));
+        }
+    }
+    return found;
 }
 
 } // namespace
@@ -82,12 +119,28 @@ private:
     }
 
     // A finished run with changes, opened over the target.
-    bool showFinishedRun()
+    bool showFinishedRun() { return showFinishedRunOf(*WritingAction::builtIn(QStringLiteral("fix")), false); }
+
+    // An action of the user's with this name, enabled.
+    WritingAction addAction(const QString& name)
+    {
+        WritingAction action = m_actions->addNew();
+        action.name = name;
+        m_actions->update(action);
+        return action;
+    }
+
+    // A finished run of `action` with changes, on the engine on this computer or a provider's,
+    // opened over the target.
+    bool showFinishedRunOf(const WritingAction& action, bool cloud)
     {
         if (!m_target.bringToFront())
             return false;
-        std::shared_ptr<FixSession> session
-            = previewSession(QStringLiteral("fix"), QStringLiteral("Teh cat sat on teh mat."));
+        TextCapture capture;
+        capture.text = QStringLiteral("Teh cat sat on teh mat.");
+        capture.appName = QStringLiteral("Notes");
+        auto session = std::make_shared<FixSession>(capture, action, std::nullopt,
+            EngineChoice::local(QStringLiteral("qwen3-1.7b")), cloud ? testing::cloudEngine() : testing::localEngine());
         finish(*session, QStringLiteral("The cat sat on the mat."));
         return show(session);
     }
@@ -295,6 +348,82 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(callsAfter(before), QStringList {QStringLiteral("close cancel")}, generousTimeout);
     }
 
+    // A run of an action named at length, with the engine on this computer and with a provider:
+    // the header's title gives way (cut in its middle) and the engine pill keeps its whole text;
+    // the action's chip stays inside the panel, its name cut at its end with "…" when it is longer
+    // than the row; Tab rings the chip within the panel, and a click on the chip's end runs it again.
+    void aLongActionNameLeavesTheEnginePillWholeAndTheChipInside_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("cloud");
+        QTest::addColumn<bool>("chipCut");
+        QTest::newRow("40 characters, on this computer") << fortyCharacters << false << false;
+        QTest::newRow("40 characters, a provider") << fortyCharacters << true << false;
+        QTest::newRow("80 characters, on this computer") << eightyCharacters << false << true;
+        QTest::newRow("80 characters, a provider") << eightyCharacters << true << true;
+    }
+
+    void aLongActionNameLeavesTheEnginePillWholeAndTheChipInside()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, cloud);
+        QFETCH(bool, chipCut);
+        const WritingAction action = addAction(name);
+        const auto removeAction = qScopeGuard([&] { m_actions->remove(action.id); });
+        QVERIFY(showFinishedRunOf(action, cloud));
+        FloatingPanel* panel = m_panels->previewPanel();
+        QCOMPARE(panel->width(), PreviewView::panelWidth);
+
+        PreviewHeader* header = view()->header();
+        auto* title = header->findChild<ElidedTitle*>(QStringLiteral("title"));
+        auto* pill = header->findChild<Pill*>(QStringLiteral("enginePill"));
+        QVERIFY(title && pill);
+        QCOMPARE(title->text(), name);
+        QCOMPARE(pill->shownText(), pill->text());
+        QVERIFY2(pill->width() >= pill->sizeHint().width(), qPrintable(QString::number(pill->width())));
+        const QString shownTitle = title->shownText();
+        const qsizetype cut = shownTitle.indexOf(u'…');
+        QVERIFY2(cut > 0 && cut < shownTitle.size() - 1, qPrintable(shownTitle));
+        QVERIFY2(
+            name.startsWith(shownTitle.left(cut)) && name.endsWith(shownTitle.mid(cut + 1)), qPrintable(shownTitle));
+        QVERIFY(title->fontMetrics().horizontalAdvance(shownTitle) <= title->width());
+        const QStringList crowdedItems = crowded(header);
+        QVERIFY2(crowdedItems.isEmpty(), qPrintable(crowdedItems.join(QStringLiteral("; "))));
+
+        PreviewChip* chip = nullptr;
+        for (PreviewChip* each : view()->followUp()->actionChips()) {
+            if (each->text() == name)
+                chip = each;
+        }
+        QVERIFY(chip && chip->isHighlighted());
+        const QRect chipArea = placeIn(chip, panel);
+        QVERIFY2(chipArea.left() >= 12 && chipArea.right() < panel->width() - 12,
+            qPrintable(QStringLiteral("%1…%2 of %3").arg(chipArea.left()).arg(chipArea.right()).arg(panel->width())));
+        const QString shownName = chip->shownText();
+        if (chipCut) {
+            QVERIFY2(shownName.endsWith(u'…') && name.startsWith(shownName.chopped(1)), qPrintable(shownName));
+            QVERIFY(shownName.size() > 40);
+        } else {
+            QCOMPARE(shownName, name);
+            QCOMPARE(chip->width(), chip->sizeHint().width());
+        }
+
+        QVERIFY(tabTo(chip));
+        FocusRing* ring = view()->focusRing();
+        QVERIFY2(ring->parentWidget()->rect().contains(ring->geometry()),
+            qPrintable(QStringLiteral("ring %1…%2 in %3")
+                           .arg(ring->geometry().left())
+                           .arg(ring->geometry().right())
+                           .arg(ring->parentWidget()->width())));
+
+        const qsizetype before = m_commands.calls.size();
+        const QPoint end = chip->mapToGlobal(QPoint(chip->width() - 4, chip->height() / 2));
+        QProcess::execute(QStringLiteral("xdotool"),
+            {QStringLiteral("mousemove"), QString::number(end.x()), QString::number(end.y()), QStringLiteral("click"),
+                QStringLiteral("1")});
+        QTRY_COMPARE_WITH_TIMEOUT(callsAfter(before), QStringList {QStringLiteral("retry")}, generousTimeout);
+    }
+
     // The ring on a chip and on a footer button, light and dark.
     void screenshots()
     {
@@ -307,6 +436,14 @@ private slots:
         testing::writeLightAndDarkScreenshots(panel, QStringLiteral("preview-focus-chip"));
         QVERIFY(tabTo(view()->footer()->copyButton()));
         testing::writeLightAndDarkScreenshots(panel, QStringLiteral("preview-focus-footer"));
+        // Names of 40 and 80 characters, with a provider (the most crowded header).
+        for (const QString& name : {fortyCharacters, eightyCharacters}) {
+            const WritingAction action = addAction(name);
+            const auto removeAction = qScopeGuard([&] { m_actions->remove(action.id); });
+            QVERIFY(showFinishedRunOf(action, true));
+            testing::writeLightAndDarkScreenshots(
+                *m_panels->previewPanel(), QStringLiteral("preview-name-%1-characters").arg(name.size()));
+        }
     }
 };
 

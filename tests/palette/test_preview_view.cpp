@@ -18,6 +18,7 @@
 #include "support/SettingsFiles.h"
 #include "ui/AccentButton.h"
 #include "ui/DiffText.h"
+#include "ui/ElidedTitle.h"
 #include "ui/FloatingPanel.h"
 #include "ui/FocusRing.h"
 #include "ui/KeyboardReach.h"
@@ -445,22 +446,43 @@ private slots:
         QCOMPARE(PreviewTexts::waitingText(engine), QStringLiteral("Asking your Workstation server…"));
     }
 
-    // With the show-changes toggle in the row, the engine pill gives up its room before the title.
-    void theTitleKeepsItsRoomBeforeTheEnginePill()
+    // With the show-changes toggle in the row, the title gives up its room before the engine pill,
+    // which is cut only once the title is at its smallest.
+    void theEnginePillKeepsItsTextBeforeTheTitle_data()
     {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<bool>("pillCut");
+        QTest::newRow("a server with a long name: the title gives way")
+            << QStringLiteral("Your Workstation server with a long name") << false;
+        QTest::newRow("a place longer than the row: the pill is cut too")
+            << QStringLiteral("Your Workstation server in the basement of the office across the street") << true;
+    }
+
+    void theEnginePillKeepsItsTextBeforeTheTitle()
+    {
+        QFETCH(QString, place);
+        QFETCH(bool, pillCut);
         EngineDescription engine = testing::cloudEngine();
         engine.kind = EngineDescription::Kind::SelfHosted;
         engine.shortName = QStringLiteral("tiny");
-        engine.place = QStringLiteral("Your Workstation server with a long name");
+        engine.place = place;
         Preview preview(previewSession(QStringLiteral("fix"), QStringLiteral("Teh cat."), std::nullopt, engine));
         finish(*preview.session, QStringLiteral("The cat."));
         QVERIFY(preview.show());
         PreviewHeader* header = preview.view->header();
         QVERIFY(header->showChangesToggle());
-        auto* title = header->findChild<QWidget*>(QStringLiteral("title"));
+        auto* title = header->findChild<ElidedTitle*>(QStringLiteral("title"));
         auto* pill = header->findChild<Pill*>(QStringLiteral("enginePill"));
-        QTRY_VERIFY(title->width() >= title->sizeHint().width());
-        QVERIFY(pill->width() < pill->sizeHint().width());
+        QTRY_VERIFY(title->width() < title->sizeHint().width());
+        QVERIFY2(title->shownText().contains(u'…'), qPrintable(title->shownText()));
+        if (pillCut) {
+            QVERIFY(title->width() <= title->minimumSizeHint().width());
+            QVERIFY2(pill->shownText().endsWith(u'…') && pill->text().startsWith(pill->shownText().chopped(1)),
+                qPrintable(pill->shownText()));
+        } else {
+            QCOMPARE(pill->shownText(), pill->text());
+            QCOMPARE(pill->width(), pill->sizeHint().width());
+        }
     }
 
     void engineShownInTheHeaderAndWhileWaiting_data()
