@@ -5,13 +5,9 @@
 #include "ui/Theme.h"
 #include "ui/ThemePalette.h"
 
-#include <QResizeEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-
-#include <cmath>
-#include <memory>
 
 namespace scrivlet {
 
@@ -22,25 +18,11 @@ constexpr double lineSpacing = 4;
 } // namespace
 
 DiffText::DiffText(TextDiff diff, bool showDeletions, double fontSize, QWidget* parent)
-    : QTextEdit(parent)
+    : SelectableText(systemFont(fontSize), {}, parent)
     , m_diff(std::move(diff))
     , m_showDeletions(showDeletions)
     , m_fontSize(fontSize)
 {
-    setReadOnly(true);
-    setAcceptRichText(false);
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setLineWrapMode(QTextEdit::WidgetWidth);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
-    document()->setDocumentMargin(0);
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
     rebuild();
     connect(&Theme::shared(), &Theme::changed, this, &DiffText::rebuild);
 }
@@ -115,34 +97,6 @@ void DiffText::rebuild()
 {
     write(*document(), m_diff, m_showDeletions, m_fontSize);
     setAccessibleName(accessibilityText(m_diff));
-    updateGeometry();
-}
-
-int DiffText::heightForWidth(int width) const
-{
-    std::unique_ptr<QTextDocument> measured(document()->clone());
-    const QMargins margins = contentsMargins();
-    measured->setTextWidth(std::max(1, width - margins.left() - margins.right()));
-    return int(std::ceil(measured->size().height())) + margins.top() + margins.bottom();
-}
-
-QSize DiffText::sizeHint() const
-{
-    const int width = std::max(QTextEdit::sizeHint().width(), 200);
-    return {width, heightForWidth(width)};
-}
-
-QSize DiffText::minimumSizeHint() const
-{
-    return {0, heightForWidth(width() > 0 ? width() : sizeHint().width())};
-}
-
-void DiffText::resizeEvent(QResizeEvent* event)
-{
-    QTextEdit::resizeEvent(event);
-    // The height follows the width.
-    if (event->size().width() != event->oldSize().width())
-        updateGeometry();
 }
 
 } // namespace scrivlet

@@ -2,7 +2,7 @@
 
 #include "model/TextDiff.h"
 
-#include <QTextEdit>
+#include "ui/SelectableText.h"
 
 class QTextDocument;
 
@@ -12,7 +12,7 @@ namespace scrivlet {
 // the palette's insertion colours, removed words struck through in the danger colour when asked
 // for, left out otherwise. Screen readers read only the new text. It is as tall as its text at the
 // width it is given (height for width), and never scrolls itself.
-class DiffText : public QTextEdit
+class DiffText : public SelectableText
 {
     Q_OBJECT
 
@@ -30,14 +30,6 @@ public:
     // Replaces the document's content with the diff as formatted plain text, in the colours of the
     // current palette.
     static void write(QTextDocument& document, const TextDiff& diff, bool showDeletions, double fontSize);
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void rebuild();

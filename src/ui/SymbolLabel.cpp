@@ -71,9 +71,16 @@ QSize SymbolLabel::sizeHint() const
 
 QSize SymbolLabel::minimumSizeHint() const
 {
-    if (!m_wrap)
-        return sizeHint();
-    return QSize(int(symbolSide() + spacing + 40), int(std::ceil(QFontMetricsF(font()).height())));
+    // Unwrapped, the symbol and "…".
+    const double text = m_wrap ? 40 : QFontMetricsF(font()).horizontalAdvance(u'…');
+    const int height = m_wrap ? int(std::ceil(QFontMetricsF(font()).height())) : sizeHint().height();
+    return QSize(int(std::ceil(symbolSide() + spacing + text)), height);
+}
+
+QString SymbolLabel::shownText() const
+{
+    const double room = std::max(0.0, width() - textRect(width()).left());
+    return QFontMetricsF(font()).elidedText(m_text, Qt::ElideRight, room);
 }
 
 int SymbolLabel::heightForWidth(int width) const
@@ -97,9 +104,7 @@ void SymbolLabel::paintEvent(QPaintEvent*)
     if (m_wrap) {
         painter.drawText(QRectF(text.left(), 0, width() - text.left(), height()), textFlags | Qt::TextWordWrap, m_text);
     } else {
-        const double room = std::max(0.0, width() - text.left());
-        painter.drawText(
-            QRectF(text.left(), 0, room, height()), textFlags, metrics.elidedText(m_text, Qt::ElideRight, room));
+        painter.drawText(QRectF(text.left(), 0, width() - text.left(), height()), textFlags, shownText());
     }
 }
 

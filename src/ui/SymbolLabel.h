@@ -8,7 +8,8 @@ namespace scrivlet {
 
 // A symbol followed by a text, both in one colour of the theme: a fact in a row ("timer 1.2 s"),
 // a note with its sign. The text is plain whatever it holds and stays on one line unless wrapping
-// is asked for; screen readers get the text alone.
+// is asked for, cut at its end with "…" when the line is given less than its width; screen readers
+// get the text alone.
 class SymbolLabel : public QWidget
 {
     Q_OBJECT
@@ -22,6 +23,8 @@ public:
     QString text() const { return m_text; }
     void setText(const QString& text);
     void setWordWrap(bool wrap);
+    // On one line, the text as drawn at the current width.
+    QString shownText() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -1,8 +1,8 @@
 #include "support/Screenshots.h"
 #include "ui/AccentButton.h"
 #include "ui/Card.h"
-#include "ui/CardTextEdit.h"
 #include "ui/CardRow.h"
+#include "ui/CardTextEdit.h"
 #include "ui/ConfirmationBox.h"
 #include "ui/ConfirmationDialog.h"
 #include "ui/NeverOurServersNote.h"
@@ -13,6 +13,7 @@
 #include "ui/SectionLabel.h"
 #include "ui/SegmentedControl.h"
 #include "ui/SemanticColors.h"
+#include "ui/SplitRowLayout.h"
 #include "ui/Switch.h"
 #include "ui/Theme.h"
 #include "ui/ThemePalette.h"
@@ -261,6 +262,43 @@ private slots:
         QTRY_COMPARE(field->verticalScrollBar()->maximum(), 0);
         QVERIFY(!field->verticalScrollBar()->isVisible());
         QVERIFY(field->height() > 27 * field->fontMetrics().lineSpacing());
+    }
+
+    // The end's buttons stay at the right edge: beside the others while the row has room for
+    // both, on a row of their own below once it has not; never past the edge.
+    void aSplitRowPutsTheEndsButtonsBelowWhenNarrow_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("below");
+        QTest::newRow("room for both") << 400 << false;
+        QTest::newRow("exactly room for both") << 100 + 8 + 120 + 8 + 70 << false;
+        QTest::newRow("one pixel short") << 100 + 8 + 120 + 8 + 70 - 1 << true;
+        QTest::newRow("the wider group alone") << 100 + 8 + 120 << true;
+    }
+
+    void aSplitRowPutsTheEndsButtonsBelowWhenNarrow()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, below);
+        QWidget row;
+        auto* layout = new SplitRowLayout(8, &row);
+        QList<QWidget*> buttons;
+        for (const int buttonWidth : {100, 120, 70}) {
+            auto* button = new QWidget;
+            button->setFixedSize(buttonWidth, 30);
+            buttons.append(button);
+        }
+        layout->addLeading(buttons[0]);
+        layout->addLeading(buttons[1]);
+        layout->addTrailing(buttons[2]);
+        QCOMPARE(layout->minimumSize().width(), 100 + 8 + 120);
+        QCOMPARE(layout->sizeHint().width(), 100 + 8 + 120 + 8 + 70);
+        const int height = layout->heightForWidth(width);
+        QCOMPARE(height, below ? 30 + 8 + 30 : 30);
+        layout->setGeometry(QRect(0, 0, width, height));
+        QCOMPARE(buttons[0]->geometry(), QRect(0, 0, 100, 30));
+        QCOMPARE(buttons[1]->geometry(), QRect(108, 0, 120, 30));
+        QCOMPARE(buttons[2]->geometry(), QRect(width - 70, below ? 38 : 0, 70, 30));
     }
 
     void confirmationsQuoteTheName()

@@ -13,6 +13,7 @@
 #include "shell/WindowOpener.h"
 #include "ui/AccentButton.h"
 #include "ui/Card.h"
+#include "ui/ClampedLabel.h"
 #include "ui/ConfirmationDialog.h"
 #include "ui/DiffText.h"
 #include "ui/Divider.h"
@@ -25,7 +26,9 @@
 #include "ui/RelativeDate.h"
 #include "ui/SearchField.h"
 #include "ui/SectionLabel.h"
+#include "ui/SelectableText.h"
 #include "ui/SemanticColors.h"
+#include "ui/SplitRowLayout.h"
 #include "ui/SymbolLabel.h"
 #include "ui/Theme.h"
 #include "ui/ThemePalette.h"
@@ -60,15 +63,16 @@ protected:
     }
 };
 
-// A card holding one selectable text at 13 points, wrapped to the card's width.
-QLabel* textCard(QVBoxLayout* column, const QString& section, ThemedLabel::ColorSource color)
+// A card holding one selectable text at 13 points, wrapped to the card's width (a long address
+// too).
+SelectableText* textCard(QVBoxLayout* column, const QString& section, SelectableText::ColorSource color)
 {
     column->addWidget(new SectionLabel(section));
     auto* card = new Card(14);
-    auto* text = new ThemedLabel(QString(), systemFont(13), std::move(color));
-    text->setWordWrap(true);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    auto* text = new SelectableText(systemFont(13), std::move(color));
     text->setAccessibleName(section);
+    // Selectable with the mouse; no stop of Tab.
+    text->setFocusPolicy(Qt::ClickFocus);
     card->addRow(text);
     column->addWidget(card);
     return text;
@@ -213,11 +217,13 @@ QWidget* HistoryView::makeDetail()
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(14);
 
+    // A long name wraps (onto three lines at the most, then "…"); the pill keeps its whole text.
     auto* heading = new QHBoxLayout();
     heading->setSpacing(8);
-    m_action = new ThemedLabel(QString(), systemFont(17, QFont::Bold), ink);
+    m_action = new ClampedLabel(QString(), 3, systemFont(17, QFont::Bold), ink);
     heading->addWidget(m_action);
     m_replaced = new Pill(QString());
+    m_replaced->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     heading->addWidget(m_replaced);
     heading->addStretch(1);
     column->addLayout(heading);
@@ -253,22 +259,22 @@ QWidget* HistoryView::makeDetail()
     m_result = textCard(column, QStringLiteral("Result"), ink);
     m_original = textCard(column, QStringLiteral("Original"), muted);
 
-    auto* actions = new QHBoxLayout();
-    actions->setSpacing(8);
-    const auto button = [this, actions](const QString& title, bool prominent, auto action) {
+    // In a narrow window Delete goes under the copy buttons, still at the right.
+    auto* actions = new SplitRowLayout(8);
+    const auto button = [this](const QString& title, bool prominent, auto action) {
         auto* made = new AccentButton(title, prominent);
         made->setAccessibleName(title);
         connect(made, &QAbstractButton::clicked, this, [this, action] {
             if (const std::optional<FixRecord> shown = shownRecord())
                 (this->*action)(shown->id);
         });
-        actions->addWidget(made);
         return made;
     };
-    button(QStringLiteral("Copy Result"), true, &HistoryView::copyResult);
-    button(QStringLiteral("Copy Original"), false, &HistoryView::copyOriginal);
-    actions->addStretch(1);
-    button(QStringLiteral("Delete"), false, &HistoryView::remove)->setLabelColor(SemanticColors::danger);
+    actions->addLeading(button(QStringLiteral("Copy Result"), true, &HistoryView::copyResult));
+    actions->addLeading(button(QStringLiteral("Copy Original"), false, &HistoryView::copyOriginal));
+    AccentButton* remove = button(QStringLiteral("Delete"), false, &HistoryView::remove);
+    remove->setLabelColor(SemanticColors::danger);
+    actions->addTrailing(remove);
     column->addLayout(actions);
     column->addStretch(1);
     m_detail->setWidget(page);
@@ -374,7 +380,7 @@ void HistoryView::refresh()
 
 void HistoryView::showRecord(const FixRecord& record)
 {
-    m_action->setText(record.actionName);
+    m_action->setFullText(record.actionName);
     m_replaced->setText(record.replaced ? QStringLiteral("Replaced") : QStringLiteral("Not replaced"));
     m_replaced->setStyle(record.replaced ? PillStyle::Green : PillStyle::Gray);
     m_replaced->setDot(record.replaced);
@@ -384,8 +390,11 @@ void HistoryView::showRecord(const FixRecord& record)
     m_date->setText(abbreviatedDateTimeText(record.date));
     m_changes->setText(HistoryTexts::changesLabel(record).toUpper());
     m_changes->setAccessibleName(HistoryTexts::changesLabel(record));
-    m_result->setText(record.result);
-    m_original->setText(record.original);
+    // Set again only when it changed, so a redraw keeps what the user selected.
+    for (auto [text, shown] : {std::pair {m_result, record.result}, std::pair {m_original, record.original}}) {
+        if (text->toPlainText() != shown)
+            text->setPlainText(shown);
+    }
     if (m_diffed != record)
         showDiff(record);
 }

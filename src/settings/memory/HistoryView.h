@@ -9,7 +9,6 @@
 
 #include <optional>
 
-class QLabel;
 class QScrollArea;
 class QStackedWidget;
 
@@ -17,6 +16,7 @@ namespace scrivlet {
 
 class AccentButton;
 class AppState;
+class ClampedLabel;
 class Clipboard;
 class Clock;
 class ConfirmationDialog;
@@ -25,6 +25,7 @@ class HistoryList;
 class Pill;
 class SearchField;
 class SectionLabel;
+class SelectableText;
 class SymbolLabel;
 class ThemedLabel;
 class WindowOpener;
@@ -109,7 +110,7 @@ private:
     QStackedWidget* m_detailStack = nullptr;
     QScrollArea* m_detail = nullptr;
     ThemedLabel* m_noMatch = nullptr;
-    ThemedLabel* m_action = nullptr;
+    ClampedLabel* m_action = nullptr;
     Pill* m_replaced = nullptr;
     QWidget* m_facts = nullptr;
     SymbolLabel* m_app = nullptr;
@@ -118,8 +119,8 @@ private:
     SymbolLabel* m_date = nullptr;
     SectionLabel* m_changes = nullptr;
     DiffText* m_diff = nullptr;
-    QLabel* m_result = nullptr;
-    QLabel* m_original = nullptr;
+    SelectableText* m_result = nullptr;
+    SelectableText* m_original = nullptr;
 };
 
 } // namespace scrivlet

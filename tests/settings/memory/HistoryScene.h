@@ -5,7 +5,9 @@
 #include "settings/SettingsScene.h"
 #include "settings/memory/HistoryView.h"
 #include "ui/AccentButton.h"
+#include "ui/DiffText.h"
 #include "ui/SearchField.h"
+#include "ui/SelectableText.h"
 #include "ui/SymbolLabel.h"
 
 #include <QLabel>
@@ -92,13 +94,17 @@ struct HistoryScene
         return nullptr;
     }
 
-    // The visible texts of the view's plain labels.
+    // The visible texts of the view's plain labels and selectable texts (the diff aside).
     QStringList labels() const
     {
         QStringList texts;
         for (QLabel* label : view->findChildren<QLabel*>()) {
             if (label->isVisibleTo(view) && !label->text().isEmpty())
                 texts.append(label->text());
+        }
+        for (SelectableText* text : view->findChildren<SelectableText*>()) {
+            if (!qobject_cast<DiffText*>(text) && text->isVisibleTo(view) && !text->toPlainText().isEmpty())
+                texts.append(text->toPlainText());
         }
         return texts;
     }
