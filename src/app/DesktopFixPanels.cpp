@@ -72,7 +72,7 @@ void DesktopFixPanels::hidePalette()
 }
 
 void DesktopFixPanels::showPalette(const std::optional<TextCapture>& capture,
-    const std::optional<QString>& captureRefusal, bool suggestsPrompt, PaletteChoiceHandler onChoose)
+    const std::optional<CaptureRefusal>& captureRefusal, bool suggestsPrompt, PaletteChoiceHandler onChoose)
 {
     // A toast left from the last fix would sit over the query field.
     Toast::hide();

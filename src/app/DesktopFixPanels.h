@@ -34,7 +34,7 @@ public:
 
     bool isPaletteVisible() const override;
     void hidePalette() override;
-    void showPalette(const std::optional<TextCapture>& capture, const std::optional<QString>& captureRefusal,
+    void showPalette(const std::optional<TextCapture>& capture, const std::optional<CaptureRefusal>& captureRefusal,
         bool suggestsPrompt, PaletteChoiceHandler onChoose) override;
 
     FloatingPanel* previewPanel() const { return m_previewPanel; }

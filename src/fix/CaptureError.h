@@ -40,6 +40,9 @@ struct CaptureError
     {
         return kind == Kind::ClipboardUnreadable || kind == Kind::KeyboardElsewhere;
     }
+    // Whether text was selected but could not, or may not, be read: then `message` says why,
+    // where "Select some text first" would not.
+    bool refusesASelection() const { return kind == Kind::SecureField || leftEverythingUntouched(); }
 
     // The text shown to the user in the refusal toast.
     QString message() const;

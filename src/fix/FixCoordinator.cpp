@@ -205,6 +205,8 @@ void FixCoordinator::refuseCapture(const CaptureError& error, bool forPalette)
         showAccessibilityAlert();
         return;
     case CaptureError::Kind::SecureField:
+        if (forPalette)
+            return;
         m_services.feedback.showToast(
             {QStringLiteral("lock.fill"), QStringLiteral("Password fields are always skipped"), std::nullopt,
                 Toast::Style::Warning},

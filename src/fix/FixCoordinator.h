@@ -124,7 +124,7 @@ signals:
 private:
     // The capture step of a run or of the palette, with its refusals told; the refusal itself
     // where the bridge gave one (none when the app in front is switched off). The palette tells
-    // its own: it says nothing is selected, and why a selection left everything untouched.
+    // its own: it says nothing is selected, or why a selection was refused.
     QCoro::Task<Expected<TextCapture, std::optional<CaptureError>>> captureWithRefusals(bool forPalette);
     // Whether the app in front is switched off; tells the user when it is.
     bool refuseSwitchedOffApp();

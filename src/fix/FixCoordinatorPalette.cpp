@@ -25,11 +25,14 @@ QCoro::Task<> FixCoordinator::openPalette()
     if (!self)
         co_return;
     std::optional<TextCapture> capture;
-    std::optional<QString> refusal;
-    if (captured)
+    std::optional<CaptureRefusal> refusal;
+    if (captured) {
         capture = std::move(captured).value();
-    else if (captured.error() && captured.error()->leftEverythingUntouched())
-        refusal = captured.error()->message();
+    } else if (const std::optional<CaptureError>& error = captured.error(); error && error->refusesASelection()) {
+        const QString symbol = error->kind == CaptureError::Kind::SecureField ? QStringLiteral("lock.fill")
+                                                                              : QStringLiteral("doc.on.clipboard.fill");
+        refusal = CaptureRefusal {symbol, error->message()};
+    }
     bool suggestsPrompt = false;
     if (capture) {
         // The window title comes from the window manager, which needs no accessibility access and

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "palette/CaptureRefusal.h"
 #include "shell/TextCapture.h"
 
 #include <functional>
@@ -34,8 +35,8 @@ public:
     // Shows the palette for `capture` (none: nothing could be read; `captureRefusal` then says
     // why, when it was for another reason than that nothing was selected); the handler gets the
     // row the user ran and the same capture, after the palette has hidden itself.
-    virtual void showPalette(const std::optional<TextCapture>& capture, const std::optional<QString>& captureRefusal,
-        bool suggestsPrompt, PaletteChoiceHandler onChoose)
+    virtual void showPalette(const std::optional<TextCapture>& capture,
+        const std::optional<CaptureRefusal>& captureRefusal, bool suggestsPrompt, PaletteChoiceHandler onChoose)
         = 0;
 };
 

@@ -63,8 +63,8 @@ void PaletteController::makePanel()
     m_panel->installEventFilter(this);
 }
 
-void PaletteController::show(const std::optional<TextCapture>& capture, const std::optional<QString>& captureRefusal,
-    bool suggestsPrompt, ChoiceHandler onChoose)
+void PaletteController::show(const std::optional<TextCapture>& capture,
+    const std::optional<CaptureRefusal>& captureRefusal, bool suggestsPrompt, ChoiceHandler onChoose)
 {
     if (m_handingOn) {
         QPointer<PaletteController> controller(this);

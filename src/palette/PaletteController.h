@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engines/EngineDescription.h"
+#include "palette/CaptureRefusal.h"
 #include "palette/PaletteChoice.h"
 #include "shell/TextCapture.h"
 
@@ -43,7 +44,7 @@ public:
     // Shows the palette for this capture (none when nothing could be captured), centred high on
     // the screen under the mouse, with the keyboard. The chosen row goes to `onChoose` with this
     // same capture.
-    void show(const std::optional<TextCapture>& capture, const std::optional<QString>& captureRefusal,
+    void show(const std::optional<TextCapture>& capture, const std::optional<CaptureRefusal>& captureRefusal,
         bool suggestsPrompt, ChoiceHandler onChoose);
     void hide();
 

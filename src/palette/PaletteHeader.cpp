@@ -38,7 +38,7 @@ double symbolSide()
 
 } // namespace
 
-PaletteHeader::PaletteHeader(const std::optional<TextCapture>& capture, const std::optional<QString>& refusal,
+PaletteHeader::PaletteHeader(const std::optional<TextCapture>& capture, const std::optional<CaptureRefusal>& refusal,
     double cornerRadius, QWidget* parent)
     : QWidget(parent)
     , m_hasCapture(capture.has_value())
@@ -51,10 +51,11 @@ PaletteHeader::PaletteHeader(const std::optional<TextCapture>& capture, const st
         m_snippet = QStringLiteral("“") + PaletteRows::shortText(capture->text) + QStringLiteral("”");
         setToolTip(plainToolTip(m_lead + QLatin1Char(' ') + m_snippet));
     } else if (refusal) {
-        // The text was selected, but reading it would have cost the user's clipboard, or reached
-        // another window: the reason, as the fix by a shortcut gives it.
-        m_symbol = QStringLiteral("doc.on.clipboard.fill");
-        m_lead = *refusal;
+        // The text was selected, but may not be read (a password), or reading it would have cost
+        // the user's clipboard or reached another window: the reason, as the fix by a shortcut
+        // gives it.
+        m_symbol = refusal->symbol;
+        m_lead = refusal->reason;
     } else {
         m_symbol = QStringLiteral("text.cursor");
         m_lead = QStringLiteral("Nothing selected. Select some text first, then open quick actions again.");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "palette/CaptureRefusal.h"
 #include "shell/TextCapture.h"
 
 #include <QWidget>
@@ -17,8 +18,8 @@ class PaletteHeader : public QWidget
     Q_OBJECT
 
 public:
-    PaletteHeader(const std::optional<TextCapture>& capture, const std::optional<QString>& refusal, double cornerRadius,
-        QWidget* parent = nullptr);
+    PaletteHeader(const std::optional<TextCapture>& capture, const std::optional<CaptureRefusal>& refusal,
+        double cornerRadius, QWidget* parent = nullptr);
 
     // "Selected in Mail:", "Whole field in Mail:", the refusal, or the sentence that nothing is
     // selected.

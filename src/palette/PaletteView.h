@@ -2,6 +2,7 @@
 
 #include "engines/EngineDescription.h"
 #include "model/KeyCombo.h"
+#include "palette/CaptureRefusal.h"
 #include "palette/PaletteChoice.h"
 #include "shell/TextCapture.h"
 
@@ -35,7 +36,7 @@ public:
         std::optional<TextCapture> capture;
         // Without a capture: why the selection could not be read, when it was not for want of
         // one.
-        std::optional<QString> captureRefusal;
+        std::optional<CaptureRefusal> captureRefusal;
         bool suggestsPrompt = false;
         // Drawn as key caps beside the query field; none shows none.
         std::optional<KeyCombo> paletteShortcut;

@@ -71,7 +71,7 @@ private slots:
         if (refusal.isEmpty())
             controller.show(capture, std::nullopt, false, {});
         else
-            controller.show(std::nullopt, refusal, false, {});
+            controller.show(std::nullopt, CaptureRefusal {QStringLiteral("doc.on.clipboard.fill"), refusal}, false, {});
         QVERIFY(QTest::qWaitForWindowExposed(controller.panel()));
         QTest::keyClicks(controller.view()->queryField(), QStringLiteral("sh"));
         verifyWritten(writeLightAndDarkScreenshots(*controller.panel(), QString::fromLatin1(QTest::currentDataTag())));

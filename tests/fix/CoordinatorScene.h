@@ -139,7 +139,7 @@ public:
 
     bool isPaletteVisible() const override { return paletteVisible; }
     void hidePalette() override { paletteVisible = false; }
-    void showPalette(const std::optional<TextCapture>& capture, const std::optional<QString>& captureRefusal,
+    void showPalette(const std::optional<TextCapture>& capture, const std::optional<CaptureRefusal>& captureRefusal,
         bool suggestsPrompt, PaletteChoiceHandler onChoose) override
     {
         paletteVisible = true;
@@ -158,7 +158,7 @@ public:
     bool paletteVisible = false;
     bool paletteShown = false;
     std::optional<TextCapture> paletteCapture;
-    std::optional<QString> paletteCaptureRefusal;
+    std::optional<CaptureRefusal> paletteCaptureRefusal;
     bool paletteSuggestsPrompt = false;
     PaletteChoiceHandler paletteHandler;
 };

@@ -999,33 +999,42 @@ void TestFixCoordinator::thePaletteOpensEmptyInASwitchedOffApp()
     QVERIFY(empty.feedback.toasts.isEmpty());
 }
 
-// The selection was there but could not be read without costing the user's clipboard, or without
-// a key reaching another window: the palette says why, in place of "Nothing selected", and no
-// toast says it again behind the palette.
+// The selection was there but may not be read (a password), or could not be read without costing
+// the user's clipboard or without a key reaching another window: the palette says why, in place
+// of "Nothing selected", and no toast says it again behind the palette.
 void TestFixCoordinator::thePaletteSaysWhyTheSelectionWasNotRead_data()
 {
     QTest::addColumn<QString>("situation");
+    QTest::addColumn<QString>("symbol");
     QTest::addColumn<QString>("reason");
+    QTest::newRow("password field") << "password field"
+                                    << "lock.fill"
+                                    << "Password fields are always skipped.";
     QTest::newRow("clipboard owner silent") << "clipboard unreadable"
+                                            << "doc.on.clipboard.fill"
                                             << "The app holding your clipboard didn’t answer in time.";
     QTest::newRow("another window has the keyboard") << "another window"
+                                                     << "doc.on.clipboard.fill"
                                                      << "Another window took the keyboard before your text was copied.";
 }
 
 void TestFixCoordinator::thePaletteSaysWhyTheSelectionWasNotRead()
 {
     QFETCH(QString, situation);
+    QFETCH(QString, symbol);
     QFETCH(QString, reason);
     CoordinatorScene scene;
     scene.field->selection.reset();
-    if (situation == u"clipboard unreadable")
+    if (situation == u"password field")
+        scene.field->elementRole = AccessibleRole::PasswordField;
+    else if (situation == u"clipboard unreadable")
         scene.fake.clipboard.unreadable = ClipboardReadFailure::NoAnswer;
     else
         scene.fake.keyboard.focusedWindow = editor.window + 1;
     scene.coordinator.togglePalette();
     QTRY_VERIFY(scene.panels.paletteShown);
     QVERIFY(!scene.panels.paletteCapture);
-    QCOMPARE(scene.panels.paletteCaptureRefusal, std::optional(reason));
+    QCOMPARE(scene.panels.paletteCaptureRefusal, std::optional(CaptureRefusal {symbol, reason}));
     QVERIFY(scene.feedback.toasts.isEmpty());
     QVERIFY(scene.fake.keyboard.posted().isEmpty());
     QCOMPARE(scene.fake.clipboard.contents(), scene.users);

@@ -93,7 +93,7 @@ private:
     int m_beeps = 0;
 
     void showPalette(const std::optional<TextCapture>& captured, bool suggestsPrompt = false,
-        const std::optional<QString>& refusal = std::nullopt)
+        const std::optional<CaptureRefusal>& refusal = std::nullopt)
     {
         m_controller->show(captured, refusal, suggestsPrompt,
             [this](const PaletteChoice& choice, const std::optional<TextCapture>& with) {
@@ -322,7 +322,7 @@ private slots:
     void aRefusedCaptureIsExplainedInTheHeader()
     {
         const QString reason = QStringLiteral("The app holding your clipboard didn’t answer in time.");
-        showPalette(std::nullopt, false, reason);
+        showPalette(std::nullopt, false, CaptureRefusal {QStringLiteral("doc.on.clipboard.fill"), reason});
         QCOMPARE(view().header()->symbol(), QStringLiteral("doc.on.clipboard.fill"));
         QCOMPARE(view().header()->lead(), reason);
         QCOMPARE(view().header()->accessibleName(), reason);
