@@ -34,16 +34,6 @@ struct CaptureError
     }
     static CaptureError keyboardElsewhere() { return {Kind::KeyboardElsewhere}; }
 
-    // Whether the refusal left the clipboard and the app untouched for a reason of its own
-    // (`message`), which ends the fix with "Nothing was changed".
-    bool leftEverythingUntouched() const
-    {
-        return kind == Kind::ClipboardUnreadable || kind == Kind::KeyboardElsewhere;
-    }
-    // Whether text was selected but could not, or may not, be read: then `message` says why,
-    // where "Select some text first" would not.
-    bool refusesASelection() const { return kind == Kind::SecureField || leftEverythingUntouched(); }
-
     // The text shown to the user in the refusal toast.
     QString message() const;
 

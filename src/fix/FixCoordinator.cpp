@@ -123,7 +123,7 @@ QCoro::Task<> FixCoordinator::run(WritingAction action, std::optional<QString> c
                 co_return;
         }
         m_isCapturing = true;
-        Expected<TextCapture, std::optional<CaptureError>> captured = co_await captureWithRefusals(false);
+        Expected<TextCapture, std::optional<CaptureRefusal>> captured = co_await captureWithRefusals(false);
         if (!self)
             co_return;
         m_isCapturing = false;
@@ -169,65 +169,70 @@ QCoro::Task<> FixCoordinator::run(WritingAction action, std::optional<QString> c
     generate(session, generation);
 }
 
-QCoro::Task<Expected<TextCapture, std::optional<CaptureError>>> FixCoordinator::captureWithRefusals(bool forPalette)
+QCoro::Task<Expected<TextCapture, std::optional<CaptureRefusal>>> FixCoordinator::captureWithRefusals(bool forPalette)
 {
     const QPointer<FixCoordinator> self(this);
-    if (refuseSwitchedOffApp())
-        co_return std::optional<CaptureError>();
+    if (const std::optional<QString> app = switchedOffApp()) {
+        const QString title = QStringLiteral("Scrivlet is off in ") + *app;
+        const QString detail = QStringLiteral("Turn it on in Settings › Apps.");
+        if (forPalette)
+            co_return std::optional(
+                CaptureRefusal {QStringLiteral("hand.raised"), title + QStringLiteral(". ") + detail});
+        m_services.feedback.showToast({QStringLiteral("hand.raised"), title, detail, Toast::Style::Warning},
+            std::nullopt, Toast::warningDuration, false);
+        co_return std::optional<CaptureRefusal>();
+    }
     const bool allowWholeField = m_services.state.prefs().emptySelection() == EmptySelectionBehavior::WholeField;
     Expected<TextCapture, CaptureError> captured
         = co_await m_services.bridge.capture(allowWholeField, m_lifetime.child());
     if (!self)
-        co_return std::optional<CaptureError>();
-    if (!captured) {
-        refuseCapture(captured.error(), forPalette);
-        co_return std::optional(captured.error());
-    }
+        co_return std::optional<CaptureRefusal>();
+    if (!captured)
+        co_return refuseCapture(captured.error(), forPalette);
     co_return std::move(captured).value();
 }
 
-bool FixCoordinator::refuseSwitchedOffApp()
+std::optional<QString> FixCoordinator::switchedOffApp() const
 {
     const std::optional<RunningApplication> front = m_services.workspace.frontApplication();
     if (!front || front->desktopEntryId.isEmpty() || m_services.state.apps().isAllowed(front->desktopEntryId))
-        return false;
-    const QString name = front->name.isEmpty() ? QStringLiteral("this app") : front->name;
-    m_services.feedback.showToast({QStringLiteral("hand.raised"), QStringLiteral("Scrivlet is off in ") + name,
-                                      QStringLiteral("Turn it on in Settings › Apps."), Toast::Style::Warning},
-        std::nullopt, Toast::warningDuration, false);
-    return true;
+        return std::nullopt;
+    return front->name.isEmpty() ? QStringLiteral("this app") : front->name;
 }
 
-void FixCoordinator::refuseCapture(const CaptureError& error, bool forPalette)
+std::optional<CaptureRefusal> FixCoordinator::refuseCapture(const CaptureError& error, bool forPalette)
 {
     switch (error.kind) {
     case CaptureError::Kind::NotTrusted:
         showAccessibilityAlert();
-        return;
+        return std::nullopt;
     case CaptureError::Kind::SecureField:
         if (forPalette)
-            return;
+            return CaptureRefusal {QStringLiteral("lock.fill"), error.message()};
         m_services.feedback.showToast(
             {QStringLiteral("lock.fill"), QStringLiteral("Password fields are always skipped"), std::nullopt,
                 Toast::Style::Warning},
             std::nullopt, Toast::warningDuration, false);
-        return;
+        return std::nullopt;
     case CaptureError::Kind::ClipboardUnreadable:
     case CaptureError::Kind::KeyboardElsewhere:
-        if (!forPalette)
-            showClipboardUntouched(error.message(), std::nullopt);
-        return;
+        if (forPalette)
+            return CaptureRefusal {QStringLiteral("doc.on.clipboard.fill"), error.message()};
+        showClipboardUntouched(error.message(), std::nullopt);
+        return std::nullopt;
     case CaptureError::Kind::NothingSelected:
         break;
     }
+    // The palette says so itself.
     if (forPalette)
-        return;
+        return std::nullopt;
     const bool wholeField = m_services.state.prefs().emptySelection() == EmptySelectionBehavior::WholeField;
     const std::optional<QString> detail
         = wholeField ? std::optional(QStringLiteral("Or click into a text field.")) : std::nullopt;
     m_services.feedback.showToast(
         {QStringLiteral("text.cursor"), QStringLiteral("Select some text first"), detail, Toast::Style::Warning},
         std::nullopt, Toast::warningDuration, false);
+    return std::nullopt;
 }
 
 void FixCoordinator::togglePalette()

@@ -9,6 +9,7 @@
 #include "model/EngineError.h"
 #include "model/TextEngine.h"
 #include "model/WritingAction.h"
+#include "palette/CaptureRefusal.h"
 #include "palette/PreviewCommands.h"
 #include "shell/FixSession.h"
 #include "shell/TextCapture.h"
@@ -122,13 +123,13 @@ signals:
     void sessionChanged();
 
 private:
-    // The capture step of a run or of the palette, with its refusals told; the refusal itself
-    // where the bridge gave one (none when the app in front is switched off). The palette tells
-    // its own: it says nothing is selected, or why a selection was refused.
-    QCoro::Task<Expected<TextCapture, std::optional<CaptureError>>> captureWithRefusals(bool forPalette);
-    // Whether the app in front is switched off; tells the user when it is.
-    bool refuseSwitchedOffApp();
-    void refuseCapture(const CaptureError& error, bool forPalette);
+    // The capture step of a run or of the palette. A run's refusals are told by toasts (or the
+    // accessibility alert); the palette's are its to say, in its top line, and come back as the
+    // error (none where it says that nothing is selected). The palette covers any toast.
+    QCoro::Task<Expected<TextCapture, std::optional<CaptureRefusal>>> captureWithRefusals(bool forPalette);
+    // The name of the app in front when Scrivlet is switched off for it.
+    std::optional<QString> switchedOffApp() const;
+    std::optional<CaptureRefusal> refuseCapture(const CaptureError& error, bool forPalette);
     // The title of what a write-back that another window's keyboard stopped says.
     static QString keyboardElsewhereTitle();
 

@@ -21,18 +21,15 @@ QCoro::Task<> FixCoordinator::openPalette()
     m_services.bridge.holdKeyboard();
     const QPointer<FixCoordinator> self(this);
     m_panelTarget = m_services.workspace.frontApplication();
-    Expected<TextCapture, std::optional<CaptureError>> captured = co_await captureWithRefusals(true);
+    Expected<TextCapture, std::optional<CaptureRefusal>> captured = co_await captureWithRefusals(true);
     if (!self)
         co_return;
     std::optional<TextCapture> capture;
     std::optional<CaptureRefusal> refusal;
-    if (captured) {
+    if (captured)
         capture = std::move(captured).value();
-    } else if (const std::optional<CaptureError>& error = captured.error(); error && error->refusesASelection()) {
-        const QString symbol = error->kind == CaptureError::Kind::SecureField ? QStringLiteral("lock.fill")
-                                                                              : QStringLiteral("doc.on.clipboard.fill");
-        refusal = CaptureRefusal {symbol, error->message()};
-    }
+    else
+        refusal = captured.error();
     bool suggestsPrompt = false;
     if (capture) {
         // The window title comes from the window manager, which needs no accessibility access and

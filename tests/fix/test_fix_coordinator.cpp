@@ -104,7 +104,7 @@ private slots:
     void aPasteOverAnUnreadableClipboardIsNotMade();
     void shortcutsFollowActionsPauseAndRecorders();
     void thePaletteOpensOnTheSelectionAndRunsTheChoice();
-    void thePaletteOpensEmptyInASwitchedOffApp();
+    void thePaletteSaysNothingIsSelectedItself();
     void thePaletteSaysWhyTheSelectionWasNotRead_data();
     void thePaletteSaysWhyTheSelectionWasNotRead();
     void rememberingFromThePaletteConfirmsTheKind();
@@ -978,15 +978,8 @@ void TestFixCoordinator::thePaletteOpensOnTheSelectionAndRunsTheChoice()
     QCOMPARE(scene.fake.keyboardHold.holds, 1);
 }
 
-void TestFixCoordinator::thePaletteOpensEmptyInASwitchedOffApp()
+void TestFixCoordinator::thePaletteSaysNothingIsSelectedItself()
 {
-    CoordinatorScene scene;
-    scene.state.apps().setRule({editor.desktopEntryId, editor.name, false});
-    scene.coordinator.togglePalette();
-    QTRY_VERIFY(scene.panels.paletteShown);
-    QVERIFY(!scene.panels.paletteCapture);
-    QCOMPARE(title(scene.feedback.lastToast()), QStringLiteral("Scrivlet is off in Editor"));
-
     // Nothing selected: no toast, the palette shows its own empty state.
     CoordinatorScene empty;
     empty.state.prefs().setEmptySelection(EmptySelectionBehavior::Nothing);
@@ -999,14 +992,17 @@ void TestFixCoordinator::thePaletteOpensEmptyInASwitchedOffApp()
     QVERIFY(empty.feedback.toasts.isEmpty());
 }
 
-// The selection was there but may not be read (a password), or could not be read without costing
-// the user's clipboard or without a key reaching another window: the palette says why, in place
-// of "Nothing selected", and no toast says it again behind the palette.
+// The selection was there but may not be read (a password, an app Scrivlet is off in), or could
+// not be read without costing the user's clipboard or without a key reaching another window: the
+// palette says why, in place of "Nothing selected", and no toast says it behind the palette.
 void TestFixCoordinator::thePaletteSaysWhyTheSelectionWasNotRead_data()
 {
     QTest::addColumn<QString>("situation");
     QTest::addColumn<QString>("symbol");
     QTest::addColumn<QString>("reason");
+    QTest::newRow("switched off") << "switched off"
+                                  << "hand.raised"
+                                  << "Scrivlet is off in Editor. Turn it on in Settings › Apps.";
     QTest::newRow("password field") << "password field"
                                     << "lock.fill"
                                     << "Password fields are always skipped.";
@@ -1025,7 +1021,9 @@ void TestFixCoordinator::thePaletteSaysWhyTheSelectionWasNotRead()
     QFETCH(QString, reason);
     CoordinatorScene scene;
     scene.field->selection.reset();
-    if (situation == u"password field")
+    if (situation == u"switched off")
+        scene.state.apps().setRule({editor.desktopEntryId, editor.name, false});
+    else if (situation == u"password field")
         scene.field->elementRole = AccessibleRole::PasswordField;
     else if (situation == u"clipboard unreadable")
         scene.fake.clipboard.unreadable = ClipboardReadFailure::NoAnswer;
