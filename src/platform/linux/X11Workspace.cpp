@@ -9,8 +9,6 @@
 #include <QSet>
 #include <QWindow>
 
-#include <cstdlib>
-
 namespace scrivlet {
 namespace {
 
@@ -197,13 +195,7 @@ void X11Workspace::requestActivation(
 
 bool X11Workspace::hasKeyboard(std::uint64_t window)
 {
-    xcb_connection_t* x = XcbConnection::connection();
-    if (!x || window == 0)
-        return false;
-    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr);
-    const bool has = reply && reply->focus == window;
-    std::free(reply);
-    return has;
+    return XcbConnection::focusIsIn(xcb_window_t(window));
 }
 
 QPoint X11Workspace::pointerPosition()
