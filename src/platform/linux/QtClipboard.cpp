@@ -308,10 +308,14 @@ void QtClipboard::write(QMimeData* contents, const QList<ClipboardFormat>& forma
     // finds the new contents. Qt's own clipboard keeps what the user copied in our windows, and
     // hands it to a clipboard manager when we quit.
     systemClipboard()->setMimeData(contents, QClipboard::Clipboard);
-    // The server refuses Qt's write when our offer changed the clipboard later than Qt's clock
-    // says it is: Qt sets that clock by the events it has handled, the notice of our change among
-    // them, and may not have handled that yet. The offer carries the contents then.
-    if (m_offer && m_ownChangeUnnoticed && m_offer->ownsOrNobodyDoes() && m_offer->offerFormats(formats)) {
+    // The server refuses Qt's write when the clipboard changed hands later than Qt's clock says
+    // it is: Qt sets that clock by the events it has handled, and may not have handled the notice
+    // of that change yet (our offer's, or another program's copy we have just read). The offer,
+    // which takes the clipboard at the server's current time, carries the contents then.
+    if (!XcbConnection::connection())
+        return;
+    const bool refused = (m_offer && m_ownChangeUnnoticed && m_offer->ownsOrNobodyDoes()) || isHeldElsewhere();
+    if (refused && offer() && m_offer->offerFormats(formats)) {
         m_ownChangeUnnoticed = true;
         countOwnChange();
     }
