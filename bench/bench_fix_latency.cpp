@@ -117,9 +117,10 @@ QCoro::Task<> copyInto(std::optional<std::optional<QString>>& copied)
     copied = copy ? *copy : std::nullopt;
 }
 
-QCoro::Task<> pasteInto(bool& pasted, QString text)
+QCoro::Task<> pasteInto(bool& pasted, QString text, std::optional<QString> replacing)
 {
-    co_await TextBridge::shared().pasteViaClipboard(frontWindow(), std::move(text), CancelToken());
+    co_await TextBridge::shared().pasteViaClipboard(
+        frontWindow(), std::move(text), std::move(replacing), CancelToken());
     pasted = true;
 }
 
@@ -171,7 +172,7 @@ void BM_ReleaseToReplacedThroughClipboard(benchmark::State& state)
         sinceRelease.start();
         waitUntil([&copied] { return copied.has_value(); });
         bool pasted = false;
-        pasteInto(pasted, QStringLiteral("the"));
+        pasteInto(pasted, QStringLiteral("the"), std::nullopt);
         if (copied != std::optional(std::optional(QStringLiteral("teh")))
             || !target->waitForText(QStringLiteral("line"), expected)) {
             state.SkipWithError("the text was not replaced");
@@ -185,6 +186,59 @@ void BM_ReleaseToReplacedThroughClipboard(benchmark::State& state)
         }
     }
     HotKeyCenter::shared().unregisterAll();
+}
+
+// The write-back as a fix makes it, `TextBridge::replace` with its look at what the app has
+// selected right before the write: from the call to the replaced text, the app already in front.
+// The capture is read as a fix reads it: over the bus (the selection's range and the field's
+// text), or, for an app whose field is not on the bus, the copied text alone.
+enum class WriteBack { OverTheBus, BusReadPasted, CopiedPasted };
+
+void BM_ReplaceThroughTheBridge(benchmark::State& state)
+{
+    const auto way = WriteBack(state.range(0));
+    state.SetLabel(way == WriteBack::OverTheBus ? "read and written over the bus"
+            : way == WriteBack::BusReadPasted   ? "read over the bus, pasted"
+                                                : "copied, pasted");
+    int round = 0;
+    for (auto _ : state) {
+        giveUserTheClipboard();
+        const QString expected = prepare(++round, [] {});
+        HotKeyCenter::shared().unregisterAll();
+        TextCapture capture;
+        capture.text = QStringLiteral("teh");
+        capture.app = Desktop::system().workspace.frontApplication();
+        if (way == WriteBack::CopiedPasted) {
+            capture.source = TextCapture::Source::Clipboard;
+        } else {
+            capture.source = TextCapture::Source::Accessibility;
+            capture.element = captureThroughAccessibility();
+            if (!capture.element) {
+                state.SkipWithError("the selection was not read over the bus");
+                break;
+            }
+            capture.accessibleRange = capture.element->selectedRange();
+            capture.accessibleValue = capture.element->value();
+        }
+        const auto outcome = std::make_shared<std::optional<ReplaceOutcome>>();
+        QElapsedTimer sinceCall;
+        sinceCall.start();
+        [](std::shared_ptr<std::optional<ReplaceOutcome>> done, TextCapture captured,
+            bool overTheBus) -> QCoro::Task<> {
+            *done = co_await TextBridge::shared().replace(
+                std::move(captured), QStringLiteral("the"), overTheBus, CancelToken());
+        }(outcome, capture, way == WriteBack::OverTheBus);
+        if (!target->waitForText(QStringLiteral("line"), expected)) {
+            state.SkipWithError("the text was not replaced");
+            break;
+        }
+        state.SetIterationTime(double(sinceCall.nsecsElapsed()) / 1e9);
+        if (!waitUntil([outcome] { return outcome->has_value(); }, 30000)
+            || (*outcome)->kind != ReplaceOutcome::Kind::Written || Desktop::system().clipboard.text() != usersText) {
+            state.SkipWithError("the write-back did not end with the text written and the clipboard back");
+            break;
+        }
+    }
 }
 
 // A copy while the clipboard's owner never answers (it lists its formats only after longer than
@@ -292,6 +346,7 @@ void BM_PressToRefusalOfAnUnreadableClipboard(benchmark::State& state)
 
 BENCHMARK(BM_PressToReplacedThroughAccessibility)->Apply(bench::oneFixPerRepetition);
 BENCHMARK(BM_ReleaseToReplacedThroughClipboard)->Apply(bench::oneFixPerRepetition);
+BENCHMARK(BM_ReplaceThroughTheBridge)->DenseRange(0, 2)->Apply(bench::oneFixPerRepetition);
 // Each round waits seconds for an owner: a few rounds tell.
 BENCHMARK(BM_PressToCopyEndWhenTheOwnerNeverAnswers)
     ->UseManualTime()

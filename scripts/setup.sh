@@ -22,6 +22,8 @@ packages=(
   xvfb xauth dbus libglib2.0-bin xdotool xclip openbox trayer x11-utils x11-xkb-utils
   xdg-utils desktop-file-utils
   python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0 python3-tk xterm
+  # a browser whose page is not on the accessibility bus: its selection is read by copying
+  chromium
   # what the scripts call: process lists, the integrity check, the benchmarks' HTTP client
   procps openssl curl
   # fetching llama.cpp

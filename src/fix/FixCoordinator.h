@@ -132,6 +132,8 @@ private:
     std::optional<CaptureRefusal> refuseCapture(const CaptureError& error, bool forPalette);
     // The title of what a write-back that another window's keyboard stopped says.
     static QString keyboardElsewhereTitle();
+    // What a write-back says when the app's selection was no longer the text the fix was made of.
+    static QString selectionChangedTitle();
 
     QCoro::Task<> generate(std::shared_ptr<FixSession> session, CancelToken token);
     // The request, with the session's memories chosen in broad or narrow mode, streamed into the

@@ -48,6 +48,11 @@ void FixCoordinator::showClipboardWarning(const QString& title, const std::optio
         anchor, Toast::warningDuration, false);
 }
 
+QString FixCoordinator::selectionChangedTitle()
+{
+    return QStringLiteral("Your selection changed, so nothing was replaced");
+}
+
 QString FixCoordinator::keyboardElsewhereTitle()
 {
     return QStringLiteral("Another window took the keyboard");
@@ -103,6 +108,19 @@ QCoro::Task<> FixCoordinator::replaceResult(std::shared_ptr<FixSession> session)
                 QStringLiteral("The fixed text went into %1, but the original is still there.").arg(capture.appName),
                 Toast::Style::Warning},
             capture.anchorRect, Toast::warningDuration, false);
+        break;
+    case ReplaceOutcome::Kind::SelectionChanged:
+        // Nothing in the app changed; the original is also in Recent Fixes.
+        if (session->isPreviewed()) {
+            // The result waits in the preview, to be copied (or replaced once the text is
+            // selected again).
+            session->setWriteBackRefusal(selectionChangedTitle());
+            showPreview(session);
+            m_isReplacing = false;
+            co_return;
+        }
+        m_services.clipboard.setText(session->result());
+        showClipboardWarning(selectionChangedTitle(), capture.anchorRect);
         break;
     case ReplaceOutcome::Kind::ClipboardUnreadable:
         // The result stays in Recent Fixes; the user's clipboard is theirs, untouched.

@@ -38,6 +38,10 @@ struct ReplaceOutcome
         // Pasted, but another window had the keyboard when the selection the paste left behind
         // was to be cut: the text is in, and so is the original.
         OriginalKept,
+        // What the app has selected by then is not the captured text (the user clicked, selected
+        // something else or typed there meanwhile): nothing was sent after the look, nothing in
+        // the app changed, and the user's clipboard is as it was.
+        SelectionChanged,
     };
     Kind kind = Kind::Written;
     // Written only: whether one Ctrl+Z in the app gives the original back (a paste over the
@@ -111,6 +115,9 @@ public:
     // brought back to the front, through the accessibility bus when `preferAccessibility` and the capture
     // allow it, otherwise by a synthetic paste. Never into a terminal. A paste counts as written
     // once the app has taken the text.
+    // Only the captured text is ever replaced: right before the write the app's selection is looked
+    // at (on the bus; by a fresh copy for a copied capture), and when it is no longer that text
+    // (the user clicked, typed or selected something else meanwhile) nothing is written.
     QCoro::Task<ReplaceOutcome> replace(TextCapture capture, QString text, bool preferAccessibility, CancelToken token);
 
     // Every synthetic key below goes to `window` (the top-level window the text was captured
@@ -129,8 +136,11 @@ public:
     // the user can paste it by hand. When the clipboard cannot be saved whole, nothing is pasted
     // and the clipboard is as it was; when the key cannot go to `window`, the text is left on the
     // clipboard. The outcome to report is the answer then.
+    // With `replacing`, the app's selection is copied first (under the same saved clipboard, so a
+    // large one is read once) and the paste is made only when it is exactly that text; otherwise
+    // the answer is `SelectionChanged`, with the user's clipboard back as it was.
     QCoro::Task<Expected<bool, ReplaceOutcome>> pasteViaClipboard(
-        std::uint64_t window, QString text, CancelToken token);
+        std::uint64_t window, QString text, std::optional<QString> replacing, CancelToken token);
 
     // Waits, at most 0.8 s, until no modifier and not the key of the latest global shortcut is
     // held: while that shortcut's grab is active, synthetic keys would come back to us.
@@ -182,6 +192,10 @@ private:
     // Posts Ctrl+`key` to `window` and waits, at most half a second, for the app to write the
     // clipboard.
     QCoro::Task<ClipboardKeyResult> postAndAwaitClipboardChange(std::uint64_t window, NativeKey key);
+    // Whether the text a write over `element` would replace is still the captured one: the field
+    // unchanged since the capture (the captured range is selected again when the user only moved
+    // the caret or the selection), or, once it changed, a selection of exactly the captured text.
+    static bool selectsCapturedText(const TextCapture& capture, AccessibleElement& element);
     // Whether the app of `capture` may be one whose paste inserts at the cursor and keeps the
     // selection (Tk on X11 and other toolkits old enough to name no process on their windows),
     // and still offers the captured text as its selection.

@@ -150,12 +150,30 @@ QCoro::Task<bool> TextBridge::cutViaClipboard(std::uint64_t window, CancelToken 
 }
 
 QCoro::Task<Expected<bool, ReplaceOutcome>> TextBridge::pasteViaClipboard(
-    std::uint64_t window, QString text, CancelToken token)
+    std::uint64_t window, QString text, std::optional<QString> replacing, CancelToken token)
 {
     Clipboard& clipboard = m_desktop.clipboard;
     const Expected<ClipboardSnapshot, ClipboardReadFailure> saved = saveClipboard();
     if (!saved)
         co_return ReplaceOutcome::clipboardUnreadable(saved.error());
+    if (replacing) {
+        // The copy lands on the clipboard saved above; the paste follows on the same saving.
+        const NativeKey c = m_desktop.keyboard.keyForLetter(U'c', UsKeyPositions::c);
+        co_await waitForModifierRelease(token);
+        switch (co_await postAndAwaitClipboardChange(window, c)) {
+        case ClipboardKeyResult::Withheld:
+            co_return leftOnClipboard(text, ReplaceOutcome::Kind::KeyboardElsewhere);
+        case ClipboardKeyResult::Unanswered:
+            // Nothing selected there now: the clipboard was not touched.
+            co_return ReplaceOutcome::of(ReplaceOutcome::Kind::SelectionChanged);
+        case ClipboardKeyResult::Answered:
+            if (clipboard.text() != *replacing) {
+                clipboard.restore(*saved);
+                co_return ReplaceOutcome::of(ReplaceOutcome::Kind::SelectionChanged);
+            }
+            break;
+        }
+    }
     clipboard.setTransientText(text);
     const std::uint64_t ours = clipboard.changeCount();
     co_await waitForModifierRelease(token);

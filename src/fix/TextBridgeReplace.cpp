@@ -56,7 +56,11 @@ QCoro::Task<ReplaceOutcome> TextBridge::replace(
     const AccessibleElementPointer element = capture.element;
     const std::uint64_t window = capture.app ? capture.app->window : 0;
     if (capture.wholeField && element) {
-        const std::int64_t length = element->textLength(element->value().value_or(capture.text));
+        // Typed into since: a select-all now would take the user's new words with it.
+        const std::optional<QString> value = element->value();
+        if (value && *value != capture.text)
+            co_return ReplaceOutcome::of(ReplaceOutcome::Kind::SelectionChanged);
+        const std::int64_t length = element->textLength(value.value_or(capture.text));
         if (!element->setSelectedRange({0, length})) {
             if (focusIsOnPasswordField(capture.app))
                 co_return leftOnClipboard(text);
@@ -65,13 +69,9 @@ QCoro::Task<ReplaceOutcome> TextBridge::replace(
                 co_return leftOnClipboard(text, ReplaceOutcome::Kind::KeyboardElsewhere);
             co_await pause(selectAllSettle, token);
         }
-    } else if (capture.source == TextCapture::Source::Accessibility && element && capture.accessibleRange) {
-        // The user only moved the caret since the capture: select the captured text again. Once
-        // the text itself changed, the current selection is what gets replaced.
-        const std::optional<TextRange> current = element->selectedRange();
-        if (current && *current != *capture.accessibleRange && capture.accessibleValue
-            && element->value() == capture.accessibleValue)
-            element->setSelectedRange(*capture.accessibleRange);
+    } else if (capture.source == TextCapture::Source::Accessibility && element
+        && !selectsCapturedText(capture, *element)) {
+        co_return ReplaceOutcome::of(ReplaceOutcome::Kind::SelectionChanged);
     }
 
     if (preferAccessibility && element && capture.source == TextCapture::Source::Accessibility) {
@@ -97,7 +97,12 @@ QCoro::Task<ReplaceOutcome> TextBridge::replace(
     // app fetched.
     const std::optional<QString> before
         = capture.source == TextCapture::Source::Accessibility && element ? element->value() : std::nullopt;
-    const Expected<bool, ReplaceOutcome> pasted = co_await pasteViaClipboard(window, text, token);
+    // A copied selection is copied again right before the paste: the app may offer none by now
+    // (a click), another (a word selected, typing), or the one it had (a line selected in
+    // another window): only the captured text is pasted over.
+    const std::optional<QString> replacing
+        = capture.source == TextCapture::Source::Clipboard ? std::optional(capture.text) : std::nullopt;
+    const Expected<bool, ReplaceOutcome> pasted = co_await pasteViaClipboard(window, text, replacing, token);
     if (!pasted)
         co_return pasted.error();
     if (!*pasted)
@@ -111,6 +116,34 @@ QCoro::Task<ReplaceOutcome> TextBridge::replace(
     }
     // A field never found may be one that keeps no undo.
     co_return ReplaceOutcome::written(element && undoesPaste(*element));
+}
+
+bool TextBridge::selectsCapturedText(const TextCapture& capture, AccessibleElement& element)
+{
+    // Still selected where it was captured, the usual case: two small reads tell.
+    const std::optional<TextRange> current = element.selectedRange();
+    std::optional<QString> selected;
+    if (capture.accessibleRange && current == capture.accessibleRange) {
+        selected = element.selectedText();
+        if (selected)
+            return *selected == capture.text;
+    }
+    // The field as it was: the user at most moved the caret or selected something else in it, and
+    // the captured range is the captured text. It is selected again.
+    const std::optional<QString> value = element.value();
+    if (value && value == capture.accessibleValue) {
+        if (capture.accessibleRange && current && *current != *capture.accessibleRange)
+            element.setSelectedRange(*capture.accessibleRange);
+        return true;
+    }
+    // The text changed (or was not read whole): where the captured text is now is not known, so
+    // only a selection of exactly that text may be replaced. A field that tells neither its text
+    // nor its selection any more cannot be looked at, and is written as it always was.
+    if (!selected)
+        selected = element.selectedText();
+    if (!value && !selected)
+        return true;
+    return selected == capture.text;
 }
 
 ReplaceOutcome TextBridge::leftOnClipboard(const QString& text, ReplaceOutcome::Kind kind)

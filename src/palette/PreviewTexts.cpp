@@ -66,6 +66,8 @@ QString statusText(const FixSession& session, double elapsedSeconds)
     case FixSession::Phase::Kind::Done:
         if (!session.capture().canWriteBack())
             return QStringLiteral("Terminals get no keys from Scrivlet: copy the result");
+        if (session.writeBackRefusal())
+            return *session.writeBackRefusal();
         if (session.isUnchanged())
             return QStringLiteral("No changes · ") + durationText(session.seconds());
         return session.summaryLine();

@@ -67,6 +67,11 @@ void FixSession::setRecordID(const std::optional<QUuid>& recordID)
     assign(m_recordID, recordID, &FixSession::recordIDChanged);
 }
 
+void FixSession::setWriteBackRefusal(const std::optional<QString>& refusal)
+{
+    assign(m_writeBackRefusal, refusal, &FixSession::writeBackRefusalChanged);
+}
+
 void FixSession::setShowChanges(bool showChanges)
 {
     assign(m_showChanges, showChanges, &FixSession::showChangesChanged);

@@ -95,6 +95,10 @@ public:
     // The history entry made for this run.
     const std::optional<QUuid>& recordID() const { return m_recordID; }
     void setRecordID(const std::optional<QUuid>& recordID);
+    // Why the result was not written back when the user asked for it (the selection had changed
+    // in the app meanwhile), shown with the result that still waits; none before that.
+    const std::optional<QString>& writeBackRefusal() const { return m_writeBackRefusal; }
+    void setWriteBackRefusal(const std::optional<QString>& refusal);
     // Whether the preview shows the diff (true) or the clean result.
     // Whether the result waits in the preview for the user's word, else it is written back at
     // once; fixed when the run starts.
@@ -122,6 +126,7 @@ signals:
     void diffChanged();
     void secondsChanged();
     void recordIDChanged();
+    void writeBackRefusalChanged();
     void showChangesChanged();
     void memoriesChanged();
     // After any of the above.
@@ -143,6 +148,7 @@ private:
     std::optional<TextDiff> m_diff;
     double m_seconds = 0;
     std::optional<QUuid> m_recordID;
+    std::optional<QString> m_writeBackRefusal;
     bool m_showChanges = true;
     bool m_previewed = true;
     QList<MemoryItem> m_memories;

@@ -213,13 +213,7 @@ public:
     {
         if (!switchAccessibilityOn(startLimit))
             return false;
-        m_server.setHandler([](const LoopbackRequest&) {
-            const QByteArray piece = QJsonDocument(
-                QJsonObject {{"choices", QJsonArray {QJsonObject {{"delta", QJsonObject {{"content", reply}}}}}}})
-                                         .toJson(QJsonDocument::Compact);
-            return LoopbackResponse::eventStream(
-                {"data: " + piece, R"(data: {"choices":[{"delta":{},"finish_reason":"stop"}]})", "data: [DONE]"});
-        });
+        m_server.setHandler([](const LoopbackRequest&) { return LoopbackResponse::chatReply(reply); });
         m_defaults = std::make_unique<UserDefaults>(m_settingsFiles.freshPath());
         Accessibility& accessibility = Desktop::system().accessibility;
         m_state = std::make_unique<AppState>(

@@ -29,6 +29,11 @@ QString title(const std::optional<ToastView>& toast)
     return toast ? toast->title : QString();
 }
 
+FakeKeyboard::PostedKey withControlV()
+{
+    return {layoutV, control};
+}
+
 std::function<std::unique_ptr<TextEngine>()> engineOn(const LoopbackHttpServer& server)
 {
     return [baseUrl = server.baseUrl()] {
@@ -90,6 +95,8 @@ private slots:
     void anAppThatDoesNotComeBackKeepsTheResultOnTheClipboard();
     void theConfirmationPromisesOnlyTheUndoThatWorks_data();
     void theConfirmationPromisesOnlyTheUndoThatWorks();
+    void aSelectionThatChangedMeanwhileIsNotReplaced_data();
+    void aSelectionThatChangedMeanwhileIsNotReplaced();
     void aTerminalsResultIsOnlyShownToBeCopied();
     void theRecordAndCountsOfARun();
     void onlyPlainFixRunsAreLearned();
@@ -631,6 +638,81 @@ void TestFixCoordinator::theConfirmationPromisesOnlyTheUndoThatWorks()
         QCOMPARE(scene.fake.clipboard.text(), std::optional(reply));
         QCOMPARE(scene.state.history().records().first().original, QStringLiteral("teh"));
     }
+}
+
+void TestFixCoordinator::aSelectionThatChangedMeanwhileIsNotReplaced_data()
+{
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<bool>("preview");
+    for (const bool preview : {false, true}) {
+        QTest::addRow("over the bus, %s", preview ? "preview" : "instant") << true << preview;
+        QTest::addRow("by copying, %s", preview ? "preview" : "instant") << false << preview;
+    }
+}
+
+// The user types in the line while the model works: nothing in the app changes, no success is
+// claimed, the record keeps the original. At once the fixed text waits on the clipboard, as
+// the toast says; in the preview it waits there, under the same words, until the user selects
+// the text again and replaces it.
+void TestFixCoordinator::aSelectionThatChangedMeanwhileIsNotReplaced()
+{
+    QFETCH(bool, read);
+    QFETCH(bool, preview);
+    CoordinatorScene scene;
+    if (!read)
+        scene.field->selectionReadable = false;
+    scene.state.prefs().setInsertMethod(InsertMethod::Paste);
+    scene.state.prefs().setReplaceMode(preview ? ReplaceMode::Preview : ReplaceMode::Instant);
+    scene.script.hold = true;
+    scene.coordinator.run(scene.action(QStringLiteral("fix")));
+    QTRY_VERIFY(scene.coordinator.session());
+    QCOMPARE(scene.coordinator.session()->capture().source,
+        read ? TextCapture::Source::Accessibility : TextCapture::Source::Clipboard);
+    const qsizetype keysAfterCapture = scene.fake.keyboard.posted().size();
+    // A click in the line and a word typed: a caret after it, nothing selected.
+    scene.field->text = QStringLiteral("Fix teh ok text");
+    scene.field->selection = TextRange {11, 0};
+    scene.copies.reset();
+    scene.script.hold = false;
+    QVERIFY(scene.settle());
+
+    const std::shared_ptr<FixSession> session = scene.coordinator.session();
+    if (preview) {
+        QVERIFY(session);
+        scene.panels.previewCommands->replace(session);
+        QVERIFY(scene.settle());
+    }
+    const QString said = QStringLiteral("Your selection changed, so nothing was replaced");
+    QCOMPARE(scene.field->text, std::optional(QStringLiteral("Fix teh ok text")));
+    QVERIFY(!scene.fake.keyboard.posted().mid(keysAfterCapture).contains(withControlV()));
+    QVERIFY(!scene.state.history().records().first().replaced);
+    QCOMPARE(scene.state.history().records().first().original, QStringLiteral("teh"));
+    if (!preview) {
+        QCOMPARE(title(scene.feedback.lastToast()), said);
+        QCOMPARE(scene.feedback.lastToast()->detail,
+            std::optional(QStringLiteral("The fixed text is on your clipboard. Paste it with Ctrl+V.")));
+        QCOMPARE(scene.fake.clipboard.text(), std::optional(reply));
+        QVERIFY(!scene.coordinator.session());
+        return;
+    }
+    QVERIFY(scene.feedback.toasts.isEmpty());
+    QCOMPARE(scene.fake.clipboard.contents(), scene.users);
+    QVERIFY(scene.panels.previewVisible);
+    QCOMPARE(scene.panels.previewSessions.size(), 2);
+    QCOMPARE(scene.panels.previewSessions.last(), session);
+    QCOMPARE(scene.coordinator.session(), session);
+    QCOMPARE(session->writeBackRefusal(), std::optional(said));
+    PreviewView view(session, *scene.panels.previewCommands, scene.state.actions());
+    QCOMPARE(view.statusText(), said);
+
+    // The text selected again, Replace: now it is written.
+    scene.field->selection = TextRange {4, 3};
+    scene.copies = QStringLiteral("teh");
+    scene.panels.previewCommands->replace(session);
+    QVERIFY(scene.settle());
+    QCOMPARE(scene.field->text, std::optional(QStringLiteral("Fix the ok text")));
+    QVERIFY(scene.state.history().records().first().replaced);
+    QCOMPARE(title(scene.feedback.lastToast()), QStringLiteral("Fixed 1 typo"));
 }
 
 // A terminal gets no key: even in instant mode its result waits in the preview, to be copied.

@@ -21,9 +21,22 @@ FakeKeyboard::PostedKey withControl(NativeKey key)
     return {key, control};
 }
 
+// The app's answer to Ctrl+V, in place of the scene's; its other keys stay the scene's.
+void onPaste(Scene& scene, const std::function<void()>& paste)
+{
+    scene.fetchesPaste = false;
+    const auto sceneKeys = scene.fake.keyboard.onPost;
+    scene.fake.keyboard.onPost = [sceneKeys, paste](const FakeKeyboard::PostedKey& key) {
+        sceneKeys(key);
+        if (key == withControl(layoutV))
+            paste();
+    };
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(scrivlet::ReplaceOutcome::Kind)
+Q_DECLARE_METATYPE(scrivlet::TextRange)
 
 class TestTextBridgeReplace : public QObject
 {
@@ -35,6 +48,15 @@ private:
     {
         const CaptureResult captured = scene.capture(false);
         return captured && captured->hasValue() ? captured->value() : TextCapture();
+    }
+
+    // The field's selection read by copying it (the bus gives no selection), as the scene's app
+    // still has it.
+    static TextCapture copySelection(Scene& scene)
+    {
+        scene.field->selectionReadable = false;
+        scene.copies = QStringLiteral("teh");
+        return captureSelection(scene);
     }
 
 private slots:
@@ -102,7 +124,7 @@ private slots:
     {
         QTest::addColumn<bool>("valueReadable");
         QTest::addColumn<bool>("rangeAccepted");
-        QTest::newRow("the field's current length") << true << true;
+        QTest::newRow("the field as captured") << true << true;
         QTest::newRow("no value now: the captured text's length") << false << true;
         QTest::newRow("range refused: Ctrl+A") << true << false;
     }
@@ -118,37 +140,120 @@ private slots:
         const TextCapture capture = captured->value();
         QVERIFY(capture.wholeField);
 
-        scene.field->text = QStringLiteral("Fix teh text, edited");
         if (!valueReadable)
             scene.field->text.reset();
         scene.field->acceptsSelectedRange = rangeAccepted;
         QVERIFY(scene.replace(capture, QStringLiteral("Fixed."), true));
-        const std::int64_t length = valueReadable ? 20 : 12;
-        QCOMPARE(scene.field->selectedRangeWrites.value(0), (TextRange {0, length}));
+        QCOMPARE(scene.field->selectedRangeWrites.value(0), (TextRange {0, 12}));
         QCOMPARE(scene.fake.keyboard.posted().startsWith(withControl(layoutA)), !rangeAccepted);
         if (valueReadable && rangeAccepted)
             QCOMPARE(scene.field->text, QStringLiteral("Fixed."));
     }
 
-    void capturedSelectionComesBackOnlyIfTheTextIsUnchanged_data()
+    // What the user did in the field while the model worked: in a field that reads as captured
+    // the captured text is selected again and replaced; in a changed one only a selection of
+    // exactly the captured text is. Otherwise nothing is written and no key is sent.
+    void onlyTheCapturedTextIsReplacedOverTheBus_data()
     {
-        QTest::addColumn<bool>("edited");
-        QTest::newRow("caret moved") << false;
-        QTest::newRow("text edited") << true;
+        QTest::addColumn<QString>("textNow");
+        QTest::addColumn<TextRange>("selectionNow");
+        QTest::addColumn<bool>("preferAccessibility");
+        QTest::addColumn<QString>("expected");
+        const QString unchanged = QStringLiteral("Fix teh text");
+        for (const bool bus : {true, false}) {
+            const char* way = bus ? "written over the bus" : "pasted";
+            QTest::addRow("a click in the line, %s", way)
+                << unchanged << TextRange {6, 0} << bus << QStringLiteral("Fix the text");
+            QTest::addRow("another word selected, %s", way)
+                << unchanged << TextRange {8, 4} << bus << QStringLiteral("Fix the text");
+            QTest::addRow("typed in the line, %s", way)
+                << QStringLiteral("Fix teh ok text") << TextRange {11, 0} << bus << QStringLiteral("Fix teh ok text");
+            QTest::addRow("typed, then another word selected, %s", way)
+                << QStringLiteral("Fix teh ok text") << TextRange {11, 4} << bus << QStringLiteral("Fix teh ok text");
+            QTest::addRow("typed, the captured text selected again, %s", way)
+                << QStringLiteral("ok Fix teh text") << TextRange {7, 3} << bus << QStringLiteral("ok Fix the text");
+        }
     }
 
-    void capturedSelectionComesBackOnlyIfTheTextIsUnchanged()
+    void onlyTheCapturedTextIsReplacedOverTheBus()
     {
-        QFETCH(bool, edited);
+        QFETCH(QString, textNow);
+        QFETCH(TextRange, selectionNow);
+        QFETCH(bool, preferAccessibility);
+        QFETCH(QString, expected);
         Scene scene;
         const TextCapture capture = captureSelection(scene);
-        if (edited)
-            scene.field->text = QStringLiteral("Fix teh text!");
-        scene.field->selection = TextRange {0, 0};
-        QVERIFY(scene.replace(capture, result, true));
-        const QList<TextRange> reselected = edited ? QList<TextRange>() : QList {TextRange {4, 3}};
-        QCOMPARE(scene.field->selectedRangeWrites, reselected);
-        QCOMPARE(scene.field->text, edited ? QStringLiteral("theFix teh text!") : QStringLiteral("Fix the text"));
+        QCOMPARE(capture.source, TextCapture::Source::Accessibility);
+        scene.field->text = textNow;
+        scene.field->selection = selectionNow;
+        const bool replaced = expected != textNow;
+
+        QCOMPARE(scene.replace(capture, result, preferAccessibility),
+            !replaced                 ? ReplaceResult(ReplaceOutcome::of(ReplaceOutcome::Kind::SelectionChanged))
+                : preferAccessibility ? writtenWithoutUndo
+                                      : writtenInPlace);
+        QCOMPARE(scene.field->text, std::optional(expected));
+        const bool reselected = textNow == u"Fix teh text";
+        const QList<TextRange> reselections = reselected ? QList {TextRange {4, 3}} : QList<TextRange>();
+        QCOMPARE(scene.field->selectedRangeWrites, reselections);
+        if (!replaced) {
+            QVERIFY(scene.fake.keyboard.posted().isEmpty());
+            QVERIFY(scene.field->selectedTextWrites.isEmpty());
+            QCOMPARE(scene.fake.clipboard.contents(), scene.users);
+        }
+    }
+
+    // A whole field the user typed into while the model worked is not selected and replaced: that
+    // would take their new words with it.
+    void aWholeFieldTypedIntoIsLeftAlone()
+    {
+        Scene scene;
+        scene.field->selection = TextRange {3, 0};
+        const CaptureResult captured = scene.capture(true);
+        QVERIFY(captured && captured->hasValue() && captured->value().wholeField);
+        scene.field->text = QStringLiteral("Fix teh text, and more");
+        scene.field->acceptsSelectedRange = false;
+        QCOMPARE(scene.replace(captured->value(), QStringLiteral("Fixed."), true),
+            ReplaceResult(ReplaceOutcome::of(ReplaceOutcome::Kind::SelectionChanged)));
+        QCOMPARE(scene.field->text, std::optional(QStringLiteral("Fix teh text, and more")));
+        QVERIFY(scene.field->selectedRangeWrites.isEmpty());
+        QVERIFY(scene.fake.keyboard.posted().isEmpty());
+        QCOMPARE(scene.fake.clipboard.contents(), scene.users);
+    }
+
+    // A copied selection is copied again right before the paste, under the one saving of the
+    // user's clipboard the paste uses too: the paste goes out only while the app still has the
+    // captured text selected. Otherwise no key follows the copy and the user's clipboard is back.
+    void aCopiedSelectionIsPastedOverOnlyWhileTheAppStillHasIt_data()
+    {
+        QTest::addColumn<std::optional<QString>>("copiesNow");
+        QTest::addColumn<bool>("pasted");
+        QTest::newRow("still selected") << std::optional(QStringLiteral("teh")) << true;
+        QTest::newRow("nothing selected (a click)") << std::optional<QString>() << false;
+        QTest::newRow("another word selected") << std::optional(QStringLiteral("text")) << false;
+        QTest::newRow("the captured text and more") << std::optional(QStringLiteral("teh text")) << false;
+    }
+
+    void aCopiedSelectionIsPastedOverOnlyWhileTheAppStillHasIt()
+    {
+        QFETCH(std::optional<QString>, copiesNow);
+        QFETCH(bool, pasted);
+        Scene scene;
+        const TextCapture capture = copySelection(scene);
+        QCOMPARE(capture.source, TextCapture::Source::Clipboard);
+        scene.copies = copiesNow;
+        const qsizetype keysBefore = scene.fake.keyboard.posted().size();
+        const int snapshotsBefore = scene.fake.clipboard.snapshots;
+
+        QCOMPARE(scene.replace(capture, result, true),
+            pasted ? writtenInPlace : ReplaceResult(ReplaceOutcome::of(ReplaceOutcome::Kind::SelectionChanged)));
+        const QList<FakeKeyboard::PostedKey> keys
+            = pasted ? QList {withControl(layoutC), withControl(layoutV)} : QList {withControl(layoutC)};
+        QCOMPARE(scene.fake.keyboard.posted().mid(keysBefore), keys);
+        QCOMPARE(
+            scene.field->text, std::optional(pasted ? QStringLiteral("Fix the text") : QStringLiteral("Fix teh text")));
+        QCOMPARE(scene.fake.clipboard.contents(), scene.users);
+        QCOMPARE(scene.fake.clipboard.snapshots - snapshotsBefore, 1);
     }
 
     void accessibilityWriteOrPaste_data()
@@ -296,9 +401,7 @@ private slots:
         QFETCH(bool, cut);
         Scene scene;
         scene.fake.workspace.front->processId = processId;
-        scene.field->selectionReadable = false;
-        scene.copies = QStringLiteral("teh");
-        const TextCapture capture = captureSelection(scene);
+        const TextCapture capture = copySelection(scene);
         QCOMPARE(capture.source, TextCapture::Source::Clipboard);
         scene.fake.clipboard.offeredSelection = offered;
         scene.fetchesPaste = pasteTaken;
@@ -317,7 +420,8 @@ private slots:
         QVERIFY(!posted.mid(0, posted.size() - strokes.size()).contains(withControl(layoutX)));
         if (pasteTaken) {
             QCOMPARE(scene.fake.clipboard.contents(), scene.users);
-            QCOMPARE(changes.count(), cut ? 4 : 2); // ours, the user's back(, the cut, the user's back)
+            // The app's copy, ours, the user's back(, the cut, the user's back).
+            QCOMPARE(changes.count(), cut ? 5 : 3);
         }
     }
 
@@ -326,28 +430,27 @@ private slots:
     void slowTargetGetsThePastedTextThenTheUserTheirs()
     {
         Scene scene;
-        scene.fetchesPaste = false;
+        const TextCapture copied = copySelection(scene);
         QSignalSpy changes(&scene.fake.clipboard, &Clipboard::changed);
         std::optional<bool> fetchedOurs;
-        scene.fake.keyboard.onPost = [&scene, &fetchedOurs](const FakeKeyboard::PostedKey&) {
+        onPaste(scene, [&scene, &fetchedOurs] {
             QTimer::singleShot(1000, &scene.fake.clipboard, [&scene, &fetchedOurs] {
                 fetchedOurs = scene.fake.clipboard.holdsTransientText() && scene.fake.clipboard.text() == result;
                 scene.fake.clipboard.fetchTransientText();
             });
-        };
+        });
         // Started before the bridge's own limit, so it fires first if it comes to that.
         bool limitReached = false;
         QTimer::singleShot(
             TextBridge::pasteFetchLimit, &scene.fake.clipboard, [&limitReached] { limitReached = true; });
-        TextCapture copied;
-        copied.source = TextCapture::Source::Clipboard;
+        const qsizetype keysBefore = scene.fake.keyboard.posted().size();
 
-        QCOMPARE(scene.replace(copied, result, true), writtenWithoutUndo);
+        QCOMPARE(scene.replace(copied, result, true), writtenInPlace);
         QCOMPARE(fetchedOurs, std::optional(true));
         QVERIFY(!limitReached);
-        QCOMPARE(scene.fake.keyboard.posted(), QList {withControl(layoutV)});
+        QCOMPARE(scene.fake.keyboard.posted().mid(keysBefore), (QList {withControl(layoutC), withControl(layoutV)}));
         QCOMPARE(scene.fake.clipboard.contents(), scene.users);
-        QCOMPARE(changes.count(), 2); // ours, then the user's back
+        QCOMPARE(changes.count(), 3); // the app's copy, ours, then the user's back
     }
 
     // A paste the app never takes changed nothing there: the text is left on the clipboard, plain,
@@ -355,12 +458,11 @@ private slots:
     void pasteNeverTakenLeavesTheTextOnTheClipboard()
     {
         Scene scene;
+        const TextCapture copied = copySelection(scene);
         scene.fetchesPaste = false;
         std::optional<bool> oursAfterASecond;
         QTimer::singleShot(1000, &scene.fake.clipboard,
             [&scene, &oursAfterASecond] { oursAfterASecond = scene.fake.clipboard.holdsTransientText(); });
-        TextCapture copied;
-        copied.source = TextCapture::Source::Clipboard;
         QCOMPARE(
             scene.replace(copied, result, true), ReplaceResult(ReplaceOutcome::of(ReplaceOutcome::Kind::Unconfirmed)));
         QCOMPARE(oursAfterASecond, std::optional(true));
@@ -388,19 +490,17 @@ private slots:
     void targetFetchingSeveralTimesGetsOursEachTime()
     {
         Scene scene;
-        scene.fetchesPaste = false;
+        const TextCapture copied = copySelection(scene);
         QList<std::optional<QString>> fetchedTexts;
-        scene.fake.keyboard.onPost = [&scene, &fetchedTexts](const FakeKeyboard::PostedKey&) {
+        onPaste(scene, [&scene, &fetchedTexts] {
             for (const int after : {30, 90, 150}) {
                 QTimer::singleShot(after, &scene.fake.clipboard, [&scene, &fetchedTexts] {
                     fetchedTexts.append(scene.fake.clipboard.text());
                     scene.fake.clipboard.fetchTransientText();
                 });
             }
-        };
-        TextCapture copied;
-        copied.source = TextCapture::Source::Clipboard;
-        QCOMPARE(scene.replace(copied, result, true), writtenWithoutUndo);
+        });
+        QCOMPARE(scene.replace(copied, result, true), writtenInPlace);
         QCOMPARE(fetchedTexts, QList<std::optional<QString>>(3, result));
         QCOMPARE(scene.fake.clipboard.contents(), scene.users);
     }
@@ -410,13 +510,13 @@ private slots:
     void anUnreadableClipboardGetsNoPaste()
     {
         Scene scene;
+        const TextCapture copied = copySelection(scene);
         scene.fake.clipboard.unreadable = ClipboardReadFailure::NoAnswer;
         const std::uint64_t before = scene.fake.clipboard.changeCount();
-        TextCapture copied;
-        copied.source = TextCapture::Source::Clipboard;
+        const qsizetype keysBefore = scene.fake.keyboard.posted().size();
         QCOMPARE(scene.replace(copied, result, true),
             ReplaceResult(ReplaceOutcome::clipboardUnreadable(ClipboardReadFailure::NoAnswer)));
-        QVERIFY(scene.fake.keyboard.posted().isEmpty());
+        QCOMPARE(scene.fake.keyboard.posted().size(), keysBefore);
         QCOMPARE(scene.fake.clipboard.changeCount(), before);
         QCOMPARE(scene.fake.clipboard.contents(), scene.users);
     }
@@ -428,7 +528,7 @@ private slots:
     {
         QTest::addColumn<QString>("due");
         QTest::addColumn<ReplaceOutcome::Kind>("outcome");
-        // Whether Ctrl+V went out before.
+        // Whether the look at the selection (Ctrl+C) and the paste went out before.
         QTest::addColumn<bool>("pasted");
         QTest::addColumn<bool>("resultOnTheClipboard");
         QTest::newRow("the select-all of a whole field")
@@ -456,9 +556,7 @@ private slots:
         } else {
             // An app whose paste keeps the selection (its windows name no process), read by copying.
             scene.fake.workspace.front->processId = 0;
-            scene.field->selectionReadable = false;
-            scene.copies = QStringLiteral("teh");
-            capture = captureSelection(scene);
+            capture = copySelection(scene);
             QCOMPARE(capture.source, TextCapture::Source::Clipboard);
             scene.fake.clipboard.offeredSelection = QStringLiteral("teh");
         }
@@ -468,15 +566,17 @@ private slots:
             const auto pastes = scene.fake.keyboard.onPost;
             scene.fake.keyboard.onPost = [&scene, pastes, otherWindow](const FakeKeyboard::PostedKey& key) {
                 pastes(key);
-                scene.fake.keyboard.focusedWindow = otherWindow;
+                if (key == withControl(layoutV))
+                    scene.fake.keyboard.focusedWindow = otherWindow;
             };
         } else {
             scene.fake.keyboard.focusedWindow = otherWindow;
         }
 
         QCOMPARE(scene.replace(capture, result, true), ReplaceResult(ReplaceOutcome::of(outcome)));
-        QCOMPARE(scene.fake.keyboard.posted().mid(keysBefore),
-            pasted ? QList {withControl(layoutV)} : QList<FakeKeyboard::PostedKey>());
+        const QList<FakeKeyboard::PostedKey> sent
+            = pasted ? QList {withControl(layoutC), withControl(layoutV)} : QList<FakeKeyboard::PostedKey>();
+        QCOMPARE(scene.fake.keyboard.posted().mid(keysBefore), sent);
         QCOMPARE(scene.fake.keyboard.withheld, 1);
         if (resultOnTheClipboard)
             QCOMPARE(scene.fake.clipboard.text(), std::optional(result));
@@ -500,16 +600,14 @@ private slots:
     void clipboardWrittenByAnotherProgramIsLeftAlone()
     {
         Scene scene;
-        scene.fetchesPaste = false;
+        const TextCapture copied = copySelection(scene);
         const ClipboardSnapshot managers {{{QStringLiteral("text/plain"), QByteArrayLiteral("a manager’s entry")}}};
-        scene.fake.keyboard.onPost = [&scene, managers](const FakeKeyboard::PostedKey&) {
+        onPaste(scene, [&scene, managers] {
             QTimer::singleShot(20, &scene.fake.clipboard, [&scene, managers] {
                 scene.fake.clipboard.fetchTransientText();
                 scene.fake.clipboard.writeFromElsewhere(managers);
             });
-        };
-        TextCapture copied;
-        copied.source = TextCapture::Source::Clipboard;
+        });
         QVERIFY(scene.replace(copied, result, true));
         QCOMPARE(scene.fake.clipboard.contents(), managers);
     }
@@ -517,12 +615,13 @@ private slots:
     void pasteWaitsForTheShortcutsKeys()
     {
         Scene scene;
+        const TextCapture copied = copySelection(scene);
+        const qsizetype keysBefore = scene.fake.keyboard.posted().size();
+        const int queriesBefore = scene.fake.keyboard.heldQueries();
         scene.fake.keyboard.holdFor(4);
-        TextCapture copied;
-        copied.source = TextCapture::Source::Clipboard;
         QVERIFY(scene.replace(copied, result, true));
-        QVERIFY(scene.fake.keyboard.heldQueries() >= 5);
-        QCOMPARE(scene.fake.keyboard.posted(), QList {withControl(layoutV)});
+        QVERIFY(scene.fake.keyboard.heldQueries() - queriesBefore >= 5);
+        QCOMPARE(scene.fake.keyboard.posted().mid(keysBefore), (QList {withControl(layoutC), withControl(layoutV)}));
     }
 };
 

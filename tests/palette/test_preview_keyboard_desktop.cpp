@@ -436,6 +436,9 @@ private slots:
         testing::writeLightAndDarkScreenshots(panel, QStringLiteral("preview-focus-chip"));
         QVERIFY(tabTo(view()->footer()->copyButton()));
         testing::writeLightAndDarkScreenshots(panel, QStringLiteral("preview-focus-footer"));
+        // The result kept after the selection changed in the app before Replace.
+        view()->session()->setWriteBackRefusal(QStringLiteral("Your selection changed, so nothing was replaced"));
+        testing::writeLightAndDarkScreenshots(panel, QStringLiteral("preview-selection-changed"));
         // Names of 40 and 80 characters, with a provider (the most crowded header).
         for (const QString& name : {fortyCharacters, eightyCharacters}) {
             const WritingAction action = addAction(name);

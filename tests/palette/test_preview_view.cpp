@@ -198,6 +198,9 @@ private slots:
                                         << "No changes · 1.2 s";
         QTest::newRow("done in a terminal") << "terminal" << QStringList {"Copy"} << "Copy"
                                             << "Terminals get no keys from Scrivlet: copy the result";
+        QTest::newRow("done, the selection changed before Replace")
+            << "selection changed" << QStringList {"Copy", "Replace"} << "Replace"
+            << "Your selection changed, so nothing was replaced";
         QTest::newRow("failed: retry") << "retry" << QStringList {"Try Again"} << "Try Again"
                                        << "Didn’t finish";
         QTest::newRow("failed: models") << "models" << QStringList {"Open Models"} << "Open Models"
@@ -224,7 +227,10 @@ private slots:
         };
         if (state == QLatin1String("changed") || state == QLatin1String("terminal"))
             finish(*preview.session, QStringLiteral("The cat sat."));
-        else if (state == QLatin1String("unchanged"))
+        else if (state == QLatin1String("selection changed")) {
+            finish(*preview.session, QStringLiteral("The cat sat."));
+            preview.session->setWriteBackRefusal(QStringLiteral("Your selection changed, so nothing was replaced"));
+        } else if (state == QLatin1String("unchanged"))
             finish(*preview.session, QStringLiteral("Teh cat sat."));
         else if (recoveries.contains(state))
             preview.session->setPhase(FixSession::Phase::failed(QStringLiteral("No model."), recoveries[state]));
@@ -272,7 +278,10 @@ private slots:
         Preview preview(state == QLatin1String("terminal") ? terminalSession() : previewSession(QStringLiteral("fix")));
         if (state == QLatin1String("changed") || state == QLatin1String("terminal"))
             finish(*preview.session, QStringLiteral("The cat sat."));
-        else if (state == QLatin1String("unchanged"))
+        else if (state == QLatin1String("selection changed")) {
+            finish(*preview.session, QStringLiteral("The cat sat."));
+            preview.session->setWriteBackRefusal(QStringLiteral("Your selection changed, so nothing was replaced"));
+        } else if (state == QLatin1String("unchanged"))
             finish(*preview.session, QStringLiteral("Teh cat sat."));
         else if (state == QLatin1String("failed"))
             preview.session->setPhase(FixSession::Phase::failed(QStringLiteral("Busy."), FixSession::Recovery::Retry));

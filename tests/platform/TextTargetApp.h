@@ -180,6 +180,15 @@ public:
         return bytes;
     }
 
+    // Where the editor's character at `offset` (code points) is on the screen, for a click there.
+    std::optional<QPoint> point(int offset)
+    {
+        const std::optional<QJsonObject> reply = command({{"command", "point"}, {"offset", offset}});
+        if (!reply)
+            return std::nullopt;
+        return QPoint(reply->value("x").toInt(), reply->value("y").toInt());
+    }
+
     std::optional<QString> text(const QString& field)
     {
         const std::optional<QJsonObject> reply = command({{"command", "text"}, {"field", field}});

@@ -134,6 +134,12 @@ class Target(Gtk.Application):
             self.keys = []
         elif name == "text":
             reply.update(field=field, text=self.text_of(field))
+        elif name == "point":
+            # The middle of the editor's character at an offset, on the screen.
+            location = self.editor.get_iter_location(self.editor.get_buffer().get_iter_at_offset(command["offset"]))
+            x, y = self.editor.buffer_to_window_coords(Gtk.TextWindowType.TEXT, location.x, location.y)
+            _, left, top = self.editor.get_window(Gtk.TextWindowType.TEXT).get_origin()
+            reply.update(x=left + x + 3, y=top + y + location.height // 2)
         elif name == "clipboard-set":
             formats = {target: base64.b64decode(data) for target, data in command.get("formats", {}).items()}
             image = command.get("image")

@@ -154,6 +154,15 @@ private:
         } else if (name == u"text") {
             reply.insert("field", field);
             reply.insert("text", textOf(field));
+        } else if (name == u"point") {
+            // The middle of the editor's character at a code-point offset, on the screen.
+            QTextCursor cursor = m_editor.textCursor();
+            cursor.setPosition(utf16Index(m_editor.toPlainText(), command.value("offset").toInt()));
+            const QRect rect = m_editor.cursorRect(cursor);
+            const QPoint point
+                = m_editor.viewport()->mapToGlobal(QPoint(rect.left() + 3, rect.top() + rect.height() / 2));
+            reply.insert("x", point.x());
+            reply.insert("y", point.y());
         } else if (name == u"clipboard-set") {
             QStringList slow;
             for (const QJsonValue& format : command.value("slow").toArray())

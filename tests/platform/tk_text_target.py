@@ -92,6 +92,10 @@ class Target:
             self.root.update_idletasks()
         elif name == "text":
             reply.update(field=field, text=self.text_of(field))
+        elif name == "point":
+            # The middle of the editor's character at an offset, on the screen.
+            x, y, width, height = self.editor.bbox(f"1.0+{command['offset']}c")
+            reply.update(x=self.editor.winfo_rootx() + x + width // 2, y=self.editor.winfo_rooty() + y + height // 2)
         send(reply)
 
 

@@ -1,5 +1,8 @@
 #include "LoopbackHttpServer.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -93,6 +96,15 @@ LoopbackResponse LoopbackResponse::endlessChatReply()
     endless.framing = Framing::Chunked;
     endless.ending = Ending::Repeat;
     return endless;
+}
+
+LoopbackResponse LoopbackResponse::chatReply(const QString& text)
+{
+    const QByteArray piece = QJsonDocument(
+        QJsonObject {{"choices", QJsonArray {QJsonObject {{"delta", QJsonObject {{"content", text}}}}}}})
+                                 .toJson(QJsonDocument::Compact);
+    return eventStream(
+        {"data: " + piece, R"(data: {"choices":[{"delta":{},"finish_reason":"stop"}]})", "data: [DONE]"});
 }
 
 // One accepted connection; its socket and its timers end with it.

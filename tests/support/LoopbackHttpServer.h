@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QString>
 #include <QTcpServer>
 
 #include <chrono>
@@ -63,6 +64,8 @@ struct LoopbackResponse
     // A chat-completions event stream that never ends: ten words a piece, chunked, as a model
     // server that writes without stopping would send.
     static LoopbackResponse endlessChatReply();
+    // A chat-completions event stream that gives `text` whole, then stops as a model does.
+    static LoopbackResponse chatReply(const QString& text);
 };
 
 // A scriptable HTTP/1.1 server on 127.0.0.1 and a free port, for tests and benchmarks. Each

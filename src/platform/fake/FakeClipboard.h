@@ -15,6 +15,7 @@ public:
 
     Expected<ClipboardSnapshot, ClipboardReadFailure> snapshot() override
     {
+        ++snapshots;
         if (unreadable)
             return *unreadable;
         return m_contents;
@@ -33,6 +34,8 @@ public:
 
     // What the app in front offers as its selection.
     std::optional<QString> offeredSelection;
+    // How many times the whole clipboard was read.
+    int snapshots = 0;
 
     // Another program replaces the contents.
     void writeFromElsewhere(const ClipboardSnapshot& contents);
