@@ -1,6 +1,7 @@
 // Global shortcuts as real key grabs on the test desktop's X server.
 #include "fix/HotKeyCenter.h"
 #include "platform/Desktop.h"
+#include "platform/ShortcutPresses.h"
 #include "platform/StoredKeyCodes.h"
 #include "platform/linux/XKeyboardMapping.h"
 #include "platform/linux/XcbConnection.h"
@@ -45,14 +46,6 @@ bool lockIsOn(std::uint32_t keysym)
     const bool on = pointer && mask != 0 && (pointer->mask & mask);
     std::free(pointer);
     return on;
-}
-
-int pressesOf(const QSignalSpy& spy, std::uint32_t id)
-{
-    int count = 0;
-    for (const QList<QVariant>& arguments : spy)
-        count += arguments.at(0).value<ShortcutIdentifier>().id == id ? 1 : 0;
-    return count;
 }
 
 } // namespace
@@ -128,9 +121,12 @@ private slots:
             QCOMPARE(refused.status, GlobalShortcuts::inUseStatus);
             QVERIFY(!refused.handle);
         }
-        // Free again once the server has seen the other client go.
+        // Free again once the server has seen the other client go. (Not in QTRY_VERIFY, which
+        // evaluates once more after success: a second live registration that outlives the test.)
         GlobalShortcuts::Grab grab;
-        QTRY_VERIFY((grab = m_shortcuts.grab(keyL, controlAlt, {signature, 5})).handle);
+        QVERIFY(QTest::qWaitFor([&] {
+            return (grab = m_shortcuts.grab(keyL, controlAlt, {signature, 5})).handle.has_value();
+        }));
         QCOMPARE(grab.status, GlobalShortcuts::grabbedStatus);
         m_shortcuts.ungrab(*grab.handle);
     }
