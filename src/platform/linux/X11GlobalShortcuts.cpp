@@ -6,7 +6,10 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
+#include <map>
 
 namespace scrivlet {
 namespace {
@@ -36,6 +39,14 @@ QList<std::uint16_t> lockVariants(const XKeyboardMapping& mapping)
             variants.append(variants[index] | lock);
     }
     return variants;
+}
+
+// What is in `items` and not in `others`.
+template <typename Item> std::set<Item> without(const std::set<Item>& items, const std::set<Item>& others)
+{
+    std::set<Item> rest;
+    std::ranges::set_difference(items, others, std::inserter(rest, rest.end()));
+    return rest;
 }
 
 // Lets the keyboard go on when it goes out of scope. Harmless when it is not frozen (a keyboard
@@ -71,8 +82,7 @@ X11GlobalShortcuts::X11GlobalShortcuts(QObject* parent)
 
 X11GlobalShortcuts::~X11GlobalShortcuts()
 {
-    for (const Registration& registration : std::as_const(m_registrations))
-        ungrabKeys(registration);
+    ungrabKeys(heldGrabs());
     if (QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(this);
 }
@@ -82,10 +92,20 @@ GlobalShortcuts::Grab X11GlobalShortcuts::grab(
 {
     if (!XcbConnection::connection())
         return {unavailableStatus, std::nullopt};
-    Registration registration {keyCode, modifierMask, identifier};
-    const std::int32_t status = grabKeys(registration);
-    if (status != grabbedStatus)
-        return {status, std::nullopt};
+    Registration registration {keyCode, modifierMask, identifier, StoredKeyCodes::xModifiersForMask(modifierMask)};
+    const std::set<KeyGrab> wanted = wantedGrabs(registration, XKeyboardMapping::current());
+    if (wanted.empty())
+        return {noSuchKeyStatus, std::nullopt};
+    const auto refused = grabKeys(wanted);
+    if (!refused.empty()) {
+        // Nothing stays grabbed, but what another registration holds as well.
+        std::set<KeyGrab> granted = wanted;
+        for (const auto& [grab, error] : refused)
+            granted.erase(grab);
+        ungrabKeys(without(granted, heldGrabs()));
+        return {refused.begin()->second, std::nullopt};
+    }
+    registration.setGrabs(wanted);
     const Handle handle = m_nextHandle++;
     m_registrations.insert(handle, registration);
     return {grabbedStatus, handle};
@@ -96,73 +116,119 @@ void X11GlobalShortcuts::ungrab(Handle handle)
     const auto found = m_registrations.constFind(handle);
     if (found == m_registrations.constEnd())
         return;
-    ungrabKeys(*found);
+    const std::set<KeyGrab> released = without(found->grabs(), heldGrabs(handle));
     m_registrations.erase(found);
+    ungrabKeys(released);
 }
 
-std::int32_t X11GlobalShortcuts::grabKeys(Registration& registration)
+std::map<X11GlobalShortcuts::KeyGrab, std::uint8_t> X11GlobalShortcuts::grabKeys(const std::set<KeyGrab>& grabs)
 {
     xcb_connection_t* x = XcbConnection::connection();
-    registration.key = 0;
-    const std::optional<StoredKeyCodes::KeySymbol> keysym
-        = StoredKeyCodes::keySymbolForKeyCode(int(registration.keyCode));
-    const XKeyboardMapping mapping = XKeyboardMapping::current();
-    const std::optional<NativeKey> key = keysym ? mapping.keyFor(*keysym) : std::nullopt;
-    // Key 0 would grab every key (AnyKey).
-    if (!key || *key == 0 || *key > 255)
-        return noSuchKeyStatus;
-    registration.modifiers = StoredKeyCodes::xModifiersForMask(registration.modifierMask);
-
     const xcb_window_t root = XcbConnection::rootWindow();
     QList<xcb_void_cookie_t> cookies;
-    QList<std::uint16_t> grabbed;
-    for (std::uint16_t locks : lockVariants(mapping)) {
+    for (const auto& [key, modifiers] : grabs) {
         // The keyboard freezes at the press until the handler has run (see `nativeEventFilter`).
-        cookies.append(xcb_grab_key_checked(
-            x, 0, root, registration.modifiers | locks, std::uint8_t(*key), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC));
-        grabbed.append(registration.modifiers | locks);
+        cookies.append(
+            xcb_grab_key_checked(x, 0, root, modifiers, std::uint8_t(key), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC));
     }
-    std::int32_t status = grabbedStatus;
-    for (qsizetype index = 0; index < cookies.size(); ++index) {
-        if (xcb_generic_error_t* error = xcb_request_check(x, cookies[index])) {
-            if (status == grabbedStatus)
-                status = error->error_code;
+    std::map<KeyGrab, std::uint8_t> refused;
+    auto cookie = cookies.cbegin();
+    for (const auto& grab : grabs) {
+        if (xcb_generic_error_t* error = xcb_request_check(x, *cookie++)) {
+            refused.emplace(grab, error->error_code);
             std::free(error);
-            grabbed[index] = 0xffff; // not ours to release
         }
     }
-    if (status != grabbedStatus) {
-        for (std::uint16_t modifiers : std::as_const(grabbed)) {
-            if (modifiers != 0xffff)
-                xcb_ungrab_key(x, std::uint8_t(*key), root, modifiers);
-        }
-        xcb_flush(x);
-        return status;
-    }
-    registration.key = *key;
-    return grabbedStatus;
+    return refused;
 }
 
-void X11GlobalShortcuts::ungrabKeys(const Registration& registration)
+void X11GlobalShortcuts::ungrabKeys(const std::set<KeyGrab>& grabs)
 {
     xcb_connection_t* x = XcbConnection::connection();
-    if (!x || registration.key == 0)
+    if (!x || grabs.empty())
         return;
     const xcb_window_t root = XcbConnection::rootWindow();
-    for (std::uint16_t locks : lockVariants(XKeyboardMapping::current()))
-        xcb_ungrab_key(x, std::uint8_t(registration.key), root, registration.modifiers | locks);
+    for (const auto& [key, modifiers] : grabs)
+        xcb_ungrab_key(x, std::uint8_t(key), root, modifiers);
     // Free for others (and for a new grab) by the time this returns.
     XcbConnection::sync();
 }
 
-void X11GlobalShortcuts::regrabAll()
+void X11GlobalShortcuts::Registration::setGrabs(const std::set<KeyGrab>& grabs)
 {
-    // The old keys are released under the old lock variants as far as the new map still knows
-    // them; ungrabbing what was never grabbed is harmless.
-    for (Registration& registration : m_registrations) {
-        ungrabKeys(registration);
-        grabKeys(registration);
+    key = grabs.empty() ? 0 : grabs.begin()->first;
+    grabbedMasks.clear();
+    for (const auto& [grabbedKey, modifiers] : grabs)
+        grabbedMasks.append(modifiers);
+}
+
+std::set<X11GlobalShortcuts::KeyGrab> X11GlobalShortcuts::Registration::grabs() const
+{
+    std::set<KeyGrab> grabs;
+    for (std::uint16_t mask : grabbedMasks)
+        grabs.emplace(key, mask);
+    return grabs;
+}
+
+std::set<X11GlobalShortcuts::KeyGrab> X11GlobalShortcuts::wantedGrabs(
+    const Registration& registration, const XKeyboardMapping& mapping)
+{
+    const std::optional<StoredKeyCodes::KeySymbol> keysym
+        = StoredKeyCodes::keySymbolForKeyCode(int(registration.keyCode));
+    const std::optional<NativeKey> key = keysym ? mapping.keyFor(*keysym) : std::nullopt;
+    // Key 0 would grab every key (AnyKey).
+    if (!key || *key == 0 || *key > 255)
+        return {};
+    std::set<KeyGrab> grabs;
+    for (std::uint16_t locks : lockVariants(mapping))
+        grabs.emplace(*key, registration.modifiers | locks);
+    return grabs;
+}
+
+std::set<X11GlobalShortcuts::KeyGrab> X11GlobalShortcuts::heldGrabs(std::optional<Handle> except) const
+{
+    std::set<KeyGrab> held;
+    for (auto registration = m_registrations.cbegin(); registration != m_registrations.cend(); ++registration) {
+        if (registration.key() != except)
+            held.merge(registration->grabs());
     }
+    return held;
+}
+
+void X11GlobalShortcuts::followKeyboardMapping()
+{
+    const XKeyboardMapping mapping = XKeyboardMapping::current();
+    QHash<Handle, std::set<KeyGrab>> wanted;
+    std::set<KeyGrab> allWanted;
+    for (auto registration = m_registrations.cbegin(); registration != m_registrations.cend(); ++registration) {
+        const std::set<KeyGrab>& grabs = wanted[registration.key()] = wantedGrabs(*registration, mapping);
+        allWanted.insert(grabs.begin(), grabs.end());
+    }
+    // Over all shortcuts at once: a grab one shortcut gives up and another takes stays in place.
+    const std::set<KeyGrab> held = heldGrabs();
+    std::set<KeyGrab> added = without(allWanted, held);
+    const auto refused = grabKeys(added);
+
+    std::set<KeyGrab> kept;
+    for (auto registration = m_registrations.begin(); registration != m_registrations.end(); ++registration) {
+        const std::set<KeyGrab>& grabs = wanted[registration.key()];
+        // Another client holds the new key: nothing stays grabbed, as when a first grab is refused.
+        if (std::ranges::any_of(grabs, [&](const KeyGrab& grab) { return refused.contains(grab); })) {
+            registration->setGrabs({});
+            continue;
+        }
+        registration->setGrabs(grabs);
+        kept.insert(grabs.begin(), grabs.end());
+    }
+    std::set<KeyGrab> granted = std::move(added);
+    for (const auto& [grab, error] : refused)
+        granted.erase(grab);
+    granted.merge(std::set<KeyGrab>(held));
+    const std::set<KeyGrab> released = without(granted, kept);
+    if (whileGrabsMoveForTests)
+        whileGrabsMoveForTests();
+    // Only once the new grabs are in: a press meanwhile comes here on the old key or the new one.
+    ungrabKeys(released);
 }
 
 bool X11GlobalShortcuts::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
@@ -176,9 +242,10 @@ bool X11GlobalShortcuts::nativeEventFilter(const QByteArray& eventType, void* me
     const std::uint8_t type = event->response_type & 0x7f;
 
     if (XKeyboardMapping::announcesChange(*event, m_xkbFirstEvent)) {
-        // A layout switch moves letters to other keys: each shortcut follows its letter.
+        // A layout switch moves letters to other keys: each shortcut follows its letter. Most
+        // notices (a switch to another input device) move none.
         if (!m_registrations.isEmpty())
-            regrabAll();
+            followKeyboardMapping();
         return false;
     }
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)

@@ -6,17 +6,35 @@
 #include <QHash>
 #include <QList>
 
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <utility>
+
 namespace scrivlet {
+
+class XKeyboardMapping;
 
 // Global shortcuts as passive key grabs on the root window, on Qt's own X connection, so the
 // presses arrive in Qt's event stream and are picked out by a native event filter.
 //
 // Each combination is grabbed once for every state of the lock keys (Caps Lock, Num Lock and
-// Scroll Lock, found from the modifier map), so it fires whichever of them are on. A BadAccess
-// answer means another client holds the combination. When the keyboard mapping changes (a
-// layout switch announces itself only through XKB on Qt's connection), the live combinations
-// are grabbed again on the keys that now type their letters, in the first group that has them,
-// as desktops place shortcuts; switching between the groups of one map moves nothing.
+// Scroll Lock, found from the modifier map), so it fires whichever of them are on; each
+// registration keeps the key and the modifier masks it holds. A BadAccess answer means another
+// client holds the combination.
+//
+// The server announces a new keyboard through XKB on Qt's connection whenever keys come from
+// another input device than the last ones (the first real key after a synthetic one, a second
+// keyboard), mostly with the key map unchanged, and a layout switch the same way. At each notice
+// the map is read once and every shortcut's letter looked up in it, in the first group that has
+// it, as desktops place shortcuts (switching between the groups of one map moves nothing). The
+// grabs wanted then are compared with those held, over all shortcuts together: the new ones are
+// grabbed first and only then are those no longer wanted released, so no shortcut is ever without
+// its grab and a press in the middle still comes here, never to the focused app. A notice that
+// moves nothing sends no request beyond the map's read. A shortcut whose new key another client
+// holds ends with nothing grabbed, as a refused first grab does, and is tried again at the next
+// notice.
 class X11GlobalShortcuts final : public GlobalShortcuts, private QAbstractNativeEventFilter
 {
     Q_OBJECT
@@ -30,22 +48,41 @@ public:
     std::optional<NativeKey> lastPressedKey() const override { return m_lastPressedKey; }
     std::optional<std::uint32_t> lastPressTime() const override { return m_lastPressTime; }
 
+    // Test seam: when set, called for each keyboard notice followed, once the new grabs are in
+    // and before the old ones are released. Only tests set it.
+    static inline std::function<void()> whileGrabsMoveForTests;
+
 private:
+    // A passive grab: the key and the full modifier mask (the shortcut's modifiers with one
+    // state of the lock keys).
+    using KeyGrab = std::pair<NativeKey, std::uint16_t>;
+
     struct Registration
     {
         std::uint32_t keyCode;
         std::uint32_t modifierMask;
         ShortcutIdentifier identifier;
-        NativeKey key = 0; // the grabbed key, 0 while the layout has none
         std::uint16_t modifiers = 0; // X modifier mask without lock keys
+        NativeKey key = 0; // the grabbed key, 0 while nothing is grabbed
+        QList<std::uint16_t> grabbedMasks; // the masks grabbed on `key`, one per lock state
+
+        std::set<KeyGrab> grabs() const;
+        // `grabs` are all on one key (none: nothing grabbed).
+        void setGrabs(const std::set<KeyGrab>& grabs);
     };
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
-    // Grabs the registration's combination under every lock state; the X error code on failure
-    // (nothing stays grabbed then).
-    std::int32_t grabKeys(Registration& registration);
-    void ungrabKeys(const Registration& registration);
-    void regrabAll();
+    // The grabs that make `registration` live under `mapping` (none when no key types its letter).
+    static std::set<KeyGrab> wantedGrabs(const Registration& registration, const XKeyboardMapping& mapping);
+    // Asks for all of `grabs` at once, then reads the answers: the grabs the server refused, with
+    // their X error codes.
+    static std::map<KeyGrab, std::uint8_t> grabKeys(const std::set<KeyGrab>& grabs);
+    // Released by the time this returns, free for others and for a new grab.
+    static void ungrabKeys(const std::set<KeyGrab>& grabs);
+    // Every grab the registrations other than `except` hold.
+    std::set<KeyGrab> heldGrabs(std::optional<Handle> except = std::nullopt) const;
+    // Moves the grabs to the keys that type the shortcuts' letters now.
+    void followKeyboardMapping();
 
     QHash<Handle, Registration> m_registrations;
     Handle m_nextHandle = 1;
