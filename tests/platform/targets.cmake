@@ -22,6 +22,9 @@ foreach(source IN LISTS platform_desktop_tests)
         SCRIVLET_GTK_TEXT_TARGET="${CMAKE_CURRENT_LIST_DIR}/gtk_text_target.py")
 endforeach()
 
+# The shortcuts' notices test counts the program's key grab requests as the X server records them.
+target_link_libraries(platform_test_global_shortcuts_notices_desktop PRIVATE PkgConfig::XCB_RECORD)
+
 # A program built on the platform library that one test starts, found through `definition`.
 function(scrivlet_platform_test_program test program definition)
     add_executable(platform_${program} "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${program}.cpp")
