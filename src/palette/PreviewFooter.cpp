@@ -28,6 +28,21 @@ QFont statusFont()
     return systemFont(11.5);
 }
 
+// The status asks for the width of its text on one line, and wraps onto a second line rather
+// than losing words when the row gives it less.
+class StatusLabel final : public ThemedLabel
+{
+public:
+    using ThemedLabel::ThemedLabel;
+
+    QSize sizeHint() const override
+    {
+        const QMargins margins = contentsMargins();
+        return {
+            fontMetrics().horizontalAdvance(text()) + margins.left() + margins.right() + 1, heightForWidth(width())};
+    }
+};
+
 } // namespace
 
 PreviewFooter::PreviewFooter(QWidget* parent)
@@ -37,11 +52,13 @@ PreviewFooter::PreviewFooter(QWidget* parent)
     m_row->setContentsMargins(12, 4, 12, 9);
     m_row->setSpacing(8);
 
-    m_status = new ThemedLabel(QString(), statusFont(), [] { return PaletteColors::muted(); });
+    m_status = new StatusLabel(QString(), statusFont(), [] { return PaletteColors::muted(); });
     m_status->setObjectName(QStringLiteral("status"));
-    // The first to give up width when the row is tight.
+    // The first to give up width when the row is tight ("Your selection changed, so nothing was
+    // replaced" beside Copy and Replace).
     m_status->setMinimumWidth(1);
-    m_status->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_status->setWordWrap(true);
+    m_status->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_row->addWidget(m_status);
     m_row->addStretch(1);
 

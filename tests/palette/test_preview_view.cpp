@@ -244,6 +244,20 @@ private slots:
         QCOMPARE(texts(footer->phaseButtons()), buttons);
         QCOMPARE(footer->prominentButton() ? footer->prominentButton()->text() : QString(), prominent);
         QCOMPARE(footer->statusText(), status);
+        // Beside the buttons, in the panel's width, the status shows every word (on two lines
+        // where one is too short).
+        preview.hostInPanel();
+        QVERIFY(preview.show());
+        auto* statusLabel = footer->findChild<QLabel*>(QStringLiteral("status"));
+        QTRY_VERIFY(statusLabel->isVisible() && statusLabel->width() > 0);
+        const int needed = statusLabel->fontMetrics()
+                               .boundingRect(QRect(0, 0, statusLabel->width(), 1000), Qt::TextWordWrap, status)
+                               .height();
+        QVERIFY2(statusLabel->height() >= needed,
+            qPrintable(QStringLiteral("%1 high, needs %2 at %3 wide")
+                           .arg(statusLabel->height())
+                           .arg(needed)
+                           .arg(statusLabel->width())));
     }
 
     void buttonsAndKeysCallTheCommands_data()
