@@ -404,7 +404,7 @@ private slots:
                 auto* shown = m_pipeline.panels->previewPanel()->findChild<PreviewView*>();
                 QVERIFY(shown);
                 QCOMPARE(shown->statusText(), refusal);
-                QCOMPARE(field.read(), leftByTheUser);
+                QCOMPARE(field.read().value_or(QStringLiteral("(unreadable)")), *leftByTheUser);
                 QCOMPARE(desktop.clipboard.text(), std::optional(usersClipboard));
                 QVERIFY(!m_state->history().records().first().replaced);
                 QCOMPARE(m_state->history().records().first().original, firstLine);
@@ -420,7 +420,7 @@ private slots:
         QCOMPARE(record.original, firstLine);
         if (!replaced) {
             // Nothing in the app changed, and no key followed the look at its selection.
-            QCOMPARE(field.read(), leftByTheUser);
+            QCOMPARE(field.read().value_or(QStringLiteral("(unreadable)")), *leftByTheUser);
             QCOMPARE(m_feedback.last, refusal + QStringLiteral(" · ") + onTheClipboard);
             QVERIFY(!record.replaced);
             QCOMPARE(desktop.clipboard.text(), std::optional(reply));
