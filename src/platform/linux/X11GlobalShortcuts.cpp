@@ -105,7 +105,7 @@ GlobalShortcuts::Grab X11GlobalShortcuts::grab(
         ungrabKeys(without(granted, heldGrabs()));
         return {refused.begin()->second, std::nullopt};
     }
-    registration.setGrabs(wanted);
+    registration.grabs = wanted;
     const Handle handle = m_nextHandle++;
     m_registrations.insert(handle, registration);
     return {grabbedStatus, handle};
@@ -116,7 +116,7 @@ void X11GlobalShortcuts::ungrab(Handle handle)
     const auto found = m_registrations.constFind(handle);
     if (found == m_registrations.constEnd())
         return;
-    const std::set<KeyGrab> released = without(found->grabs(), heldGrabs(handle));
+    const std::set<KeyGrab> released = without(found->grabs, heldGrabs(handle));
     m_registrations.erase(found);
     ungrabKeys(released);
 }
@@ -154,22 +154,6 @@ void X11GlobalShortcuts::ungrabKeys(const std::set<KeyGrab>& grabs)
     XcbConnection::sync();
 }
 
-void X11GlobalShortcuts::Registration::setGrabs(const std::set<KeyGrab>& grabs)
-{
-    key = grabs.empty() ? 0 : grabs.begin()->first;
-    grabbedMasks.clear();
-    for (const auto& [grabbedKey, modifiers] : grabs)
-        grabbedMasks.append(modifiers);
-}
-
-std::set<X11GlobalShortcuts::KeyGrab> X11GlobalShortcuts::Registration::grabs() const
-{
-    std::set<KeyGrab> grabs;
-    for (std::uint16_t mask : grabbedMasks)
-        grabs.emplace(key, mask);
-    return grabs;
-}
-
 std::set<X11GlobalShortcuts::KeyGrab> X11GlobalShortcuts::wantedGrabs(
     const Registration& registration, const XKeyboardMapping& mapping)
 {
@@ -190,7 +174,7 @@ std::set<X11GlobalShortcuts::KeyGrab> X11GlobalShortcuts::heldGrabs(std::optiona
     std::set<KeyGrab> held;
     for (auto registration = m_registrations.cbegin(); registration != m_registrations.cend(); ++registration) {
         if (registration.key() != except)
-            held.merge(registration->grabs());
+            held.insert(registration->grabs.begin(), registration->grabs.end());
     }
     return held;
 }
@@ -214,10 +198,10 @@ void X11GlobalShortcuts::followKeyboardMapping()
         const std::set<KeyGrab>& grabs = wanted[registration.key()];
         // Another client holds the new key: nothing stays grabbed, as when a first grab is refused.
         if (std::ranges::any_of(grabs, [&](const KeyGrab& grab) { return refused.contains(grab); })) {
-            registration->setGrabs({});
+            registration->grabs.clear();
             continue;
         }
-        registration->setGrabs(grabs);
+        registration->grabs = grabs;
         kept.insert(grabs.begin(), grabs.end());
     }
     std::set<KeyGrab> granted = std::move(added);
@@ -257,7 +241,7 @@ bool X11GlobalShortcuts::nativeEventFilter(const QByteArray& eventType, void* me
     const std::uint16_t modifiers = key->state & shortcutModifierBits;
     const Registration* match = nullptr;
     for (const Registration& registration : std::as_const(m_registrations)) {
-        if (registration.key == key->detail && registration.modifiers == modifiers)
+        if (registration.key() == key->detail && registration.modifiers == modifiers)
             match = &registration;
     }
     if (type == XCB_KEY_RELEASE) {

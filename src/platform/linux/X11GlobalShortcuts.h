@@ -63,12 +63,11 @@ private:
         std::uint32_t modifierMask;
         ShortcutIdentifier identifier;
         std::uint16_t modifiers = 0; // X modifier mask without lock keys
-        NativeKey key = 0; // the grabbed key, 0 while nothing is grabbed
-        QList<std::uint16_t> grabbedMasks; // the masks grabbed on `key`, one per lock state
+        // What it holds: one key, under each lock state; none while nothing is grabbed.
+        std::set<KeyGrab> grabs;
 
-        std::set<KeyGrab> grabs() const;
-        // `grabs` are all on one key (none: nothing grabbed).
-        void setGrabs(const std::set<KeyGrab>& grabs);
+        // The grabbed key, 0 while nothing is grabbed.
+        NativeKey key() const { return grabs.empty() ? 0 : grabs.begin()->first; }
     };
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
