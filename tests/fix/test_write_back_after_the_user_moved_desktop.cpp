@@ -320,6 +320,16 @@ private slots:
         QVERIFY(m_pipeline.start(*m_state, m_feedback));
     }
 
+    // A row that failed half-way leaves no preview or run behind for the next.
+    void cleanup()
+    {
+        if (m_pipeline.coordinator->session())
+            m_pipeline.coordinator->closePreview(true);
+        m_modelWaits = false;
+        m_model.answerWaiting(LoopbackResponse::chatReply(reply));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_pipeline.coordinator->isReplacing() && !m_state->isWorking(), generousTimeout);
+    }
+
     void cleanupTestCase()
     {
         m_pipeline.stop();
