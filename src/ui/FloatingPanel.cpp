@@ -6,9 +6,10 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScreen>
+#include <QStyleHints>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace scrivlet {
 
@@ -148,6 +149,9 @@ void FloatingPanel::setIgnoresMouseEvents(bool ignores)
 
 bool FloatingPanel::event(QEvent* event)
 {
+    // A panel hidden while the button is held never hears it come up.
+    if (event->type() == QEvent::Hide)
+        m_backgroundPress.reset();
     if (event->type() != QEvent::LayoutRequest)
         return QWidget::event(event);
     const bool handled = QWidget::event(event);
@@ -178,12 +182,48 @@ void FloatingPanel::keyPressEvent(QKeyEvent* event)
 
 void FloatingPanel::mousePressEvent(QMouseEvent* event)
 {
-    // Only presses that no control of the content took arrive here: the background.
-    if (m_movableByBackground && event->button() == Qt::LeftButton && windowHandle()) {
-        windowHandle()->startSystemMove();
+    // Only presses that no control of the content took arrive here: the background. Nothing moves
+    // yet: a press that drags no further is a click (mouseMoveEvent).
+    m_backgroundPress.reset();
+    if (m_movableByBackground && event->button() == Qt::LeftButton) {
+        m_backgroundPress = BackgroundPress {event->globalPosition(), frame().origin()};
         return;
     }
     QWidget::mousePressEvent(event);
+}
+
+void FloatingPanel::mouseMoveEvent(QMouseEvent* event)
+{
+    // We move the panel ourselves rather than hand the move to the window manager
+    // (QWindow::startSystemMove): the manager starts its move a moment after it is asked, and when
+    // the button is up by then (a click, or a short flick) it goes on moving the window with the
+    // pointer until the next click or key, which it takes to end the move and which so never
+    // reaches the panel. Here the panel moves only on the motion of a held button, which X delivers
+    // to us alone while the button is down (the press grabbed the pointer for this window), so the
+    // drag ends with the button whatever happens.
+    if (!m_backgroundPress || !(event->buttons() & Qt::LeftButton)) {
+        m_backgroundPress.reset();
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    // Global positions: the window moves under the pointer, the screen does not.
+    const QPointF travelled = event->globalPosition() - m_backgroundPress->pointer;
+    if (!m_backgroundPress->dragging
+        && travelled.manhattanLength() < QGuiApplication::styleHints()->startDragDistance())
+        return;
+    m_backgroundPress->dragging = true;
+    // Qt's y grows downward, the frame's upward.
+    const ScreenPoint origin = m_backgroundPress->origin;
+    setFrameOrigin({origin.x + travelled.x(), origin.y - travelled.y()});
+}
+
+void FloatingPanel::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_backgroundPress && event->button() == Qt::LeftButton) {
+        m_backgroundPress.reset();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
 }
 
 } // namespace scrivlet

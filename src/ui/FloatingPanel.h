@@ -63,12 +63,16 @@ public:
 
     // A panel that ignores the mouse lets every click through to the window below.
     void setIgnoresMouseEvents(bool ignores);
+    // A movable panel follows the pointer while the left button, pressed on its background, drags
+    // it past the platform's drag distance; a press that does not drag stays a plain click.
     void setMovableByBackground(bool movable) { m_movableByBackground = movable; }
 
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     // Takes a placement; none (no screen at all) centres the panel.
@@ -79,6 +83,15 @@ private:
     bool m_focusable;
     bool m_pinsTopEdge = true;
     bool m_movableByBackground = true;
+    // A left press on the background, while its button is held: where the pointer (Qt's global
+    // space) and the panel were, and whether it has become a drag.
+    struct BackgroundPress
+    {
+        QPointF pointer;
+        ScreenPoint origin;
+        bool dragging = false;
+    };
+    std::optional<BackgroundPress> m_backgroundPress;
     std::function<void()> m_onCancel;
     Themed* m_themed = nullptr;
     QPointer<KeyboardHandover> m_handover;

@@ -3,8 +3,11 @@
 #include "ui/Theme.h"
 #include "ui/ThemePalette.h"
 
+#include <QGuiApplication>
 #include <QLabel>
+#include <QStyleHints>
 #include <QTest>
+#include <QWindow>
 
 using namespace scrivlet;
 
@@ -69,6 +72,56 @@ private slots:
         else
             QCOMPARE(after.minY(), before.minY());
         QCOMPARE(after.minX(), before.minX());
+    }
+
+    // A press on the background moves the panel only once the held button drags it past the
+    // platform's drag distance, and then by the whole drag; a press that does not drag that far is
+    // a click and leaves the panel where it is. Either way the move ends with the button.
+    void aPressOnTheBackgroundMovesThePanelOnlyWhenItDrags_data()
+    {
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::addColumn<QPoint>("drag");
+        QTest::addColumn<bool>("moves");
+        const int distance = QGuiApplication::styleHints()->startDragDistance();
+        QTest::newRow("a click") << Qt::LeftButton << QPoint(0, 0) << false;
+        QTest::newRow("below the drag distance, across") << Qt::LeftButton << QPoint(distance - 1, 0) << false;
+        QTest::newRow("below the drag distance, aslant")
+            << Qt::LeftButton << QPoint(-(distance / 2), distance - 1 - distance / 2) << false;
+        QTest::newRow("past the drag distance, down and right") << Qt::LeftButton << QPoint(40, 25) << true;
+        QTest::newRow("past the drag distance, up and left") << Qt::LeftButton << QPoint(-30, -45) << true;
+        QTest::newRow("the right button") << Qt::RightButton << QPoint(40, 25) << false;
+    }
+
+    void aPressOnTheBackgroundMovesThePanelOnlyWhenItDrags()
+    {
+        QFETCH(Qt::MouseButton, button);
+        QFETCH(QPoint, drag);
+        QFETCH(bool, moves);
+        FloatingPanel panel(true);
+        // A label takes no press: all of it is background.
+        auto* label = new QLabel(QStringLiteral("Preview"));
+        label->setMinimumSize(240, 120);
+        panel.setContent(label);
+        panel.setFrameOrigin({300, 300});
+        panel.orderFront();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QWindow* window = panel.windowHandle();
+        const QRect before = panel.geometry();
+
+        // The pointer goes in steps from the press to the end of the drag, as a hand moves it.
+        const QPoint press = panel.mapToGlobal(QPoint(60, 40));
+        const auto pointTo = [&](const QPoint& global) { QTest::mouseMove(window, window->mapFromGlobal(global)); };
+        QTest::mousePress(window, button, Qt::NoModifier, window->mapFromGlobal(press));
+        constexpr int steps = 4;
+        for (int step = 1; step <= steps; ++step)
+            pointTo(press + drag * step / steps);
+        QTest::mouseRelease(window, button, Qt::NoModifier, window->mapFromGlobal(press + drag));
+        const QRect expected = moves ? before.translated(drag) : before;
+        QCOMPARE(panel.geometry(), expected);
+
+        // The button is up: the pointer goes on without the panel.
+        pointTo(press + drag + QPoint(30, 30));
+        QCOMPARE(panel.geometry(), expected);
     }
 
     void escapeCallsCancelWhenSet()
