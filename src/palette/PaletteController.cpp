@@ -55,6 +55,9 @@ void PaletteController::makePanel()
     m_panel->setAccessibleName(QStringLiteral("Scrivlet quick actions"));
     m_panel->setWindowTitle(QStringLiteral("Scrivlet quick actions"));
     m_panel->setKeyboardHandover(m_handover);
+    // The query field keeps the keyboard: a click on the palette's background leaves it there, or
+    // what is typed next, Return among it, would reach no field.
+    m_panel->setFocusPolicy(Qt::NoFocus);
     QPointer<PaletteController> controller(this);
     m_panel->setOnCancel([controller] {
         if (controller)
