@@ -4,6 +4,7 @@
 // copy with one tray icon; a click on the icon opens the status menu, whose "Fix Selection",
 // reached with the arrow keys, fixes a Qt app's selection; a later start with a link opens Recent Fixes in the running
 // copy and exits 0.
+#include "ProgramOnDesktop.h"
 #include "core/BuildSettings.h"
 #include "core/UserDefaults.h"
 #include "engines/ProviderStore.h"
@@ -143,11 +144,8 @@ private slots:
         // The later start asked the running copy to reopen: it shows the settings window.
         QTRY_COMPARE_WITH_TIMEOUT(
             m_windows.windowsTitled(pid, QStringLiteral("Scrivlet Settings")).size(), 1, generousTimeout);
-        xdotool({QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Scrivlet Settings$"),
-            QStringLiteral("windowactivate"), QStringLiteral("--sync"), QStringLiteral("key"),
-            QStringLiteral("ctrl+w")});
-        QTRY_VERIFY_WITH_TIMEOUT(
-            m_windows.windowsTitled(pid, QStringLiteral("Scrivlet Settings")).isEmpty(), generousTimeout);
+        // Pressed again when the window search or the key went astray while windows came and went.
+        scrivlet::testing::closeWindowTitled(m_windows, pid, QStringLiteral("Scrivlet Settings"));
     }
 
     // The icon opens the status menu on a click; its "Fix Selection" fixes the selection of the

@@ -180,10 +180,14 @@ public:
         return bytes;
     }
 
-    // Where the editor's character at `offset` (code points) is on the screen, for a click there.
-    std::optional<QPoint> point(int offset)
+    // Where the editor's character at `offset` (code points) is on the screen, for a click there;
+    // with `field`, that field's middle (Qt and GTK targets).
+    std::optional<QPoint> point(int offset, const QString& field = QString())
     {
-        const std::optional<QJsonObject> reply = command({{"command", "point"}, {"offset", offset}});
+        QJsonObject asked {{"command", "point"}, {"offset", offset}};
+        if (!field.isEmpty())
+            asked.insert("field", field);
+        const std::optional<QJsonObject> reply = command(asked);
         if (!reply)
             return std::nullopt;
         return QPoint(reply->value("x").toInt(), reply->value("y").toInt());

@@ -71,7 +71,8 @@ class Target(Gtk.Application):
         key = Gdk.keyval_name(event.keyval)
         if key not in MODIFIER_KEYS:
             self.keys.append({"field": self.names.get(window.get_focus(), ""), "key": key,
-                              "control": bool(event.state & Gdk.ModifierType.CONTROL_MASK)})
+                              "control": bool(event.state & Gdk.ModifierType.CONTROL_MASK),
+                              "shift": bool(event.state & Gdk.ModifierType.SHIFT_MASK)})
         return False
 
     def selection_get(self, _widget, selection_data, _info, _time):
@@ -134,6 +135,21 @@ class Target(Gtk.Application):
             self.keys = []
         elif name == "text":
             reply.update(field=field, text=self.text_of(field))
+        elif name == "selection":
+            if field == "editor":
+                buffer = self.editor.get_buffer()
+                first, last = buffer.get_selection_bounds() or (buffer.get_iter_at_mark(buffer.get_insert()),) * 2
+                reply.update(start=first.get_offset(), end=last.get_offset())
+            else:
+                entry = self.password if field == "password" else self.line
+                bounds = entry.get_selection_bounds() or (entry.get_position(),) * 2
+                reply.update(start=bounds[0], end=bounds[1])
+        elif name == "point" and field == "line":
+            # The middle of the line field, on the screen.
+            allocation = self.line.get_allocation()
+            x, y = self.line.translate_coordinates(self.window, allocation.width // 2, allocation.height // 2)
+            _, left, top = self.window.get_window().get_origin()
+            reply.update(x=left + x, y=top + y)
         elif name == "point":
             # The middle of the editor's character at an offset, on the screen.
             location = self.editor.get_iter_location(self.editor.get_buffer().get_iter_at_offset(command["offset"]))

@@ -1,24 +1,36 @@
 // A small Qt application for the desktop tests: a line edit, a multi-line editor and a password
 // field, driven over standard input and reporting on standard output, one JSON object a line.
 //
+// With --copies-lines it behaves as Kate does: its editor's Ctrl+C with nothing selected copies the
+// line the cursor is in, line break included, and once the editor has the focus a list of
+// documents beside it announces its current row as focused too (the row says so, the editor
+// still has the keyboard).
+//
 //   in:  {"command": "set", "field": "line", "text": "…", "start": 0, "end": 5}   (code points)
 //        {"command": "text", "field": "editor"}
+//        {"command": "selection", "field": "editor"}   (start and end, in code points)
+//        {"command": "point", "field": "line"}   (a field's middle; the editor's character at
+//                                                 "offset" without a field)
 //        {"command": "clipboard-set", "formats": {"text/plain": "<base64>", …}, "slow": ["image/png"]}
 //        {"command": "clipboard-set", "image": "<base64 of an image file>"}   (offered in every
 //                                                                          format Qt writes)
 //        {"command": "clipboard-get"}
 //   out: {"event": "ready", "pid": …}, {"event": "changed", "field": …, "text": …},
 //        {"reply": <command>, …}
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSocketNotifier>
+#include <QTextBlock>
 #include <QTextStream>
 #include <QThread>
 #include <QVBoxLayout>
@@ -35,6 +47,26 @@ void send(const QJsonObject& message)
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fflush(stdout);
 }
+
+// The code-point offset of a UTF-16 index.
+int codePointOffset(const QString& text, int index)
+{
+    return int(text.left(index).toUcs4().size());
+}
+
+// An editor that copies its current line when nothing is selected, as Kate's does.
+class LineCopyingEditor final : public QPlainTextEdit
+{
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->matches(QKeySequence::Copy) && !textCursor().hasSelection()) {
+            QApplication::clipboard()->setText(textCursor().block().text() + QLatin1Char('\n'));
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(event);
+    }
+};
 
 // The UTF-16 index of a code-point offset.
 int utf16Index(const QString& text, int codePoints)
@@ -77,33 +109,61 @@ private:
 class Target : public QWidget
 {
 public:
-    Target()
+    explicit Target(bool copiesLines)
+        : m_editor(copiesLines ? new LineCopyingEditor : new QPlainTextEdit)
     {
         setWindowTitle(QStringLiteral("Scrivlet Qt target"));
         auto* layout = new QVBoxLayout(this);
+        if (copiesLines) {
+            m_documents = new QListWidget;
+            m_documents->setAccessibleName(QStringLiteral("documents"));
+            m_documents->addItem(QStringLiteral("notes.txt"));
+            m_documents->setCurrentRow(0);
+            m_documents->setFocusPolicy(Qt::NoFocus);
+            m_documents->setMaximumHeight(40);
+            layout->addWidget(m_documents);
+            m_editor->installEventFilter(this);
+        }
         m_line.setObjectName(QStringLiteral("line"));
         m_line.setAccessibleName(QStringLiteral("line"));
-        m_editor.setObjectName(QStringLiteral("editor"));
-        m_editor.setAccessibleName(QStringLiteral("editor"));
+        m_editor->setObjectName(QStringLiteral("editor"));
+        m_editor->setAccessibleName(QStringLiteral("editor"));
         m_password.setObjectName(QStringLiteral("password"));
         m_password.setAccessibleName(QStringLiteral("password"));
         m_password.setEchoMode(QLineEdit::Password);
         layout->addWidget(&m_line);
-        layout->addWidget(&m_editor);
+        layout->addWidget(m_editor);
         layout->addWidget(&m_password);
         resize(480, 320);
 
         connect(&m_line, &QLineEdit::textChanged, this, [this] { changed(QStringLiteral("line")); });
-        connect(&m_editor, &QPlainTextEdit::textChanged, this, [this] { changed(QStringLiteral("editor")); });
+        connect(m_editor, &QPlainTextEdit::textChanged, this, [this] { changed(QStringLiteral("editor")); });
         connect(&m_password, &QLineEdit::textChanged, this, [this] { changed(QStringLiteral("password")); });
         connect(&m_input, &QSocketNotifier::activated, this, &Target::readCommands);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // After the editor's own announcement, as Kate's document list does.
+        if (watched == m_editor && event->type() == QEvent::FocusIn && m_documents) {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    QAccessibleEvent row(m_documents, QAccessible::Focus);
+                    row.setChild(0);
+                    QAccessible::updateAccessibility(&row);
+                },
+                Qt::QueuedConnection);
+        }
+        return QWidget::eventFilter(watched, event);
     }
 
 private:
     QString textOf(const QString& field) const
     {
         if (field == u"editor")
-            return m_editor.toPlainText();
+            return m_editor->toPlainText();
         return field == u"password" ? m_password.text() : m_line.text();
     }
 
@@ -139,12 +199,12 @@ private:
             if (QWidget* focused = focusWidget())
                 focused->clearFocus();
             if (field == u"editor") {
-                m_editor.setPlainText(text);
-                QTextCursor cursor = m_editor.textCursor();
+                m_editor->setPlainText(text);
+                QTextCursor cursor = m_editor->textCursor();
                 cursor.setPosition(start);
                 cursor.setPosition(end, QTextCursor::KeepAnchor);
-                m_editor.setTextCursor(cursor);
-                m_editor.setFocus();
+                m_editor->setTextCursor(cursor);
+                m_editor->setFocus();
             } else {
                 QLineEdit& edit = field == u"password" ? m_password : m_line;
                 edit.setText(text);
@@ -154,13 +214,35 @@ private:
         } else if (name == u"text") {
             reply.insert("field", field);
             reply.insert("text", textOf(field));
+        } else if (name == u"selection") {
+            int start = 0;
+            int end = 0;
+            if (field == u"editor") {
+                const QTextCursor cursor = m_editor->textCursor();
+                start = codePointOffset(m_editor->toPlainText(), cursor.selectionStart());
+                end = codePointOffset(m_editor->toPlainText(), cursor.selectionEnd());
+            } else {
+                const QLineEdit& edit = field == u"password" ? m_password : m_line;
+                start = codePointOffset(
+                    edit.text(), edit.hasSelectedText() ? edit.selectionStart() : edit.cursorPosition());
+                end = codePointOffset(
+                    edit.text(), edit.hasSelectedText() ? edit.selectionEnd() : edit.cursorPosition());
+            }
+            reply.insert("start", start);
+            reply.insert("end", end);
         } else if (name == u"point") {
-            // The middle of the editor's character at a code-point offset, on the screen.
-            QTextCursor cursor = m_editor.textCursor();
-            cursor.setPosition(utf16Index(m_editor.toPlainText(), command.value("offset").toInt()));
-            const QRect rect = m_editor.cursorRect(cursor);
-            const QPoint point
-                = m_editor.viewport()->mapToGlobal(QPoint(rect.left() + 3, rect.top() + rect.height() / 2));
+            QPoint point;
+            if (field == u"line" || field == u"password") {
+                // The middle of a line field, on the screen.
+                const QLineEdit& edit = field == u"password" ? m_password : m_line;
+                point = edit.mapToGlobal(edit.rect().center());
+            } else {
+                // The middle of the editor's character at a code-point offset, on the screen.
+                QTextCursor cursor = m_editor->textCursor();
+                cursor.setPosition(utf16Index(m_editor->toPlainText(), command.value("offset").toInt()));
+                const QRect rect = m_editor->cursorRect(cursor);
+                point = m_editor->viewport()->mapToGlobal(QPoint(rect.left() + 3, rect.top() + rect.height() / 2));
+            }
             reply.insert("x", point.x());
             reply.insert("y", point.y());
         } else if (name == u"clipboard-set") {
@@ -191,7 +273,8 @@ private:
     }
 
     QLineEdit m_line;
-    QPlainTextEdit m_editor;
+    QPlainTextEdit* m_editor;
+    QListWidget* m_documents = nullptr;
     QLineEdit m_password;
     QSocketNotifier m_input {STDIN_FILENO, QSocketNotifier::Read};
     QByteArray m_pending;
@@ -204,7 +287,7 @@ int main(int argc, char* argv[])
     qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("scrivlet-qt-target"));
-    Target target;
+    Target target(application.arguments().contains(QStringLiteral("--copies-lines")));
     target.show();
     target.activateWindow();
     QMetaObject::invokeMethod(

@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """A small Tk application for the desktop tests: a line entry, a multi-line text box and a password
 entry, driven over standard input and reporting on standard output, one JSON object a line, in the
-same protocol as qt_text_target.cpp. Tk is never on the accessibility bus, and its paste on X11
-inserts at the cursor and keeps the selection. Offsets are in code points."""
+same protocol as qt_text_target.cpp, and besides: "selection" (the editor's selection and cursor),
+"busy" (no answer to anything for a while) and "set" with an "insert" offset (the cursor away from
+the selection, as an app's own selection may leave it). Tk is never on the accessibility bus, and
+its paste on X11 inserts at the cursor and keeps the selection. Offsets are in code points."""
 import json
 import os
 import subprocess
 import sys
+import time
 import tkinter
 
 
@@ -78,7 +81,9 @@ class Target:
                 self.editor.insert("1.0", text)
                 self.editor.tag_remove("sel", "1.0", "end")
                 self.editor.tag_add("sel", f"1.0+{start}c", f"1.0+{end}c")
-                self.editor.mark_set("insert", f"1.0+{end}c")
+                # The cursor at the selection's end, as a user's selection leaves it, unless the
+                # command puts it elsewhere (as an app that selects text itself may).
+                self.editor.mark_set("insert", f"1.0+{command.get('insert', end)}c")
                 self.editor.focus_force()
             else:
                 entry = self.password if field == "password" else self.line
@@ -92,6 +97,23 @@ class Target:
             self.root.update_idletasks()
         elif name == "text":
             reply.update(field=field, text=self.text_of(field))
+        elif name == "selection":
+            # The editor's selection and cursor, in code points; the cursor twice when nothing is
+            # selected.
+            insert = self.editor.count("1.0", "insert", "chars")
+            insert = insert[0] if insert else 0
+            ranges = self.editor.tag_ranges("sel")
+            if ranges:
+                start = self.editor.count("1.0", ranges[0], "chars")
+                end = self.editor.count("1.0", ranges[1], "chars")
+                reply.update(start=start[0] if start else 0, end=end[0] if end else 0, insert=insert)
+            else:
+                reply.update(start=insert, end=insert, insert=insert)
+        elif name == "busy":
+            # Busy for a while once this reply is out, answering nothing (the display server's
+            # requests, keys and clipboard included) until it is over.
+            milliseconds = command["milliseconds"]
+            self.root.after(0, lambda: time.sleep(milliseconds / 1000))
         elif name == "point":
             # The middle of the editor's character at an offset, on the screen.
             x, y, width, height = self.editor.bbox(f"1.0+{command['offset']}c")

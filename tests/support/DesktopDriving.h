@@ -15,13 +15,19 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QMap>
 #include <QProcess>
+#include <QRect>
+#include <QScreen>
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 namespace scrivlet::test {
 
@@ -32,6 +38,64 @@ inline QString xdotool(const QStringList& arguments, int timeout = 30000)
     process.start(QStringLiteral("xdotool"), arguments);
     process.waitForFinished(timeout);
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// The windows xdotool finds for `criteria` ("--name", "STATE:" …), in its order, looked for again
+// until there is one or `timeout` ends. While other windows come and go, `xdotool search` fails on
+// one that vanished as it looked (BadWindow) and prints nothing, also with --sync.
+inline QStringList searchWindows(const QStringList& criteria, int timeout = 30000)
+{
+    QStringList found;
+    const bool any = QTest::qWaitFor(
+        [&] {
+            QProcess process;
+            process.start(QStringLiteral("xdotool"), QStringList {QStringLiteral("search")} + criteria);
+            process.waitForFinished(timeout);
+            found = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            return !found.isEmpty();
+        },
+        timeout);
+    return any ? found : QStringList();
+}
+
+// Where a window is on the screen, as the X server has it; none when it is gone.
+inline std::optional<QRect> windowGeometry(const QString& window)
+{
+    const QString shell = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
+    QMap<QString, int> values;
+    for (const QString& line : shell.split(QLatin1Char('\n'))) {
+        const QString name = line.section(QLatin1Char('='), 0, 0);
+        bool ok = false;
+        const int value = line.section(QLatin1Char('='), 1).toInt(&ok);
+        if (ok)
+            values.insert(name, value);
+    }
+    if (!values.contains(QStringLiteral("WIDTH")) || values.value(QStringLiteral("WIDTH")) <= 0)
+        return std::nullopt;
+    return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
+        values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
+}
+
+// Moves the pointer to a corner of the screen outside `window`, and waits until it is there: a
+// panel placed by the pointer then opens away from the app, where no click meant for the app
+// lands on it.
+inline bool parkPointerAwayFrom(const QString& window)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const std::optional<QRect> frame = windowGeometry(window);
+    constexpr int margin = 40;
+    const QList<QPoint> corners {{screen.right() - margin, screen.bottom() - margin},
+        {screen.left() + margin, screen.bottom() - margin}, {screen.right() - margin, screen.top() + margin}};
+    QPoint spot = corners.first();
+    for (const QPoint& corner : corners) {
+        if (!frame || !frame->adjusted(-margin, -margin, margin, margin).contains(corner)) {
+            spot = corner;
+            break;
+        }
+    }
+    xdotool(
+        {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(spot.x()), QString::number(spot.y())});
+    return QTest::qWaitFor([&spot] { return QCursor::pos() == spot; }, 10000);
 }
 
 // Presses keys as a user would ("Tab", "ctrl+alt+j"), through XTEST.
