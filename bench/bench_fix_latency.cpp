@@ -117,10 +117,9 @@ QCoro::Task<> copyInto(std::optional<std::optional<QString>>& copied)
     copied = copy ? *copy : std::nullopt;
 }
 
-QCoro::Task<> pasteInto(bool& pasted, QString text, std::optional<QString> replacing)
+QCoro::Task<> pasteInto(bool& pasted, QString text)
 {
-    co_await TextBridge::shared().pasteViaClipboard(
-        frontWindow(), std::move(text), std::move(replacing), CancelToken());
+    co_await TextBridge::shared().pasteViaClipboard(frontWindow(), std::move(text), nullptr, CancelToken());
     pasted = true;
 }
 
@@ -172,7 +171,7 @@ void BM_ReleaseToReplacedThroughClipboard(benchmark::State& state)
         sinceRelease.start();
         waitUntil([&copied] { return copied.has_value(); });
         bool pasted = false;
-        pasteInto(pasted, QStringLiteral("the"), std::nullopt);
+        pasteInto(pasted, QStringLiteral("the"));
         if (copied != std::optional(std::optional(QStringLiteral("teh")))
             || !target->waitForText(QStringLiteral("line"), expected)) {
             state.SkipWithError("the text was not replaced");

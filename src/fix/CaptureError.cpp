@@ -13,6 +13,9 @@ QString CaptureError::message() const
         return clipboardUntouchedReason(clipboardFailure);
     case Kind::KeyboardElsewhere:
         return QStringLiteral("Another window took the keyboard before your text was copied.");
+    case Kind::KeysHeld:
+        return QStringLiteral(
+            "A key was still held down when your text was to be copied. Let go of the keys and try again.");
     case Kind::NothingSelected:
         break;
     }

@@ -19,6 +19,10 @@ struct CaptureError
         // The selection is read by copying, but by the time the copy was due another window had
         // the keyboard: no copy was made, the clipboard is as it was.
         KeyboardElsewhere,
+        // The selection is read by copying, but the user still held a modifier or the
+        // shortcut's key when the wait for their release ended: no copy was made (it would have
+        // gone out as another combination), the clipboard is as it was.
+        KeysHeld,
     };
 
     Kind kind = Kind::NothingSelected;
@@ -33,6 +37,7 @@ struct CaptureError
         return {Kind::ClipboardUnreadable, failure};
     }
     static CaptureError keyboardElsewhere() { return {Kind::KeyboardElsewhere}; }
+    static CaptureError keysHeld() { return {Kind::KeysHeld}; }
 
     // The text shown to the user in the refusal toast.
     QString message() const;

@@ -216,6 +216,7 @@ std::optional<CaptureRefusal> FixCoordinator::refuseCapture(const CaptureError& 
         return std::nullopt;
     case CaptureError::Kind::ClipboardUnreadable:
     case CaptureError::Kind::KeyboardElsewhere:
+    case CaptureError::Kind::KeysHeld:
         if (forPalette)
             return CaptureRefusal {QStringLiteral("doc.on.clipboard.fill"), error.message()};
         showClipboardUntouched(error.message(), std::nullopt);

@@ -132,8 +132,10 @@ private:
     std::optional<CaptureRefusal> refuseCapture(const CaptureError& error, bool forPalette);
     // The title of what a write-back that another window's keyboard stopped says.
     static QString keyboardElsewhereTitle();
-    // What a write-back says when the app's selection was no longer the text the fix was made of.
-    static QString selectionChangedTitle();
+    // What a write-back that sent nothing into the app says, and why (the app's selection was no
+    // longer the text the fix was made of, a key was held, the app did not answer); none for
+    // another outcome.
+    static std::optional<QString> untouchedTitle(const ReplaceOutcome& outcome, const TextCapture& capture);
 
     QCoro::Task<> generate(std::shared_ptr<FixSession> session, CancelToken token);
     // The request, with the session's memories chosen in broad or narrow mode, streamed into the

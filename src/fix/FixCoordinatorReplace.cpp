@@ -48,9 +48,21 @@ void FixCoordinator::showClipboardWarning(const QString& title, const std::optio
         anchor, Toast::warningDuration, false);
 }
 
-QString FixCoordinator::selectionChangedTitle()
+std::optional<QString> FixCoordinator::untouchedTitle(const ReplaceOutcome& outcome, const TextCapture& capture)
 {
-    return QStringLiteral("Your selection changed, so nothing was replaced");
+    switch (outcome.kind) {
+    case ReplaceOutcome::Kind::SelectionChanged:
+        return QStringLiteral("Your selection changed, so nothing was replaced");
+    case ReplaceOutcome::Kind::KeysHeld:
+        return QStringLiteral("A key was held down, so nothing was replaced");
+    case ReplaceOutcome::Kind::NoAnswer:
+        return QStringLiteral("%1 didn’t answer in time, so nothing was replaced").arg(capture.appName);
+    case ReplaceOutcome::Kind::CursorElsewhere:
+        return QStringLiteral("The cursor in %1 is away from your selection, so nothing was replaced")
+            .arg(capture.appName);
+    default:
+        return std::nullopt;
+    }
 }
 
 QString FixCoordinator::keyboardElsewhereTitle()
@@ -102,26 +114,24 @@ QCoro::Task<> FixCoordinator::replaceResult(std::shared_ptr<FixSession> session)
         // Nothing reached the window the user moved to; the original is also in Recent Fixes.
         showClipboardWarning(keyboardElsewhereTitle(), capture.anchorRect);
         break;
-    case ReplaceOutcome::Kind::OriginalKept:
-        m_services.feedback.showToast(
-            {QStringLiteral("exclamationmark.triangle.fill"), keyboardElsewhereTitle(),
-                QStringLiteral("The fixed text went into %1, but the original is still there.").arg(capture.appName),
-                Toast::Style::Warning},
-            capture.anchorRect, Toast::warningDuration, false);
-        break;
     case ReplaceOutcome::Kind::SelectionChanged:
+    case ReplaceOutcome::Kind::KeysHeld:
+    case ReplaceOutcome::Kind::NoAnswer:
+    case ReplaceOutcome::Kind::CursorElsewhere: {
         // Nothing in the app changed; the original is also in Recent Fixes.
+        const QString title = untouchedTitle(outcome, capture).value_or(QString());
         if (session->isPreviewed()) {
             // The result waits in the preview, to be copied (or replaced once the text is
             // selected again).
-            session->setWriteBackRefusal(selectionChangedTitle());
+            session->setWriteBackRefusal(title);
             showPreview(session);
             m_isReplacing = false;
             co_return;
         }
         m_services.clipboard.setText(session->result());
-        showClipboardWarning(selectionChangedTitle(), capture.anchorRect);
+        showClipboardWarning(title, capture.anchorRect);
         break;
+    }
     case ReplaceOutcome::Kind::ClipboardUnreadable:
         // The result stays in Recent Fixes; the user's clipboard is theirs, untouched.
         showClipboardUntouched(clipboardUntouchedReason(outcome.clipboardFailure), capture.anchorRect);

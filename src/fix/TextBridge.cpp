@@ -30,6 +30,8 @@ constexpr std::chrono::milliseconds focusLookupLimit = 1000ms;
 
 // Anchors are no taller than one line at the top of a tall field.
 constexpr int anchorHeightLimit = 40;
+// A terminal's own selection is read at once or not at all.
+constexpr std::chrono::milliseconds selectionReadLimit = 250ms;
 
 bool hasNonWhiteSpace(const QString& text)
 {
@@ -79,6 +81,8 @@ bool TextBridge::holdKeyboard()
 
 QCoro::Task<Expected<TextCapture, CaptureError>> TextBridge::capture(bool allowWholeField, CancelToken token)
 {
+    // Whatever an earlier copy left to come belongs to that run.
+    endLateCopyWatch();
     const std::optional<RunningApplication> front = m_desktop.workspace.frontApplication();
     if (front && front->processId != 0 && front->processId == m_desktop.workspace.ownApplication().processId)
         co_return captureOwnApp(allowWholeField);
@@ -109,6 +113,12 @@ QCoro::Task<Expected<TextCapture, CaptureError>> TextBridge::capture(bool allowW
         // An application that says its focus is itself has not said where it is.
         if (focused && focused->role() != AccessibleRole::Application)
             element = focused;
+        // An element that takes no text may have been announced after the text input that keeps
+        // the keyboard (Kate's list of documents after its editor).
+        if (!element || !isTextRole(element->role())) {
+            if (AccessibleElementPointer input = m_desktop.accessibility.focusedTextInput(*front))
+                element = input;
+        }
         if (!element)
             element = findFocusedTextElement(application, focusSearchLimit);
     }
@@ -317,7 +327,9 @@ Expected<TextCapture, CaptureError> TextBridge::captureTerminal(const RunningApp
 {
     // In a terminal Ctrl+C interrupts the program in the foreground: its selection is read from
     // the primary selection it already offers, and nothing is typed into it.
-    const std::optional<QString> selected = m_desktop.clipboard.selectionOffered(terminal);
+    const Expected<std::optional<QString>, ClipboardReadFailure> offered
+        = m_desktop.clipboard.selectionOffered(terminal, selectionReadLimit);
+    const std::optional<QString> selected = offered ? *offered : std::nullopt;
     if (!selected || !hasNonWhiteSpace(*selected))
         return CaptureError::nothingSelected();
     TextCapture capture;
@@ -353,7 +365,7 @@ AccessibleElementPointer TextBridge::findFocusedTextElement(const AccessibleElem
 
 bool TextBridge::isTextRole(AccessibleRole role)
 {
-    return std::find(textRoles.begin(), textRoles.end(), role) != textRoles.end();
+    return isTextInputRole(role);
 }
 
 bool TextBridge::isSecureField(AccessibleElement& element)

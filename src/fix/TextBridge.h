@@ -9,9 +9,9 @@
 #include <QCoroTask>
 #include <QSet>
 
-#include <array>
 #include <chrono>
 #include <functional>
+#include <memory>
 
 namespace scrivlet {
 
@@ -35,13 +35,23 @@ struct ReplaceOutcome
         // A key was due (the select-all or the paste), but another window had the keyboard by
         // then: nothing was sent there, and the text waits on the clipboard, to be pasted by hand.
         KeyboardElsewhere,
-        // Pasted, but another window had the keyboard when the selection the paste left behind
-        // was to be cut: the text is in, and so is the original.
-        OriginalKept,
         // What the app has selected by then is not the captured text (the user clicked, selected
-        // something else or typed there meanwhile): nothing was sent after the look, nothing in
-        // the app changed, and the user's clipboard is as it was.
+        // something else or typed there meanwhile, or another field has the focus): nothing was
+        // sent after the look, nothing in the app changed, and the user's clipboard is as it was.
         SelectionChanged,
+        // A key was due, but the user still held a modifier or the shortcut's key when the wait
+        // for their release ended (the key would have gone out as another combination): nothing
+        // was sent, nothing in the app changed, and the user's clipboard is as it was.
+        KeysHeld,
+        // The app holds the captured text as its selection but did not say so in time (it is
+        // busy): nothing was sent, nothing in the app changed, and the user's clipboard is as it
+        // was.
+        NoAnswer,
+        // The app's paste only inserts at its cursor, and its cursor is away from the captured
+        // selection (Tk's select-all and an app's own selection leave it where it was): a paste
+        // would have gone there. The space that found it out was taken out again: nothing in the
+        // app changed, and the user's clipboard is as it was.
+        CursorElsewhere,
     };
     Kind kind = Kind::Written;
     // Written only: whether one Ctrl+Z in the app gives the original back (a paste over the
@@ -80,9 +90,6 @@ public:
     // Chromium-family browsers (desktop-entry ids): they build their accessibility tree lazily, so
     // with no focus reported, the capture waits a moment for it.
     static const QSet<QString>& chromiumDesktopEntryIds();
-    // The roles that count as text inputs.
-    static constexpr std::array textRoles {
-        AccessibleRole::TextArea, AccessibleRole::TextField, AccessibleRole::ComboBox, AccessibleRole::SearchField};
     // At most this many elements are examined when the focused field is searched for, for at
     // most this long: each is a round trip to the app, and a large app (Kate: 800 elements in
     // 2 to 4 s) would keep the user waiting for a search that ends in a copy all the same.
@@ -91,12 +98,29 @@ public:
     // How long a paste waits for the target to fetch the text; past it the paste counts as
     // failed and the text is left on the clipboard.
     static constexpr std::chrono::milliseconds pasteFetchLimit {3000};
+    // How long the app gets to answer the copy that looks at its selection right before a paste.
+    // It copied that selection moments ago, so it answers unless it has none now (most apps copy
+    // nothing then) or is busy: a busy app gets the time to answer rather than a refusal on a guess.
+    static constexpr std::chrono::milliseconds checkCopyLimit {2000};
+    // How long an app whose paste only inserts has to say what it has selected once it has been
+    // sent a key: it answers after handling the key, however long that takes it.
+    static constexpr std::chrono::milliseconds selectionAfterKeyLimit {5000};
+    // How long an app that did not answer a Ctrl+C in time is watched for a late answer, which
+    // would take the place of what the clipboard holds by then.
+    static constexpr std::chrono::milliseconds lateCopyWatch {10000};
+    // How long a synthetic key waits for the user to let go of the modifiers and the shortcut's
+    // key: a key sent while one is held goes out as another combination (Ctrl+Shift+C opens a
+    // browser's inspector).
+    static constexpr std::chrono::milliseconds modifierReleaseLimit {1500};
     // Some apps (Chromium) fetch the pasted text several times for one paste, tens of
     // milliseconds apart: the user's clipboard comes back once the target has not fetched it for
     // this long.
     static constexpr std::chrono::milliseconds pasteSettle {200};
 
     explicit TextBridge(Desktop desktop);
+    ~TextBridge();
+    TextBridge(const TextBridge&) = delete;
+    TextBridge& operator=(const TextBridge&) = delete;
 
     // The program's bridge, over the running desktop (Desktop::system()).
     static TextBridge& shared();
@@ -125,9 +149,10 @@ public:
     // key is due, it is not sent.
 
     // A synthetic Ctrl+C with the user's clipboard saved before and put back after; the copied
-    // text, or none when the app copied nothing within half a second. When the clipboard cannot
-    // be saved whole, or the key cannot go to `window`, no key is sent, the clipboard is left as
-    // it was, and the refusal is the answer.
+    // text, or none when the app copied nothing within half a second (its answer may still come:
+    // it is then undone, see `lateCopyWatch`). When the clipboard cannot be saved whole, a key is
+    // still held, or the key cannot go to `window`, no key is sent, the clipboard is left as it
+    // was, and the refusal is the answer.
     QCoro::Task<Expected<std::optional<QString>, CaptureError>> copyViaClipboard(
         std::uint64_t window, CancelToken token);
     // A synthetic Ctrl+V of `text`, marked transient; whether the target took it (within
@@ -136,15 +161,18 @@ public:
     // the user can paste it by hand. When the clipboard cannot be saved whole, nothing is pasted
     // and the clipboard is as it was; when the key cannot go to `window`, the text is left on the
     // clipboard. The outcome to report is the answer then.
-    // With `replacing`, the app's selection is copied first (under the same saved clipboard, so a
-    // large one is read once) and the paste is made only when it is exactly that text; otherwise
-    // the answer is `SelectionChanged`, with the user's clipboard back as it was.
+    // With `over`, the paste goes only over that capture's text: right before the key (the
+    // clipboard saved, the keys let go) the app must still have exactly it selected (looked at
+    // over the bus, the captured field holding the focus; or copied again, under the same saved
+    // clipboard, so a large one is read once). Otherwise nothing is sent, the user's clipboard is
+    // back as it was, and the answer says why (`SelectionChanged`, `KeysHeld`, `NoAnswer`).
     QCoro::Task<Expected<bool, ReplaceOutcome>> pasteViaClipboard(
-        std::uint64_t window, QString text, std::optional<QString> replacing, CancelToken token);
+        std::uint64_t window, QString text, const TextCapture* over, CancelToken token);
 
-    // Waits, at most 0.8 s, until no modifier and not the key of the latest global shortcut is
-    // held: while that shortcut's grab is active, synthetic keys would come back to us.
-    QCoro::Task<> waitForModifierRelease(CancelToken token);
+    // Waits, at most `modifierReleaseLimit`, until no modifier and not the key of the latest
+    // global shortcut is held (while that shortcut's grab is active, synthetic keys would come
+    // back to us); whether they were let go.
+    QCoro::Task<bool> waitForModifierRelease(CancelToken token);
 
 private:
     Expected<TextCapture, CaptureError> captureOwnApp(bool allowWholeField);
@@ -189,31 +217,74 @@ private:
         // The app wrote the clipboard.
         Answered,
     };
-    // Posts Ctrl+`key` to `window` and waits, at most half a second, for the app to write the
-    // clipboard.
-    QCoro::Task<ClipboardKeyResult> postAndAwaitClipboardChange(std::uint64_t window, NativeKey key);
+    // Posts Ctrl+`key` to `window` and waits, at most `limit`, for the app to write the
+    // clipboard. An app that did not answer in time is watched for its late answer
+    // (`watchForLateCopy`), which would otherwise replace `contents`.
+    QCoro::Task<ClipboardKeyResult> postAndAwaitClipboardChange(
+        std::uint64_t window, NativeKey key, std::chrono::milliseconds limit, const ClipboardSnapshot& contents);
+    // After a Ctrl+C the app of `window` did not answer in time: the first change of the
+    // clipboard it makes within `lateCopyWatch` is undone, the clipboard given back what it held
+    // just before (`contents` at first; what this program wrote since, once it did). A change by
+    // another program, or the next capture or write-back, ends the watch.
+    void watchForLateCopy(std::uint64_t window, ClipboardSnapshot contents);
+    void endLateCopyWatch();
     // Whether the text a write over `element` would replace is still the captured one: the field
     // unchanged since the capture (the captured range is selected again when the user only moved
-    // the caret or the selection), or, once it changed, a selection of exactly the captured text.
+    // the caret or the selection, and read back), or, once it changed, a selection of exactly the
+    // captured text.
     static bool selectsCapturedText(const TextCapture& capture, AccessibleElement& element);
+    // The same right before a paste, and the field still holds the focus (a whole field: reads
+    // as captured).
+    static bool selectsCapturedTextInFocus(const TextCapture& capture, AccessibleElement& element);
+    // Right before a paste over a copied capture (the user's clipboard saved as `saved`): the
+    // app's selection is copied again. None when it is exactly the captured text, else why no
+    // paste may follow (the clipboard given back `saved`, or `text` left on it when the key
+    // could not go).
+    QCoro::Task<std::optional<ReplaceOutcome>> checkCopiedSelection(
+        const TextCapture& capture, const QString& text, const ClipboardSnapshot& saved);
+    // Waits, at most a second, for `element` to say it has the focus again, once its window came
+    // back to the front (GTK 3 says so a moment after the window has it).
+    QCoro::Task<> waitForFocusBack(AccessibleElement& element, CancelToken token);
     // Whether the app of `capture` may be one whose paste inserts at the cursor and keeps the
-    // selection (Tk on X11 and other toolkits old enough to name no process on their windows),
-    // and still offers the captured text as its selection.
-    bool mayKeepSelectionOnPaste(const TextCapture& capture);
+    // selection: Tk on X11 and other toolkits old enough to name no process on their windows.
+    static bool mayKeepSelectionOnPaste(const TextCapture& capture);
+    // Writes `text` over the selection of such an app, which offers the captured text as its
+    // selection. Its paste goes in at its cursor, which it tells nobody of; typed text takes the
+    // place of the selection when the cursor is in it or at one of its ends, and goes in at the
+    // cursor otherwise. So a space is typed first, and the selection the app offers then tells
+    // which: gone (the space took its place: the space is taken out and the text pasted there),
+    // or still there (the cursor is elsewhere: the space is taken out, nothing more is sent).
+    QCoro::Task<ReplaceOutcome> typeOverKeptSelection(TextCapture capture, QString text, CancelToken token);
+    struct PreparedPaste
+    {
+        // The user's clipboard, taken aside whole.
+        ClipboardSnapshot saved;
+        // The clipboard's change count once our text is offered.
+        std::uint64_t ours = 0;
+    };
+    // Readies a paste of `text`: the user's clipboard saved, the keys let go, a copied capture
+    // `over` copied again (`checkCopiedSelection`), our text offered, the keys looked at again.
+    // Else why no key may follow, the clipboard as it was (or the text left on it when the key
+    // could not go).
+    QCoro::Task<Expected<PreparedPaste, ReplaceOutcome>> preparePaste(
+        QString text, const TextCapture* over, CancelToken token);
+    // After Ctrl+V of our text (the clipboard's change count `ours`): whether the target took it,
+    // within `pasteFetchLimit`. The user's clipboard (`saved`) comes back once the fetches have
+    // stopped, unless someone wrote to it since; a text never taken stays on the clipboard.
+    QCoro::Task<bool> awaitPasteFetch(std::uint64_t ours, const ClipboardSnapshot& saved, const QString& text);
     // Leaves `text` on the clipboard, plain, for the user to paste by hand.
     ReplaceOutcome leftOnClipboard(const QString& text, ReplaceOutcome::Kind kind = ReplaceOutcome::Kind::Unconfirmed);
     // Whether one undo in the app is known to take back a paste into `element`.
     static bool undoesPaste(AccessibleElement& element);
     // Whether `element` reads other than `before` (or cannot be read) within half a second.
     QCoro::Task<bool> changesFrom(AccessibleElement& element, QString before);
-    // Ctrl+X with the user's clipboard saved before and put back after; nothing when it cannot be
-    // saved whole. False when another window had the keyboard, so that nothing was cut.
-    QCoro::Task<bool> cutViaClipboard(std::uint64_t window, CancelToken token);
     // The user's clipboard, whole; with the keyboard hold, if on, kept on for as long again, since
     // a slow owner may have taken longer than the hold lasts on its own.
     Expected<ClipboardSnapshot, ClipboardReadFailure> saveClipboard();
 
     Desktop m_desktop;
+    // Set while an app's late answer to a Ctrl+C is watched for.
+    std::unique_ptr<QObject> m_lateCopyWatch;
 };
 
 } // namespace scrivlet

@@ -4,31 +4,97 @@
 #include "core/Pause.h"
 
 #include <QDeadlineTimer>
+#include <QTimer>
 
 using namespace std::chrono_literals;
 
 namespace scrivlet {
 namespace {
 
-constexpr std::chrono::milliseconds modifierReleaseLimit = 800ms;
 // Whether keys are still down is read from the key map (the grab that would report releases ends
 // with the shortcut's own key, and modifiers let go after that never reach us as key events). The
 // map is read again on every release and, failing that, at this interval: every millisecond here
 // is one the user waits after letting go.
 constexpr std::chrono::milliseconds modifierCheckInterval = 2ms;
-// An app gets half a second to answer Ctrl+C.
+// An app gets half a second to answer the Ctrl+C of a capture.
 constexpr std::chrono::milliseconds copyLimit = 500ms;
+
+// Watches the clipboard for the late answer of an app to a Ctrl+C, and undoes it.
+class LateCopyWatch final : public QObject
+{
+public:
+    LateCopyWatch(
+        Clipboard& clipboard, RunningApplication application, ClipboardSnapshot contents, std::function<void()> end)
+        : m_clipboard(clipboard)
+        , m_application(std::move(application))
+        , m_contents(std::move(contents))
+    {
+        connect(&m_clipboard, &Clipboard::changed, this, [this, end] {
+            if (m_clipboard.isHeldBy(m_application)) {
+                const ClipboardSnapshot contents = m_contents;
+                end();
+                m_clipboard.restore(contents);
+            } else if (m_clipboard.isHeldElsewhere()) {
+                // Another program's contents, the user's new ones: nothing to undo.
+                end();
+            } else if (Expected<ClipboardSnapshot, ClipboardReadFailure> now = m_clipboard.snapshot()) {
+                // Written by this program since (the fixed text a refusal leaves there): what the
+                // clipboard is to hold from now on.
+                m_contents = std::move(*now);
+            }
+        });
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, std::move(end));
+        m_timer.start(TextBridge::lateCopyWatch);
+    }
+
+    // No more answers to anything, from the moment the watch ends.
+    void stop()
+    {
+        m_timer.stop();
+        m_clipboard.disconnect(this);
+    }
+
+private:
+    Clipboard& m_clipboard;
+    RunningApplication m_application;
+    ClipboardSnapshot m_contents;
+    QTimer m_timer;
+};
 
 } // namespace
 
-QCoro::Task<> TextBridge::waitForModifierRelease(CancelToken token)
+TextBridge::~TextBridge() = default;
+
+void TextBridge::watchForLateCopy(std::uint64_t window, ClipboardSnapshot contents)
+{
+    endLateCopyWatch();
+    if (window == 0)
+        return;
+    RunningApplication application;
+    application.window = window;
+    m_lateCopyWatch = std::make_unique<LateCopyWatch>(
+        m_desktop.clipboard, application, std::move(contents), [this] { endLateCopyWatch(); });
+}
+
+void TextBridge::endLateCopyWatch()
+{
+    if (!m_lateCopyWatch)
+        return;
+    // It may be in the middle of telling us to end it: gone once that is over.
+    auto* watch = static_cast<LateCopyWatch*>(m_lateCopyWatch.release());
+    watch->stop();
+    watch->deleteLater();
+}
+
+QCoro::Task<bool> TextBridge::waitForModifierRelease(CancelToken token)
 {
     QList<NativeKey> keys;
     if (const std::optional<NativeKey> shortcutKey = m_desktop.shortcuts.lastPressedKey())
         keys.append(*shortcutKey);
     Keyboard& keyboard = m_desktop.keyboard;
     if (!keyboard.isAnyHeld(keys))
-        co_return;
+        co_return true;
     // A release wakes the wait at once; the checks stay for keyboards that cannot tell, and for a
     // release that came before the watch began.
     struct ReleaseWatch
@@ -51,6 +117,7 @@ QCoro::Task<> TextBridge::waitForModifierRelease(CancelToken token)
         if (token.isCancelled())
             break;
     }
+    co_return !keyboard.isAnyHeld(keys);
 }
 
 bool TextBridge::postControlShortcut(std::uint64_t window, char32_t letter, NativeKey fallback)
@@ -95,10 +162,13 @@ QCoro::Task<Expected<std::optional<QString>, CaptureError>> TextBridge::copyViaC
     // stroke alone.
     Keyboard& keyboard = m_desktop.keyboard;
     const NativeKey c = keyboard.keyForLetter(U'c', UsKeyPositions::c);
-    co_await waitForModifierRelease(token);
+    // Sent while a key is held, Ctrl+C would be another combination (Ctrl+Shift+C opens a
+    // browser's inspector).
+    if (!co_await waitForModifierRelease(token))
+        co_return CaptureError::keysHeld();
 
     std::optional<QString> copied;
-    switch (co_await postAndAwaitClipboardChange(window, c)) {
+    switch (co_await postAndAwaitClipboardChange(window, c, copyLimit, *saved)) {
     case ClipboardKeyResult::Withheld:
         co_return CaptureError::keyboardElsewhere();
     case ClipboardKeyResult::Answered:
@@ -111,7 +181,8 @@ QCoro::Task<Expected<std::optional<QString>, CaptureError>> TextBridge::copyViaC
     co_return copied;
 }
 
-QCoro::Task<TextBridge::ClipboardKeyResult> TextBridge::postAndAwaitClipboardChange(std::uint64_t window, NativeKey key)
+QCoro::Task<TextBridge::ClipboardKeyResult> TextBridge::postAndAwaitClipboardChange(
+    std::uint64_t window, NativeKey key, std::chrono::milliseconds limit, const ClipboardSnapshot& contents)
 {
     Clipboard& clipboard = m_desktop.clipboard;
     const std::uint64_t before = clipboard.changeCount();
@@ -122,12 +193,15 @@ QCoro::Task<TextBridge::ClipboardKeyResult> TextBridge::postAndAwaitClipboardCha
     // that leaves it with another program is the app's answer (the word of an earlier change of
     // ours may come in between, and putting the user's clipboard back then would leave it to the
     // app's copy that follows).
-    const QDeadlineTimer deadline(copyLimit);
+    const QDeadlineTimer deadline(limit);
     while (true) {
         if (clipboard.changeCount() != before && clipboard.isHeldElsewhere())
             co_return ClipboardKeyResult::Answered;
-        if (deadline.hasExpired())
+        if (deadline.hasExpired()) {
+            // A busy app answers when it gets to the key.
+            watchForLateCopy(window, contents);
             co_return ClipboardKeyResult::Unanswered;
+        }
         const CancelToken changed;
         QObject listener;
         QObject::connect(&clipboard, &Clipboard::changed, &listener, [changed] { changed.cancel(); });
@@ -135,56 +209,68 @@ QCoro::Task<TextBridge::ClipboardKeyResult> TextBridge::postAndAwaitClipboardCha
     }
 }
 
-QCoro::Task<bool> TextBridge::cutViaClipboard(std::uint64_t window, CancelToken token)
-{
-    Clipboard& clipboard = m_desktop.clipboard;
-    const Expected<ClipboardSnapshot, ClipboardReadFailure> saved = saveClipboard();
-    if (!saved)
-        co_return true;
-    co_await waitForModifierRelease(token);
-    const ClipboardKeyResult cut
-        = co_await postAndAwaitClipboardChange(window, m_desktop.keyboard.keyForLetter(U'x', UsKeyPositions::x));
-    if (cut == ClipboardKeyResult::Answered)
-        clipboard.restore(*saved);
-    co_return cut != ClipboardKeyResult::Withheld;
-}
-
-QCoro::Task<Expected<bool, ReplaceOutcome>> TextBridge::pasteViaClipboard(
-    std::uint64_t window, QString text, std::optional<QString> replacing, CancelToken token)
+QCoro::Task<Expected<TextBridge::PreparedPaste, ReplaceOutcome>> TextBridge::preparePaste(
+    QString text, const TextCapture* over, CancelToken token)
 {
     Clipboard& clipboard = m_desktop.clipboard;
     const Expected<ClipboardSnapshot, ClipboardReadFailure> saved = saveClipboard();
     if (!saved)
         co_return ReplaceOutcome::clipboardUnreadable(saved.error());
-    if (replacing) {
-        // The copy lands on the clipboard saved above; the paste follows on the same saving.
-        const NativeKey c = m_desktop.keyboard.keyForLetter(U'c', UsKeyPositions::c);
-        co_await waitForModifierRelease(token);
-        switch (co_await postAndAwaitClipboardChange(window, c)) {
-        case ClipboardKeyResult::Withheld:
-            co_return leftOnClipboard(text, ReplaceOutcome::Kind::KeyboardElsewhere);
-        case ClipboardKeyResult::Unanswered:
-            // Nothing selected there now: the clipboard was not touched.
-            co_return ReplaceOutcome::of(ReplaceOutcome::Kind::SelectionChanged);
-        case ClipboardKeyResult::Answered:
-            if (clipboard.text() != *replacing) {
-                clipboard.restore(*saved);
-                co_return ReplaceOutcome::of(ReplaceOutcome::Kind::SelectionChanged);
-            }
-            break;
-        }
+    if (!co_await waitForModifierRelease(token))
+        co_return ReplaceOutcome::of(ReplaceOutcome::Kind::KeysHeld);
+    // A copied selection is copied again: onto the clipboard saved above, which the paste then
+    // uses too.
+    if (over && over->source == TextCapture::Source::Clipboard) {
+        if (const std::optional<ReplaceOutcome> refused = co_await checkCopiedSelection(*over, text, *saved))
+            co_return *refused;
     }
     clipboard.setTransientText(text);
     const std::uint64_t ours = clipboard.changeCount();
-    co_await waitForModifierRelease(token);
+    // The look may have taken a while: the keys are looked at again.
+    if (!co_await waitForModifierRelease(token)) {
+        clipboard.restore(*saved);
+        co_return ReplaceOutcome::of(ReplaceOutcome::Kind::KeysHeld);
+    }
+    PreparedPaste ready {*saved, ours};
+    co_return ready;
+}
+
+QCoro::Task<Expected<bool, ReplaceOutcome>> TextBridge::pasteViaClipboard(
+    std::uint64_t window, QString text, const TextCapture* over, CancelToken token)
+{
+    Clipboard& clipboard = m_desktop.clipboard;
+    const Expected<PreparedPaste, ReplaceOutcome> prepared = co_await preparePaste(text, over, token);
+    if (!prepared)
+        co_return prepared.error();
+    const ClipboardSnapshot& saved = prepared->saved;
+    // The field last of all, right before the key, with nothing else run in between.
+    const bool overTheBus = over && over->source == TextCapture::Source::Accessibility && over->element;
+    if (overTheBus && !selectsCapturedTextInFocus(*over, *over->element)) {
+        // Back in front, a field may say it has the focus only a moment later (GTK 3): that is
+        // waited for, and the field looked at again.
+        bool refused = true;
+        if (over->element->isFocused() == false) {
+            co_await waitForFocusBack(*over->element, token);
+            refused = !selectsCapturedTextInFocus(*over, *over->element);
+        }
+        if (refused) {
+            clipboard.restore(saved);
+            co_return ReplaceOutcome::of(ReplaceOutcome::Kind::SelectionChanged);
+        }
+    }
     if (!postControlShortcut(window, U'v', UsKeyPositions::v))
         co_return leftOnClipboard(text, ReplaceOutcome::Kind::KeyboardElsewhere);
+    co_return co_await awaitPasteFetch(prepared->ours, saved, text);
+}
 
+QCoro::Task<bool> TextBridge::awaitPasteFetch(std::uint64_t ours, const ClipboardSnapshot& saved, const QString& text)
+{
     // The user's clipboard comes back once the target has taken our text, not after a guess at
     // how long that takes; the caller's cancellation does not end these waits either. Only
     // fetches after the key stroke count: a clipboard manager may read the text as soon as it is
     // offered. A target may fetch it again for the same paste (Chromium reads it up to three
     // times): the text stays until the fetches have stopped.
+    Clipboard& clipboard = m_desktop.clipboard;
     bool fetched = false;
     const QDeadlineTimer deadline(pasteFetchLimit);
     while (!deadline.hasExpired()) {
@@ -206,7 +292,7 @@ QCoro::Task<Expected<bool, ReplaceOutcome>> TextBridge::pasteViaClipboard(
         co_return false;
     }
     if (clipboard.changeCount() == ours)
-        clipboard.restore(*saved);
+        clipboard.restore(saved);
     co_return true;
 }
 

@@ -20,6 +20,8 @@ constexpr std::chrono::milliseconds selectAllSettle = 60ms;
 // How long a pasted text may take to be read back over the bus, and how often it is looked at.
 constexpr std::chrono::milliseconds readBackLimit = 500ms;
 constexpr std::chrono::milliseconds readBackInterval = 20ms;
+// How long the captured field may take to say it has the focus again once its window is back.
+constexpr std::chrono::milliseconds focusBackLimit = 1000ms;
 
 } // namespace
 
@@ -32,6 +34,8 @@ bool TextBridge::isInFront(const RunningApplication& application)
 QCoro::Task<ReplaceOutcome> TextBridge::replace(
     TextCapture capture, QString text, bool preferAccessibility, CancelToken token)
 {
+    // Whatever an earlier copy left to come belongs to that run.
+    endLateCopyWatch();
     if (!capture.canWriteBack())
         co_return ReplaceOutcome::of(ReplaceOutcome::Kind::NotWritable);
     if (capture.source == TextCapture::Source::OwnApp && capture.textView && capture.ownRange) {
@@ -39,6 +43,7 @@ QCoro::Task<ReplaceOutcome> TextBridge::replace(
         co_return ReplaceOutcome::written(true);
     }
 
+    const AccessibleElementPointer element = capture.element;
     if (capture.app && !isInFront(*capture.app)) {
         m_desktop.workspace.activate(*capture.app);
         for (int check = 0; check < activationChecks; ++check) {
@@ -53,7 +58,6 @@ QCoro::Task<ReplaceOutcome> TextBridge::replace(
         co_await pause(activationSettle, token);
     }
 
-    const AccessibleElementPointer element = capture.element;
     const std::uint64_t window = capture.app ? capture.app->window : 0;
     if (capture.wholeField && element) {
         // Typed into since: a select-all now would take the user's new words with it.
@@ -61,20 +65,24 @@ QCoro::Task<ReplaceOutcome> TextBridge::replace(
         if (value && *value != capture.text)
             co_return ReplaceOutcome::of(ReplaceOutcome::Kind::SelectionChanged);
         const std::int64_t length = element->textLength(value.value_or(capture.text));
-        if (!element->setSelectedRange({0, length})) {
+        const TextRange whole {0, length};
+        // A selection the app takes is read back: one it refused or put elsewhere is made by keys.
+        if (!element->setSelectedRange(whole) || element->selectedRange().value_or(whole) != whole) {
             if (focusIsOnPasswordField(capture.app))
                 co_return leftOnClipboard(text);
-            co_await waitForModifierRelease(token);
+            if (!co_await waitForModifierRelease(token))
+                co_return ReplaceOutcome::of(ReplaceOutcome::Kind::KeysHeld);
             if (!postControlShortcut(window, U'a', UsKeyPositions::a))
                 co_return leftOnClipboard(text, ReplaceOutcome::Kind::KeyboardElsewhere);
             co_await pause(selectAllSettle, token);
         }
-    } else if (capture.source == TextCapture::Source::Accessibility && element
-        && !selectsCapturedText(capture, *element)) {
-        co_return ReplaceOutcome::of(ReplaceOutcome::Kind::SelectionChanged);
     }
 
+    // A write over the bus goes to the captured field whatever has the keyboard; a paste looks
+    // at the field itself, right before its key.
     if (preferAccessibility && element && capture.source == TextCapture::Source::Accessibility) {
+        if (!capture.wholeField && !selectsCapturedText(capture, *element))
+            co_return ReplaceOutcome::of(ReplaceOutcome::Kind::SelectionChanged);
         const std::optional<QString> before = element->value();
         if (element->setSelectedText(text)) {
             const std::optional<QString> after = element->value();
@@ -89,33 +97,75 @@ QCoro::Task<ReplaceOutcome> TextBridge::replace(
     if (focusIsOnPasswordField(capture.app))
         co_return leftOnClipboard(text);
 
-    // A paste replaces the selection in most apps. Where it may only insert at the cursor, the
-    // selection still there after the paste is cut: never before, since a cut whose paste then
-    // fails would lose the user's text.
-    const bool mayKeepSelection = mayKeepSelectionOnPaste(capture);
+    // A paste replaces the selection in most apps. One that may only insert at its cursor and
+    // offers the captured text as its selection is written another way. A busy app is given the
+    // time to say what it has selected; one that does not gets no key on a guess.
+    if (mayKeepSelectionOnPaste(capture)) {
+        const Expected<std::optional<QString>, ClipboardReadFailure> offered
+            = m_desktop.clipboard.selectionOffered(*capture.app, checkCopyLimit);
+        if (!offered)
+            co_return ReplaceOutcome::of(ReplaceOutcome::Kind::NoAnswer);
+        if (*offered == capture.text)
+            co_return co_await typeOverKeptSelection(std::move(capture), std::move(text), token);
+    }
     // Where the field can be read back, a paste that leaves it as it was did not land, whatever the
     // app fetched.
     const std::optional<QString> before
         = capture.source == TextCapture::Source::Accessibility && element ? element->value() : std::nullopt;
-    // A copied selection is copied again right before the paste: the app may offer none by now
-    // (a click), another (a word selected, typing), or the one it had (a line selected in
-    // another window): only the captured text is pasted over.
-    const std::optional<QString> replacing
-        = capture.source == TextCapture::Source::Clipboard ? std::optional(capture.text) : std::nullopt;
-    const Expected<bool, ReplaceOutcome> pasted = co_await pasteViaClipboard(window, text, replacing, token);
+    // Only over the captured text: what the app has selected is looked at once more right before
+    // the key (the user may have clicked, typed or selected something else meanwhile).
+    const Expected<bool, ReplaceOutcome> pasted = co_await pasteViaClipboard(window, text, &capture, token);
     if (!pasted)
         co_return pasted.error();
     if (!*pasted)
         co_return ReplaceOutcome::of(ReplaceOutcome::Kind::Unconfirmed);
     if (before && !co_await changesFrom(*element, *before))
         co_return leftOnClipboard(text);
-    if (mayKeepSelection && m_desktop.clipboard.selectionOffered(*capture.app) == capture.text) {
-        if (!co_await cutViaClipboard(window, token))
-            co_return ReplaceOutcome::of(ReplaceOutcome::Kind::OriginalKept);
-        co_return ReplaceOutcome::written(false);
-    }
     // A field never found may be one that keeps no undo.
     co_return ReplaceOutcome::written(element && undoesPaste(*element));
+}
+
+QCoro::Task<ReplaceOutcome> TextBridge::typeOverKeptSelection(TextCapture capture, QString text, CancelToken token)
+{
+    Clipboard& clipboard = m_desktop.clipboard;
+    const std::uint64_t window = capture.app->window;
+    // Our text is offered before the first key, so the app's paste takes it at once.
+    const Expected<PreparedPaste, ReplaceOutcome> prepared = co_await preparePaste(text, &capture, token);
+    if (!prepared)
+        co_return prepared.error();
+    const ClipboardSnapshot& saved = prepared->saved;
+    const std::uint64_t ours = prepared->ours;
+    Keyboard& keyboard = m_desktop.keyboard;
+    if (!postKeyTo(window, keyboard.keyForLetter(U' ', UsKeyPositions::space), 0))
+        co_return leftOnClipboard(text, ReplaceOutcome::Kind::KeyboardElsewhere);
+    // The app answers once it has handled the space, however busy it is.
+    const Expected<std::optional<QString>, ClipboardReadFailure> selected
+        = clipboard.selectionOffered(*capture.app, selectionAfterKeyLimit);
+    // Wherever the space went, the cursor is right after it: Backspace takes it out again.
+    const bool spaceTakenOut = postKeyTo(window, keyboard.backSpaceKey(UsKeyPositions::backSpace), 0);
+    if (selected && *selected == capture.text) {
+        // The selection is still there: the space went in at a cursor away from it, and a paste
+        // would have gone there too.
+        if (!spaceTakenOut)
+            co_return leftOnClipboard(text, ReplaceOutcome::Kind::KeyboardElsewhere);
+        if (clipboard.changeCount() == ours)
+            clipboard.restore(saved);
+        co_return ReplaceOutcome::of(ReplaceOutcome::Kind::CursorElsewhere);
+    }
+    if (!selected || *selected) {
+        // No answer, or another selection: where the space went is not known, and no more is
+        // guessed. Typed text replaces a selection the cursor is in: what the app had selected
+        // may be gone, and the fixed text waits on the clipboard, to go in its place.
+        co_return leftOnClipboard(
+            text, spaceTakenOut ? ReplaceOutcome::Kind::Unconfirmed : ReplaceOutcome::Kind::KeyboardElsewhere);
+    }
+    // The space took the selection's place, and is out again: the text goes in there.
+    if (!spaceTakenOut || !postControlShortcut(window, U'v', UsKeyPositions::v))
+        co_return leftOnClipboard(text, ReplaceOutcome::Kind::KeyboardElsewhere);
+    if (!co_await awaitPasteFetch(ours, saved, text))
+        co_return ReplaceOutcome::of(ReplaceOutcome::Kind::Unconfirmed);
+    // Three steps for the app's undo: the space, Backspace and the paste.
+    co_return ReplaceOutcome::written(false);
 }
 
 bool TextBridge::selectsCapturedText(const TextCapture& capture, AccessibleElement& element)
@@ -129,12 +179,14 @@ bool TextBridge::selectsCapturedText(const TextCapture& capture, AccessibleEleme
             return *selected == capture.text;
     }
     // The field as it was: the user at most moved the caret or selected something else in it, and
-    // the captured range is the captured text. It is selected again.
+    // the captured range is the captured text. It is selected again, and read back: an app may
+    // refuse the selection or take a moment to make it.
     const std::optional<QString> value = element.value();
     if (value && value == capture.accessibleValue) {
-        if (capture.accessibleRange && current && *current != *capture.accessibleRange)
-            element.setSelectedRange(*capture.accessibleRange);
-        return true;
+        if (!capture.accessibleRange || !current || *current == *capture.accessibleRange)
+            return true;
+        element.setSelectedRange(*capture.accessibleRange);
+        return element.selectedRange() == capture.accessibleRange && element.selectedText() == capture.text;
     }
     // The text changed (or was not read whole): where the captured text is now is not known, so
     // only a selection of exactly that text may be replaced. A field that tells neither its text
@@ -144,6 +196,52 @@ bool TextBridge::selectsCapturedText(const TextCapture& capture, AccessibleEleme
     if (!value && !selected)
         return true;
     return selected == capture.text;
+}
+
+bool TextBridge::selectsCapturedTextInFocus(const TextCapture& capture, AccessibleElement& element)
+{
+    // The paste goes where the keyboard is: another field of the app (a click into it) would get it.
+    if (element.isFocused() == false)
+        return false;
+    if (capture.wholeField) {
+        const std::optional<QString> value = element.value();
+        return !value || *value == capture.text;
+    }
+    return selectsCapturedText(capture, element);
+}
+
+QCoro::Task<std::optional<ReplaceOutcome>> TextBridge::checkCopiedSelection(
+    const TextCapture& capture, const QString& text, const ClipboardSnapshot& saved)
+{
+    // A field on the bus that shows a caret alone has nothing selected, whatever a copy there
+    // gives: some apps copy the whole line then (Kate), which may be the captured text itself.
+    if (const AccessibleElementPointer& element = capture.element) {
+        const std::optional<TextRange> range = element->selectedRange();
+        if (range && range->length == 0 && element->selectedText() == QString())
+            co_return ReplaceOutcome::of(ReplaceOutcome::Kind::SelectionChanged);
+    }
+    const NativeKey c = m_desktop.keyboard.keyForLetter(U'c', UsKeyPositions::c);
+    const std::uint64_t window = capture.app ? capture.app->window : 0;
+    switch (co_await postAndAwaitClipboardChange(window, c, checkCopyLimit, saved)) {
+    case ClipboardKeyResult::Withheld:
+        co_return leftOnClipboard(text, ReplaceOutcome::Kind::KeyboardElsewhere);
+    case ClipboardKeyResult::Unanswered:
+        // Nothing selected there now, or the app is too busy to say: the clipboard was not
+        // touched, and a late answer will be undone.
+        co_return ReplaceOutcome::of(ReplaceOutcome::Kind::SelectionChanged);
+    case ClipboardKeyResult::Answered:
+        break;
+    }
+    if (m_desktop.clipboard.text() != capture.text) {
+        m_desktop.clipboard.restore(saved);
+        co_return ReplaceOutcome::of(ReplaceOutcome::Kind::SelectionChanged);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> TextBridge::waitForFocusBack(AccessibleElement& element, CancelToken token)
+{
+    co_await waitOnFocusWhile([&element] { return element.isFocused() == false; }, focusBackLimit, token);
 }
 
 ReplaceOutcome TextBridge::leftOnClipboard(const QString& text, ReplaceOutcome::Kind kind)
@@ -181,12 +279,10 @@ QCoro::Task<bool> TextBridge::changesFrom(AccessibleElement& element, QString be
 
 bool TextBridge::mayKeepSelectionOnPaste(const TextCapture& capture)
 {
-    // Only a selection the app still offers as it was captured is cut: a cut of nothing deletes
-    // nothing in most apps, but some take the whole line then. The toolkits that replace the
-    // selection on paste (GTK, Qt, Chromium, Firefox, LibreOffice) name their process on their
-    // windows, and some of them keep offering a selection that is gone.
+    // The toolkits that replace the selection on paste (GTK, Qt, Chromium, Firefox, LibreOffice)
+    // name their process on their windows; Tk and the X toolkits older than it do not.
     return capture.source == TextCapture::Source::Clipboard && !capture.wholeField && capture.app
-        && capture.app->processId == 0 && m_desktop.clipboard.selectionOffered(*capture.app) == capture.text;
+        && capture.app->processId == 0;
 }
 
 } // namespace scrivlet

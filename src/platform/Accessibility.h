@@ -58,6 +58,13 @@ public:
     // focusChanged().
     virtual AccessibleElementPointer announcedFocus(const RunningApplication& application) = 0;
 
+    // The text input `application` announced as taking the focus most recently among the last few
+    // elements it announced, while it still says it has the focus; none otherwise. An application
+    // may announce another element after its text input, one that takes no keys, while the input
+    // keeps the keyboard: Kate announces the current row of its list of documents after its
+    // editor, and both then say they are focused.
+    virtual AccessibleElementPointer focusedTextInput(const RunningApplication& application) = 0;
+
     // Whether the applications are still being asked where their focus is (just after start-up,
     // or after the bus came on): a focus that settled before anyone listened sends no event.
     // focusChanged() follows the answers.

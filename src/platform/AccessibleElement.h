@@ -4,6 +4,8 @@
 #include <QRect>
 #include <QString>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -22,6 +24,15 @@ enum class AccessibleRole {
     PasswordField,
     Other,
 };
+
+// The roles that count as text inputs.
+inline constexpr std::array textInputRoles {
+    AccessibleRole::TextArea, AccessibleRole::TextField, AccessibleRole::ComboBox, AccessibleRole::SearchField};
+
+inline bool isTextInputRole(AccessibleRole role)
+{
+    return std::find(textInputRoles.begin(), textInputRoles.end(), role) != textInputRoles.end();
+}
 
 // How an element counts text positions. Offsets and lengths of an element are in its own units;
 // hand back exactly what it gave, and measure own text with `AccessibleElement::textLength`.

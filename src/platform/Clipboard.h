@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -40,9 +41,13 @@ public:
     virtual void clear() = 0;
 
     // The text `application` has selected, as it offers it to other programs (the primary
-    // selection on X11); none when nobody, or another program, holds a selection, or it is no
-    // text. Apps give their selection up when it goes, most of them (Qt keeps offering the last).
-    virtual std::optional<QString> selectionOffered(const RunningApplication& application) = 0;
+    // selection on X11), read within `limit`: none when nobody, or another program, holds a
+    // selection, or it is no text; the failure when the application holds it but gave no whole
+    // answer (a busy one). Apps give their selection up when it goes, most of them (Qt keeps
+    // offering the last).
+    virtual Expected<std::optional<QString>, ClipboardReadFailure> selectionOffered(
+        const RunningApplication& application, std::chrono::milliseconds limit)
+        = 0;
 
     // Grows by one with every change of the contents, by anyone, this program included. Equal
     // counts mean nobody wrote in between.
@@ -52,6 +57,8 @@ public:
     // trip on X11). A change told late (the display server's word of one of our own writes)
     // leaves this false.
     virtual bool isHeldElsewhere() = 0;
+    // Whether `application` (one of its windows) holds the contents now (a round trip on X11).
+    virtual bool isHeldBy(const RunningApplication& application) = 0;
 
 signals:
     // After the contents changed (`changeCount` has grown).

@@ -37,10 +37,12 @@ public:
     // (Caps Lock, Num Lock, Scroll Lock) do not count.
     virtual bool isAnyHeld(const QList<NativeKey>& keys) = 0;
 
-    // The key that types `letter` (lower case) in the current layout with no modifier held, or
-    // `fallback` when no key does. A layout switch is followed once the event loop has seen the
-    // display server announce it.
+    // The key that types `letter` (lower case, or a space) in the current layout with no modifier
+    // held, or `fallback` when no key does. A layout switch is followed once the event loop has
+    // seen the display server announce it.
     virtual NativeKey keyForLetter(char32_t letter, NativeKey fallback) = 0;
+    // The Backspace key of the current layout, or `fallback` when it has none.
+    virtual NativeKey backSpaceKey(NativeKey fallback) = 0;
 
     // Presses the held modifiers in KeyModifier order, then `key`, then releases `key` and the
     // modifiers in reverse order, back to back. Strokes that cannot be made are skipped.
@@ -60,13 +62,14 @@ signals:
     void keyReleased();
 };
 
-// The keys at the US positions of C, V and A (X key codes under evdev): the fallbacks when no key
-// of the current layout types the letter.
+// The keys at the US positions of C, V and A, the space bar and Backspace (X key codes under
+// evdev): the fallbacks when no key of the current layout types the letter.
 namespace UsKeyPositions {
 inline constexpr NativeKey c = 54;
 inline constexpr NativeKey v = 55;
-inline constexpr NativeKey x = 53;
 inline constexpr NativeKey a = 38;
+inline constexpr NativeKey space = 65;
+inline constexpr NativeKey backSpace = 22;
 } // namespace UsKeyPositions
 
 } // namespace scrivlet

@@ -55,14 +55,18 @@ inline void stopProgram(std::unique_ptr<QProcess>& process)
 
 // Closes the window of `pid` with this title with Ctrl+W, as a user would, and waits until it is gone.
 // A busy program may take the key before its window has the focus: then the key is pressed again.
+// The key is typed on its own, not sent to the window: xdotool stops at a window that vanished
+// under it, and the window closes on the press, so the release would never come and Ctrl and W
+// would stay down for the rest of the session.
 inline void closeWindowTitled(ProcessWindows& windows, qint64 pid, const QString& title)
 {
     QDeadlineTimer deadline(programTimeout);
-    while (!windows.windowsTitled(pid, title).isEmpty() && !deadline.hasExpired()) {
+    QList<xcb_window_t> shown;
+    while (!(shown = windows.windowsTitled(pid, title)).isEmpty() && !deadline.hasExpired()) {
         QProcess::execute(QStringLiteral("xdotool"),
-            {QStringLiteral("search"), QStringLiteral("--name"), u'^' + title + u'$', QStringLiteral("windowactivate"),
-                QStringLiteral("--sync"), QStringLiteral("key"), QStringLiteral("ctrl+w")});
-        QTest::qWaitFor([&] { return windows.windowsTitled(pid, title).isEmpty(); }, 3000);
+            {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(shown.first())});
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+w")});
+        static_cast<void>(QTest::qWaitFor([&] { return windows.windowsTitled(pid, title).isEmpty(); }, 3000));
     }
     QVERIFY(windows.windowsTitled(pid, title).isEmpty());
 }

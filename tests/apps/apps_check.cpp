@@ -49,6 +49,7 @@ namespace {
 const QString original = QStringLiteral("Fix teh text please");
 const QString selected = QStringLiteral("teh");
 const QString reply = QStringLiteral("the wörld");
+const QString lineReply = QStringLiteral("Fix the wörld text please");
 const QString fixed = QStringLiteral("Fix the wörld text please");
 const QString usersClipboard = QStringLiteral("the user’s own clipboard");
 constexpr int startLimit = 30000;
@@ -137,8 +138,7 @@ std::optional<QString> browserField()
 
 bool isTextElement(AccessibleElement& element)
 {
-    const AccessibleRole role = element.role();
-    return std::find(TextBridge::textRoles.begin(), TextBridge::textRoles.end(), role) != TextBridge::textRoles.end();
+    return isTextInputRole(element.role());
 }
 
 // The focused text element at or below `top`, looking at no more than `limit` elements.
@@ -213,7 +213,13 @@ public:
     {
         if (!switchAccessibilityOn(startLimit))
             return false;
-        m_server.setHandler([](const LoopbackRequest&) { return LoopbackResponse::chatReply(reply); });
+        m_server.setHandler([this](const LoopbackRequest&) {
+            if (!m_modelWaits)
+                return LoopbackResponse::chatReply(reply);
+            LoopbackResponse waiting;
+            waiting.answers = false;
+            return waiting;
+        });
         m_defaults = std::make_unique<UserDefaults>(m_settingsFiles.freshPath());
         Accessibility& accessibility = Desktop::system().accessibility;
         m_state = std::make_unique<AppState>(
@@ -253,6 +259,9 @@ public:
                     fixOnce(
                         app, QStringLiteral("document"), QStringLiteral("instant"),
                         [this, app] { return startEditor(app); }, [this] { return documentText(); });
+                // Its Ctrl+C with nothing selected copies the caret's whole line.
+                checkKateWithoutItsSelection(QStringLiteral("nothing selected"));
+                checkKateWithoutItsSelection(QStringLiteral("a line, then a click"));
             }
         } else if (app == u"xterm") {
             checkTerminal();
@@ -337,11 +346,10 @@ private:
         if (!started)
             return QStringLiteral("not installed or did not start");
         // The window manager may not give a browser's new window the focus by itself.
-        const QString window = xdotool(
-            {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"), QStringLiteral("STATE:")});
-        if (window.isEmpty())
+        const QStringList windows = searchWindows({QStringLiteral("--name"), QStringLiteral("STATE:")});
+        if (windows.isEmpty())
             return QStringLiteral("its page did not come up");
-        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window.section(QLatin1Char('\n'), 0, 0)});
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), windows.first()});
         if (!waitForField(browserField, original, startLimit))
             return QStringLiteral("its page did not get the focus");
         return QString();
@@ -371,11 +379,11 @@ private:
         if (!started)
             return QStringLiteral("not installed or did not start");
         const QString windowClass = app == u"writer" ? QStringLiteral("libreoffice-writer") : app;
-        const QString window = xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
-            QStringLiteral("--onlyvisible"), QStringLiteral("--class"), windowClass});
-        if (window.isEmpty())
+        const QStringList windows
+            = searchWindows({QStringLiteral("--onlyvisible"), QStringLiteral("--class"), windowClass});
+        if (windows.isEmpty())
             return QStringLiteral("no window came up");
-        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window.section(QLatin1Char('\n'), -1)});
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), windows.last()});
         // The document has the focus once its text is read there.
         m_document = nullptr;
         const FieldReader read = [this] { return documentText(); };
@@ -470,6 +478,71 @@ private:
         stopApp();
     }
 
+    // Kate with its caret inside a line and nothing selected (the whole field not to be taken),
+    // or with its first line selected, break and all, and then a click in that line while the
+    // model works: untouched and told so, or the line replaced exactly.
+    void checkKateWithoutItsSelection(const QString& situation)
+    {
+        const bool nothingSelected = situation == u"nothing selected";
+        Line line {QStringLiteral("kate"), situation, QStringLiteral("instant")};
+        if (const QString failure = startEditor(QStringLiteral("kate")); !failure.isEmpty()) {
+            line.replaced = QStringLiteral("—");
+            line.toast = QStringLiteral("could not run: ") + failure;
+            print(line);
+            stopApp();
+            return;
+        }
+        keys(nothingSelected ? QStringLiteral("Right") : QStringLiteral("ctrl+Home shift+Down"));
+        const QString selection = nothingSelected ? QString() : original + QLatin1Char('\n');
+        if (!QTest::qWaitFor([this, &selection] { return m_document->selectedText() == selection; }, startLimit)) {
+            line.replaced = QStringLiteral("—");
+            line.toast = QStringLiteral("could not run: the selection was not made");
+            print(line);
+            stopApp();
+            return;
+        }
+        m_state->prefs().setReplaceMode(ReplaceMode::Instant);
+        m_state->prefs().setEmptySelection(EmptySelectionBehavior::Nothing);
+        Desktop::system().clipboard.setText(usersClipboard);
+        m_feedback.last.clear();
+        const qsizetype recordsBefore = m_state->history().records().size();
+        const qsizetype requestsBefore = m_server.requests().size();
+        m_modelWaits = true;
+        keys(QStringLiteral("ctrl+alt+g"));
+        static_cast<void>(QTest::qWaitFor(
+            [&] { return m_server.requests().size() > requestsBefore || !m_feedback.last.isEmpty(); }, fixLimit));
+        if (m_server.requests().size() > requestsBefore) {
+            // The user clicks into the selected line while the model works.
+            const std::optional<QRect> character = m_document->boundsForRange({2, 1});
+            if (character)
+                xdotool(
+                    {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(character->center().x()),
+                        QString::number(character->center().y()), QStringLiteral("click"), QStringLiteral("1")});
+            static_cast<void>(QTest::qWaitFor([this] { return m_document->selectedText() == QString(); }, fixLimit));
+            m_modelWaits = false;
+            m_server.answerWaiting(LoopbackResponse::chatReply(lineReply));
+            static_cast<void>(QTest::qWaitFor(
+                [this, recordsBefore] {
+                    return m_state->history().records().size() > recordsBefore && !m_pipeline.coordinator->isReplacing()
+                        && !m_state->isWorking() && !m_feedback.last.isEmpty();
+                },
+                fixLimit));
+        }
+        m_modelWaits = false;
+        m_state->prefs().setEmptySelection(EmptySelectionBehavior::WholeField);
+        const std::optional<QString> now = documentText();
+        line.replaced = now == original ? QStringLiteral("no")
+            : now == lineReply          ? QStringLiteral("exactly")
+                                        : QStringLiteral("CHANGED");
+        line.rest = now ? QLatin1Char('"') + *now + QLatin1Char('"') : QStringLiteral("unreadable");
+        line.clipboard = Desktop::system().clipboard.text() == usersClipboard
+            ? QStringLiteral("restored")
+            : QStringLiteral("holds: ") + Desktop::system().clipboard.text().value_or(QStringLiteral("nothing"));
+        line.toast = m_feedback.last;
+        print(line);
+        stopApp();
+    }
+
     // xterm with a byte logger in the foreground and a line of its output selected: the text is
     // read, the terminal gets no byte, the result waits in the preview with Copy only.
     void checkTerminal()
@@ -491,8 +564,8 @@ private:
             return;
         }
         m_state->prefs().setReplaceMode(ReplaceMode::Instant);
-        const QString window = xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
-            QStringLiteral("apps-check-terminal")});
+        const QString window
+            = searchWindows({QStringLiteral("--name"), QStringLiteral("apps-check-terminal")}).value(0);
         xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
         xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("20"),
             QStringLiteral("8"), QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("3"),
@@ -546,6 +619,8 @@ private:
     WatchedFeedback m_feedback;
     DesktopFixPipeline m_pipeline;
     QProcess m_app;
+    // The model keeps its answer back while the user acts.
+    bool m_modelWaits = false;
     AccessibleElementPointer m_document;
     int m_profiles = 0;
     int m_documents = 0;

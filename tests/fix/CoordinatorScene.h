@@ -222,6 +222,25 @@ struct CoordinatorScene : Scene
         return settle();
     }
 
+    // Lets the reply held back come and the run settle; in the preview, then presses Replace and
+    // lets that settle too. The session the reply came to (gone at once in instant mode); none
+    // when something did not settle in time or the preview had no session.
+    std::optional<std::shared_ptr<FixSession>> releaseReplyAndReplace(bool preview)
+    {
+        script.hold = false;
+        if (!settle())
+            return std::nullopt;
+        std::shared_ptr<FixSession> session = coordinator.session();
+        if (preview) {
+            if (!session)
+                return std::nullopt;
+            panels.previewCommands->replace(session);
+            if (!settle())
+                return std::nullopt;
+        }
+        return session;
+    }
+
     bool settle()
     {
         QDeadlineTimer deadline(generousTimeout);

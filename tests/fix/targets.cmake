@@ -38,3 +38,10 @@ target_compile_definitions(fix_test_write_back_after_the_user_moved_desktop PRIV
     SCRIVLET_SYSTEM_PYTHON="${SCRIVLET_SYSTEM_PYTHON}"
     SCRIVLET_GTK_TEXT_TARGET="${PROJECT_SOURCE_DIR}/tests/platform/gtk_text_target.py"
     SCRIVLET_TK_TEXT_TARGET="${PROJECT_SOURCE_DIR}/tests/platform/tk_text_target.py")
+
+add_dependencies(fix_test_write_back_where_the_text_is_desktop platform_qt_text_target)
+target_compile_definitions(fix_test_write_back_where_the_text_is_desktop PRIVATE
+    SCRIVLET_QT_TEXT_TARGET="$<TARGET_FILE:platform_qt_text_target>"
+    SCRIVLET_SYSTEM_PYTHON="${SCRIVLET_SYSTEM_PYTHON}"
+    SCRIVLET_GTK_TEXT_TARGET="${PROJECT_SOURCE_DIR}/tests/platform/gtk_text_target.py"
+    SCRIVLET_TK_TEXT_TARGET="${PROJECT_SOURCE_DIR}/tests/platform/tk_text_target.py")

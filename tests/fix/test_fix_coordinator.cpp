@@ -97,6 +97,8 @@ private slots:
     void theConfirmationPromisesOnlyTheUndoThatWorks();
     void aSelectionThatChangedMeanwhileIsNotReplaced_data();
     void aSelectionThatChangedMeanwhileIsNotReplaced();
+    void aWriteBackThatSendsNothingSaysWhy_data();
+    void aWriteBackThatSendsNothingSaysWhy();
     void aTerminalsResultIsOnlyShownToBeCopied();
     void theRecordAndCountsOfARun();
     void onlyPlainFixRunsAreLearned();
@@ -170,6 +172,9 @@ void TestFixCoordinator::refusalsStopTheRunWithTheirToast_data()
                                             << "The app holding your clipboard didn’t answer in time.";
     QTest::newRow("another window has the keyboard") << "another window" << false << "Nothing was changed"
                                                      << "Another window took the keyboard before your text was copied.";
+    QTest::newRow("a key still held") << "key held" << false << "Nothing was changed"
+                                      << "A key was still held down when your text was to be copied. Let go of the "
+                                         "keys and try again.";
 }
 
 void TestFixCoordinator::refusalsStopTheRunWithTheirToast()
@@ -194,6 +199,11 @@ void TestFixCoordinator::refusalsStopTheRunWithTheirToast()
         // Read by copying, but the user's clipboard cannot be taken aside.
         scene.field->selection.reset();
         scene.fake.clipboard.unreadable = ClipboardReadFailure::NoAnswer;
+    }
+    if (situation == QLatin1String("key held")) {
+        // Read by copying, but the user holds a key past the wait for its release.
+        scene.field->selection.reset();
+        scene.fake.keyboard.holdFor(-1);
     }
     if (situation == QLatin1String("another window")) {
         // Read by copying, but the user is in another window by the time the copy is due.
@@ -595,10 +605,10 @@ void TestFixCoordinator::theConfirmationPromisesOnlyTheUndoThatWorks_data()
         << "keyboard elsewhere at the paste"
         << "Another window took the keyboard"
         << "The fixed text is on your clipboard. Paste it with Ctrl+V." << false;
-    QTest::newRow("pasted, another window at the cut of the selection left")
-        << "keyboard elsewhere at the cut"
-        << "Another window took the keyboard"
-        << "The fixed text went into Editor, but the original is still there." << false;
+    QTest::newRow("an app whose paste only inserts, its cursor away from its selection")
+        << "cursor elsewhere"
+        << "The cursor in Editor is away from your selection, so nothing was replaced"
+        << "The fixed text is on your clipboard. Paste it with Ctrl+V." << false;
 }
 
 // Nothing is reported as replaced that the app never took, and Ctrl+Z is promised only where one
@@ -616,25 +626,19 @@ void TestFixCoordinator::theConfirmationPromisesOnlyTheUndoThatWorks()
     scene.pasteLands = written != u"paste not landed";
     if (written == u"keyboard elsewhere at the paste")
         scene.fake.keyboard.focusedWindow = editor.window + 1;
-    if (written == u"keyboard elsewhere at the cut") {
-        // An app whose paste keeps the selection, read by copying; the user moves on once the
-        // paste went out.
+    if (written == u"cursor elsewhere") {
+        // An app whose paste only inserts, read by copying: the space typed over its selection
+        // leaves the selection there.
         scene.fake.workspace.front->processId = 0;
         scene.field->selectionReadable = false;
         scene.fake.clipboard.offeredSelection = QStringLiteral("teh");
-        const auto pastes = scene.fake.keyboard.onPost;
-        scene.fake.keyboard.onPost = [&scene, pastes](const FakeKeyboard::PostedKey& key) {
-            pastes(key);
-            if (key.key == layoutV)
-                scene.fake.keyboard.focusedWindow = editor.window + 1;
-        };
     }
     QVERIFY(scene.runAndSettle(scene.action(QStringLiteral("fix"))));
 
     QCOMPARE(::title(scene.feedback.lastToast()), title);
     QCOMPARE(scene.feedback.lastToast()->detail, std::optional(detail));
     QCOMPARE(scene.state.history().records().first().replaced, replaced);
-    if (!replaced && written != u"keyboard elsewhere at the cut") {
+    if (!replaced) {
         QCOMPARE(scene.fake.clipboard.text(), std::optional(reply));
         QCOMPARE(scene.state.history().records().first().original, QStringLiteral("teh"));
     }
@@ -673,15 +677,9 @@ void TestFixCoordinator::aSelectionThatChangedMeanwhileIsNotReplaced()
     scene.field->text = QStringLiteral("Fix teh ok text");
     scene.field->selection = TextRange {11, 0};
     scene.copies.reset();
-    scene.script.hold = false;
-    QVERIFY(scene.settle());
-
-    const std::shared_ptr<FixSession> session = scene.coordinator.session();
-    if (preview) {
-        QVERIFY(session);
-        scene.panels.previewCommands->replace(session);
-        QVERIFY(scene.settle());
-    }
+    const std::optional<std::shared_ptr<FixSession>> replied = scene.releaseReplyAndReplace(preview);
+    QVERIFY(replied);
+    const std::shared_ptr<FixSession> session = *replied;
     const QString said = QStringLiteral("Your selection changed, so nothing was replaced");
     QCOMPARE(scene.field->text, std::optional(QStringLiteral("Fix teh ok text")));
     QVERIFY(!scene.fake.keyboard.posted().mid(keysAfterCapture).contains(withControlV()));
@@ -713,6 +711,61 @@ void TestFixCoordinator::aSelectionThatChangedMeanwhileIsNotReplaced()
     QCOMPARE(scene.field->text, std::optional(QStringLiteral("Fix the ok text")));
     QVERIFY(scene.state.history().records().first().replaced);
     QCOMPARE(title(scene.feedback.lastToast()), QStringLiteral("Fixed 1 typo"));
+}
+
+void TestFixCoordinator::aWriteBackThatSendsNothingSaysWhy_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<bool>("preview");
+    QTest::addColumn<QString>("said");
+    const QString keyHeld = QStringLiteral("A key was held down, so nothing was replaced");
+    QTest::newRow("a key held, instant") << "key held" << false << keyHeld;
+    QTest::newRow("a key held, preview") << "key held" << true << keyHeld;
+    QTest::newRow("the app busy, instant")
+        << "busy" << false << QStringLiteral("Editor didn’t answer in time, so nothing was replaced");
+}
+
+// Where the write-back sends nothing into the app, the words say why, and the fixed text waits
+// where they say: on the clipboard at once, in the preview (the user's clipboard untouched)
+// otherwise. The record keeps the original, not marked replaced.
+void TestFixCoordinator::aWriteBackThatSendsNothingSaysWhy()
+{
+    QFETCH(QString, situation);
+    QFETCH(bool, preview);
+    QFETCH(QString, said);
+    CoordinatorScene scene;
+    scene.state.prefs().setInsertMethod(InsertMethod::Paste);
+    scene.state.prefs().setReplaceMode(preview ? ReplaceMode::Preview : ReplaceMode::Instant);
+    if (situation == u"busy") {
+        // An app whose paste may only insert, read by copying, too busy to say what it has selected.
+        scene.fake.workspace.front->processId = 0;
+        scene.field->selectionReadable = false;
+    }
+    scene.script.hold = true;
+    scene.coordinator.run(scene.action(QStringLiteral("fix")));
+    QTRY_VERIFY(scene.coordinator.session());
+    const qsizetype keysAfterCapture = scene.fake.keyboard.posted().size();
+    if (situation == u"busy")
+        scene.fake.clipboard.selectionUnanswered = true;
+    else
+        scene.fake.keyboard.holdFor(-1);
+    const std::optional<std::shared_ptr<FixSession>> replied = scene.releaseReplyAndReplace(preview);
+    QVERIFY(replied);
+    const std::shared_ptr<FixSession> session = *replied;
+
+    QCOMPARE(scene.fake.keyboard.posted().size(), keysAfterCapture);
+    QCOMPARE(scene.field->text, std::optional(QStringLiteral("Fix teh text")));
+    QVERIFY(!scene.state.history().records().first().replaced);
+    if (preview) {
+        QCOMPARE(session->writeBackRefusal(), std::optional(said));
+        QVERIFY(scene.panels.previewVisible);
+        QCOMPARE(scene.fake.clipboard.contents(), scene.users);
+        return;
+    }
+    QCOMPARE(title(scene.feedback.lastToast()), said);
+    QCOMPARE(scene.feedback.lastToast()->detail,
+        std::optional(QStringLiteral("The fixed text is on your clipboard. Paste it with Ctrl+V.")));
+    QCOMPARE(scene.fake.clipboard.text(), std::optional(reply));
 }
 
 // A terminal gets no key: even in instant mode its result waits in the preview, to be copied.

@@ -58,8 +58,9 @@ private slots:
         QVERIFY(m_terminal.waitForStarted(generousTimeout));
         QVERIFY(
             QTest::qWaitFor([this] { return QFile::exists(logPath() + QStringLiteral(".ready")); }, generousTimeout));
-        m_window = xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"), title});
-        QVERIFY(!m_window.isEmpty());
+        const QStringList windows = searchWindows({QStringLiteral("--name"), title});
+        QVERIFY2(!windows.isEmpty(), "xterm's window did not come up");
+        m_window = windows.first();
     }
 
     void cleanupTestCase()
@@ -76,20 +77,24 @@ private slots:
             QStringLiteral("8"), QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("3"),
             QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
         Desktop& desktop = Desktop::system();
+        // What the front app offers as its selection; none when it offers none or gave no answer.
+        const auto offered = [&desktop](const RunningApplication& front) -> std::optional<QString> {
+            const Expected<std::optional<QString>, ClipboardReadFailure> read
+                = desktop.clipboard.selectionOffered(front, std::chrono::milliseconds(250));
+            return read ? *read : std::nullopt;
+        };
         const bool selected = QTest::qWaitFor(
-            [&desktop] {
+            [&desktop, &offered] {
                 const std::optional<RunningApplication> front = desktop.workspace.frontApplication();
                 // A line selected by a triple click ends in its line break.
-                return front && front->isTerminal
-                    && desktop.clipboard.selectionOffered(*front).value_or(QString()).trimmed() == line;
+                return front && front->isTerminal && offered(*front).value_or(QString()).trimmed() == line;
             },
             generousTimeout);
         if (!selected) {
             const std::optional<RunningApplication> front = desktop.workspace.frontApplication();
             qWarning() << "front:" << (front ? front->name : QStringLiteral("none"))
-                       << "terminal:" << (front && front->isTerminal) << "offers:"
-                       << (front ? desktop.clipboard.selectionOffered(*front).value_or(QStringLiteral("nothing"))
-                                 : QString());
+                       << "terminal:" << (front && front->isTerminal)
+                       << "offers:" << (front ? offered(*front).value_or(QStringLiteral("nothing")) : QString());
         }
         QVERIFY(selected);
 

@@ -214,6 +214,7 @@ Q_DECLARE_METATYPE(Outcome)
 Q_DECLARE_METATYPE(scrivlet::CaptureError)
 Q_DECLARE_METATYPE(scrivlet::ClipboardReadFailure)
 Q_DECLARE_METATYPE(std::optional<scrivlet::ClipboardReadFailure>)
+Q_DECLARE_METATYPE(scrivlet::TextRange)
 
 class TestTextBridge : public QObject
 {
@@ -541,7 +542,6 @@ private slots:
     {
         Scene scene;
         scene.field->selectionReadable = false;
-        scene.fake.keyboard.holdFor(-1);
         scene.fake.keyboard.onPost = [&scene](const FakeKeyboard::PostedKey&) {
             QTimer::singleShot(100, &scene.fake.clipboard, [&scene] {
                 scene.fake.clipboard.writeFromElsewhere({{{QStringLiteral("text/plain"), QByteArrayLiteral("teh")}}});
@@ -633,6 +633,9 @@ private slots:
         QTest::newRow("held past the deadline") << -1;
     }
 
+    // Ctrl+C goes out once the shortcut's keys are up. Sent while one is held, it would be
+    // another combination (Ctrl+Shift+C opens a browser's inspector): past the wait no key goes
+    // out, the clipboard stays as it is, and the capture says why.
     void copyWaitsForTheShortcutsKeys()
     {
         QFETCH(int, heldChecks);
@@ -640,18 +643,95 @@ private slots:
         scene.fake.shortcuts.grab(5, 0x100, {1, 1});
         QVERIFY(scene.fake.shortcuts.press(5, 0x100, shortcutKey));
         scene.fake.keyboard.holdFor(heldChecks);
+        scene.field->selectionReadable = false;
         scene.copies = QStringLiteral("copied");
-        std::optional<std::optional<QString>> copied;
-        copyInto(copied, scene.bridge);
+        CaptureResult result;
+        captureInto(result, scene.bridge, false);
         // Releases are listened for during the wait only.
         if (heldChecks < 0)
             QTRY_COMPARE(scene.fake.keyboard.releaseWatchers(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(copied.has_value(), generousTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), generousTimeout);
         QCOMPARE(scene.fake.keyboard.releaseWatchers(), 0);
-        // Ctrl+C goes out once the keys are up, or at the deadline regardless.
-        QCOMPARE(*copied, std::optional(QStringLiteral("copied")));
         QCOMPARE(scene.fake.keyboard.lastQueriedKeys(), QList<NativeKey> {shortcutKey});
         QVERIFY(scene.fake.keyboard.heldQueries() > (heldChecks < 0 ? 3 : heldChecks));
+        if (heldChecks >= 0) {
+            QVERIFY(result->hasValue());
+            QCOMPARE(result->value().text, QStringLiteral("copied"));
+            return;
+        }
+        QCOMPARE(result->error(), CaptureError::keysHeld());
+        QVERIFY(scene.fake.keyboard.posted().isEmpty());
+        QCOMPARE(scene.fake.clipboard.contents(), scene.users);
+    }
+
+    // An app too busy to answer Ctrl+C in time answers later, over the user's clipboard, which
+    // was left as it was: its copy is undone. A copy the user makes in another program meanwhile
+    // ends the watch, and so does the next capture.
+    void aLateCopyDoesNotStayOnTheUsersClipboard_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("nothing") << QString();
+        QTest::newRow("the user copied in another program") << QStringLiteral("copied elsewhere");
+        QTest::newRow("another capture") << QStringLiteral("capture");
+    }
+
+    void aLateCopyDoesNotStayOnTheUsersClipboard()
+    {
+        QFETCH(QString, meanwhile);
+        Scene scene;
+        scene.field->selectionReadable = false;
+        scene.copies.reset();
+        const CaptureResult refused = scene.capture(false);
+        QVERIFY(refused && !refused->hasValue());
+        QCOMPARE(refused->error(), CaptureError::nothingSelected());
+        QCOMPARE(scene.fake.clipboard.contents(), scene.users);
+        const ClipboardSnapshot elsewhere {{{QStringLiteral("text/plain"), meanwhile.toUtf8()}}};
+        if (meanwhile == u"capture") {
+            scene.copies = QStringLiteral("teh");
+            QVERIFY(scene.capture(false));
+        } else if (!meanwhile.isEmpty())
+            scene.fake.clipboard.writeFromElsewhere(elsewhere, editor.window + 1);
+        const ClipboardSnapshot before = scene.fake.clipboard.contents();
+        const ClipboardSnapshot late {{{QStringLiteral("text/plain"), QByteArrayLiteral("teh")}}};
+        scene.fake.clipboard.writeFromElsewhere(late, editor.window);
+        QCOMPARE(scene.fake.clipboard.contents(), meanwhile.isEmpty() ? before : late);
+    }
+
+    // Kate announces the current row of its list of documents as focused after its editor, and
+    // both say they are focused; its Ctrl+C with nothing selected copies the whole line. The
+    // editor is read over the bus: its selection as it is, and a caret as nothing selected,
+    // without a key.
+    void aTextInputAnnouncedBeforeAnotherFocusIsRead_data()
+    {
+        QTest::addColumn<TextRange>("selection");
+        QTest::addColumn<std::optional<QString>>("captured");
+        QTest::newRow("a selection") << TextRange {4, 3} << std::optional(QStringLiteral("teh"));
+        QTest::newRow("a caret") << TextRange {6, 0} << std::optional<QString>();
+    }
+
+    void aTextInputAnnouncedBeforeAnotherFocusIsRead()
+    {
+        QFETCH(TextRange, selection);
+        QFETCH(std::optional<QString>, captured);
+        Scene scene;
+        auto row = element(AccessibleRole::Other);
+        row->process = editor.processId;
+        scene.application->focus = row;
+        scene.fake.accessibility.announcedTextInputs.insert(editor.processId, scene.field);
+        scene.field->selection = selection;
+        scene.copies = QStringLiteral("Fix teh text\n");
+        const CaptureResult result = scene.capture(false);
+        QVERIFY(result);
+        if (captured) {
+            QVERIFY(result->hasValue());
+            QCOMPARE(result->value().source, TextCapture::Source::Accessibility);
+            QCOMPARE(result->value().text, *captured);
+            QCOMPARE(result->value().element, scene.field);
+        } else {
+            QCOMPARE(result->error(), CaptureError::nothingSelected());
+        }
+        QVERIFY(scene.fake.keyboard.posted().isEmpty());
+        QCOMPARE(scene.fake.clipboard.contents(), scene.users);
     }
 };
 

@@ -33,10 +33,108 @@ void onPaste(Scene& scene, const std::function<void()>& paste)
     };
 }
 
+// Where the made-up layout puts the space bar and Backspace.
+constexpr NativeKey tkSpace = 35;
+constexpr NativeKey tkBackSpace = 36;
+
+// Tk's text widget with "Fix teh text" and "teh" selected, as its bindings on X11 behave: Ctrl+C
+// copies the selection; a typed character takes the selection's place when the cursor is in it or
+// at one of its ends, and goes in at the cursor otherwise; Backspace takes out a selection the
+// cursor is in, else the character before the cursor; Ctrl+V puts the clipboard's text in at the
+// cursor and keeps the selection. It offers its selection as the primary selection, and, while
+// `answersAfterKeys` is false, leaves that question unanswered once it has been sent a key.
+struct TkText
+{
+    TkText(Scene& scene, qsizetype cursor)
+        : scene(scene)
+        , insert(cursor)
+    {
+        scene.fake.keyboard.setKeyForLetter(U' ', tkSpace);
+        scene.fake.keyboard.setBackSpaceKey(tkBackSpace);
+        scene.fetchesPaste = false;
+        offer();
+        scene.fake.keyboard.onPost = [this](const FakeKeyboard::PostedKey& key) { press(key); };
+    }
+
+    bool cursorInSelection() const
+    {
+        return selectionStart < selectionEnd && insert >= selectionStart && insert <= selectionEnd;
+    }
+
+    void deleteRange(qsizetype start, qsizetype end)
+    {
+        text.remove(start, end - start);
+        const auto moved = [start, end](qsizetype at) {
+            return at <= start ? at : at >= end ? at - (end - start) : start;
+        };
+        insert = moved(insert);
+        selectionStart = moved(selectionStart);
+        selectionEnd = moved(selectionEnd);
+    }
+
+    void insertAtCursor(const QString& inserted)
+    {
+        const qsizetype at = insert;
+        const qsizetype length = inserted.size();
+        text.insert(at, inserted);
+        // The selection grows only by text put between two of its characters; what follows the
+        // insertion moves on.
+        if (selectionStart < at && at < selectionEnd) {
+            selectionEnd += length;
+        } else if (at <= selectionStart) {
+            selectionStart += length;
+            selectionEnd += length;
+        }
+        insert = at + length;
+    }
+
+    void press(const FakeKeyboard::PostedKey& key)
+    {
+        if (key == FakeKeyboard::PostedKey {layoutC, control} && selectionStart < selectionEnd) {
+            scene.fake.clipboard.writeFromElsewhere(
+                {{{QStringLiteral("text/plain"), text.mid(selectionStart, selectionEnd - selectionStart).toUtf8()}}});
+        } else if (key == FakeKeyboard::PostedKey {tkSpace, 0}) {
+            if (cursorInSelection())
+                deleteRange(selectionStart, selectionEnd);
+            insertAtCursor(QStringLiteral(" "));
+            keysHandled = true;
+        } else if (key == FakeKeyboard::PostedKey {tkBackSpace, 0}) {
+            if (cursorInSelection())
+                deleteRange(selectionStart, selectionEnd);
+            else if (insert > 0)
+                deleteRange(insert - 1, insert);
+        } else if (key == FakeKeyboard::PostedKey {layoutV, control}) {
+            QTimer::singleShot(20, &scene.fake.clipboard, [this] {
+                insertAtCursor(scene.fake.clipboard.text().value_or(QString()));
+                scene.fake.clipboard.fetchTransientText();
+                offer();
+            });
+        }
+        offer();
+    }
+
+    void offer()
+    {
+        scene.fake.clipboard.selectionUnanswered = keysHandled && !answersAfterKeys;
+        scene.fake.clipboard.offeredSelection = selectionStart < selectionEnd
+            ? std::optional(text.mid(selectionStart, selectionEnd - selectionStart))
+            : std::nullopt;
+    }
+
+    Scene& scene;
+    QString text = QStringLiteral("Fix teh text");
+    qsizetype selectionStart = 4;
+    qsizetype selectionEnd = 7;
+    qsizetype insert;
+    bool answersAfterKeys = true;
+    bool keysHandled = false;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(scrivlet::ReplaceOutcome::Kind)
 Q_DECLARE_METATYPE(scrivlet::TextRange)
+Q_DECLARE_METATYPE(scrivlet::testing::ReplaceResult)
 
 class TestTextBridgeReplace : public QObject
 {
@@ -221,6 +319,166 @@ private slots:
         QCOMPARE(scene.fake.clipboard.contents(), scene.users);
     }
 
+    // The paste goes where the keyboard is: a capture read over the bus is pasted over only while
+    // its field still has the focus. A click into another field of the app meanwhile (the subject
+    // line beside a mail's body) would get the paste; a field whose window comes back to the front
+    // says it has the focus a moment later (GTK 3), which is waited for.
+    void aFieldWithoutTheFocusGetsNoPaste_data()
+    {
+        QTest::addColumn<int>("focusBackAfter"); // milliseconds; never when negative
+        QTest::addColumn<bool>("pasted");
+        QTest::newRow("another field took the focus") << -1 << false;
+        QTest::newRow("the focus back a moment later") << 100 << true;
+    }
+
+    void aFieldWithoutTheFocusGetsNoPaste()
+    {
+        QFETCH(int, focusBackAfter);
+        QFETCH(bool, pasted);
+        Scene scene;
+        const TextCapture capture = captureSelection(scene);
+        QCOMPARE(capture.source, TextCapture::Source::Accessibility);
+        scene.field->focused = false;
+        if (focusBackAfter >= 0) {
+            QTimer::singleShot(focusBackAfter, &scene.fake.clipboard, [&scene] {
+                scene.field->focused = true;
+                emit scene.fake.accessibility.focusChanged();
+            });
+        }
+        QCOMPARE(scene.replace(capture, result, false),
+            pasted ? writtenInPlace : ReplaceResult(ReplaceOutcome::of(ReplaceOutcome::Kind::SelectionChanged)));
+        QCOMPARE(
+            scene.fake.keyboard.posted(), pasted ? QList {withControl(layoutV)} : QList<FakeKeyboard::PostedKey>());
+        QCOMPARE(
+            scene.field->text, std::optional(pasted ? QStringLiteral("Fix the text") : QStringLiteral("Fix teh text")));
+        QCOMPARE(scene.fake.clipboard.contents(), scene.users);
+    }
+
+    // The captured range, selected again over the bus, is read back before anything is written
+    // over it: an app that refused it keeps what it has selected, whichever way the text goes.
+    void aSelectionMadeAgainIsReadBack_data()
+    {
+        QTest::addColumn<bool>("preferAccessibility");
+        QTest::newRow("written over the bus") << true;
+        QTest::newRow("pasted") << false;
+    }
+
+    void aSelectionMadeAgainIsReadBack()
+    {
+        QFETCH(bool, preferAccessibility);
+        Scene scene;
+        const TextCapture capture = captureSelection(scene);
+        // A click in the line; the app then refuses the selection.
+        scene.field->selection = TextRange {6, 0};
+        scene.field->acceptsSelectedRange = false;
+        QCOMPARE(scene.replace(capture, result, preferAccessibility),
+            ReplaceResult(ReplaceOutcome::of(ReplaceOutcome::Kind::SelectionChanged)));
+        QCOMPARE(scene.field->selectedRangeWrites, (QList {TextRange {4, 3}}));
+        QVERIFY(scene.field->selectedTextWrites.isEmpty());
+        QVERIFY(scene.fake.keyboard.posted().isEmpty());
+        QCOMPARE(scene.field->text, std::optional(QStringLiteral("Fix teh text")));
+        QCOMPARE(scene.fake.clipboard.contents(), scene.users);
+    }
+
+    // The field is looked at last of all, right before the key: after the user's clipboard is
+    // saved and the keys are let go. Words typed while the paste waited for the keys are kept.
+    void wordsTypedWhileThePasteWaitsAreKept()
+    {
+        Scene scene;
+        const TextCapture capture = captureSelection(scene);
+        scene.fake.keyboard.holdFor(3);
+        QTimer::singleShot(0, &scene.fake.clipboard, [&scene] {
+            scene.field->text = QStringLiteral("Fix teh ok text");
+            scene.field->selection = TextRange {11, 0};
+        });
+        QCOMPARE(scene.replace(capture, result, false),
+            ReplaceResult(ReplaceOutcome::of(ReplaceOutcome::Kind::SelectionChanged)));
+        QVERIFY(scene.fake.keyboard.posted().isEmpty());
+        QCOMPARE(scene.field->text, std::optional(QStringLiteral("Fix teh ok text")));
+        QCOMPARE(scene.fake.clipboard.contents(), scene.users);
+    }
+
+    // No synthetic key while the user holds a modifier or the shortcut's key past the wait for
+    // their release: it would go out as another combination (Ctrl+Shift+C opens a browser's
+    // inspector). Nothing is sent, the field and the clipboard stay as they are.
+    void aKeyStillHeldSendsNoKey_data()
+    {
+        QTest::addColumn<QString>("due");
+        QTest::newRow("the paste over the bus") << QStringLiteral("paste");
+        QTest::newRow("the copy that looks at a copied selection") << QStringLiteral("copy");
+        QTest::newRow("the select-all of a whole field") << QStringLiteral("select-all");
+    }
+
+    void aKeyStillHeldSendsNoKey()
+    {
+        QFETCH(QString, due);
+        Scene scene;
+        TextCapture capture;
+        if (due == u"select-all") {
+            scene.field->selection = TextRange {3, 0};
+            const CaptureResult captured = scene.capture(true);
+            QVERIFY(captured && captured->hasValue());
+            capture = captured->value();
+            scene.field->acceptsSelectedRange = false;
+        } else {
+            capture = due == u"copy" ? copySelection(scene) : captureSelection(scene);
+        }
+        const qsizetype keysBefore = scene.fake.keyboard.posted().size();
+        scene.fake.keyboard.holdFor(-1);
+        QCOMPARE(
+            scene.replace(capture, result, false), ReplaceResult(ReplaceOutcome::of(ReplaceOutcome::Kind::KeysHeld)));
+        QCOMPARE(scene.fake.keyboard.posted().size(), keysBefore);
+        QCOMPARE(scene.field->text, std::optional(QStringLiteral("Fix teh text")));
+        QCOMPARE(scene.fake.clipboard.contents(), scene.users);
+    }
+
+    // A field on the bus that shows a caret alone has nothing selected, whatever a copy there
+    // gives: Kate copies the whole line then, which may be just the captured text.
+    void aCaretOnTheBusIsNoSelectionWhateverACopyGives()
+    {
+        Scene scene;
+        const TextCapture capture = copySelection(scene);
+        QVERIFY(capture.element);
+        scene.field->selectionReadable = true;
+        scene.field->selection = TextRange {6, 0};
+        scene.copies = QStringLiteral("teh");
+        const qsizetype keysBefore = scene.fake.keyboard.posted().size();
+        QCOMPARE(scene.replace(capture, result, false),
+            ReplaceResult(ReplaceOutcome::of(ReplaceOutcome::Kind::SelectionChanged)));
+        QCOMPARE(scene.fake.keyboard.posted().size(), keysBefore);
+        QCOMPARE(scene.fake.clipboard.contents(), scene.users);
+    }
+
+    // An app too busy to answer the copy in time answers later: the write-back was refused by
+    // then, and the fixed text put on the clipboard, as the refusal says. The app's late copy
+    // does not stay over it; a copy the user makes in another program ends the watch.
+    void aLateAnswerToTheLookIsUndone_data()
+    {
+        QTest::addColumn<bool>("userCopiesElsewhereFirst");
+        QTest::newRow("the app's late copy") << false;
+        QTest::newRow("the user copied in another program first") << true;
+    }
+
+    void aLateAnswerToTheLookIsUndone()
+    {
+        QFETCH(bool, userCopiesElsewhereFirst);
+        Scene scene;
+        const TextCapture capture = copySelection(scene);
+        scene.copies.reset();
+        QCOMPARE(scene.replace(capture, result, false),
+            ReplaceResult(ReplaceOutcome::of(ReplaceOutcome::Kind::SelectionChanged)));
+        QCOMPARE(scene.fake.clipboard.contents(), scene.users);
+        // What the toast then says is on the clipboard.
+        scene.fake.clipboard.setText(result);
+        const ClipboardSnapshot users {{{QStringLiteral("text/plain"), QByteArrayLiteral("copied elsewhere")}}};
+        if (userCopiesElsewhereFirst)
+            scene.fake.clipboard.writeFromElsewhere(users, editor.window + 1);
+        const ClipboardSnapshot late {{{QStringLiteral("text/plain"), QByteArrayLiteral("teh")}}};
+        scene.fake.clipboard.writeFromElsewhere(late, editor.window);
+        const ClipboardSnapshot plain {{{QStringLiteral("text/plain"), result.toUtf8()}}};
+        QCOMPARE(scene.fake.clipboard.contents(), userCopiesElsewhereFirst ? late : plain);
+    }
+
     // A copied selection is copied again right before the paste, under the one saving of the
     // user's clipboard the paste uses too: the paste goes out only while the app still has the
     // captured text selected. Otherwise no key follows the copy and the user's clipboard is back.
@@ -375,54 +633,76 @@ private slots:
         QCOMPARE(scene.field->text, std::optional(QStringLiteral("Fix teh text")));
     }
 
-    // Apps whose paste may keep the selection (their windows name no process) get it cut after
-    // the paste has been taken, and only while they still offer the captured text as their
-    // selection: a cut of nothing takes the whole line in some apps, and a cut before a paste
-    // that fails loses the text.
-    void selectionStillOfferedAfterThePasteIsCut_data()
+    // Tk pastes at its cursor and keeps the selection, and tells nobody where its cursor is; a
+    // typed character takes the selection's place when the cursor is in it or at one of its ends,
+    // and goes in at the cursor otherwise. A space typed first tells which: the text then goes in
+    // exactly where the selection was, or, with the cursor away from it (Tk's select-all and an
+    // app's own selection may leave it anywhere), nothing stays changed and the words say why.
+    void anAppWhosePasteOnlyInsertsGetsTheTextExactlyOverItsSelection_data()
     {
-        QTest::addColumn<qint64>("processId");
-        QTest::addColumn<std::optional<QString>>("offered");
-        QTest::addColumn<bool>("pasteTaken");
-        QTest::addColumn<bool>("cut");
-        const std::optional<QString> captured = QStringLiteral("teh");
-        QTest::newRow("the captured text") << qint64(0) << captured << true << true;
-        QTest::newRow("another selection") << qint64(0) << std::optional(QStringLiteral("text")) << true << false;
-        QTest::newRow("none") << qint64(0) << std::optional<QString>() << true << false;
-        QTest::newRow("a window naming its process") << editor.processId << captured << true << false;
-        QTest::newRow("the paste never taken") << qint64(0) << captured << false << false;
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<bool>("answers");
+        QTest::addColumn<ReplaceResult>("outcome");
+        QTest::addColumn<QString>("textAfter");
+        QTest::addColumn<QList<NativeKey>>("keys");
+        const QList<NativeKey> typedOver {layoutC, tkSpace, tkBackSpace, layoutV};
+        QTest::newRow("the cursor at the selection's end")
+            << 7 << true << writtenWithoutUndo << QStringLiteral("Fix the text") << typedOver;
+        QTest::newRow("the cursor at its start")
+            << 4 << true << writtenWithoutUndo << QStringLiteral("Fix the text") << typedOver;
+        QTest::newRow("the cursor inside it")
+            << 5 << true << writtenWithoutUndo << QStringLiteral("Fix the text") << typedOver;
+        QTest::newRow("the cursor away from it")
+            << 12 << true << ReplaceResult(ReplaceOutcome::of(ReplaceOutcome::Kind::CursorElsewhere))
+            << QStringLiteral("Fix teh text") << QList {layoutC, tkSpace, tkBackSpace};
+        QTest::newRow("no answer after the space")
+            << 7 << false << ReplaceResult(ReplaceOutcome::of(ReplaceOutcome::Kind::Unconfirmed))
+            << QStringLiteral("Fix  text") << QList {layoutC, tkSpace, tkBackSpace};
     }
 
-    void selectionStillOfferedAfterThePasteIsCut()
+    void anAppWhosePasteOnlyInsertsGetsTheTextExactlyOverItsSelection()
     {
-        QFETCH(qint64, processId);
-        QFETCH(std::optional<QString>, offered);
-        QFETCH(bool, pasteTaken);
-        QFETCH(bool, cut);
+        QFETCH(int, cursor);
+        QFETCH(bool, answers);
+        QFETCH(ReplaceResult, outcome);
+        QFETCH(QString, textAfter);
+        QFETCH(QList<NativeKey>, keys);
         Scene scene;
-        scene.fake.workspace.front->processId = processId;
+        scene.fake.workspace.front->processId = 0;
         const TextCapture capture = copySelection(scene);
-        QCOMPARE(capture.source, TextCapture::Source::Clipboard);
-        scene.fake.clipboard.offeredSelection = offered;
-        scene.fetchesPaste = pasteTaken;
-        QSignalSpy changes(&scene.fake.clipboard, &Clipboard::changed);
+        QCOMPARE(capture.text, QStringLiteral("teh"));
+        TkText tk(scene, cursor);
+        tk.answersAfterKeys = answers;
+        const qsizetype keysBefore = scene.fake.keyboard.posted().size();
 
-        // A window that names no process is not found on the bus: its field is unknown.
-        const ReplaceResult expected = !pasteTaken
-            ? ReplaceResult(ReplaceOutcome::of(ReplaceOutcome::Kind::Unconfirmed))
-            : cut || processId == 0 ? writtenWithoutUndo
-                                    : writtenInPlace;
-        QCOMPARE(scene.replace(capture, result, true), expected);
-        const QList<FakeKeyboard::PostedKey> strokes
-            = cut ? QList {withControl(layoutV), withControl(layoutX)} : QList {withControl(layoutV)};
-        const QList<FakeKeyboard::PostedKey> posted = scene.fake.keyboard.posted();
-        QCOMPARE(posted.mid(posted.size() - strokes.size()), strokes);
-        QVERIFY(!posted.mid(0, posted.size() - strokes.size()).contains(withControl(layoutX)));
-        if (pasteTaken) {
+        QCOMPARE(scene.replace(capture, result, false), outcome);
+        QCOMPARE(tk.text, textAfter);
+        QList<NativeKey> sent;
+        for (const FakeKeyboard::PostedKey& key : scene.fake.keyboard.posted().mid(keysBefore))
+            sent.append(key.key);
+        QCOMPARE(sent, keys);
+        // The app answers once it has handled the space, however long that takes it.
+        QCOMPARE(scene.fake.clipboard.selectionLimits.value(1), TextBridge::selectionAfterKeyLimit);
+        if (outcome == ReplaceResult(ReplaceOutcome::of(ReplaceOutcome::Kind::Unconfirmed)))
+            QCOMPARE(scene.fake.clipboard.text(), std::optional(result));
+        else
             QCOMPARE(scene.fake.clipboard.contents(), scene.users);
-            // The app's copy, ours, the user's back(, the cut, the user's back).
-            QCOMPARE(changes.count(), cut ? 5 : 3);
-        }
+    }
+
+    // Such an app that is busy when the text comes is given the time to say what it has selected;
+    // one that still does not gets no paste on a guess.
+    void aBusyAppThatKeepsItsSelectionGetsNoPaste()
+    {
+        Scene scene;
+        scene.fake.workspace.front->processId = 0;
+        const TextCapture capture = copySelection(scene);
+        scene.fake.clipboard.selectionUnanswered = true;
+        const qsizetype keysBefore = scene.fake.keyboard.posted().size();
+        QCOMPARE(
+            scene.replace(capture, result, false), ReplaceResult(ReplaceOutcome::of(ReplaceOutcome::Kind::NoAnswer)));
+        QCOMPARE(scene.fake.clipboard.selectionLimits, QList {TextBridge::checkCopyLimit});
+        QCOMPARE(scene.fake.keyboard.posted().size(), keysBefore);
+        QCOMPARE(scene.fake.clipboard.contents(), scene.users);
     }
 
     // A slow target takes the text a whole second after Ctrl+V: it still gets ours, and the
@@ -528,22 +808,22 @@ private slots:
     {
         QTest::addColumn<QString>("due");
         QTest::addColumn<ReplaceOutcome::Kind>("outcome");
-        // Whether the look at the selection (Ctrl+C) and the paste went out before.
-        QTest::addColumn<bool>("pasted");
+        // Whether the look at the selection (Ctrl+C) and a space went out before.
+        QTest::addColumn<bool>("typed");
         QTest::addColumn<bool>("resultOnTheClipboard");
         QTest::newRow("the select-all of a whole field")
             << QStringLiteral("select-all") << ReplaceOutcome::Kind::KeyboardElsewhere << false << true;
-        QTest::newRow("the paste") << QStringLiteral("paste") << ReplaceOutcome::Kind::KeyboardElsewhere << false
-                                   << true;
-        QTest::newRow("the cut of the selection a paste left")
-            << QStringLiteral("cut") << ReplaceOutcome::Kind::OriginalKept << true << false;
+        QTest::newRow("the look at a copied selection before the paste")
+            << QStringLiteral("paste") << ReplaceOutcome::Kind::KeyboardElsewhere << false << true;
+        QTest::newRow("Backspace and the paste after the space")
+            << QStringLiteral("space") << ReplaceOutcome::Kind::KeyboardElsewhere << true << true;
     }
 
     void aKeyGoesOnlyToTheWindowTheTextCameFrom()
     {
         QFETCH(QString, due);
         QFETCH(ReplaceOutcome::Kind, outcome);
-        QFETCH(bool, pasted);
+        QFETCH(bool, typed);
         QFETCH(bool, resultOnTheClipboard);
         Scene scene;
         TextCapture capture;
@@ -553,20 +833,24 @@ private slots:
             QVERIFY(captured && captured->hasValue());
             capture = captured->value();
             scene.field->acceptsSelectedRange = false;
-        } else {
-            // An app whose paste keeps the selection (its windows name no process), read by copying.
+        } else if (due == u"space") {
+            // An app whose paste only inserts (its windows name no process), read by copying.
             scene.fake.workspace.front->processId = 0;
             capture = copySelection(scene);
             QCOMPARE(capture.source, TextCapture::Source::Clipboard);
-            scene.fake.clipboard.offeredSelection = QStringLiteral("teh");
+        } else {
+            capture = copySelection(scene);
         }
+        std::optional<TkText> tk;
+        if (due == u"space")
+            tk.emplace(scene, 7);
         const qsizetype keysBefore = scene.fake.keyboard.posted().size();
         const std::uint64_t otherWindow = editor.window + 1;
-        if (due == u"cut") {
-            const auto pastes = scene.fake.keyboard.onPost;
-            scene.fake.keyboard.onPost = [&scene, pastes, otherWindow](const FakeKeyboard::PostedKey& key) {
-                pastes(key);
-                if (key == withControl(layoutV))
+        if (due == u"space") {
+            const auto types = scene.fake.keyboard.onPost;
+            scene.fake.keyboard.onPost = [&scene, types, otherWindow](const FakeKeyboard::PostedKey& key) {
+                types(key);
+                if (key.key == tkSpace)
                     scene.fake.keyboard.focusedWindow = otherWindow;
             };
         } else {
@@ -574,8 +858,9 @@ private slots:
         }
 
         QCOMPARE(scene.replace(capture, result, true), ReplaceResult(ReplaceOutcome::of(outcome)));
-        const QList<FakeKeyboard::PostedKey> sent
-            = pasted ? QList {withControl(layoutC), withControl(layoutV)} : QList<FakeKeyboard::PostedKey>();
+        const QList<FakeKeyboard::PostedKey> sent = typed
+            ? QList {withControl(layoutC), FakeKeyboard::PostedKey {tkSpace, 0}}
+            : QList<FakeKeyboard::PostedKey>();
         QCOMPARE(scene.fake.keyboard.posted().mid(keysBefore), sent);
         QCOMPARE(scene.fake.keyboard.withheld, 1);
         if (resultOnTheClipboard)

@@ -34,6 +34,11 @@ public:
     {
         return announced.value(application.processId);
     }
+    AccessibleElementPointer focusedTextInput(const RunningApplication& application) override
+    {
+        const AccessibleElementPointer input = announcedTextInputs.value(application.processId);
+        return input && input->isFocused() == true ? input : nullptr;
+    }
     bool isLearningFocus() override { return learningFocus; }
 
     // Switches the bus and announces it, as the real bus does.
@@ -57,6 +62,8 @@ public:
     // The focus each process last announced, by process (emit focusChanged() for each
     // announcement; the element says itself whether it is focused).
     QHash<std::int64_t, AccessibleElementPointer> announced;
+    // The text input each process announced among its latest announcements, by process.
+    QHash<std::int64_t, AccessibleElementPointer> announcedTextInputs;
     // While the focus is still being asked for (emit focusChanged() once it is known).
     bool learningFocus = false;
 

@@ -7,11 +7,12 @@ const QString plainText = QStringLiteral("text/plain");
 
 } // namespace
 
-void FakeClipboard::replace(const ClipboardSnapshot& contents, bool transient, bool elsewhere)
+void FakeClipboard::replace(const ClipboardSnapshot& contents, bool transient, bool elsewhere, std::uint64_t window)
 {
     m_contents = contents;
     m_transient = transient;
     m_elsewhere = elsewhere;
+    m_ownerWindow = window;
     ++m_changeCount;
     emit changed();
 }
@@ -45,9 +46,9 @@ void FakeClipboard::clear()
     replace({}, false);
 }
 
-void FakeClipboard::writeFromElsewhere(const ClipboardSnapshot& contents)
+void FakeClipboard::writeFromElsewhere(const ClipboardSnapshot& contents, std::uint64_t window)
 {
-    replace(contents, false, true);
+    replace(contents, false, true, window);
 }
 
 void FakeClipboard::fetchTransientText()

@@ -2,6 +2,8 @@
 
 #include "platform/Clipboard.h"
 
+#include <QList>
+
 namespace scrivlet {
 
 // A clipboard in memory. Every write counts as a change, as on the desktop; the test can write
@@ -25,20 +27,34 @@ public:
     void setText(const QString& text) override;
     void setTransientText(const QString& text) override;
     void clear() override;
-    std::optional<QString> selectionOffered(const RunningApplication&) override { return offeredSelection; }
+    Expected<std::optional<QString>, ClipboardReadFailure> selectionOffered(
+        const RunningApplication&, std::chrono::milliseconds limit) override
+    {
+        selectionLimits.append(limit);
+        if (selectionUnanswered)
+            return ClipboardReadFailure::NoAnswer;
+        return offeredSelection;
+    }
     std::uint64_t changeCount() const override { return m_changeCount; }
     bool isHeldElsewhere() override { return m_elsewhere; }
+    bool isHeldBy(const RunningApplication& application) override
+    {
+        return m_elsewhere && application.window != 0 && m_ownerWindow == application.window;
+    }
 
     // Set: the owner of the contents cannot be read, for this reason.
     std::optional<ClipboardReadFailure> unreadable;
 
-    // What the app in front offers as its selection.
+    // What the app in front offers as its selection; whether it leaves the question unanswered
+    // (a busy app); the time each reader gave it.
     std::optional<QString> offeredSelection;
+    bool selectionUnanswered = false;
+    QList<std::chrono::milliseconds> selectionLimits;
     // How many times the whole clipboard was read.
     int snapshots = 0;
 
-    // Another program replaces the contents.
-    void writeFromElsewhere(const ClipboardSnapshot& contents);
+    // Another program replaces the contents (from `window`, when one is named).
+    void writeFromElsewhere(const ClipboardSnapshot& contents, std::uint64_t window = 0);
     // The paste target takes our transient text.
     void fetchTransientText();
 
@@ -47,11 +63,12 @@ public:
     bool holdsTransientText() const { return m_transient; }
 
 private:
-    void replace(const ClipboardSnapshot& contents, bool transient, bool elsewhere = false);
+    void replace(const ClipboardSnapshot& contents, bool transient, bool elsewhere = false, std::uint64_t window = 0);
 
     ClipboardSnapshot m_contents;
     bool m_transient = false;
     bool m_elsewhere = false;
+    std::uint64_t m_ownerWindow = 0;
     std::uint64_t m_changeCount = 0;
 };
 

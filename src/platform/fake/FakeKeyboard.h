@@ -26,6 +26,7 @@ public:
 
     bool isAnyHeld(const QList<NativeKey>& keys) override;
     NativeKey keyForLetter(char32_t letter, NativeKey fallback) override;
+    NativeKey backSpaceKey(NativeKey fallback) override { return m_backSpace.value_or(fallback); }
     void postKey(NativeKey key, KeyModifiers modifiers) override;
     bool postKeyTo(std::uint64_t window, NativeKey key, KeyModifiers modifiers) override;
     void watchReleases(bool on) override { m_releaseWatchers += on ? 1 : -1; }
@@ -39,6 +40,7 @@ public:
 
     // The layout: which key types a letter. Letters not set have no key (the fallback answers).
     void setKeyForLetter(char32_t letter, NativeKey key) { m_layout.insert(letter, key); }
+    void setBackSpaceKey(NativeKey key) { m_backSpace = key; }
 
     // The window with the keyboard; unset, every window has it.
     std::optional<std::uint64_t> focusedWindow;
@@ -55,6 +57,7 @@ private:
     int m_heldQueries = 0;
     QList<NativeKey> m_lastQueriedKeys;
     QHash<char32_t, NativeKey> m_layout;
+    std::optional<NativeKey> m_backSpace;
     QList<PostedKey> m_posted;
 };
 

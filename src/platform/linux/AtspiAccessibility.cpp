@@ -27,6 +27,9 @@ const QString busPath = QStringLiteral("/org/a11y/bus");
 const QString statusInterface = QStringLiteral("org.a11y.Status");
 const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 
+// How many of an application's latest focus announcements are kept, for the text input among them.
+constexpr qsizetype recentFocusLimit = 4;
+
 // The focus events of toolkits old and new.
 constexpr const char* focusEventTypes[] = {"object:state-changed:focused", "focus:"};
 
@@ -98,6 +101,10 @@ AtspiAccessibility::~AtspiAccessibility()
         g_object_unref(focused);
     for (AtspiAccessible* left : std::as_const(m_leftFocus))
         g_object_unref(left);
+    for (const QList<AtspiAccessible*>& recent : std::as_const(m_recentFocus)) {
+        for (AtspiAccessible* element : recent)
+            g_object_unref(element);
+    }
 }
 
 void AtspiAccessibility::remember(AtspiAccessible* accessible)
@@ -112,6 +119,14 @@ void AtspiAccessibility::remember(AtspiAccessible* accessible)
     ofApplication = static_cast<AtspiAccessible*>(g_object_ref(accessible));
     if (AtspiAccessible* left = m_leftFocus.take(busName))
         g_object_unref(left);
+    // libatspi hands out one object per element, so an element announced again is found by its
+    // address. Nothing is asked of the application here: its answers are awaited only when needed.
+    QList<AtspiAccessible*>& recent = m_recentFocus[busName];
+    if (recent.removeOne(accessible))
+        g_object_unref(accessible);
+    recent.prepend(static_cast<AtspiAccessible*>(g_object_ref(accessible)));
+    while (recent.size() > recentFocusLimit)
+        g_object_unref(recent.takeLast());
 }
 
 void AtspiAccessibility::forget(AtspiAccessible* accessible)
@@ -334,6 +349,23 @@ AccessibleElementPointer AtspiAccessibility::announcedFocus(const RunningApplica
             if (AtspiCall::processIdOf(element) == application.processId)
                 return wrap(static_cast<AtspiAccessible*>(g_object_ref(element)));
         }
+    }
+    return nullptr;
+}
+
+AccessibleElementPointer AtspiAccessibility::focusedTextInput(const RunningApplication& application)
+{
+    if (application.processId == 0)
+        return nullptr;
+    for (const QList<AtspiAccessible*>& recent : std::as_const(m_recentFocus)) {
+        if (recent.isEmpty() || AtspiCall::processIdOf(recent.first()) != application.processId)
+            continue;
+        for (AtspiAccessible* element : recent) {
+            AccessibleElementPointer wrapped = wrap(static_cast<AtspiAccessible*>(g_object_ref(element)));
+            if (wrapped && isTextInputRole(wrapped->role()) && wrapped->isFocused() == true)
+                return wrapped;
+        }
+        return nullptr;
     }
     return nullptr;
 }

@@ -50,6 +50,7 @@ public:
     AccessibleElementPointer focusedElement() override;
     AccessibleElementPointer applicationElement(const RunningApplication& application) override;
     AccessibleElementPointer announcedFocus(const RunningApplication& application) override;
+    AccessibleElementPointer focusedTextInput(const RunningApplication& application) override;
     bool isLearningFocus() override;
 
 private slots:
@@ -81,6 +82,9 @@ private:
     // The applications whose focus left them and has not come back, with the element it left (a
     // reference of our own), keyed by the application's bus name.
     QHash<QByteArray, AtspiAccessible*> m_leftFocus;
+    // The last few elements each application announced as taking the focus, newest first, each
+    // once (references of our own), keyed by the application's bus name.
+    QHash<QByteArray, QList<AtspiAccessible*>> m_recentFocus;
     QTimer* m_glibPump = nullptr;
     // Lookups of the current focus started and not yet answered (a wait for the bus counts).
     int m_pendingLookups = 0;

@@ -79,9 +79,6 @@ constexpr qsizetype snapshotSizeLimit = qsizetype(128) << 20;
 // A list of formats as long as this names a quarter of a million of them.
 constexpr qsizetype formatListSizeLimit = qsizetype(1) << 20;
 
-// An application's own selection is read at once or not at all.
-constexpr std::chrono::milliseconds selectionReadLimit {250};
-
 // The text of an answer in UTF-8; none for an answer in another format.
 std::optional<QString> utf8Text(const X11SelectionReader::Reply& reply)
 {
@@ -375,14 +372,35 @@ bool QtClipboard::isHeldElsewhere()
         && !(m_offer && XcbConnection::sameClient(owner, m_offer->window()));
 }
 
-std::optional<QString> QtClipboard::selectionOffered(const RunningApplication& application)
+Expected<std::optional<QString>, ClipboardReadFailure> QtClipboard::selectionOffered(
+    const RunningApplication& application, std::chrono::milliseconds limit)
 {
     if (!XcbConnection::connection() || application.window == 0)
-        return std::nullopt;
+        return std::optional<QString>();
     X11SelectionReader& reader = selectionReader();
     if (!XcbConnection::sameClient(reader.owner("PRIMARY"), xcb_window_t(application.window)))
-        return std::nullopt;
-    return utf8Text(reader.read("PRIMARY", "UTF8_STRING", selectionReadLimit));
+        return std::optional<QString>();
+    const X11SelectionReader::Reply reply = reader.read("PRIMARY", "UTF8_STRING", limit);
+    switch (reply.status) {
+    case X11SelectionReader::Reply::Status::Delivered:
+    case X11SelectionReader::Reply::Status::Refused:
+        return utf8Text(reply);
+    case X11SelectionReader::Reply::Status::OwnerGone:
+        return ClipboardReadFailure::OwnerGone;
+    case X11SelectionReader::Reply::Status::TooLarge:
+        return ClipboardReadFailure::TooLarge;
+    case X11SelectionReader::Reply::Status::Failed:
+    case X11SelectionReader::Reply::Status::OutOfTime:
+        break;
+    }
+    return ClipboardReadFailure::NoAnswer;
+}
+
+bool QtClipboard::isHeldBy(const RunningApplication& application)
+{
+    if (!XcbConnection::connection() || application.window == 0)
+        return false;
+    return XcbConnection::sameClient(selectionReader().owner("CLIPBOARD"), xcb_window_t(application.window));
 }
 
 X11SelectionReader& QtClipboard::selectionReader()

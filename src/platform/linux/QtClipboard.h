@@ -32,9 +32,11 @@ public:
     void setText(const QString& text) override;
     void setTransientText(const QString& text) override;
     void clear() override;
-    std::optional<QString> selectionOffered(const RunningApplication& application) override;
+    Expected<std::optional<QString>, ClipboardReadFailure> selectionOffered(
+        const RunningApplication& application, std::chrono::milliseconds limit) override;
     std::uint64_t changeCount() const override { return m_changeCount; }
     bool isHeldElsewhere() override;
+    bool isHeldBy(const RunningApplication& application) override;
 
     // The types that mark our own pasted text, each with its data.
     static QList<ClipboardFormat> transientMarkers();

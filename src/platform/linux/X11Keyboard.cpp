@@ -148,6 +148,12 @@ NativeKey X11Keyboard::keyForLetter(char32_t letter, NativeKey fallback)
     return XKeyboardMapping::cached().keyFor(std::uint32_t(letter)).value_or(fallback);
 }
 
+NativeKey X11Keyboard::backSpaceKey(NativeKey fallback)
+{
+    constexpr std::uint32_t backSpace = 0xff08;
+    return XKeyboardMapping::cached().keyFor(backSpace).value_or(fallback);
+}
+
 void X11Keyboard::postKey(NativeKey key, KeyModifiers modifiers)
 {
     xcb_connection_t* x = XcbConnection::connection();

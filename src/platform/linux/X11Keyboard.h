@@ -18,6 +18,7 @@ public:
 
     bool isAnyHeld(const QList<NativeKey>& keys) override;
     NativeKey keyForLetter(char32_t letter, NativeKey fallback) override;
+    NativeKey backSpaceKey(NativeKey fallback) override;
     void postKey(NativeKey key, KeyModifiers modifiers) override;
     bool postKeyTo(std::uint64_t window, NativeKey key, KeyModifiers modifiers) override;
     // Through XInput 2 raw key events on the root window, on a connection of its own: raw events
