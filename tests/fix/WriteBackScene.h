@@ -19,6 +19,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/SettingsFiles.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -190,20 +191,32 @@ public:
         // Where the page is on the screen, from the page itself: the pointer moved over the window
         // once the window manager has placed it, and the page tells where its event was, on the
         // screen and in the page. Neither the window's frame nor the browser's own bar is guessed.
-        const std::optional<QRect> placed = ready ? windowGeometry(m_window) : std::nullopt;
-        const bool located = placed && [&] {
+        // A browser still starting up may let a move go by, and a window manager may place the
+        // window again: the moves are repeated until the page tells of one while the window
+        // stays where it was.
+        std::optional<QRect> placed;
+        const QDeadlineTimer deadline(generousTimeout);
+        bool located = false;
+        while (ready && !located && !deadline.hasExpired()) {
+            placed = windowGeometry(m_window);
+            if (!placed) {
+                QTest::qWait(100);
+                continue;
+            }
             // Moved twice, so that a pointer already there moves all the same.
             for (const QPoint& to : {placed->center() + QPoint(5, 5), placed->center()})
                 xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(to.x()),
                     QString::number(to.y())});
-            return QTest::qWaitFor(
-                [&] {
-                    const std::optional<QJsonObject> now = state();
-                    return now && now->contains("pageX") && now->value("pointerX").toInt() == placed->center().x()
-                        && now->value("pointerY").toInt() == placed->center().y();
-                },
-                generousTimeout);
-        }();
+            located = QTest::qWaitFor(
+                          [&] {
+                              const std::optional<QJsonObject> now = state();
+                              return now && now->contains("pageX")
+                                  && now->value("pointerX").toInt() == placed->center().x()
+                                  && now->value("pointerY").toInt() == placed->center().y();
+                          },
+                          2000)
+                && windowGeometry(m_window) == placed;
+        }
         if (!located) {
             qWarning()
                 << "Chromium's window" << m_window << "at" << (placed ? *placed : QRect()) << "reads"
