@@ -225,7 +225,15 @@ void PreviewView::refresh()
 
 void PreviewView::updateStatus()
 {
-    m_footer->setStatusText(statusText());
+    const QString text = statusText();
+    if (text == m_footer->statusText())
+        return;
+    m_footer->setStatusText(text);
+    // Words on more lines make the footer taller: each layout on the way up keeps the height it
+    // last had for its width until the widget it holds says that changed.
+    for (QWidget* widget = m_footer; widget && widget != this; widget = widget->parentWidget())
+        widget->updateGeometry();
+    updateGeometry();
 }
 
 void PreviewView::updateShortcuts()

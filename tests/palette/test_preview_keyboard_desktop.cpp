@@ -439,6 +439,12 @@ private slots:
         // The result kept after the selection changed in the app before Replace.
         view()->session()->setWriteBackRefusal(QStringLiteral("Your selection changed, so nothing was replaced"));
         testing::writeLightAndDarkScreenshots(panel, QStringLiteral("preview-selection-changed"));
+        // The longest such words: the app's cursor away from the selection.
+        view()->session()->setWriteBackRefusal(
+            QStringLiteral("The cursor in LibreOffice Writer is away from your selection, so nothing was replaced"));
+        // The window manager resizes the panel for the third line a moment later.
+        QTRY_COMPARE_WITH_TIMEOUT(panel.height(), view()->sizeHint().height(), generousTimeout);
+        testing::writeLightAndDarkScreenshots(panel, QStringLiteral("preview-cursor-elsewhere"));
         // Names of 40 and 80 characters, with a provider (the most crowded header).
         for (const QString& name : {fortyCharacters, eightyCharacters}) {
             const WritingAction action = addAction(name);

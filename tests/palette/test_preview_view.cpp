@@ -198,9 +198,18 @@ private slots:
                                         << "No changes · 1.2 s";
         QTest::newRow("done in a terminal") << "terminal" << QStringList {"Copy"} << "Copy"
                                             << "Terminals get no keys from Scrivlet: copy the result";
+        // The write-back refused before Replace: the words say why, on up to three lines.
         QTest::newRow("done, the selection changed before Replace")
-            << "selection changed" << QStringList {"Copy", "Replace"} << "Replace"
+            << "refused" << QStringList {"Copy", "Replace"} << "Replace"
             << "Your selection changed, so nothing was replaced";
+        QTest::newRow("done, the app's cursor away from the selection")
+            << "refused" << QStringList {"Copy", "Replace"} << "Replace"
+            << "The cursor in LibreOffice Writer is away from your selection, so nothing was replaced";
+        QTest::newRow("done, the app too busy to answer")
+            << "refused" << QStringList {"Copy", "Replace"} << "Replace"
+            << "LibreOffice Writer didn’t answer in time, so nothing was replaced";
+        QTest::newRow("done, a key held down") << "refused" << QStringList {"Copy", "Replace"} << "Replace"
+                                               << "A key was held down, so nothing was replaced";
         QTest::newRow("failed: retry") << "retry" << QStringList {"Try Again"} << "Try Again"
                                        << "Didn’t finish";
         QTest::newRow("failed: models") << "models" << QStringList {"Open Models"} << "Open Models"
@@ -225,11 +234,16 @@ private slots:
             {"providers", FixSession::Recovery::OpenProviders},
             {"accessibility", FixSession::Recovery::OpenAccessibility},
         };
+        // On the screen from the start, as in use: the panel follows what the run comes to.
+        preview.hostInPanel();
+        QVERIFY(preview.show());
         if (state == QLatin1String("changed") || state == QLatin1String("terminal"))
             finish(*preview.session, QStringLiteral("The cat sat."));
-        else if (state == QLatin1String("selection changed")) {
+        else if (state == QLatin1String("refused")) {
+            // Refused on Replace, the result long on the screen: only the words change.
             finish(*preview.session, QStringLiteral("The cat sat."));
-            preview.session->setWriteBackRefusal(QStringLiteral("Your selection changed, so nothing was replaced"));
+            QCoreApplication::processEvents();
+            preview.session->setWriteBackRefusal(status);
         } else if (state == QLatin1String("unchanged"))
             finish(*preview.session, QStringLiteral("Teh cat sat."));
         else if (recoveries.contains(state))
@@ -244,20 +258,22 @@ private slots:
         QCOMPARE(texts(footer->phaseButtons()), buttons);
         QCOMPARE(footer->prominentButton() ? footer->prominentButton()->text() : QString(), prominent);
         QCOMPARE(footer->statusText(), status);
-        // Beside the buttons, in the panel's width, the status shows every word (on two lines
-        // where one is too short).
-        preview.hostInPanel();
-        QVERIFY(preview.show());
+        // Beside the buttons, in the panel's width, the status shows every word (on more lines
+        // where one is too short), and the panel grows for them: nothing above is covered.
         auto* statusLabel = footer->findChild<QLabel*>(QStringLiteral("status"));
         QTRY_VERIFY(statusLabel->isVisible() && statusLabel->width() > 0);
-        const int needed = statusLabel->fontMetrics()
-                               .boundingRect(QRect(0, 0, statusLabel->width(), 1000), Qt::TextWordWrap, status)
-                               .height();
-        QVERIFY2(statusLabel->height() >= needed,
-            qPrintable(QStringLiteral("%1 high, needs %2 at %3 wide")
+        const auto needed = [&] {
+            return statusLabel->fontMetrics()
+                .boundingRect(QRect(0, 0, statusLabel->width(), 1000), Qt::TextWordWrap, status)
+                .height();
+        };
+        QTRY_VERIFY2(statusLabel->height() >= needed() && footer->y() >= preview.view->followUp()->geometry().bottom(),
+            qPrintable(QStringLiteral("%1 high, needs %2 at %3 wide; the footer at %4, the follow-up's bottom at %5")
                            .arg(statusLabel->height())
-                           .arg(needed)
-                           .arg(statusLabel->width())));
+                           .arg(needed())
+                           .arg(statusLabel->width())
+                           .arg(footer->y())
+                           .arg(preview.view->followUp()->geometry().bottom())));
     }
 
     void buttonsAndKeysCallTheCommands_data()
