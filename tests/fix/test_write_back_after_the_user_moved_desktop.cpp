@@ -11,6 +11,7 @@
 #include "ui/FloatingPanel.h"
 
 #include <QApplication>
+#include <QSignalSpy>
 
 using namespace scrivlet;
 using namespace scrivlet::test;
@@ -163,11 +164,32 @@ private slots:
             auto* view = pipeline.panels->previewPanel()->findChild<PreviewView*>();
             QVERIFY(view && view->footer()->prominentButton());
             AccentButton* replace = view->footer()->prominentButton();
-            click(replace->mapToGlobal(replace->rect().center()), 1);
+            // Clicked where the display shows the panel, once it is where the program put it.
+            FloatingPanel* panel = pipeline.panels->previewPanel();
+            const QString panelWindow = QString::number(panel->winId());
+            QVERIFY2(QTest::qWaitFor([&] { return windowGeometry(panelWindow) == panel->geometry(); }, generousTimeout),
+                qPrintable(QStringLiteral("the preview is not where it was put")));
+            const QSignalSpy pressed(replace, &QAbstractButton::pressed);
+            const QPoint onReplace = replace->mapToGlobal(replace->rect().center());
+            click(onReplace, 1);
+            QVERIFY2(QTest::qWaitFor([&] { return !pressed.isEmpty(); }, generousTimeout),
+                qPrintable(QStringLiteral("Replace did not hear the click at %1,%2 (the preview at %3,%4 %5×%6)")
+                               .arg(onReplace.x())
+                               .arg(onReplace.y())
+                               .arg(panel->x())
+                               .arg(panel->y())
+                               .arg(panel->width())
+                               .arg(panel->height())));
             if (!replaced) {
                 // The result waits in the preview, which says why.
                 QTRY_VERIFY2_WITH_TIMEOUT(session->writeBackRefusal() == refusal,
-                    qPrintable(QStringLiteral("no refusal after Replace; the app shows ") + field.shown()),
+                    qPrintable(
+                        QStringLiteral("no refusal after Replace (it says “%1”, %2, the toast “%3”); the app shows ")
+                            .arg(session->writeBackRefusal().value_or(QStringLiteral("nothing")),
+                                pipeline.coordinator->isReplacing() ? QStringLiteral("still replacing")
+                                                                    : QStringLiteral("not replacing"),
+                                m_scene.feedback.last)
+                        + field.shown()),
                     generousTimeout);
                 QTRY_VERIFY_WITH_TIMEOUT(pipeline.panels->isPreviewVisible(), generousTimeout);
                 auto* shown = pipeline.panels->previewPanel()->findChild<PreviewView*>();
