@@ -238,7 +238,8 @@ private slots:
         QVERIFY(result);
         if (refused) {
             QVERIFY2(!result->hasValue(), "the capture went ahead");
-            QCOMPARE(result->error(), CaptureError::clipboardUnreadable(*refused));
+            QVERIFY2(
+                result->error() == CaptureError::clipboardUnreadable(*refused), qPrintable(result->error().message()));
             // No Ctrl+C reached the app: the clipboard is still the owner's, or nobody's once it quit.
             const xcb_window_t expected
                 = arguments.contains(u"--quit-during-pieces") ? xcb_window_t(XCB_WINDOW_NONE) : ownerWindow;
@@ -277,7 +278,10 @@ private slots:
         if (writingBack) {
             QVERIFY(takeClipboard(QStringLiteral("own"), {QStringLiteral("--text-size"), QStringLiteral("2000")}));
             const CaptureResult result = capture();
-            QVERIFY(result && result->hasValue());
+            QVERIFY2(result && result->hasValue(),
+                qPrintable(!result           ? QStringLiteral("no end to the capture")
+                        : result->hasValue() ? QString()
+                                             : result->error().message()));
             captured = result->value();
             cleanup();
         }
