@@ -79,6 +79,25 @@ constexpr qsizetype snapshotSizeLimit = qsizetype(128) << 20;
 // A list of formats as long as this names a quarter of a million of them.
 constexpr qsizetype formatListSizeLimit = qsizetype(1) << 20;
 
+// Why an answer that did not come whole failed.
+ClipboardReadFailure failureOf(X11SelectionReader::Reply::Status status)
+{
+    using Status = X11SelectionReader::Reply::Status;
+    switch (status) {
+    case Status::TooLarge:
+        return ClipboardReadFailure::TooLarge;
+    case Status::OwnerGone:
+        return ClipboardReadFailure::OwnerGone;
+    case Status::OutOfTime:
+        return ClipboardReadFailure::TooSlow;
+    case Status::Delivered:
+    case Status::Refused:
+    case Status::Failed:
+        break;
+    }
+    return ClipboardReadFailure::NoAnswer;
+}
+
 // The text of an answer in UTF-8; none for an answer in another format.
 std::optional<QString> utf8Text(const X11SelectionReader::Reply& reply)
 {
@@ -188,21 +207,6 @@ Expected<ClipboardSnapshot, ClipboardReadFailure> QtClipboard::snapshot()
 Expected<ClipboardSnapshot, ClipboardReadFailure> QtClipboard::snapshotFromOwner()
 {
     using Status = X11SelectionReader::Reply::Status;
-    const auto failureOf = [](Status status) {
-        switch (status) {
-        case Status::TooLarge:
-            return ClipboardReadFailure::TooLarge;
-        case Status::OwnerGone:
-            return ClipboardReadFailure::OwnerGone;
-        case Status::OutOfTime:
-            return ClipboardReadFailure::TooSlow;
-        case Status::Delivered:
-        case Status::Refused:
-        case Status::Failed:
-            break;
-        }
-        return ClipboardReadFailure::NoAnswer;
-    };
     X11SelectionReader& reader = selectionReader();
     const xcb_window_t owner = reader.owner("CLIPBOARD");
     if (owner == XCB_WINDOW_NONE)
@@ -381,19 +385,10 @@ Expected<std::optional<QString>, ClipboardReadFailure> QtClipboard::selectionOff
     if (!XcbConnection::sameClient(reader.owner("PRIMARY"), xcb_window_t(application.window)))
         return std::optional<QString>();
     const X11SelectionReader::Reply reply = reader.read("PRIMARY", "UTF8_STRING", limit);
-    switch (reply.status) {
-    case X11SelectionReader::Reply::Status::Delivered:
-    case X11SelectionReader::Reply::Status::Refused:
+    if (reply.status == X11SelectionReader::Reply::Status::Delivered
+        || reply.status == X11SelectionReader::Reply::Status::Refused)
         return utf8Text(reply);
-    case X11SelectionReader::Reply::Status::OwnerGone:
-        return ClipboardReadFailure::OwnerGone;
-    case X11SelectionReader::Reply::Status::TooLarge:
-        return ClipboardReadFailure::TooLarge;
-    case X11SelectionReader::Reply::Status::Failed:
-    case X11SelectionReader::Reply::Status::OutOfTime:
-        break;
-    }
-    return ClipboardReadFailure::NoAnswer;
+    return failureOf(reply.status);
 }
 
 bool QtClipboard::isHeldBy(const RunningApplication& application)
