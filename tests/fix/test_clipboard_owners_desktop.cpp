@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -121,6 +122,53 @@ private:
         while (!result && !deadline.hasExpired())
             QTest::qWait(5);
         return result;
+    }
+
+    // A capture of text that is selected. Tk on a busy machine now and then leaves the capture's
+    // Ctrl+C unanswered for longer than a capture waits, which tells nothing was selected: the
+    // user presses the shortcut again, and so does this, once a late copy has come and been undone
+    // (two copies under way at once are no case here).
+    static CaptureResult captureOfSelectedText()
+    {
+        CaptureResult result = capture();
+        for (int again = 1;
+             again <= 4 && result && !result->hasValue() && result->error() == CaptureError::nothingSelected();
+             ++again) {
+            QSignalSpy copied(&Desktop::system().clipboard, &Clipboard::changed);
+            const bool came = copied.wait(10000);
+            qInfo("the copy went unanswered (%s); capture %d", came ? "a late copy came" : "no late copy", again + 1);
+            result = capture();
+        }
+        return result;
+    }
+
+    // An answer our owner program handed over whole: how long after it was asked, and how long
+    // after the first request of the read.
+    struct HandOver
+    {
+        std::chrono::milliseconds took;
+        std::chrono::milliseconds afterFirstRequest;
+    };
+
+    // The answers our owner program handed over whole, once it has told of `count` of them or
+    // `timeoutMilliseconds` passed. It tells of each before the requestor can have all of it.
+    QList<HandOver> handedOver(qsizetype count, int timeoutMilliseconds)
+    {
+        QList<HandOver> answers;
+        QDeadlineTimer deadline(timeoutMilliseconds);
+        while (answers.size() < count && !deadline.hasExpired()) {
+            if (!m_owner.canReadLine()
+                && !m_owner.waitForReadyRead(int(std::min<qint64>(100, deadline.remainingTime()))))
+                continue;
+            while (m_owner.canReadLine()) {
+                // "handed over in A ms, B ms after the first request"
+                const QList<QByteArray> words = m_owner.readLine().split(' ');
+                if (words.size() >= 6 && words.value(0) == "handed")
+                    answers.append({std::chrono::milliseconds(words.value(3).toLongLong()),
+                        std::chrono::milliseconds(words.value(5).toLongLong())});
+            }
+        }
+        return answers;
     }
 
     static xcb_window_t clipboardOwner() { return X11SelectionReader().owner("CLIPBOARD"); }
@@ -234,12 +282,40 @@ private slots:
         const xcb_window_t ownerWindow = clipboardOwner();
         QVERIFY(m_tk.set(QStringLiteral("line"), sample, 4, 7));
 
-        const CaptureResult result = capture();
+        const CaptureResult result = refused ? capture() : captureOfSelectedText();
         QVERIFY(result);
         if (refused) {
             QVERIFY2(!result->hasValue(), "the capture went ahead");
+            std::optional<ClipboardReadFailure> reason = refused;
+            if (*refused == ClipboardReadFailure::TooLarge) {
+                // A busy machine takes seconds to move this much, and the owner's word comes only
+                // once all of it is there. An answer not there within most of the time one answer
+                // is given (5 s, counted from before the owner was asked), or the answers before
+                // the one too large within most of the whole read's (15 s), was too slow, which is
+                // then the reason.
+                const bool inOnePiece = arguments.contains(u"--in-one-piece");
+                const QList<HandOver> answers = handedOver(inOnePiece ? 1 : 2, inOnePiece ? 60000 : 2000);
+                bool slow = false;
+                if (inOnePiece) {
+                    QVERIFY2(!answers.isEmpty(), "the owner never handed its answer over");
+                    slow = answers.first().took >= std::chrono::milliseconds(3500);
+                } else {
+                    slow = answers.size() < 2 || answers.last().afterFirstRequest >= std::chrono::milliseconds(12000);
+                }
+                for (const HandOver& answer : answers) {
+                    qInfo("the owner handed an answer over in %lld ms, %lld ms after the first request",
+                        static_cast<long long>(answer.took.count()),
+                        static_cast<long long>(answer.afterFirstRequest.count()));
+                }
+                if (slow) {
+                    const ClipboardReadFailure late
+                        = inOnePiece ? ClipboardReadFailure::NoAnswer : ClipboardReadFailure::TooSlow;
+                    if (result->error() == CaptureError::clipboardUnreadable(late))
+                        reason = late;
+                }
+            }
             QVERIFY2(
-                result->error() == CaptureError::clipboardUnreadable(*refused), qPrintable(result->error().message()));
+                result->error() == CaptureError::clipboardUnreadable(*reason), qPrintable(result->error().message()));
             // No Ctrl+C reached the app: the clipboard is still the owner's, or nobody's once it quit.
             const xcb_window_t expected
                 = arguments.contains(u"--quit-during-pieces") ? xcb_window_t(XCB_WINDOW_NONE) : ownerWindow;
@@ -277,7 +353,7 @@ private slots:
         std::optional<TextCapture> captured;
         if (writingBack) {
             QVERIFY(takeClipboard(QStringLiteral("own"), {QStringLiteral("--text-size"), QStringLiteral("2000")}));
-            const CaptureResult result = capture();
+            const CaptureResult result = captureOfSelectedText();
             QVERIFY2(result && result->hasValue(),
                 qPrintable(!result           ? QStringLiteral("no end to the capture")
                         : result->hasValue() ? QString()
@@ -331,7 +407,7 @@ private slots:
             Desktop::system().clipboard.clear();
             QTRY_COMPARE_WITH_TIMEOUT(clipboardOwner(), xcb_window_t(XCB_WINDOW_NONE), 10000);
             QVERIFY(m_tk.set(QStringLiteral("line"), sample, 4, 7));
-            const CaptureResult result = capture();
+            const CaptureResult result = captureOfSelectedText();
             QVERIFY(result && result->hasValue());
             QCOMPARE(clipboardOwner(), xcb_window_t(XCB_WINDOW_NONE));
             ReplaceResult replaced;

@@ -16,7 +16,9 @@
 // same). Answers
 // larger than 64 KiB go piece by piece, as ICCCM has it, unless --in-one-piece. --list-in-bytes
 // sends the list of formats in 8-bit units. --first-data-when makes FILE.asked when the data of a
-// format is first asked for and gives it only once FILE is there.
+// format is first asked for and gives it only once FILE is there. Each answer of data, once all of
+// it is out and before the requestor can know, prints "handed over in MS ms, MS ms after the first
+// request": since it was asked for, and since the first request of any kind.
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -26,6 +28,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,9 +73,22 @@ struct PiecewiseAnswer
     xcb_atom_t type = XCB_ATOM_NONE;
     std::string data;
     std::size_t sent = 0;
+    std::chrono::steady_clock::time_point asked;
 };
 
 constexpr std::size_t pieceSize = 64 * 1024;
+
+using Clock = std::chrono::steady_clock;
+
+void tellHandedOver(Clock::time_point asked, Clock::time_point firstAsked)
+{
+    const auto since = [](Clock::time_point start) {
+        return static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+    };
+    std::printf("handed over in %lld ms, %lld ms after the first request\n", since(asked), since(firstAsked));
+    std::fflush(stdout);
+}
 
 } // namespace
 
@@ -161,6 +177,7 @@ int main(int argc, char* argv[])
     std::fflush(stdout);
 
     std::vector<PiecewiseAnswer> piecewise;
+    std::optional<Clock::time_point> firstAsked;
     while (xcb_generic_event_t* event = xcb_wait_for_event(x)) {
         const std::uint8_t type = event->response_type & 0x7f;
         if (type == XCB_SELECTION_CLEAR) {
@@ -169,6 +186,9 @@ int main(int argc, char* argv[])
         }
         if (type == XCB_SELECTION_REQUEST && !never) {
             const auto request = *reinterpret_cast<xcb_selection_request_event_t*>(event);
+            const Clock::time_point asked = Clock::now();
+            if (!firstAsked)
+                firstAsked = asked;
             const xcb_atom_t property = request.property == XCB_ATOM_NONE ? request.target : request.property;
             if (request.target == targets) {
                 sleepFor(listAfter);
@@ -190,16 +210,22 @@ int main(int argc, char* argv[])
                 sleepFor(request.target != utf8 && othersAfter >= 0 ? othersAfter : dataAfter);
                 const std::string& data = *format->second;
                 if (inOnePiece) {
-                    // In requests the server takes, one after another into the same property.
-                    constexpr std::size_t chunk = 4 << 20;
+                    // In the largest requests the server takes, one after another into the same
+                    // property; each appended piece copies the whole value so far.
+                    const std::size_t header = 64;
+                    const std::size_t chunk = std::size_t(xcb_get_maximum_request_length(x)) * 4 - header;
                     for (std::size_t sent = 0; sent == 0 || sent < data.size(); sent += chunk) {
                         const std::size_t length = std::min(chunk, data.size() - sent);
                         xcb_change_property(x, sent == 0 ? XCB_PROP_MODE_REPLACE : XCB_PROP_MODE_APPEND,
                             request.requestor, property, request.target, 8, std::uint32_t(length), data.data() + sent);
                     }
+                    // Once the server holds all of it.
+                    std::free(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
+                    tellHandedOver(asked, *firstAsked);
                 } else if (data.size() <= pieceSize) {
                     xcb_change_property(x, XCB_PROP_MODE_REPLACE, request.requestor, property, request.target, 8,
                         std::uint32_t(data.size()), data.data());
+                    tellHandedOver(asked, *firstAsked);
                 } else {
                     // The requestor takes each piece by deleting the property; the next follows.
                     const std::uint32_t watched = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -207,7 +233,7 @@ int main(int argc, char* argv[])
                     const std::uint32_t size = std::uint32_t(data.size());
                     xcb_change_property(
                         x, XCB_PROP_MODE_REPLACE, request.requestor, property, incremental, 32, 1, &size);
-                    piecewise.push_back({request.requestor, property, request.target, data, 0});
+                    piecewise.push_back({request.requestor, property, request.target, data, 0, asked});
                 }
                 notify(request, property);
             } else {
@@ -220,6 +246,9 @@ int main(int argc, char* argv[])
                     || change->atom != answer->property)
                     continue;
                 const std::size_t length = std::min(pieceSize, answer->data.size() - answer->sent);
+                // The empty piece that ends the answer lets the requestor go on.
+                if (length == 0)
+                    tellHandedOver(answer->asked, *firstAsked);
                 xcb_change_property(x, XCB_PROP_MODE_REPLACE, answer->requestor, answer->property, answer->type, 8,
                     std::uint32_t(length), answer->data.data() + answer->sent);
                 xcb_flush(x);
