@@ -473,6 +473,13 @@ public:
             generousTimeout);
     }
 
+    // For a fix recorded as made that `editor` does not show: what the user was told, and what the
+    // app shows instead.
+    QString notShownIn(Editor& editor)
+    {
+        return QStringLiteral("said “%1” with the record replaced; the app shows ").arg(feedback.last) + editor.shown();
+    }
+
     // A run a failed step left behind is closed, for the next.
     void cleanUp()
     {

@@ -171,6 +171,22 @@ private:
         return answers;
     }
 
+    // Whether the owner handed over too slowly for the size to be what stopped the read. A busy
+    // machine takes seconds to move this much, and the owner's word comes only once all of it is
+    // there: an answer in one piece not there within most of the time one answer is given (5 s,
+    // counted from before the owner was asked), or the two answers before the one too large not
+    // within most of the whole read's (15 s), was too slow, which is then the reason.
+    static bool wasSlow(const QList<HandOver>& answers, bool inOnePiece)
+    {
+        for (const HandOver& answer : answers) {
+            qInfo("the owner handed an answer over in %lld ms, %lld ms after the first request",
+                static_cast<long long>(answer.took.count()), static_cast<long long>(answer.afterFirstRequest.count()));
+        }
+        if (inOnePiece)
+            return !answers.isEmpty() && answers.first().took >= std::chrono::milliseconds(3500);
+        return answers.size() < 2 || answers.last().afterFirstRequest >= std::chrono::milliseconds(12000);
+    }
+
     static xcb_window_t clipboardOwner() { return X11SelectionReader().owner("CLIPBOARD"); }
 
     // Gives the clipboard to the owner `name` names (our own owner program, "own", started with
@@ -286,36 +302,18 @@ private slots:
         QVERIFY(result);
         if (refused) {
             QVERIFY2(!result->hasValue(), "the capture went ahead");
-            std::optional<ClipboardReadFailure> reason = refused;
+            ClipboardReadFailure reason = *refused;
             if (*refused == ClipboardReadFailure::TooLarge) {
-                // A busy machine takes seconds to move this much, and the owner's word comes only
-                // once all of it is there. An answer not there within most of the time one answer
-                // is given (5 s, counted from before the owner was asked), or the answers before
-                // the one too large within most of the whole read's (15 s), was too slow, which is
-                // then the reason.
                 const bool inOnePiece = arguments.contains(u"--in-one-piece");
                 const QList<HandOver> answers = handedOver(inOnePiece ? 1 : 2, inOnePiece ? 60000 : 2000);
-                bool slow = false;
-                if (inOnePiece) {
-                    QVERIFY2(!answers.isEmpty(), "the owner never handed its answer over");
-                    slow = answers.first().took >= std::chrono::milliseconds(3500);
-                } else {
-                    slow = answers.size() < 2 || answers.last().afterFirstRequest >= std::chrono::milliseconds(12000);
-                }
-                for (const HandOver& answer : answers) {
-                    qInfo("the owner handed an answer over in %lld ms, %lld ms after the first request",
-                        static_cast<long long>(answer.took.count()),
-                        static_cast<long long>(answer.afterFirstRequest.count()));
-                }
-                if (slow) {
-                    const ClipboardReadFailure late
-                        = inOnePiece ? ClipboardReadFailure::NoAnswer : ClipboardReadFailure::TooSlow;
-                    if (result->error() == CaptureError::clipboardUnreadable(late))
-                        reason = late;
-                }
+                QVERIFY2(!inOnePiece || !answers.isEmpty(), "the owner never handed its answer over");
+                const ClipboardReadFailure late
+                    = inOnePiece ? ClipboardReadFailure::NoAnswer : ClipboardReadFailure::TooSlow;
+                if (wasSlow(answers, inOnePiece) && result->error() == CaptureError::clipboardUnreadable(late))
+                    reason = late;
             }
             QVERIFY2(
-                result->error() == CaptureError::clipboardUnreadable(*reason), qPrintable(result->error().message()));
+                result->error() == CaptureError::clipboardUnreadable(reason), qPrintable(result->error().message()));
             // No Ctrl+C reached the app: the clipboard is still the owner's, or nobody's once it quit.
             const xcb_window_t expected
                 = arguments.contains(u"--quit-during-pieces") ? xcb_window_t(XCB_WINDOW_NONE) : ownerWindow;

@@ -217,11 +217,8 @@ private slots:
         }
         QVERIFY2(record.replaced, qPrintable(m_scene.feedback.last));
         const QString fixed = reply + text.mid(firstLine.size());
-        // When the app does not show the fix, what it shows instead and what the user was told.
-        QTRY_VERIFY2_WITH_TIMEOUT(field.read() == std::optional(fixed),
-            qPrintable(QStringLiteral("said “%1” with the record replaced; the app shows ").arg(m_scene.feedback.last)
-                + field.shown()),
-            generousTimeout);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            field.read() == std::optional(fixed), qPrintable(m_scene.notShownIn(field)), generousTimeout);
         QVERIFY2(
             m_scene.feedback.last.startsWith(QStringLiteral("Done: ")) || m_scene.feedback.last.startsWith(u"Fixed"),
             qPrintable(m_scene.feedback.last));

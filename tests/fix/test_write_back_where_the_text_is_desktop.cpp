@@ -52,11 +52,8 @@ private:
             return;
         }
         QVERIFY2(record.replaced, qPrintable(m_scene.feedback.last));
-        // When the app does not show the fix, what it shows instead and what the user was told.
-        QTRY_VERIFY2_WITH_TIMEOUT(field.read() == std::optional(expected),
-            qPrintable(QStringLiteral("said “%1” with the record replaced; the app shows ").arg(m_scene.feedback.last)
-                + field.shown()),
-            generousTimeout);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            field.read() == std::optional(expected), qPrintable(m_scene.notShownIn(field)), generousTimeout);
         QVERIFY2(m_scene.feedback.last.startsWith(u"Fixed"), qPrintable(m_scene.feedback.last));
         QTRY_COMPARE_WITH_TIMEOUT(desktop.clipboard.text(), std::optional(usersClipboard), generousTimeout);
     }
