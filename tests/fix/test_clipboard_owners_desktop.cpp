@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -190,8 +191,8 @@ private:
     static xcb_window_t clipboardOwner() { return X11SelectionReader().owner("CLIPBOARD"); }
 
     // Gives the clipboard to the owner `name` names (our own owner program, "own", started with
-    // `arguments`) and waits until it holds it.
-    bool takeClipboard(const QString& name, const QStringList& arguments = {})
+    // `arguments`) and waits until it holds it; what went wrong instead.
+    QString takeClipboard(const QString& name, const QStringList& arguments = {})
     {
         Desktop::system().clipboard.clear();
         const xcb_window_t before = clipboardOwner();
@@ -202,22 +203,38 @@ private:
                 ? m_gtkOwner.setClipboardImage(imageFile())
                 : m_gtkOwner.setClipboard({{QStringLiteral("UTF8_STRING"), text}, {QStringLiteral("text/html"), html}});
             if (!offered)
-                return false;
+                return QStringLiteral("the GTK app did not answer its clipboard command");
         } else if (name.startsWith(u"Qt")) {
             const bool offered = name.endsWith(u"image")
                 ? m_qtOwner.setClipboardImage(imageFile())
                 : m_qtOwner.setClipboard({{QStringLiteral("text/plain"), text}, {QStringLiteral("text/html"), html}});
             if (!offered)
-                return false;
+                return QStringLiteral("the Qt app did not answer its clipboard command");
         } else {
+            QElapsedTimer started;
+            started.start();
             m_owner.start(QStringLiteral(SCRIVLET_CLIPBOARD_OWNER), arguments);
-            if (!m_owner.waitForReadyRead(30000) || !m_owner.readAll().startsWith("ready"))
-                return false;
+            QByteArray said;
+            QDeadlineTimer deadline(60000);
+            while (!said.contains('\n') && m_owner.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+                m_owner.waitForReadyRead(100);
+                said += m_owner.readAll();
+            }
+            if (!said.startsWith("ready"))
+                return QStringLiteral("the owner program did not say it holds the clipboard within %1 ms (%2, "
+                                      "it said “%3”)")
+                    .arg(started.elapsed())
+                    .arg(m_owner.state() == QProcess::NotRunning
+                            ? QStringLiteral("it ended with %1").arg(m_owner.exitCode())
+                            : QStringLiteral("still running"),
+                        QString::fromUtf8(said.trimmed()));
         }
         QDeadlineTimer deadline(30000);
         while (clipboardOwner() == before && !deadline.hasExpired())
             QTest::qWait(5);
-        return clipboardOwner() != before;
+        if (clipboardOwner() == before)
+            return QStringLiteral("the clipboard's owner is still %1").arg(before);
+        return {};
     }
 
 private slots:
@@ -291,7 +308,8 @@ private slots:
         QFETCH(QString, owner);
         QFETCH(QStringList, arguments);
         QFETCH(std::optional<ClipboardReadFailure>, refused);
-        QVERIFY(takeClipboard(owner, arguments));
+        const QString taken = takeClipboard(owner, arguments);
+        QVERIFY2(taken.isEmpty(), qPrintable(taken));
         // Read before, by another program, where the owner answers it at all.
         const QMap<QString, QByteArray> before = refused ? QMap<QString, QByteArray>() : offeredFormats();
         QVERIFY(refused || before.size() >= 2);
@@ -350,7 +368,9 @@ private slots:
         QVERIFY(m_tk.set(QStringLiteral("line"), sample, 4, 7));
         std::optional<TextCapture> captured;
         if (writingBack) {
-            QVERIFY(takeClipboard(QStringLiteral("own"), {QStringLiteral("--text-size"), QStringLiteral("2000")}));
+            const QString taken
+                = takeClipboard(QStringLiteral("own"), {QStringLiteral("--text-size"), QStringLiteral("2000")});
+            QVERIFY2(taken.isEmpty(), qPrintable(taken));
             const CaptureResult result = captureOfSelectedText();
             QVERIFY2(result && result->hasValue(),
                 qPrintable(!result           ? QStringLiteral("no end to the capture")
@@ -362,8 +382,9 @@ private slots:
 
         QTemporaryDir folder;
         const QString answer = folder.filePath(QStringLiteral("answer"));
-        QVERIFY(takeClipboard(QStringLiteral("own"),
-            {QStringLiteral("--text-size"), QStringLiteral("2000"), QStringLiteral("--first-data-when"), answer}));
+        const QString taken = takeClipboard(QStringLiteral("own"),
+            {QStringLiteral("--text-size"), QStringLiteral("2000"), QStringLiteral("--first-data-when"), answer});
+        QVERIFY2(taken.isEmpty(), qPrintable(taken));
         // The user, while this program waits for the clipboard's owner: to the other window, and
         // its line selected with the keyboard.
         std::thread user([answer, window = m_otherTk.window()] {
