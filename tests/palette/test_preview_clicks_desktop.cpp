@@ -16,6 +16,7 @@
 #include "palette/PreviewView.h"
 #include "platform/Desktop.h"
 #include "platform/TextTargetApp.h"
+#include "platform/Workspace.h"
 #include "shell/AppState.h"
 #include "support/AppStateFiles.h"
 #include "support/AppStateFixture.h"
@@ -28,12 +29,15 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
+
+#include <functional>
 
 using namespace scrivlet;
 using namespace scrivlet::test;
@@ -58,17 +62,19 @@ QString describe(const QPoint& point)
 // hearing of it yet.
 QString placeOnScreen(const FloatingPanel& panel)
 {
-    const QStringList lines = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
-                                          QString::number(panel.windowHandle()->winId())})
-                                  .split(QLatin1Char('\n'));
-    QPoint place;
-    for (const QString& line : lines) {
-        if (line.startsWith(QStringLiteral("X=")))
-            place.setX(line.mid(2).toInt());
-        else if (line.startsWith(QStringLiteral("Y=")))
-            place.setY(line.mid(2).toInt());
-    }
-    return describe(place);
+    const std::optional<QRect> shown = windowGeometry(QString::number(panel.winId()));
+    return shown ? describe(shown->topLeft()) : QStringLiteral("nowhere");
+}
+
+// Waits until the display server has `panel` where the program put it last, so that a click
+// meant for a spot on the panel lands there; what went wrong, else nothing.
+QString waitUntilShownInPlace(const FloatingPanel& panel)
+{
+    const QString window = QString::number(panel.winId());
+    if (!QTest::qWaitFor([&] { return windowGeometry(window) == panel.geometry(); }, generousTimeout))
+        return QStringLiteral("the panel, put at %1, is at %2 on the screen")
+            .arg(describe(panel.geometry().topLeft()), placeOnScreen(panel));
+    return {};
 }
 
 // Counts the left button's releases that reach one window of this program.
@@ -111,10 +117,14 @@ QString whyNotBackground(FloatingPanel& panel, const QPoint& point)
     return {};
 }
 
-// Puts the pointer on `point`, presses the left button there and lets it go, and waits until
-// `panel` has heard it come up; what went wrong, else nothing.
-QString clickOnPanel(FloatingPanel& panel, const QPoint& point)
+// Once `panel` is shown in place, puts the pointer on the spot `where` gives, presses the left
+// button there and lets it go, and waits until `panel` has heard it come up; what went wrong,
+// else nothing.
+QString clickOnPanel(FloatingPanel& panel, const std::function<QPoint()>& where)
 {
+    if (const QString notInPlace = waitUntilShownInPlace(panel); !notInPlace.isEmpty())
+        return notInPlace;
+    const QPoint point = where();
     if (const QString why = whyNotBackground(panel, point); !why.isEmpty())
         return why;
     ReleaseWatch watch(panel.windowHandle());
@@ -125,11 +135,14 @@ QString clickOnPanel(FloatingPanel& panel, const QPoint& point)
     return {};
 }
 
-// Presses the left button on `point`, drags the pointer by `travel` in a few steps as a hand
-// does, lets the button go there, and waits until `panel` has moved by `travel`; what went
-// wrong, else nothing.
-QString dragPanel(FloatingPanel& panel, const QPoint& point, const QPoint& travel)
+// Once `panel` is shown in place, presses the left button on the spot `where` gives, drags the
+// pointer by `travel` in a few steps as a hand does, lets the button go there, and waits until
+// `panel` has moved by `travel`; what went wrong, else nothing.
+QString dragPanel(FloatingPanel& panel, const std::function<QPoint()>& where, const QPoint& travel)
 {
+    if (const QString notInPlace = waitUntilShownInPlace(panel); !notInPlace.isEmpty())
+        return notInPlace;
+    const QPoint point = where();
     if (const QString why = whyNotBackground(panel, point); !why.isEmpty())
         return why;
     const QPoint start = panel.pos();
@@ -219,6 +232,27 @@ private:
 
     PreviewView* preview() const { return m_pipeline.panels->previewPanel()->findChild<PreviewView*>(); }
 
+    // Who has the keyboard, as the server, the window manager and Qt each tell it.
+    static QString keyboardOf(FloatingPanel& panel)
+    {
+        Workspace& workspace = Desktop::system().workspace;
+        const std::optional<RunningApplication> front = workspace.frontApplication();
+        const QWindow* focusWindow = QGuiApplication::focusWindow();
+        const QWidget* focusWidget = panel.focusWidget();
+        return QStringLiteral("the server's focus is %1 the panel, the window manager's active window is “%2”, Qt's "
+                              "focus window is “%3”, the panel is %4active, its focus widget is %5")
+            .arg(workspace.hasKeyboard(panel.winId()) ? QStringLiteral("in") : QStringLiteral("not in"),
+                front ? workspace.windowTitle(front->window).value_or(QStringLiteral("(untitled)"))
+                      : QStringLiteral("(none)"),
+                focusWindow ? focusWindow->title() : QStringLiteral("(none)"),
+                panel.isActiveWindow() ? QString() : QStringLiteral("not "),
+                focusWidget ? QStringLiteral("%1 “%2”%3")
+                                  .arg(QString::fromLatin1(focusWidget->metaObject()->className()),
+                                      focusWidget->accessibleName(),
+                                      focusWidget->hasFocus() ? QString() : QStringLiteral(" without the focus"))
+                            : QStringLiteral("none"));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -276,26 +310,28 @@ private slots:
             qPrintable(QStringLiteral("the preview of the finished fix never showed: ") + shown()), generousTimeout);
         FloatingPanel& panel = *m_pipeline.panels->previewPanel();
         QTRY_VERIFY2_WITH_TIMEOUT(panel.isActiveWindow(),
-            qPrintable(QStringLiteral("the preview never took the keyboard: ") + shown()), generousTimeout);
+            qPrintable(QStringLiteral("the preview never took the keyboard: %1; %2").arg(keyboardOf(panel), shown())),
+            generousTimeout);
         PreviewView* view = preview();
         QVERIFY(view && view->footer()->prominentButton());
         QCOMPARE(view->footer()->prominentButton()->text(), QStringLiteral("Replace"));
 
         // The footer's left margin is background; the title is no control either.
         QWidget* footer = view->footer();
-        const QPoint background = footer->mapToGlobal(QPoint(6, footer->height() / 2));
+        const auto background = [footer] { return footer->mapToGlobal(QPoint(6, footer->height() / 2)); };
         auto* title = view->header()->findChild<ElidedTitle*>(QStringLiteral("title"));
         QVERIFY(title);
-        const QPoint start = panel.pos();
+        const auto onTitle = [title] { return title->mapToGlobal(title->rect().center()); };
         QString failed;
         if (first == u"click the background")
             failed = clickOnPanel(panel, background);
         else if (first == u"click the title")
-            failed = clickOnPanel(panel, title->mapToGlobal(title->rect().center()));
+            failed = clickOnPanel(panel, onTitle);
         else
             failed = dragPanel(panel, background, dragTravel);
         QVERIFY2(failed.isEmpty(), qPrintable(first + QStringLiteral(": ") + failed));
-        const QPoint expected = first.startsWith(u"drag") ? start + dragTravel : start;
+        // Where the click left the panel, or the drag took it.
+        const QPoint expected = panel.pos();
 
         if (then == u"Replace") {
             AccentButton* replace = view->footer()->prominentButton();
@@ -334,19 +370,26 @@ private slots:
         const qsizetype recordsBefore = m_state->history().records().size();
         QVERIFY2(selectAndPress(ReplaceMode::Instant, QStringLiteral("ctrl+alt+space")),
             "the target did not come up with “teh” selected");
+        QElapsedTimer sincePressed;
+        sincePressed.start();
         QTRY_VERIFY2_WITH_TIMEOUT(m_pipeline.panels->isPaletteVisible(),
             qPrintable(QStringLiteral("the palette never showed: ") + shown()), generousTimeout);
+        const qint64 showedAfter = sincePressed.elapsed();
         PaletteController& palette = *m_pipeline.panels->paletteController();
         FloatingPanel& panel = *palette.panel();
         QTRY_VERIFY2_WITH_TIMEOUT(panel.isActiveWindow() && palette.view() && palette.view()->queryField()->hasFocus(),
-            qPrintable(QStringLiteral("the palette's query never took the keyboard: ") + shown()), generousTimeout);
+            qPrintable(QStringLiteral("the palette, shown %1 ms after the shortcut, never took the keyboard: %2; %3")
+                           .arg(showedAfter)
+                           .arg(keyboardOf(panel), shown())),
+            generousTimeout);
         PaletteView& view = *palette.view();
         QVERIFY(view.capture() && view.rowViews().size() > 1);
 
         // Left of the query field, in the row's margin.
         QLineEdit* query = view.queryField();
+        const QString failed
+            = clickOnPanel(panel, [query] { return query->mapToGlobal(QPoint(-8, query->height() / 2)); });
         const QPoint start = panel.pos();
-        const QString failed = clickOnPanel(panel, query->mapToGlobal(QPoint(-8, query->height() / 2)));
         QVERIFY2(failed.isEmpty(), qPrintable(QStringLiteral("a click on the background: ") + failed));
 
         if (then == u"Escape") {
