@@ -5,6 +5,7 @@
 #include "platform/KeyboardHold.h"
 #include "platform/Workspace.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -84,9 +85,26 @@ bool KeyboardHandover::eventFilter(QObject* watched, QEvent* event)
 void KeyboardHandover::handOver()
 {
     m_handedOver = true;
+    // Whether Qt activates the window itself is known only once it has read its own word on
+    // this turn's focus changes, which it does after the display server's events of the turn.
+    QMetaObject::invokeMethod(this, &KeyboardHandover::activateWhereQtWillNot, Qt::QueuedConnection);
     // Keys typed from now on come to the window itself, after the kept ones.
     m_hold.release();
     deliverKeptKeys();
+}
+
+void KeyboardHandover::activateWhereQtWillNot()
+{
+    // Hidden, a window stops being Qt's active window at once, but stays its focus window until Qt
+    // has heard the display server take the keyboard away and no window of ours take it back
+    // within a tenth of a second. Shown again and given the keyboard within that time (a busy
+    // program reads the two together), it hears of no activation, since to Qt the focus never
+    // moved: it would sit inactive, its focus widget without the focus, its shortcuts dead, and
+    // would never hear that the user left it. Activated any earlier, it could still be deactivated
+    // by Qt's giving up on the focus-out, read after it.
+    if (m_window && m_handedOver && m_window->isVisible() && !m_window->isActiveWindow()
+        && QGuiApplication::focusWindow() == m_window->windowHandle())
+        QApplication::setActiveWindow(m_window);
 }
 
 void KeyboardHandover::deliverKeptKeys()

@@ -53,6 +53,8 @@ protected:
 private:
     void serverFocused(WId window);
     void handOver();
+    // Makes the window Qt's active one when Qt takes it for its focus window still and so will not.
+    void activateWhereQtWillNot();
     void deliverKeptKeys();
     // Gives up on the window: the keyboard back, and what was kept for it dropped when it never had
     // the keyboard.

@@ -27,6 +27,7 @@
 #include "ui/KeyboardHandover.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -110,6 +111,41 @@ private:
     QList<NativeKey> m_keys;
     std::function<bool(QWidget*)> m_matches;
     bool m_armed = false;
+};
+
+// Presses the palette's shortcut (real keys, through the X server) the moment the panel hides,
+// before this program goes on: the user opening the palette again just as it closes while the
+// program is busy, so that the display server's word of the panel losing the keyboard and of it
+// taking the keyboard again reach the program together.
+class ShortcutOnHide : public QObject
+{
+public:
+    explicit ShortcutOnHide(QWidget* panel)
+        : m_panel(panel)
+    {
+        panel->installEventFilter(this);
+    }
+    ~ShortcutOnHide() override
+    {
+        if (m_panel)
+            m_panel->removeEventFilter(this);
+    }
+
+    bool pressed() const { return m_pressed; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_panel && event->type() == QEvent::Hide && !m_pressed) {
+            m_pressed = true;
+            xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")});
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> m_panel;
+    bool m_pressed = false;
 };
 
 } // namespace
@@ -242,6 +278,61 @@ private slots:
                 return;
         }
         QCOMPARE(app.text(QStringLiteral("line")), std::optional(sentence));
+    }
+
+    // The palette closed with Escape and opened again with its shortcut as it closes, while the
+    // program is busy: it takes the keyboard at every opening, as at the first (its query has the
+    // focus, its window is the active one), and so closes when another window takes the keyboard.
+    void thePaletteOpenedAgainAtOnceTakesTheKeyboard()
+    {
+        QVERIFY(m_qt.setWithFocus(QStringLiteral("line"), QStringLiteral("Fix teh text"), 4, 7));
+        QPointer<PaletteView> before;
+        QElapsedTimer sincePressed;
+        for (int attempt = 1; attempt <= 10; ++attempt) {
+            if (attempt == 1) {
+                xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")});
+            } else {
+                // The shortcut's key, pressed again within a second of its last press while the
+                // palette had the keyboard (which hears its release), is taken for the key's
+                // auto-repeat: the user reads the palette a moment first.
+                QTest::qWait(int(std::max<qint64>(0, 1200 - sincePressed.elapsed())));
+                ShortcutOnHide reopen(m_pipeline.panels->paletteController()->panel());
+                xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+                QTRY_VERIFY2_WITH_TIMEOUT(reopen.pressed(),
+                    qPrintable(QStringLiteral("try %1: Escape left the palette open").arg(attempt)), generousTimeout);
+            }
+            sincePressed.start();
+            // A fresh view for every opening.
+            const auto opened = [&] {
+                const PaletteController* palette = m_pipeline.panels->paletteController();
+                return m_pipeline.panels->isPaletteVisible() && palette && palette->view() && palette->view() != before;
+            };
+            QTRY_VERIFY2_WITH_TIMEOUT(opened(),
+                qPrintable(QStringLiteral("try %1: the palette did not open again (it is %2)")
+                               .arg(attempt)
+                               .arg(m_pipeline.panels->isPaletteVisible() ? QStringLiteral("open, its view the last")
+                                                                          : QStringLiteral("closed"))),
+                generousTimeout);
+            PaletteController& palette = *m_pipeline.panels->paletteController();
+            before = palette.view();
+            FloatingPanel& panel = *palette.panel();
+            QTRY_VERIFY2_WITH_TIMEOUT(Desktop::system().workspace.hasKeyboard(panel.winId()) && panel.isActiveWindow()
+                    && palette.view()->queryField()->hasFocus(),
+                qPrintable(
+                    QStringLiteral(
+                        "try %1: the palette never took the keyboard (the server's focus is %2 it, Qt's focus "
+                        "window is %3)")
+                        .arg(attempt)
+                        .arg(Desktop::system().workspace.hasKeyboard(panel.winId()) ? QStringLiteral("in")
+                                                                                    : QStringLiteral("not in"))
+                        .arg(QGuiApplication::focusWindow() == panel.windowHandle() ? QStringLiteral("the palette")
+                                                                                    : QStringLiteral("another"))),
+                generousTimeout);
+        }
+        QVERIFY(m_qt.bringToFront());
+        QTRY_VERIFY2_WITH_TIMEOUT(!m_pipeline.panels->isPaletteVisible(),
+            "the palette stayed open over the app that took the keyboard", generousTimeout);
+        QCOMPARE(m_qt.text(QStringLiteral("line")), std::optional(QStringLiteral("Fix teh text")));
     }
 
     // An app off the accessibility bus has its selection read by copying while the user goes on
