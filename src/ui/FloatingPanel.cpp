@@ -90,6 +90,8 @@ QWidget* FloatingPanel::content() const
 
 ScreenRect FloatingPanel::frame() const
 {
+    if (m_frame)
+        return *m_frame;
     return ScreenGeometry::fromQt(QRectF(geometry()), ScreenGeometry::primaryBottomInQt());
 }
 
@@ -99,6 +101,7 @@ void FloatingPanel::setFrame(const ScreenRect& proposed)
     const std::optional<ScreenArea> area = ScreenGeometry::areaOf(onScreen);
     const ScreenRect taken = PanelPlacements::resizedFrame(
         frame(), proposed, isVisible(), m_pinsTopEdge, area ? std::optional(area->visibleFrame) : std::nullopt);
+    m_frame = taken;
     setGeometry(ScreenGeometry::toQt(taken, ScreenGeometry::primaryBottomInQt()).toRect());
 }
 

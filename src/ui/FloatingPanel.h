@@ -47,6 +47,10 @@ public:
     void setContent(QWidget* content);
     QWidget* content() const;
 
+    // Where the panel was put last. Only the panel moves itself (its own drag included), but
+    // while the window manager takes a window just shown in, the window system may report it
+    // elsewhere for a moment (openbox: at its frame's first place, the screen's top left corner):
+    // a resize in place taken from such a report would leave the panel there.
     ScreenRect frame() const;
     // Every frame change goes through here: a resize in place of a visible panel keeps the pinned
     // edge still and stays inside the screen; anything else is taken as it is.
@@ -92,6 +96,8 @@ private:
         bool dragging = false;
     };
     std::optional<BackgroundPress> m_backgroundPress;
+    // The frame last given through setFrame.
+    std::optional<ScreenRect> m_frame;
     std::function<void()> m_onCancel;
     Themed* m_themed = nullptr;
     QPointer<KeyboardHandover> m_handover;

@@ -74,6 +74,44 @@ private slots:
         QCOMPARE(after.minX(), before.minX());
     }
 
+    // While the window manager takes a panel just shown in, the window system may report it at
+    // another place for a moment (openbox: its frame's first place, the screen's top left corner)
+    // before the panel is where it was put. Content that grows or shrinks meanwhile keeps the
+    // panel where it was put, pinned edge still.
+    void aResizeWhileTheWindowManagerTakesThePanelInKeepsItsPlace_data()
+    {
+        QTest::addColumn<double>("anchorY");
+        const double screenHeight = ScreenGeometry::areaOf(QGuiApplication::primaryScreen())->frame.height;
+        QTest::newRow("below the selection") << screenHeight * 0.9;
+        QTest::newRow("above the selection") << 20.0;
+    }
+
+    void aResizeWhileTheWindowManagerTakesThePanelInKeepsItsPlace()
+    {
+        QFETCH(double, anchorY);
+        FloatingPanel panel(true);
+        auto* content = new GrowingContent;
+        panel.setContent(content);
+        panel.position(ScreenRect {700, anchorY, 80, 16}, 10);
+        panel.orderFront();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        const ScreenRect placed = panel.frame();
+        const QRect put = panel.geometry();
+
+        // The window, moved under the panel by the window system.
+        panel.windowHandle()->setPosition(0, 0);
+        QTRY_COMPARE(panel.geometry().topLeft(), QPoint(0, 0));
+        content->grow(140);
+        QTRY_COMPARE(panel.frame().height, 140.0);
+        const QRect grown = panel.geometry();
+        QCOMPARE(grown.left(), put.left());
+        if (panel.pinsTopEdge())
+            QCOMPARE(grown.top(), put.top());
+        else
+            QCOMPARE(grown.bottom(), put.bottom());
+        QCOMPARE(panel.frame().minX(), placed.minX());
+    }
+
     // A press on the background moves the panel only once the held button drags it past the
     // platform's drag distance, and then by the whole drag; a press that does not drag that far is
     // a click and leaves the panel where it is. Either way the move ends with the button.
