@@ -415,10 +415,12 @@ std::optional<ScreenRect> TextBridge::elementFrame(AccessibleElement& element)
     return toScreenRect(QRect(frame->topLeft(), QSize(frame->width(), std::min(frame->height(), anchorHeightLimit))));
 }
 
-ScreenRect TextBridge::pointerBox()
+std::optional<ScreenRect> TextBridge::pointerBox()
 {
-    const ScreenPoint pointer
-        = ScreenGeometry::fromQt(QPointF(m_desktop.workspace.pointerPosition()), ScreenGeometry::primaryBottomInQt());
+    const std::optional<QPoint> position = m_desktop.workspace.pointerPosition();
+    if (!position)
+        return std::nullopt;
+    const ScreenPoint pointer = ScreenGeometry::fromQt(QPointF(*position), ScreenGeometry::primaryBottomInQt());
     return ScreenRect {pointer.x, pointer.y - 4, 1, 8};
 }
 

@@ -201,7 +201,9 @@ private:
 
     std::optional<ScreenRect> boundsForRange(AccessibleElement& element, std::optional<TextRange> range);
     std::optional<ScreenRect> elementFrame(AccessibleElement& element);
-    ScreenRect pointerBox();
+    // A box at the mouse pointer; none when the pointer cannot be read (the panels then take
+    // their place without an anchor, rather than one at the screen's corner).
+    std::optional<ScreenRect> pointerBox();
     static ScreenRect toScreenRect(const QRect& rect);
 
     bool isInFront(const RunningApplication& application);

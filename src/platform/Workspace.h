@@ -37,8 +37,9 @@ public:
     virtual void activateOwnWindow(std::uint64_t window, std::optional<std::uint32_t> userTime) = 0;
     // Whether the display server's keyboard focus is on the top-level window now.
     virtual bool hasKeyboard(std::uint64_t window) = 0;
-    // The mouse pointer, in global screen coordinates (origin top left, y downwards).
-    virtual QPoint pointerPosition() = 0;
+    // The mouse pointer, in global screen coordinates (origin top left, y downwards); none when
+    // the display server does not tell (the pointer on another of its screens, no answer).
+    virtual std::optional<QPoint> pointerPosition() = 0;
 };
 
 } // namespace scrivlet

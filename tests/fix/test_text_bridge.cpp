@@ -31,7 +31,7 @@ struct Outcome
     bool wholeField = false;
     QString text;
     QString element; // "field", or "none"
-    QString anchor; // "bounds", "frame" or "pointer"
+    QString anchor; // "bounds", "frame", "pointer" or "none"
 };
 
 Outcome failure(CaptureError::Kind kind)
@@ -146,6 +146,14 @@ struct CaptureScene : Scene
         } else if (scenario == u"no element, copy") {
             fake.accessibility.applications.clear();
             copies = QStringLiteral("copied text");
+        } else if (scenario == u"no element, copy, the pointer unreadable") {
+            fake.accessibility.applications.clear();
+            copies = QStringLiteral("copied text");
+            fake.workspace.pointer.reset();
+        } else if (scenario == u"no bounds, no frame, the pointer unreadable") {
+            field->rangeBounds.reset();
+            field->elementFrame.reset();
+            fake.workspace.pointer.reset();
         } else if (scenario == u"no element, nothing copied") {
             fake.accessibility.applications.clear();
         } else if (scenario == u"browser, focus appears") {
@@ -238,6 +246,9 @@ private slots:
             << "bounds at the origin" << false << captured(ax, false, "teh", "field", "frame");
         QTest::newRow("no bounds, no frame: the pointer")
             << "no bounds, no frame" << false << captured(ax, false, "teh", "field", "pointer");
+        // Not at the screen's corner: the panels take their place without an anchor.
+        QTest::newRow("no bounds, no frame, the pointer unreadable: no anchor")
+            << "no bounds, no frame, the pointer unreadable" << false << captured(ax, false, "teh", "field", "none");
         QTest::newRow("focus on the application itself: the window is searched")
             << "focus is the application" << false << captured(ax, false, "teh", "field", "bounds");
         QTest::newRow("focus on an element without text: copied, the element left out")
@@ -283,6 +294,9 @@ private slots:
             << "caret, not editable" << true << failure(Kind::NothingSelected);
         QTest::newRow("no element: copied")
             << "no element, copy" << false << captured(copy, false, "copied text", "none", "pointer");
+        QTest::newRow("no element, copied, the pointer unreadable: no anchor")
+            << "no element, copy, the pointer unreadable" << false
+            << captured(copy, false, "copied text", "none", "none");
         QTest::newRow("no element, nothing copied")
             << "no element, nothing copied" << true << failure(Kind::NothingSelected);
         QTest::newRow("browser without focus: the focus that appears, whole")
@@ -332,7 +346,7 @@ private slots:
             anchor = screenRect(*scene.field->rangeBounds);
         else if (outcome.anchor == u"frame")
             anchor = screenRect(*scene.field->elementFrame);
-        else
+        else if (outcome.anchor == u"pointer")
             anchor = ScreenRect {500, ScreenGeometry::primaryBottomInQt() - 300 - 4, 1, 8};
         QCOMPARE(capture.anchorRect, anchor);
 

@@ -146,7 +146,7 @@ private slots:
     {
         QProcess::execute(
             QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("120")});
-        QCOMPARE(m_workspace.pointerPosition(), QPoint(100, 120));
+        QCOMPARE(m_workspace.pointerPosition(), std::optional(QPoint(100, 120)));
     }
 };
 

@@ -21,13 +21,14 @@ public:
     void activate(const RunningApplication& application) override;
     void activateOwnWindow(std::uint64_t window, std::optional<std::uint32_t> userTime) override;
     bool hasKeyboard(std::uint64_t window) override { return window != 0 && window == keyboardWindow; }
-    QPoint pointerPosition() override { return pointer; }
+    std::optional<QPoint> pointerPosition() override { return pointer; }
 
     std::optional<RunningApplication> front;
     RunningApplication own {QStringLiteral("com.vellumark.Scrivlet"), QStringLiteral("Scrivlet"), 4242, 0};
     bool ownWindowInFront = false;
     QHash<std::uint64_t, QString> titles;
-    QPoint pointer;
+    // None: the pointer cannot be read.
+    std::optional<QPoint> pointer = QPoint();
     // What an activation does; the default makes the application the front one.
     std::function<void(const RunningApplication&)> onActivate;
     // The window with the keyboard; an activation of one of our own windows changes nothing (the

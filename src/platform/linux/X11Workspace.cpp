@@ -198,8 +198,20 @@ bool X11Workspace::hasKeyboard(std::uint64_t window)
     return XcbConnection::focusIsIn(xcb_window_t(window));
 }
 
-QPoint X11Workspace::pointerPosition()
+std::optional<QPoint> X11Workspace::pointerPosition()
 {
+    // Qt answers the screen's corner when the server does not tell: asked first, so that a
+    // pointer that cannot be read is told apart from one in the corner.
+    xcb_connection_t* x = XcbConnection::connection();
+    if (!x)
+        return std::nullopt;
+    xcb_query_pointer_reply_t* reply
+        = xcb_query_pointer_reply(x, xcb_query_pointer(x, XcbConnection::rootWindow()), nullptr);
+    const bool told = reply && reply->same_screen;
+    free(reply);
+    if (!told)
+        return std::nullopt;
+    // In Qt's device-independent pixels.
     return QCursor::pos();
 }
 

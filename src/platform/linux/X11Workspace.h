@@ -24,7 +24,7 @@ public:
     void activate(const RunningApplication& application) override;
     void activateOwnWindow(std::uint64_t window, std::optional<std::uint32_t> userTime) override;
     bool hasKeyboard(std::uint64_t window) override;
-    QPoint pointerPosition() override;
+    std::optional<QPoint> pointerPosition() override;
 
     // The application a top-level window belongs to.
     RunningApplication applicationOfWindow(std::uint32_t window);
