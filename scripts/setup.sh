@@ -17,7 +17,7 @@ packages=(
   # libraries
   qt6-base-dev qt6-svg-dev qcoro-qt6-dev nlohmann-json3-dev libssl-dev
   libatspi2.0-dev at-spi2-core libglib2.0-dev libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev
-  libxcb-xinput-dev libxcb-record0-dev libcld2-dev libcanberra-dev libicu-dev libbenchmark-dev
+  libxcb-xinput-dev libxcb-record0-dev libxcb-xfixes0-dev libcld2-dev libcanberra-dev libicu-dev libbenchmark-dev
   # a desktop for tests
   xvfb xauth dbus libglib2.0-bin xdotool xclip openbox trayer x11-utils x11-xkb-utils
   xdg-utils desktop-file-utils

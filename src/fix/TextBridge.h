@@ -208,6 +208,9 @@ private:
 
     bool isInFront(const RunningApplication& application);
     bool postControlShortcut(std::uint64_t window, char32_t letter, NativeKey fallback);
+    // Ctrl+V to `window`, with the clipboard told first that what the app asks for from here on
+    // is its paste (`Clipboard::markPasteKey`).
+    bool postPasteKey(std::uint64_t window);
     // Posts a synthetic stroke to `window`, through the keyboard hold when one is on; false, with
     // nothing sent, when another window has the keyboard.
     bool postKeyTo(std::uint64_t window, NativeKey key, KeyModifiers modifiers);

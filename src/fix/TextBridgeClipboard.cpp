@@ -125,6 +125,12 @@ bool TextBridge::postControlShortcut(std::uint64_t window, char32_t letter, Nati
     return postKeyTo(window, m_desktop.keyboard.keyForLetter(letter, fallback), std::uint8_t(KeyModifier::Control));
 }
 
+bool TextBridge::postPasteKey(std::uint64_t window)
+{
+    m_desktop.clipboard.markPasteKey();
+    return postControlShortcut(window, U'v', UsKeyPositions::v);
+}
+
 bool TextBridge::postKeyTo(std::uint64_t window, NativeKey key, KeyModifiers modifiers)
 {
     // Under the hold the stroke would come back to us. The keyboard is looked at right before the
@@ -258,7 +264,7 @@ QCoro::Task<Expected<bool, ReplaceOutcome>> TextBridge::pasteViaClipboard(
             co_return ReplaceOutcome::of(ReplaceOutcome::Kind::SelectionChanged);
         }
     }
-    if (!postControlShortcut(window, U'v', UsKeyPositions::v))
+    if (!postPasteKey(window))
         co_return leftOnClipboard(text, ReplaceOutcome::Kind::KeyboardElsewhere);
     co_return co_await awaitPasteFetch(prepared->ours, saved, text);
 }
@@ -267,9 +273,10 @@ QCoro::Task<bool> TextBridge::awaitPasteFetch(std::uint64_t ours, const Clipboar
 {
     // The user's clipboard comes back once the target has taken our text, not after a guess at
     // how long that takes; the caller's cancellation does not end these waits either. Only
-    // fetches after the key stroke count: a clipboard manager may read the text as soon as it is
-    // offered. A target may fetch it again for the same paste (Chromium reads it up to three
-    // times): the text stays until the fetches have stopped.
+    // fetches asked for after the key count (`Clipboard::markPasteKey`): a clipboard manager, or
+    // the target itself, may read the text as soon as it is offered, and be answered after the
+    // key. A target may fetch it again for the same paste (Chromium reads it up to three times):
+    // the text stays until the fetches have stopped.
     Clipboard& clipboard = m_desktop.clipboard;
     bool fetched = false;
     const QDeadlineTimer deadline(pasteFetchLimit);

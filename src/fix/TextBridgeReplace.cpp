@@ -160,7 +160,7 @@ QCoro::Task<ReplaceOutcome> TextBridge::typeOverKeptSelection(TextCapture captur
             text, spaceTakenOut ? ReplaceOutcome::Kind::Unconfirmed : ReplaceOutcome::Kind::KeyboardElsewhere);
     }
     // The space took the selection's place, and is out again: the text goes in there.
-    if (!spaceTakenOut || !postControlShortcut(window, U'v', UsKeyPositions::v))
+    if (!spaceTakenOut || !postPasteKey(window))
         co_return leftOnClipboard(text, ReplaceOutcome::Kind::KeyboardElsewhere);
     if (!co_await awaitPasteFetch(ours, saved, text))
         co_return ReplaceOutcome::of(ReplaceOutcome::Kind::Unconfirmed);

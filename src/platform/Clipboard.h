@@ -38,6 +38,12 @@ public:
     // and secret so clipboard managers leave it out of their history, and watched, so that
     // `transientTextFetched` tells when the app pasting it takes it.
     virtual void setTransientText(const QString& text) = 0;
+    // Marks the moment right before the key that asks the app in front to paste that text: only
+    // the fetches the app asks for after it are told by `transientTextFetched`, as the display
+    // server orders the requests and as the app stamps them. A program that reads every new
+    // clipboard owner's contents on its own (Chromium does) asks as soon as the text is offered,
+    // however late its request is answered: that is no paste. Until the mark no fetch is told.
+    virtual void markPasteKey() = 0;
     virtual void clear() = 0;
 
     // The text `application` has selected, as it offers it to other programs (the primary
@@ -63,9 +69,9 @@ public:
 signals:
     // After the contents changed (`changeCount` has grown).
     void changed();
-    // The app with the keyboard focus fetched the text set by `setTransientText`: the paste
-    // target, not a clipboard manager that reads every new clipboard (once per fetch, emitted
-    // after the data went out, never from within the transfer).
+    // The app with the keyboard focus fetched the text set by `setTransientText`, asked for after
+    // `markPasteKey`: the paste target, not a clipboard manager that reads every new clipboard
+    // (once per fetch, emitted after the data went out, never from within the transfer).
     void transientTextFetched();
 };
 

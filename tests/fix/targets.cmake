@@ -45,3 +45,7 @@ target_compile_definitions(fix_test_write_back_where_the_text_is_desktop PRIVATE
     SCRIVLET_SYSTEM_PYTHON="${SCRIVLET_SYSTEM_PYTHON}"
     SCRIVLET_GTK_TEXT_TARGET="${PROJECT_SOURCE_DIR}/tests/platform/gtk_text_target.py"
     SCRIVLET_TK_TEXT_TARGET="${PROJECT_SOURCE_DIR}/tests/platform/tk_text_target.py")
+
+add_dependencies(fix_test_paste_taken_desktop platform_clipboard_follower)
+target_compile_definitions(fix_test_paste_taken_desktop PRIVATE
+    SCRIVLET_CLIPBOARD_FOLLOWER="$<TARGET_FILE:platform_clipboard_follower>")

@@ -785,6 +785,44 @@ private slots:
         QCOMPARE(scene.fake.clipboard.contents(), scene.users);
     }
 
+    // An app that reads every new clipboard owner's text on its own (Chromium does) asks for ours
+    // as soon as it is offered; a busy one is answered only after the paste's key. That read is
+    // no paste: when the app ignores the key, the fixed text waits on the clipboard; when it
+    // pastes, its fetch for the paste counts and the user's clipboard comes back.
+    void aReadOfTheOfferItselfIsNoPaste_data()
+    {
+        QTest::addColumn<bool>("pastes");
+        QTest::addColumn<ReplaceResult>("outcome");
+        QTest::newRow("key ignored") << false << ReplaceResult(ReplaceOutcome::of(ReplaceOutcome::Kind::Unconfirmed));
+        QTest::newRow("pasted") << true << writtenInPlace;
+    }
+    void aReadOfTheOfferItselfIsNoPaste()
+    {
+        QFETCH(bool, pastes);
+        QFETCH(ReplaceResult, outcome);
+        Scene scene;
+        const TextCapture copied = copySelection(scene);
+        std::function<void()> readOnItsOwn;
+        QObject reader;
+        connect(&scene.fake.clipboard, &Clipboard::changed, &reader, [&scene, &readOnItsOwn] {
+            if (scene.fake.clipboard.holdsTransientText() && !readOnItsOwn)
+                readOnItsOwn = scene.fake.clipboard.askForTransientText();
+        });
+        bool read = false;
+        onPaste(scene, [&scene, &readOnItsOwn, &read, pastes] {
+            QTimer::singleShot(30, &scene.fake.clipboard, [&readOnItsOwn, &read] {
+                readOnItsOwn();
+                read = true;
+            });
+            if (pastes)
+                QTimer::singleShot(60, &scene.fake.clipboard, [&scene] { scene.fake.clipboard.fetchTransientText(); });
+        });
+        QCOMPARE(scene.replace(copied, result, true), outcome);
+        QVERIFY(read);
+        const ClipboardSnapshot leftForTheUser {{{QStringLiteral("text/plain"), result.toUtf8()}}};
+        QCOMPARE(scene.fake.clipboard.contents(), pastes ? scene.users : leftForTheUser);
+    }
+
     // A paste over a clipboard that cannot be taken aside whole is not made: no key goes out, the
     // clipboard stays the user's, and the outcome says why.
     void anUnreadableClipboardGetsNoPaste()

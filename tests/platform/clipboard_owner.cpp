@@ -19,6 +19,8 @@
 // format is first asked for and gives it only once FILE is there. Each answer of data, once all of
 // it is out and before the requestor can know, prints "handed over in MS ms, MS ms after the first
 // request": since it was asked for, and since the first request of any kind.
+#include "XcbAtom.h"
+
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -39,11 +41,7 @@ xcb_connection_t* x = nullptr;
 
 xcb_atom_t atom(const char* name)
 {
-    xcb_intern_atom_reply_t* reply
-        = xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, std::uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return found;
+    return internAtom(x, name);
 }
 
 void sleepFor(int milliseconds)

@@ -188,6 +188,7 @@ private slots:
         QVERIFY(m_target.set(QStringLiteral("line"), QStringLiteral("copy me please"), 8, 14));
         QSignalSpy fetched(&clipboard, &Clipboard::transientTextFetched);
         clipboard.setTransientText(QStringLiteral("pasted ✓"));
+        clipboard.markPasteKey();
         keyboard.postKey(v, std::uint8_t(KeyModifier::Control));
         QVERIFY(m_target.waitForText(QStringLiteral("line"), QStringLiteral("copy me pasted ✓")));
         QTRY_VERIFY(fetched.count() >= 1);
@@ -240,6 +241,7 @@ private slots:
 
         // The app in front does paste.
         QVERIFY(m_target.set(QStringLiteral("line"), QStringLiteral("paste here: "), 12, 12));
+        clipboard.markPasteKey();
         m_desktop.keyboard.postKey(
             m_desktop.keyboard.keyForLetter('v', UsKeyPositions::v), std::uint8_t(KeyModifier::Control));
         QVERIFY(m_target.waitForText(QStringLiteral("line"), QStringLiteral("paste here: café")));

@@ -11,6 +11,7 @@ void FakeClipboard::replace(const ClipboardSnapshot& contents, bool transient, b
 {
     m_contents = contents;
     m_transient = transient;
+    m_pasteKeyMarked = false;
     m_elsewhere = elsewhere;
     m_ownerWindow = window;
     ++m_changeCount;
@@ -51,10 +52,13 @@ void FakeClipboard::writeFromElsewhere(const ClipboardSnapshot& contents, std::u
     replace(contents, false, true, window);
 }
 
-void FakeClipboard::fetchTransientText()
+std::function<void()> FakeClipboard::askForTransientText()
 {
-    if (m_transient)
-        emit transientTextFetched();
+    const bool paste = m_transient && m_pasteKeyMarked;
+    return [this, paste] {
+        if (paste)
+            emit transientTextFetched();
+    };
 }
 
 } // namespace scrivlet

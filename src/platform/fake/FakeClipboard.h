@@ -4,6 +4,8 @@
 
 #include <QList>
 
+#include <functional>
+
 namespace scrivlet {
 
 // A clipboard in memory. Every write counts as a change, as on the desktop; the test can write
@@ -26,6 +28,7 @@ public:
     std::optional<QString> text() override;
     void setText(const QString& text) override;
     void setTransientText(const QString& text) override;
+    void markPasteKey() override { m_pasteKeyMarked = m_transient; }
     void clear() override;
     Expected<std::optional<QString>, ClipboardReadFailure> selectionOffered(
         const RunningApplication&, std::chrono::milliseconds limit) override
@@ -55,8 +58,12 @@ public:
 
     // Another program replaces the contents (from `window`, when one is named).
     void writeFromElsewhere(const ClipboardSnapshot& contents, std::uint64_t window = 0);
-    // The paste target takes our transient text.
-    void fetchTransientText();
+    // The app in front asks for our transient text now; the answer is handed over when the
+    // returned function is called, now or later. Only a request asked after `markPasteKey` is a
+    // paste (one asked as the text is offered is an app reading every new clipboard on its own).
+    std::function<void()> askForTransientText();
+    // The paste target asks for our transient text and takes it at once.
+    void fetchTransientText() { askForTransientText()(); }
 
     ClipboardSnapshot contents() const { return m_contents; }
     // Whether the contents are our marked, transient text.
@@ -67,6 +74,7 @@ private:
 
     ClipboardSnapshot m_contents;
     bool m_transient = false;
+    bool m_pasteKeyMarked = false;
     bool m_elsewhere = false;
     std::uint64_t m_ownerWindow = 0;
     std::uint64_t m_changeCount = 0;

@@ -35,13 +35,15 @@ bool isDataFormat(const QString& mimeType)
     return !protocolTargets.contains(mimeType);
 }
 
-// Our pasted text. Qt asks it for its data each time another program requests the clipboard; the
-// first request of the text itself tells that the paste target has fetched it.
+// Our pasted text. Qt asks it for its data each time another program requests the clipboard; a
+// request of the text itself once the paste key is marked tells that the paste target has fetched
+// it (told apart from an earlier one as Qt hands them to us: this offer has no server order).
 class TransientMimeData final : public QMimeData
 {
 public:
-    TransientMimeData(const QString& text, Clipboard* clipboard)
+    TransientMimeData(const QString& text, Clipboard* clipboard, std::shared_ptr<const bool> pasteKeyMarked)
         : m_clipboard(clipboard)
+        , m_pasteKeyMarked(std::move(pasteKeyMarked))
     {
         setText(text);
         for (const ClipboardFormat& marker : QtClipboard::transientMarkers())
@@ -51,7 +53,7 @@ public:
 protected:
     QVariant retrieveData(const QString& mimeType, QMetaType type) const override
     {
-        if (mimeType == u"text/plain" && m_clipboard) {
+        if (mimeType == u"text/plain" && m_clipboard && *m_pasteKeyMarked) {
             // Queued: the clipboard may be restored in answer, and that must not happen while Qt
             // is still sending this object's data.
             QMetaObject::invokeMethod(
@@ -67,6 +69,7 @@ protected:
 
 private:
     QPointer<Clipboard> m_clipboard;
+    std::shared_ptr<const bool> m_pasteKeyMarked;
 };
 
 // As long as Qt waits for a clipboard owner's answer.
@@ -418,12 +421,20 @@ void QtClipboard::setText(const QString& text)
 void QtClipboard::setTransientText(const QString& text)
 {
     m_offerAnnounced = false;
+    m_pasteKeyMarked = std::make_shared<bool>(false);
     if (X11ClipboardOffer* textOffer = offer(); textOffer && textOffer->offerText(text, transientMarkers())) {
         m_ownChangeUnnoticed = true;
         countOwnChange();
         return;
     }
-    systemClipboard()->setMimeData(new TransientMimeData(text, this), QClipboard::Clipboard);
+    systemClipboard()->setMimeData(new TransientMimeData(text, this, m_pasteKeyMarked), QClipboard::Clipboard);
+}
+
+void QtClipboard::markPasteKey()
+{
+    if (m_offer)
+        m_offer->markPasteKey();
+    *m_pasteKeyMarked = true;
 }
 
 void QtClipboard::clear()

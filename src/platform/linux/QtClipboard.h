@@ -31,6 +31,7 @@ public:
     std::optional<QString> text() override;
     void setText(const QString& text) override;
     void setTransientText(const QString& text) override;
+    void markPasteKey() override;
     void clear() override;
     Expected<std::optional<QString>, ClipboardReadFailure> selectionOffered(
         const RunningApplication& application, std::chrono::milliseconds limit) override;
@@ -55,6 +56,8 @@ private:
 
     std::uint64_t m_changeCount = 0;
     X11ClipboardOffer* m_offer = nullptr;
+    // Set by `markPasteKey` for the transient text Qt offers when our own offer cannot.
+    std::shared_ptr<bool> m_pasteKeyMarked = std::make_shared<bool>(false);
     // Other programs' text is read on a connection of its own (made on first use).
     std::unique_ptr<X11SelectionReader> m_reader;
     std::uint8_t m_xfixesEventType = 0;

@@ -2,8 +2,12 @@
 
 #include "platform/linux/XcbConnection.h"
 
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+using namespace std::chrono_literals;
 
 namespace scrivlet {
 
@@ -30,8 +34,15 @@ struct Atoms
     xcb_atom_t utf8String = XCB_ATOM_NONE;
     xcb_atom_t text = XCB_ATOM_NONE;
     xcb_atom_t plainTextUtf8 = XCB_ATOM_NONE;
+    xcb_atom_t serverTime = XCB_ATOM_NONE;
 };
 Atoms atoms;
+
+// Whether X time `time` comes before `other` (the server's clock wraps after 49 days).
+bool isBefore(xcb_timestamp_t time, xcb_timestamp_t other)
+{
+    return std::int32_t(time - other) < 0;
+}
 
 } // namespace
 
@@ -68,11 +79,14 @@ bool X11ClipboardOffer::connect()
         return false;
     // Looked up here, on the main thread; the serving thread only reads them.
     atoms = {XcbConnection::atom("CLIPBOARD"), XcbConnection::atom("TARGETS"), XcbConnection::atom("UTF8_STRING"),
-        XcbConnection::atom("TEXT"), XcbConnection::atom("text/plain;charset=utf-8")};
+        XcbConnection::atom("TEXT"), XcbConnection::atom("text/plain;charset=utf-8"),
+        XcbConnection::atom("_SCRIVLET_SERVER_TIME")};
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
     m_window = xcb_generate_id(m_connection);
+    // Changes of its properties tell the server's time (`markServerTime`).
+    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0,
-        XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
     // A property change request carries its header besides the data.
     m_maximumBytes = xcb_get_maximum_request_length(m_connection) * 4 - 64;
     m_thread = std::thread([this] { serve(); });
@@ -100,7 +114,55 @@ bool X11ClipboardOffer::offerText(const QString& text, const QList<ClipboardForm
     std::shared_ptr<Offered> offered = textFormats(text);
     for (Offered::Format& format : offered->formats)
         format.isFetchedText = true;
-    return take(std::move(offered), extraFormats);
+    {
+        const std::lock_guard lock(m_mutex);
+        m_offerMark = 0;
+        m_offerTime.reset();
+        m_pasteMark = 0;
+        m_pasteFrom.reset();
+    }
+    if (!take(std::move(offered), extraFormats))
+        return false;
+    // No later than this, the programs that follow the clipboard's owner have heard of the new one.
+    markServerTime(TimeMark::Offer);
+    return true;
+}
+
+void X11ClipboardOffer::markPasteKey()
+{
+    if (!m_connection)
+        return;
+    // A program that reads a new owner's contents on its own stamps its request with the time of
+    // the change at the latest, and a paste's request comes with the key's time or later: the
+    // mark goes in a millisecond after the offer's, to tell the two apart. (Should the serving
+    // thread not be handed a mark in time, no request counts: the paste is not confirmed.)
+    for (int attempt = 0; attempt < 20 && markServerTime(TimeMark::PasteKey); ++attempt) {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_pasteFrom)
+                return;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+}
+
+bool X11ClipboardOffer::markServerTime(TimeMark mark)
+{
+    std::unique_lock lock(m_mutex);
+    const std::uint64_t made = ++m_marksMade;
+    (mark == TimeMark::Offer ? m_offerMark : m_pasteMark) = made;
+    lock.unlock();
+    // Appending nothing changes nothing but is stamped with the time.
+    xcb_change_property(m_connection, XCB_PROP_MODE_APPEND, m_window, atoms.serverTime, XCB_ATOM_STRING, 8, 0, nullptr);
+    xcb_flush(m_connection);
+    lock.lock();
+    return m_timeHandedOver.wait_for(lock, 1s, [this, made] { return m_marksHandedOver >= made; });
+}
+
+bool X11ClipboardOffer::isAskedAfterPasteMark(const xcb_selection_request_event_t& request) const
+{
+    // Requests stamped with no time are judged by their order alone.
+    return m_pasteFrom && (request.time == XCB_CURRENT_TIME || !isBefore(request.time, *m_pasteFrom));
 }
 
 bool X11ClipboardOffer::offerFormats(const QList<ClipboardFormat>& formats)
@@ -211,6 +273,19 @@ void X11ClipboardOffer::serve()
             // Another program took the clipboard: its requests go there now.
             const std::lock_guard lock(m_mutex);
             m_offered.reset();
+        } else if (type == XCB_PROPERTY_NOTIFY) {
+            const auto& change = *reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            if (change.window == m_window && change.atom == atoms.serverTime) {
+                {
+                    const std::lock_guard lock(m_mutex);
+                    ++m_marksHandedOver;
+                    if (m_marksHandedOver == m_offerMark)
+                        m_offerTime = change.time;
+                    if (m_marksHandedOver == m_pasteMark && (!m_offerTime || isBefore(*m_offerTime, change.time)))
+                        m_pasteFrom = change.time;
+                }
+                m_timeHandedOver.notify_all();
+            }
         }
         std::free(event);
         if (m_stopping)
@@ -222,9 +297,11 @@ void X11ClipboardOffer::answer(const xcb_selection_request_event_t& request)
 {
     std::shared_ptr<const Offered> offered;
     bool fromUs = false;
+    bool paste = false;
     {
         const std::lock_guard lock(m_mutex);
         offered = m_offered;
+        paste = isAskedAfterPasteMark(request);
         for (const auto& [base, mask] : std::as_const(m_ownClients))
             fromUs = fromUs || (request.requestor & ~mask) == base;
     }
@@ -257,7 +334,7 @@ void X11ClipboardOffer::answer(const xcb_selection_request_event_t& request)
     notify->property = answered ? property : xcb_atom_t(XCB_ATOM_NONE);
     xcb_send_event(m_connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, event);
     xcb_flush(m_connection);
-    if (fetchedText && !fromUs && isFocusedClient(request.requestor))
+    if (fetchedText && paste && !fromUs && isFocusedClient(request.requestor))
         QMetaObject::invokeMethod(
             this, [this] { emit textFetched(); }, Qt::QueuedConnection);
 }

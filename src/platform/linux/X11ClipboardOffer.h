@@ -9,8 +9,10 @@
 #include <xcb/xcb.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace scrivlet {
@@ -33,8 +35,15 @@ public:
     ~X11ClipboardOffer() override;
 
     // Offers `text` as UTF8_STRING, "text/plain;charset=utf-8", TEXT and STRING (Latin-1), plus
-    // `extraFormats` as they are. Fetches of the text are told by `textFetched`.
+    // `extraFormats` as they are. Fetches of the text asked for after `markPasteKey` are told by
+    // `textFetched`.
     bool offerText(const QString& text, const QList<ClipboardFormat>& extraFormats);
+    // Right before the key that asks for a paste of the offered text: from here on, a request
+    // for the text is a paste when the server handed it to us after this mark, and it is not
+    // stamped with a time before the mark. One asked before, on the owner change (a program that
+    // reads every new owner's contents), is none, however late it is answered: such a program
+    // stamps its request with the time of the change, which the mark is made to come after.
+    void markPasteKey();
     // Offers every format of a snapshot: "text/plain" (UTF-8) in the text formats above, the
     // others under their own names. An empty list offers nothing: the clipboard is empty.
     bool offerFormats(const QList<ClipboardFormat>& formats);
@@ -64,6 +73,13 @@ private:
     bool connect();
     xcb_window_t owner();
     std::shared_ptr<Offered> textFormats(const QString& text);
+    // Changes a property of ours and waits, at most a second, until the serving thread is handed
+    // the server's word of it, in order with the requests; whether it was. The change is stamped
+    // with the server's time: when the offer took effect, or the paste mark.
+    enum class TimeMark { Offer, PasteKey };
+    bool markServerTime(TimeMark mark);
+    // Whether a request for the text is a paste (`markPasteKey`); under `m_mutex`.
+    bool isAskedAfterPasteMark(const xcb_selection_request_event_t& request) const;
     bool take(std::shared_ptr<Offered> offered, const QList<ClipboardFormat>& namedFormats);
     void serve();
     void answer(const xcb_selection_request_event_t& request);
@@ -81,6 +97,18 @@ private:
     // The resource id base and mask of each of our own clients: every window a client makes has
     // an id inside its range.
     QList<std::pair<std::uint32_t, std::uint32_t>> m_ownClients;
+    // The time marks made (`markServerTime`) and handed to the serving thread, and which of them
+    // are the offer's and the paste key's.
+    std::condition_variable m_timeHandedOver;
+    std::uint64_t m_marksMade = 0;
+    std::uint64_t m_marksHandedOver = 0;
+    std::uint64_t m_offerMark = 0;
+    std::uint64_t m_pasteMark = 0;
+    // When the latest offer of text took effect.
+    std::optional<xcb_timestamp_t> m_offerTime;
+    // The paste mark's time, once it reached the serving thread in a later millisecond than the
+    // offer's: requests from then on are the paste's, unless stamped earlier.
+    std::optional<xcb_timestamp_t> m_pasteFrom;
 };
 
 } // namespace scrivlet
