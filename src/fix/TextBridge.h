@@ -44,8 +44,9 @@ struct ReplaceOutcome
         // was sent, nothing in the app changed, and the user's clipboard is as it was.
         KeysHeld,
         // The app holds the captured text as its selection but did not say so in time (it is
-        // busy): nothing was sent, nothing in the app changed, and the user's clipboard is as it
-        // was.
+        // busy), or did not show the captured range selected again in time: nothing was sent,
+        // nothing in the app changed (the user's own selection is back), and the user's clipboard
+        // is as it was.
         NoAnswer,
         // The app's paste only inserts at its cursor, and its cursor is away from the captured
         // selection (Tk's select-all and an app's own selection leave it where it was): a paste
@@ -112,6 +113,9 @@ public:
     // key: a key sent while one is held goes out as another combination (Ctrl+Shift+C opens a
     // browser's inspector).
     static constexpr std::chrono::milliseconds modifierReleaseLimit {1500};
+    // How long a selection made again over the bus may take to show: a browser says yes at once
+    // and makes it a moment later, in its page's process.
+    static constexpr std::chrono::milliseconds reselectLimit {400};
     // Some apps (Chromium) fetch the pasted text several times for one paste, tens of
     // milliseconds apart: the user's clipboard comes back once the target has not fetched it for
     // this long.
@@ -233,14 +237,23 @@ private:
     // another program, or the next capture or write-back, ends the watch.
     void watchForLateCopy(std::uint64_t window, ClipboardSnapshot contents);
     void endLateCopyWatch();
-    // Whether the text a write over `element` would replace is still the captured one: the field
-    // unchanged since the capture (the captured range is selected again when the user only moved
-    // the caret or the selection, and read back), or, once it changed, a selection of exactly the
-    // captured text.
-    static bool selectsCapturedText(const TextCapture& capture, AccessibleElement& element);
+    // None when the text a write over `element` would replace is still the captured one: the
+    // field unchanged since the capture (the captured range is selected again when the user only
+    // moved the caret or the selection, and read back once the app shows it), or, once it changed,
+    // a selection of exactly the captured text. Else why not.
+    static QCoro::Task<std::optional<ReplaceOutcome::Kind>> checkCapturedSelection(
+        const TextCapture& capture, AccessibleElement& element);
+    // Selects the captured range again in a field that reads as captured, where the user left
+    // `users` selected, and waits, at most `reselectLimit`, for the app to show that range. None
+    // when it shows the captured text selected. Else why not: another selection by then (the
+    // user's), or the app not showing the range in time or not over the captured text; then the
+    // user's caret or selection is put back.
+    static QCoro::Task<std::optional<ReplaceOutcome::Kind>> selectCapturedRangeAgain(
+        const TextCapture& capture, AccessibleElement& element, TextRange users);
     // The same right before a paste, and the field still holds the focus (a whole field: reads
     // as captured).
-    static bool selectsCapturedTextInFocus(const TextCapture& capture, AccessibleElement& element);
+    static QCoro::Task<std::optional<ReplaceOutcome::Kind>> checkCapturedSelectionInFocus(
+        const TextCapture& capture, AccessibleElement& element);
     // Right before a paste over a copied capture (the user's clipboard saved as `saved`): the
     // app's selection is copied again. None when it is exactly the captured text, else why no
     // paste may follow (the clipboard given back `saved`, or `text` left on it when the key

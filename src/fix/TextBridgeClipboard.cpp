@@ -251,18 +251,17 @@ QCoro::Task<Expected<bool, ReplaceOutcome>> TextBridge::pasteViaClipboard(
     const ClipboardSnapshot& saved = prepared->saved;
     // The field last of all, right before the key, with nothing else run in between.
     const bool overTheBus = over && over->source == TextCapture::Source::Accessibility && over->element;
-    if (overTheBus && !selectsCapturedTextInFocus(*over, *over->element)) {
-        // Back in front, a field may say it has the focus only a moment later (GTK 3): that is
-        // waited for, and the field looked at again.
-        bool refused = true;
-        if (over->element->isFocused() == false) {
-            co_await waitForFocusBack(*over->element, token);
-            refused = !selectsCapturedTextInFocus(*over, *over->element);
-        }
-        if (refused) {
-            clipboard.restore(saved);
-            co_return ReplaceOutcome::of(ReplaceOutcome::Kind::SelectionChanged);
-        }
+    std::optional<ReplaceOutcome::Kind> refused
+        = overTheBus ? co_await checkCapturedSelectionInFocus(*over, *over->element) : std::nullopt;
+    // Back in front, a field may say it has the focus only a moment later (GTK 3): that is
+    // waited for, and the field looked at again.
+    if (refused && over->element->isFocused() == false) {
+        co_await waitForFocusBack(*over->element, token);
+        refused = co_await checkCapturedSelectionInFocus(*over, *over->element);
+    }
+    if (refused) {
+        clipboard.restore(saved);
+        co_return ReplaceOutcome::of(*refused);
     }
     if (!postPasteKey(window))
         co_return leftOnClipboard(text, ReplaceOutcome::Kind::KeyboardElsewhere);

@@ -81,8 +81,10 @@ QCoro::Task<ReplaceOutcome> TextBridge::replace(
     // A write over the bus goes to the captured field whatever has the keyboard; a paste looks
     // at the field itself, right before its key.
     if (preferAccessibility && element && capture.source == TextCapture::Source::Accessibility) {
-        if (!capture.wholeField && !selectsCapturedText(capture, *element))
-            co_return ReplaceOutcome::of(ReplaceOutcome::Kind::SelectionChanged);
+        if (!capture.wholeField) {
+            if (const std::optional<ReplaceOutcome::Kind> refused = co_await checkCapturedSelection(capture, *element))
+                co_return ReplaceOutcome::of(*refused);
+        }
         const std::optional<QString> before = element->value();
         if (element->setSelectedText(text)) {
             const std::optional<QString> after = element->value();
@@ -168,46 +170,76 @@ QCoro::Task<ReplaceOutcome> TextBridge::typeOverKeptSelection(TextCapture captur
     co_return ReplaceOutcome::written(false);
 }
 
-bool TextBridge::selectsCapturedText(const TextCapture& capture, AccessibleElement& element)
+QCoro::Task<std::optional<ReplaceOutcome::Kind>> TextBridge::checkCapturedSelection(
+    const TextCapture& capture, AccessibleElement& element)
 {
+    constexpr auto changed = ReplaceOutcome::Kind::SelectionChanged;
     // Still selected where it was captured, the usual case: two small reads tell.
     const std::optional<TextRange> current = element.selectedRange();
     std::optional<QString> selected;
     if (capture.accessibleRange && current == capture.accessibleRange) {
         selected = element.selectedText();
         if (selected)
-            return *selected == capture.text;
+            co_return *selected == capture.text ? std::nullopt : std::optional(changed);
     }
     // The field as it was: the user at most moved the caret or selected something else in it, and
-    // the captured range is the captured text. It is selected again, and read back: an app may
-    // refuse the selection or take a moment to make it.
+    // the captured range is the captured text. It is selected again, and read back.
     const std::optional<QString> value = element.value();
     if (value && value == capture.accessibleValue) {
         if (!capture.accessibleRange || !current || *current == *capture.accessibleRange)
-            return true;
-        element.setSelectedRange(*capture.accessibleRange);
-        return element.selectedRange() == capture.accessibleRange && element.selectedText() == capture.text;
+            co_return std::nullopt;
+        co_return co_await selectCapturedRangeAgain(capture, element, *current);
     }
     // The text changed (or was not read whole): where the captured text is now is not known, so
     // only a selection of exactly that text may be replaced. A field that tells neither its text
     // nor its selection any more cannot be looked at, and is written as it always was.
     if (!selected)
         selected = element.selectedText();
-    if (!value && !selected)
-        return true;
-    return selected == capture.text;
+    if ((!value && !selected) || selected == capture.text)
+        co_return std::nullopt;
+    co_return changed;
 }
 
-bool TextBridge::selectsCapturedTextInFocus(const TextCapture& capture, AccessibleElement& element)
+QCoro::Task<std::optional<ReplaceOutcome::Kind>> TextBridge::selectCapturedRangeAgain(
+    const TextCapture& capture, AccessibleElement& element, TextRange users)
+{
+    const TextRange captured = *capture.accessibleRange;
+    // An app may refuse the selection: the user's stays.
+    if (!element.setSelectedRange(captured))
+        co_return ReplaceOutcome::Kind::SelectionChanged;
+    // A browser says yes at once and makes the selection a moment later, and may show a step on
+    // the way there: until the app shows the range, it is waited for.
+    std::optional<TextRange> now = element.selectedRange();
+    const QDeadlineTimer deadline(reselectLimit);
+    while (now != captured && !deadline.hasExpired()) {
+        co_await pause(readBackInterval, CancelToken());
+        now = element.selectedRange();
+    }
+    if (now == captured && element.selectedText() == capture.text)
+        co_return std::nullopt;
+    if (now != users && now != captured) {
+        // The user selected again meanwhile: that is theirs.
+        co_return ReplaceOutcome::Kind::SelectionChanged;
+    }
+    // Not made in time, or not over the captured text: the user's caret or selection is put back,
+    // so that a selection the app makes later, or made wrong, does not stay.
+    element.setSelectedRange(users);
+    co_return now == users ? ReplaceOutcome::Kind::NoAnswer : ReplaceOutcome::Kind::SelectionChanged;
+}
+
+QCoro::Task<std::optional<ReplaceOutcome::Kind>> TextBridge::checkCapturedSelectionInFocus(
+    const TextCapture& capture, AccessibleElement& element)
 {
     // The paste goes where the keyboard is: another field of the app (a click into it) would get it.
     if (element.isFocused() == false)
-        return false;
+        co_return ReplaceOutcome::Kind::SelectionChanged;
     if (capture.wholeField) {
         const std::optional<QString> value = element.value();
-        return !value || *value == capture.text;
+        if (!value || *value == capture.text)
+            co_return std::nullopt;
+        co_return ReplaceOutcome::Kind::SelectionChanged;
     }
-    return selectsCapturedText(capture, element);
+    co_return co_await checkCapturedSelection(capture, element);
 }
 
 QCoro::Task<std::optional<ReplaceOutcome>> TextBridge::checkCopiedSelection(

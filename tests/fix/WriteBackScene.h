@@ -135,17 +135,20 @@ private:
     QString m_field;
 };
 
-// Chromium without its renderer's accessibility: nothing of the page is on the bus, so its
-// selection is read and written by copying and pasting. A text area fills the page in a
-// monospaced font; every change of its text or selection, where the window is and the keys the
-// page was sent go into the window's title, where this program reads them. F9 keeps the page
-// busy for 1.5 s, F10 for 3 s.
+// Chromium, with its renderer's accessibility on or off. Off, nothing of the page is on the bus,
+// so its selection is read and written by copying and pasting; on, its text area is read and
+// selected over the bus. A text area fills the page in a monospaced font; every change of its
+// text or selection, where the window is and the keys the page was sent go into the window's
+// title, where this program reads them. F9 keeps the page busy for 1.5 s, F10 for 3 s.
 class ChromiumEditor final : public Editor
 {
 public:
-    explicit ChromiumEditor(const QString& folder)
+    ChromiumEditor(const QString& folder, bool onTheBus)
         : m_folder(folder)
-    { }
+        , m_onTheBus(onTheBus)
+    {
+        QDir().mkpath(m_folder);
+    }
     ~ChromiumEditor() override { stop(); }
 
     bool prepare(const QString& text, int start, int end) override
@@ -162,12 +165,14 @@ public:
         QDir().mkpath(profile);
         m_browser.setStandardOutputFile(QProcess::nullDevice());
         m_browser.setStandardErrorFile(QProcess::nullDevice());
-        m_browser.start(QStringLiteral("chromium"),
-            {QStringLiteral("--no-sandbox"), QStringLiteral("--no-first-run"),
-                QStringLiteral("--disable-background-networking"), QStringLiteral("--disable-component-update"),
-                QStringLiteral("--disable-sync"), QStringLiteral("--user-data-dir=") + profile,
-                QStringLiteral("--window-position=0,0"), QStringLiteral("--window-size=700,300"),
-                QStringLiteral("--app=") + QUrl::fromLocalFile(pagePath).toString()});
+        QStringList arguments {QStringLiteral("--no-sandbox"), QStringLiteral("--no-first-run"),
+            QStringLiteral("--disable-background-networking"), QStringLiteral("--disable-component-update"),
+            QStringLiteral("--disable-sync"), QStringLiteral("--user-data-dir=") + profile,
+            QStringLiteral("--window-position=0,0"), QStringLiteral("--window-size=700,300"),
+            QStringLiteral("--app=") + QUrl::fromLocalFile(pagePath).toString()};
+        if (m_onTheBus)
+            arguments.append(QStringLiteral("--force-renderer-accessibility"));
+        m_browser.start(QStringLiteral("chromium"), arguments);
         if (!m_browser.waitForStarted(generousTimeout)) {
             qWarning() << "Chromium did not start";
             return false;
@@ -221,8 +226,20 @@ public:
             qWarning()
                 << "Chromium's window" << m_window << "at" << (placed ? *placed : QRect()) << "reads"
                 << Desktop::system().workspace.windowTitle(m_window.toULongLong()).value_or(QStringLiteral("nothing"));
+            return false;
         }
-        return located;
+        // On the bus, the text area is there with the focus and its selection, as a fix reads it.
+        const bool onTheBus = !m_onTheBus
+            || QTest::qWaitFor(
+                [&] {
+                    const AccessibleElementPointer focused = Desktop::system().accessibility.focusedElement();
+                    return focused && focused->processId() == m_browser.processId() && focused->value() == text
+                        && focused->selectedRange() == TextRange {start, end - start};
+                },
+                generousTimeout);
+        if (!onTheBus)
+            qWarning() << "Chromium's text area did not come up focused on the bus; it shows" << shown();
+        return onTheBus;
     }
 
     std::optional<QString> read() override
@@ -345,14 +362,16 @@ window.addEventListener('load', () => {
     }
 
     QString m_folder;
+    bool m_onTheBus;
     QString m_text;
     QProcess m_browser;
     QString m_window;
     int m_profiles = 0;
 };
 
-// The apps the write-back tests fix text in, each with its editor: the Qt and GTK targets, read
-// over the bus, the Tk target and Chromium, read by copying.
+// The apps the write-back tests fix text in, each with its editor: the Qt and GTK targets and
+// Chromium with its accessibility on, read over the bus; the Tk target and Chromium without it,
+// read by copying.
 struct EditorApps
 {
     TextTargetApp qt;
@@ -362,6 +381,7 @@ struct EditorApps
     TargetEditor gtkEditor {gtk, true};
     TargetEditor tkEditor {tk, false};
     std::unique_ptr<ChromiumEditor> chromium;
+    std::unique_ptr<ChromiumEditor> chromiumOnTheBus;
 
     // Starts them with the accessibility bus on; false, with a warning, when one did not come up.
     bool start(const QString& folder)
@@ -376,7 +396,8 @@ struct EditorApps
             qWarning() << "Chromium is not installed (scripts/setup.sh installs it)";
             return false;
         }
-        chromium = std::make_unique<ChromiumEditor>(folder);
+        chromium = std::make_unique<ChromiumEditor>(folder + QStringLiteral("/chromium"), false);
+        chromiumOnTheBus = std::make_unique<ChromiumEditor>(folder + QStringLiteral("/chromium-on-the-bus"), true);
         return true;
     }
 
@@ -388,6 +409,8 @@ struct EditorApps
             return gtkEditor;
         if (app == u"Tk")
             return tkEditor;
+        if (app == u"Chromium on the bus")
+            return *chromiumOnTheBus;
         return *chromium;
     }
 };

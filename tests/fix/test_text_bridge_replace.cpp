@@ -355,28 +355,52 @@ private slots:
     }
 
     // The captured range, selected again over the bus, is read back before anything is written
-    // over it: an app that refused it keeps what it has selected, whichever way the text goes.
+    // over it, whichever way the text goes. An app that refused it keeps what the user selected; a
+    // selection the app shows a moment later (a browser) is waited for and replaced; one it does
+    // not show in time is taken back to the user's caret, and nothing is written.
     void aSelectionMadeAgainIsReadBack_data()
     {
         QTest::addColumn<bool>("preferAccessibility");
-        QTest::newRow("written over the bus") << true;
-        QTest::newRow("pasted") << false;
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<int>("shownAfterReads");
+        QTest::addColumn<ReplaceResult>("outcome");
+        const ReplaceResult changed = ReplaceOutcome::of(ReplaceOutcome::Kind::SelectionChanged);
+        const ReplaceResult notShown = ReplaceOutcome::of(ReplaceOutcome::Kind::NoAnswer);
+        for (const bool bus : {true, false}) {
+            const char* way = bus ? "written over the bus" : "pasted";
+            QTest::addRow("refused, %s", way) << bus << false << 0 << changed;
+            QTest::addRow("shown a moment later, %s", way)
+                << bus << true << 3 << (bus ? writtenWithoutUndo : writtenInPlace);
+            QTest::addRow("never shown, %s", way) << bus << true << -1 << notShown;
+        }
     }
 
     void aSelectionMadeAgainIsReadBack()
     {
         QFETCH(bool, preferAccessibility);
+        QFETCH(bool, accepted);
+        QFETCH(int, shownAfterReads);
+        QFETCH(ReplaceResult, outcome);
         Scene scene;
         const TextCapture capture = captureSelection(scene);
-        // A click in the line; the app then refuses the selection.
-        scene.field->selection = TextRange {6, 0};
-        scene.field->acceptsSelectedRange = false;
-        QCOMPARE(scene.replace(capture, result, preferAccessibility),
-            ReplaceResult(ReplaceOutcome::of(ReplaceOutcome::Kind::SelectionChanged)));
-        QCOMPARE(scene.field->selectedRangeWrites, (QList {TextRange {4, 3}}));
+        // A click in the line while the model worked.
+        const TextRange usersCaret {6, 0};
+        scene.field->selection = usersCaret;
+        scene.field->acceptsSelectedRange = accepted;
+        scene.field->selectionShownAfterReads = shownAfterReads;
+        QCOMPARE(scene.replace(capture, result, preferAccessibility), outcome);
+        const bool written = outcome->kind == ReplaceOutcome::Kind::Written;
+        QCOMPARE(scene.field->text,
+            std::optional(written ? QStringLiteral("Fix the text") : QStringLiteral("Fix teh text")));
+        if (written)
+            return;
+        // Only the captured range was asked for, and the user's caret again where the app did not
+        // show it.
+        const QList<TextRange> asked = accepted ? QList {TextRange {4, 3}, usersCaret} : QList {TextRange {4, 3}};
+        QCOMPARE(scene.field->selectedRangeWrites, asked);
+        QCOMPARE(scene.field->selection, std::optional(usersCaret));
         QVERIFY(scene.field->selectedTextWrites.isEmpty());
         QVERIFY(scene.fake.keyboard.posted().isEmpty());
-        QCOMPARE(scene.field->text, std::optional(QStringLiteral("Fix teh text")));
         QCOMPARE(scene.fake.clipboard.contents(), scene.users);
     }
 

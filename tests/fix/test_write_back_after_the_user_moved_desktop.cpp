@@ -1,6 +1,7 @@
 // What a fix puts back when the user went on working while the model wrote: the real shortcut,
 // the real text bridge and apps read both ways (Tk and Chromium without its renderer's
-// accessibility by copying, Qt and GTK over the accessibility bus), a model on loopback that
+// accessibility by copying; Qt, GTK and Chromium with it over the accessibility bus, where a
+// browser makes a selection a moment after it was asked for), a model on loopback that
 // answers only once the user has clicked, selected or typed. Only the captured text is ever
 // replaced; otherwise the field stays exactly as the user left it, the toast says so, the fixed
 // text waits for the user and the original is in Recent Fixes.
@@ -105,7 +106,7 @@ private slots:
         QTest::addColumn<bool>("preview");
         // Whether the captured text is still there, selected, when the model has answered.
         QTest::addColumn<bool>("replaced");
-        for (const char* app : {"Tk", "Chromium", "Qt", "GTK"}) {
+        for (const char* app : {"Tk", "Chromium", "Chromium on the bus", "Qt", "GTK"}) {
             const bool copied = app == QByteArrayView("Tk") || app == QByteArrayView("Chromium");
             QTest::addRow("%s, nothing done meanwhile", app) << app << "" << false << true;
             // Over the bus the captured range is selected again in the field as it was.

@@ -32,6 +32,10 @@ std::optional<QString> FakeElement::selectedText()
 
 std::optional<TextRange> FakeElement::selectedRange()
 {
+    if (m_pendingSelection && m_readsUntilShown >= 0 && m_readsUntilShown-- == 0) {
+        selection = m_pendingSelection;
+        m_pendingSelection.reset();
+    }
     return selection;
 }
 
@@ -47,7 +51,12 @@ bool FakeElement::setSelectedRange(TextRange range)
     selectedRangeWrites.append(range);
     if (!acceptsSelectedRange)
         return false;
-    selection = range;
+    if (selectionShownAfterReads == 0) {
+        selection = range;
+    } else {
+        m_pendingSelection = range;
+        m_readsUntilShown = selectionShownAfterReads;
+    }
     return true;
 }
 

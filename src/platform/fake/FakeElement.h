@@ -49,6 +49,9 @@ public:
     bool selectionReadable = true;
     bool valueSettable = true;
     bool acceptsSelectedRange = true;
+    // A selection set is shown only after this many more reads of the range, as an app that
+    // makes it a moment later (a browser) shows it; when negative, never.
+    int selectionShownAfterReads = 0;
     WriteBehaviour writeBehaviour = WriteBehaviour::Applies;
     std::optional<QRect> rangeBounds;
     std::optional<QRect> elementFrame;
@@ -59,6 +62,11 @@ public:
     QList<TextRange> selectedRangeWrites;
     QStringList selectedTextWrites;
     int childrenQueries = 0;
+
+private:
+    // A selection set but not shown yet, and the reads until it is.
+    std::optional<TextRange> m_pendingSelection;
+    int m_readsUntilShown = 0;
 };
 
 } // namespace scrivlet
