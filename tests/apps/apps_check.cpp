@@ -24,6 +24,7 @@
 #include "shell/AppState.h"
 #include "support/AppStateFiles.h"
 #include "support/DesktopDriving.h"
+#include "support/EditorDriving.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/SettingsFiles.h"
 
@@ -90,23 +91,13 @@ const QByteArray writerDocument = R"(<?xml version="1.0" encoding="UTF-8"?>
 <office:body><office:text><text:p>Fix teh text please</text:p></office:text></office:body></office:document>
 )";
 
-// Firefox without its first-run pages and anything that would reach the network.
-const QByteArray firefoxPreferences = R"(
-user_pref("browser.shell.checkDefaultBrowser", false);
-user_pref("browser.startup.homepage_override.mstone", "ignore");
-user_pref("browser.aboutwelcome.enabled", false);
-user_pref("datareporting.policy.dataSubmissionEnabled", false);
-user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
-user_pref("app.update.auto", false);
-user_pref("app.normandy.enabled", false);
-user_pref("browser.safebrowsing.malware.enabled", false);
-user_pref("browser.safebrowsing.phishing.enabled", false);
-user_pref("network.captive-portal-service.enabled", false);
-user_pref("network.connectivity-service.enabled", false);
-user_pref("extensions.update.enabled", false);
-user_pref("browser.newtabpage.enabled", false);
-user_pref("accessibility.force_disabled", 0);
-)";
+// The browser an app of this check is.
+Browser browserNamed(const QString& app)
+{
+    if (app == u"firefox")
+        return Browser::Firefox;
+    return app == u"chromium-a11y" ? Browser::ChromiumOnTheBus : Browser::Chromium;
+}
 
 void keys(const QString& sequence)
 {
@@ -289,16 +280,7 @@ private:
         return value;
     }
 
-    void stopApp()
-    {
-        if (m_app.state() != QProcess::NotRunning) {
-            m_app.terminate();
-            if (!m_app.waitForFinished(5000)) {
-                m_app.kill();
-                m_app.waitForFinished(5000);
-            }
-        }
-    }
+    void stopApp() { endProcess(m_app); }
 
     bool startProgram(const QString& program, const QStringList& arguments)
     {
@@ -324,25 +306,11 @@ private:
             return QStringLiteral("page not written");
         file.close();
         const QString address = QUrl::fromLocalFile(pagePath).toString() + QLatin1Char('#') + field;
-        const QString profile = m_folder.filePath(QStringLiteral("profile-%1").arg(++m_profiles));
-        QDir().mkpath(profile);
-        bool started = false;
-        if (app == u"firefox") {
-            QFile preferences(profile + QStringLiteral("/user.js"));
-            if (!preferences.open(QIODevice::WriteOnly) || preferences.write(firefoxPreferences) < 0)
-                return QStringLiteral("profile not written");
-            preferences.close();
-            started = startProgram(QStringLiteral("firefox-esr"),
-                {QStringLiteral("--no-remote"), QStringLiteral("--profile"), profile, address});
-        } else {
-            QStringList arguments {QStringLiteral("--no-sandbox"), QStringLiteral("--no-first-run"),
-                QStringLiteral("--disable-background-networking"), QStringLiteral("--disable-component-update"),
-                QStringLiteral("--disable-sync"), QStringLiteral("--user-data-dir=") + profile};
-            if (app == u"chromium-a11y")
-                arguments.append(QStringLiteral("--force-renderer-accessibility"));
-            arguments.append(address);
-            started = startProgram(QStringLiteral("chromium"), arguments);
-        }
+        const std::optional<BrowserCommand> command
+            = browserCommand(browserNamed(app), m_folder.filePath(QStringLiteral("profile-%1").arg(++m_profiles)));
+        if (!command)
+            return QStringLiteral("profile not written");
+        const bool started = startProgram(command->program, command->arguments + QStringList {address});
         if (!started)
             return QStringLiteral("not installed or did not start");
         // The window manager may not give a browser's new window the focus by itself.
