@@ -2,7 +2,9 @@
 // and text bridge, the real shortcut pressed on a private desktop, a model on loopback whose reply
 // is exact and instant. One line per app, field and mode: whether the selection was replaced
 // exactly, the rest of the field untouched, what one Ctrl+Z gives back, whether the user's
-// clipboard came back, the time from the key press to the replaced text, and the toast.
+// clipboard came back, the time from the key press to the replaced text, and the toast. Where a
+// fix goes over the accessibility bus (Kate, Firefox, Chromium with its renderer's accessibility),
+// also a line for a click in the captured line, or another word selected, while the model works.
 //
 //   apps_check [APP…]   (inside scripts/desktop-session.sh; scripts/test-apps.sh runs it)
 //
@@ -53,6 +55,14 @@ const QString reply = QStringLiteral("the wörld");
 const QString lineReply = QStringLiteral("Fix the wörld text please");
 const QString fixed = QStringLiteral("Fix the wörld text please");
 const QString usersClipboard = QStringLiteral("the user’s own clipboard");
+// A browser's text area with two lines, the first selected and fixed while the user moves.
+const QString twoLines = QStringLiteral("Teh meeting is at noon\nSee you thre");
+const QString firstLine = QStringLiteral("Teh meeting is at noon");
+const QString firstLineFixed = QStringLiteral("The meeting is at noon");
+// A click there is inside the first line; a double click there selects "you" (27 to 30).
+constexpr int insideTheFirstLine = 6;
+constexpr int insideTheSecondLinesWord = 28;
+const EditorSelection theSecondLinesWord {27, 30};
 constexpr int startLimit = 30000;
 constexpr int fixLimit = 15000;
 
@@ -191,7 +201,7 @@ struct Line
 
 void print(const Line& line)
 {
-    std::printf("%-15s %-16s %-8s %-9s %-9s %-24s %-10s %-8s %s\n", qPrintable(line.app), qPrintable(line.field),
+    std::printf("%-15s %-20s %-8s %-9s %-9s %-24s %-10s %-8s %s\n", qPrintable(line.app), qPrintable(line.field),
         qPrintable(line.mode), qPrintable(line.replaced), qPrintable(line.rest), qPrintable(line.undo),
         qPrintable(line.clipboard), qPrintable(line.time), qPrintable(line.toast));
     std::fflush(stdout);
@@ -238,6 +248,12 @@ public:
                 for (const QString& mode : {QStringLiteral("instant"), QStringLiteral("preview")})
                     fixOnce(
                         app, field, mode, [this, app, field] { return startBrowser(app, field); }, browserField);
+            }
+            // Over the bus, the user's click or other selection while the model works only moves
+            // the selection.
+            if (app != u"chromium") {
+                checkBrowserAfterTheUserMoved(app, QStringLiteral("a line, then a click"));
+                checkBrowserAfterTheUserMoved(app, QStringLiteral("a line, then a word"));
             }
         } else if (app == u"writer" || app == u"kate" || app == u"gedit") {
             for (const QString& mode : {QStringLiteral("instant"), QStringLiteral("preview")})
@@ -370,10 +386,7 @@ private:
     {
         Line line {app, field, mode};
         if (const QString failure = start(); !failure.isEmpty()) {
-            line.replaced = QStringLiteral("—");
-            line.toast = QStringLiteral("could not run: ") + failure;
-            print(line);
-            stopApp();
+            printCouldNotRun(line, failure);
             return;
         }
         m_state->prefs().setReplaceMode(mode == u"preview" ? ReplaceMode::Preview : ReplaceMode::Instant);
@@ -415,12 +428,7 @@ private:
         const std::optional<qint64> took
             = waitForField(read, fixed, fixLimit) ? std::optional(timer.elapsed()) : std::nullopt;
         // The run's end: the record is there and nothing is under way.
-        QTest::qWaitFor(
-            [this, recordsBefore] {
-                return m_state->history().records().size() > recordsBefore && !m_pipeline.coordinator->isReplacing()
-                    && !m_state->isWorking() && !m_feedback.last.isEmpty();
-            },
-            fixLimit);
+        waitForTheRunsEnd(recordsBefore);
         const std::optional<QString> now = read();
         line.replaced = took ? QStringLiteral("exactly") : QStringLiteral("no");
         line.rest = now && now->startsWith(QStringLiteral("Fix ")) && now->endsWith(QStringLiteral(" text please"))
@@ -430,9 +438,7 @@ private:
             line.replaced = QStringLiteral("no: \"") + *now + QLatin1Char('"');
         line.time = took ? QStringLiteral("%1 s").arg(double(*took) / 1000, 0, 'f', 2) : QStringLiteral("—");
         line.toast = m_feedback.last;
-        line.clipboard = Desktop::system().clipboard.text() == usersClipboard
-            ? QStringLiteral("restored")
-            : QStringLiteral("holds: ") + Desktop::system().clipboard.text().value_or(QStringLiteral("nothing"));
+        line.clipboard = clipboardState();
 
         if (took) {
             // One Ctrl+Z in the app.
@@ -446,31 +452,42 @@ private:
         stopApp();
     }
 
-    // Kate with its caret inside a line and nothing selected (the whole field not to be taken),
-    // or with its first line selected, break and all, and then a click in that line while the
-    // model works: untouched and told so, or the line replaced exactly.
-    void checkKateWithoutItsSelection(const QString& situation)
+    // Prints that the line's situation could not be set up, and why.
+    void printCouldNotRun(Line line, const QString& failure)
     {
-        const bool nothingSelected = situation == u"nothing selected";
-        Line line {QStringLiteral("kate"), situation, QStringLiteral("instant")};
-        if (const QString failure = startEditor(QStringLiteral("kate")); !failure.isEmpty()) {
-            line.replaced = QStringLiteral("—");
-            line.toast = QStringLiteral("could not run: ") + failure;
-            print(line);
-            stopApp();
-            return;
-        }
-        keys(nothingSelected ? QStringLiteral("Right") : QStringLiteral("ctrl+Home shift+Down"));
-        const QString selection = nothingSelected ? QString() : original + QLatin1Char('\n');
-        if (!QTest::qWaitFor([this, &selection] { return m_document->selectedText() == selection; }, startLimit)) {
-            line.replaced = QStringLiteral("—");
-            line.toast = QStringLiteral("could not run: the selection was not made");
-            print(line);
-            stopApp();
-            return;
-        }
+        line.replaced = QStringLiteral("—");
+        line.toast = QStringLiteral("could not run: ") + failure;
+        print(line);
+        stopApp();
+    }
+
+    // Whether the user's clipboard came back; else what it holds.
+    static QString clipboardState()
+    {
+        const std::optional<QString> now = Desktop::system().clipboard.text();
+        return now == usersClipboard ? QStringLiteral("restored")
+                                     : QStringLiteral("holds: ") + now.value_or(QStringLiteral("nothing"));
+    }
+
+    // Waits for the end of the run that started with `recordsBefore` recent fixes: its record is
+    // there, nothing is under way and the user was told.
+    bool waitForTheRunsEnd(qsizetype recordsBefore)
+    {
+        return QTest::qWaitFor(
+            [this, recordsBefore] {
+                return m_state->history().records().size() > recordsBefore && !m_pipeline.coordinator->isReplacing()
+                    && !m_state->isWorking() && !m_feedback.last.isEmpty();
+            },
+            fixLimit);
+    }
+
+    // Presses the fix's shortcut in instant mode, the user's clipboard set and the model keeping
+    // its answer back; once the model is asked, the user does `act`, then the model answers
+    // `answer` and the run's end is waited for. False when the model was not asked (the toast
+    // says why).
+    bool fixWhileTheUserActs(const QString& answer, const std::function<void()>& act)
+    {
         m_state->prefs().setReplaceMode(ReplaceMode::Instant);
-        m_state->prefs().setEmptySelection(EmptySelectionBehavior::Nothing);
         Desktop::system().clipboard.setText(usersClipboard);
         m_feedback.last.clear();
         const qsizetype recordsBefore = m_state->history().records().size();
@@ -479,36 +496,116 @@ private:
         keys(QStringLiteral("ctrl+alt+g"));
         static_cast<void>(QTest::qWaitFor(
             [&] { return m_server.requests().size() > requestsBefore || !m_feedback.last.isEmpty(); }, fixLimit));
-        if (m_server.requests().size() > requestsBefore) {
-            // The user clicks into the selected line while the model works.
-            const std::optional<QRect> character = m_document->boundsForRange({2, 1});
-            if (character)
-                xdotool(
-                    {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(character->center().x()),
-                        QString::number(character->center().y()), QStringLiteral("click"), QStringLiteral("1")});
-            static_cast<void>(QTest::qWaitFor([this] { return m_document->selectedText() == QString(); }, fixLimit));
+        const bool asked = m_server.requests().size() > requestsBefore;
+        if (asked) {
+            act();
             m_modelWaits = false;
-            m_server.answerWaiting(LoopbackResponse::chatReply(lineReply));
-            static_cast<void>(QTest::qWaitFor(
-                [this, recordsBefore] {
-                    return m_state->history().records().size() > recordsBefore && !m_pipeline.coordinator->isReplacing()
-                        && !m_state->isWorking() && !m_feedback.last.isEmpty();
-                },
-                fixLimit));
+            m_server.answerWaiting(LoopbackResponse::chatReply(answer));
+            static_cast<void>(waitForTheRunsEnd(recordsBefore));
         }
         m_modelWaits = false;
+        return asked;
+    }
+
+    // Kate with its caret inside a line and nothing selected (the whole field not to be taken),
+    // or with its first line selected, break and all, and then a click in that line while the
+    // model works: untouched and told so, or the line replaced exactly.
+    void checkKateWithoutItsSelection(const QString& situation)
+    {
+        const bool nothingSelected = situation == u"nothing selected";
+        Line line {QStringLiteral("kate"), situation, QStringLiteral("instant")};
+        if (const QString failure = startEditor(QStringLiteral("kate")); !failure.isEmpty()) {
+            printCouldNotRun(line, failure);
+            return;
+        }
+        keys(nothingSelected ? QStringLiteral("Right") : QStringLiteral("ctrl+Home shift+Down"));
+        const QString selection = nothingSelected ? QString() : original + QLatin1Char('\n');
+        if (!QTest::qWaitFor([this, &selection] { return m_document->selectedText() == selection; }, startLimit)) {
+            printCouldNotRun(line, QStringLiteral("the selection was not made"));
+            return;
+        }
+        m_state->prefs().setEmptySelection(EmptySelectionBehavior::Nothing);
+        fixWhileTheUserActs(lineReply, [this] {
+            // The user clicks into the selected line while the model works.
+            if (const std::optional<QRect> character = m_document->boundsForRange({2, 1}))
+                click(character->center(), 1);
+            static_cast<void>(QTest::qWaitFor([this] { return m_document->selectedText() == QString(); }, fixLimit));
+        });
         m_state->prefs().setEmptySelection(EmptySelectionBehavior::WholeField);
         const std::optional<QString> now = documentText();
         line.replaced = now == original ? QStringLiteral("no")
             : now == lineReply          ? QStringLiteral("exactly")
                                         : QStringLiteral("CHANGED");
         line.rest = now ? QLatin1Char('"') + *now + QLatin1Char('"') : QStringLiteral("unreadable");
-        line.clipboard = Desktop::system().clipboard.text() == usersClipboard
-            ? QStringLiteral("restored")
-            : QStringLiteral("holds: ") + Desktop::system().clipboard.text().value_or(QStringLiteral("nothing"));
+        line.clipboard = clipboardState();
         line.toast = m_feedback.last;
         print(line);
         stopApp();
+    }
+
+    // A browser's text area over the bus (Firefox; Chromium with its renderer's accessibility on)
+    // with its first line selected, and while the model works a click in that line or a double
+    // click on a word of the second: the captured line is selected again and replaced exactly.
+    void checkBrowserAfterTheUserMoved(const QString& app, const QString& situation)
+    {
+        Line line {app, situation, QStringLiteral("instant")};
+        BrowserEditor field(m_folder.filePath(QStringLiteral("%1-%2").arg(app).arg(++m_profiles)), browserNamed(app));
+        if (!field.prepare(twoLines, 0, int(firstLine.size()))) {
+            printCouldNotRun(line,
+                QStringLiteral("its page did not come up with its first line selected on the bus (it shows %1)")
+                    .arg(field.shown()));
+            return;
+        }
+        QString notDone;
+        const bool asked = fixWhileTheUserActs(
+            firstLineFixed, [&field, &situation, &notDone] { notDone = moveInBrowser(field, situation); });
+        if (!notDone.isEmpty()) {
+            printCouldNotRun(line, notDone);
+            return;
+        }
+        const QString fixedLines = firstLineFixed + twoLines.mid(firstLine.size());
+        const bool recordedReplaced
+            = asked && !m_state->history().records().isEmpty() && m_state->history().records().first().replaced;
+        // A fix recorded as made is shown by the page a moment later.
+        const std::optional<QString> now
+            = recordedReplaced && waitForField([&field] { return field.read(); }, fixedLines, fixLimit)
+            ? std::optional(fixedLines)
+            : field.read();
+        line.replaced = now == fixedLines ? QStringLiteral("exactly")
+            : now == twoLines             ? QStringLiteral("no")
+                                          : QStringLiteral("CHANGED");
+        line.rest = now && now->endsWith(twoLines.mid(firstLine.size())) ? QStringLiteral("untouched")
+                                                                         : QStringLiteral("CHANGED");
+        // What the page shows otherwise, its line break written as "\n" to keep the line whole.
+        if (now != fixedLines)
+            line.rest += QStringLiteral(": ") + field.shown().replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+        line.clipboard = clipboardState();
+        line.toast = m_feedback.last;
+        print(line);
+    }
+
+    // The user's move in a browser's text area while the model works, waited for until the page
+    // shows it; what the page shows instead, when it does not.
+    static QString moveInBrowser(Editor& field, const QString& situation)
+    {
+        const bool inTheLine = situation == u"a line, then a click";
+        const std::optional<QPoint> point = field.point(inTheLine ? insideTheFirstLine : insideTheSecondLinesWord);
+        if (!point)
+            return QStringLiteral("the page did not tell where its text is");
+        click(*point, inTheLine ? 1 : 2);
+        const bool shown = QTest::qWaitFor(
+            [&field, inTheLine] {
+                const std::optional<EditorSelection> now = field.selection();
+                if (inTheLine)
+                    return now && now->isCaret() && now->start <= firstLine.size();
+                return now == theSecondLinesWord;
+            },
+            fixLimit);
+        if (shown)
+            return {};
+        return (inTheLine ? QStringLiteral("the click in the first line left no caret there: ")
+                          : QStringLiteral("the double click did not select “you”: "))
+            + field.shown();
     }
 
     // xterm with a byte logger in the foreground and a line of its output selected: the text is
