@@ -242,6 +242,10 @@ void PreviewContent::rebuild(const Shape& shape)
         m_holder = m_view;
     }
     layout()->addWidget(m_holder);
+    // Shown with the layout on this turn: a layout would otherwise show it only on a later one,
+    // and a panel laid out in between would first shrink without it, then grow back.
+    if (isVisible())
+        m_holder->show();
 }
 
 void PreviewContent::updateWorkingView()

@@ -35,6 +35,8 @@
 #include <QTextDocument>
 #include <QTimeZone>
 
+#include <algorithm>
+
 using namespace scrivlet;
 using testing::finish;
 using testing::previewSession;
@@ -84,6 +86,36 @@ MemoryItem memory(const QString& text)
     item.created = start;
     return item;
 }
+
+// Notes each height a window takes, as the program goes from event to event: a window system
+// may tell of two quick resizes as one.
+class HeightWatch : public QObject
+{
+public:
+    explicit HeightWatch(QWidget& window)
+        : m_window(window)
+        , m_last(window.height())
+    {
+        qApp->installEventFilter(this);
+    }
+    ~HeightWatch() override { qApp->removeEventFilter(this); }
+
+    QList<int> heights() const { return m_heights; }
+
+    bool eventFilter(QObject*, QEvent*) override
+    {
+        if (m_window.height() != m_last) {
+            m_last = m_window.height();
+            m_heights.append(m_last);
+        }
+        return false;
+    }
+
+private:
+    QWidget& m_window;
+    int m_last;
+    QList<int> m_heights;
+};
 
 // One preview with its collaborators: an action store on a fresh settings file, recording
 // commands and a clock that stands still.
@@ -473,6 +505,34 @@ private slots:
         preview.session->setStreamed(QStringLiteral("The cat sat on the mat. ").repeated(30));
         QTRY_VERIFY(panel.height() > before);
         QCOMPARE(panel.height(), preview.view->sizeHint().height());
+    }
+
+    // The result takes the working view's place in one move of the panel's edge, whenever Qt
+    // lays the panel out: a panel that first shrank without its body and then grew back would
+    // move its buttons under a click already on its way.
+    void theResultTakesTheWorkingViewsPlaceAtOnce()
+    {
+        Preview preview(previewSession(QStringLiteral("fix")));
+        FloatingPanel& panel = preview.hostInPanel();
+        QVERIFY(preview.show());
+        const int working = panel.height();
+        const HeightWatch watch(panel);
+
+        finish(*preview.session, QStringLiteral("The cat sat on the mat, and then it sat on the other mat."));
+        // Layouts Qt runs before the program's next turn, as it may on a busy desktop.
+        for (int pass = 0; pass < 8; ++pass)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QTRY_VERIFY(preview.view->findChild<DiffText*>() && preview.view->findChild<DiffText*>()->isVisible());
+        QTRY_COMPARE(panel.height(), preview.view->sizeHint().height());
+        QVERIFY(panel.height() > working);
+        // Taller with the streamed text, then with the result, and never shorter between.
+        const QList<int> heights = watch.heights();
+        QStringList taken;
+        for (const int height : heights)
+            taken << QString::number(height);
+        QVERIFY2(std::is_sorted(heights.begin(), heights.end()) && heights.first() >= working,
+            qPrintable(
+                QStringLiteral("from %1 the panel went through the heights %2").arg(working).arg(taken.join(u' '))));
     }
 
     // "Asking …" lower-cases a place that starts "Your", and keeps a provider's name as it is.
