@@ -165,22 +165,27 @@ private slots:
             auto* view = pipeline.panels->previewPanel()->findChild<PreviewView*>();
             QVERIFY(view && view->footer()->prominentButton());
             AccentButton* replace = view->footer()->prominentButton();
-            // Clicked where the display shows the panel, once it is where the program put it.
+            // Clicked where the display shows the panel, once it is laid out and where the program
+            // put it.
             FloatingPanel* panel = pipeline.panels->previewPanel();
-            const QString panelWindow = QString::number(panel->winId());
-            QVERIFY2(QTest::qWaitFor([&] { return windowGeometry(panelWindow) == panel->geometry(); }, generousTimeout),
-                qPrintable(QStringLiteral("the preview is not where it was put")));
-            const QSignalSpy pressed(replace, &QAbstractButton::pressed);
+            const QString notInPlace = waitUntilShownInPlace(*panel);
+            QVERIFY2(notInPlace.isEmpty(), qPrintable(notInPlace));
             const QPoint onReplace = replace->mapToGlobal(replace->rect().center());
+            QCOMPARE(QApplication::widgetAt(onReplace), replace);
+            const QSignalSpy pressed(replace, &QAbstractButton::pressed);
+            const ButtonWatch watch(panel->windowHandle());
             click(onReplace, 1);
             QVERIFY2(QTest::qWaitFor([&] { return !pressed.isEmpty(); }, generousTimeout),
-                qPrintable(QStringLiteral("Replace did not hear the click at %1,%2 (the preview at %3,%4 %5×%6)")
-                               .arg(onReplace.x())
-                               .arg(onReplace.y())
-                               .arg(panel->x())
-                               .arg(panel->y())
-                               .arg(panel->width())
-                               .arg(panel->height())));
+                qPrintable(
+                    QStringLiteral("Replace did not hear the click at %1,%2 (the preview, window %3, at %4, %5 on "
+                                   "the screen): under the pointer is %6, the preview saw %7")
+                        .arg(onReplace.x())
+                        .arg(onReplace.y())
+                        .arg(QString::number(panel->winId()), describeFrame(panel->geometry()),
+                            describeFrame(windowGeometry(QString::number(panel->winId()))),
+                            windowUnderThePointer({{panel->winId(), QStringLiteral("the preview")},
+                                {WId(field.window().toULongLong()), app}}),
+                            watch.pressesSeen())));
             if (!replaced) {
                 // The result waits in the preview, which says why.
                 QTRY_VERIFY2_WITH_TIMEOUT(session->writeBackRefusal() == refusal,

@@ -66,43 +66,6 @@ QString placeOnScreen(const FloatingPanel& panel)
     return shown ? describe(shown->topLeft()) : QStringLiteral("nowhere");
 }
 
-// Waits until the display server has `panel` where the program put it last, so that a click
-// meant for a spot on the panel lands there; what went wrong, else nothing.
-QString waitUntilShownInPlace(const FloatingPanel& panel)
-{
-    const QString window = QString::number(panel.winId());
-    if (!QTest::qWaitFor([&] { return windowGeometry(window) == panel.geometry(); }, generousTimeout))
-        return QStringLiteral("the panel, put at %1, is at %2 on the screen")
-            .arg(describe(panel.geometry().topLeft()), placeOnScreen(panel));
-    return {};
-}
-
-// Counts the left button's releases that reach one window of this program.
-class ReleaseWatch : public QObject
-{
-public:
-    explicit ReleaseWatch(QWindow* window)
-        : m_window(window)
-    {
-        qApp->installEventFilter(this);
-    }
-    ~ReleaseWatch() override { qApp->removeEventFilter(this); }
-
-    int releases() const { return m_releases; }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == m_window && event->type() == QEvent::MouseButtonRelease
-            && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-            ++m_releases;
-        return false;
-    }
-
-private:
-    QWindow* m_window;
-    int m_releases = 0;
-};
-
 // What is under `point` when it lies on a part of `panel` that is no control; else why not.
 QString whyNotBackground(FloatingPanel& panel, const QPoint& point)
 {
@@ -127,7 +90,7 @@ QString clickOnPanel(FloatingPanel& panel, const std::function<QPoint()>& where)
     const QPoint point = where();
     if (const QString why = whyNotBackground(panel, point); !why.isEmpty())
         return why;
-    ReleaseWatch watch(panel.windowHandle());
+    ButtonWatch watch(panel.windowHandle());
     xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(point.x()),
         QString::number(point.y()), QStringLiteral("click"), QStringLiteral("1")});
     if (!QTest::qWaitFor([&] { return watch.releases() > 0; }, generousTimeout))

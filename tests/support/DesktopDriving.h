@@ -10,22 +10,27 @@
 #include "platform/Desktop.h"
 #include "platform/EventSounds.h"
 #include "platform/SleepInhibitor.h"
+#include "platform/linux/XcbConnection.h"
 #include "shell/AppState.h"
 #include "ui/KeyboardHandover.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMap>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QRect>
 #include <QScreen>
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -76,6 +81,35 @@ inline std::optional<QRect> windowGeometry(const QString& window)
         values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
 }
 
+// "x,y w×h" of a window on the screen, or "nowhere".
+inline QString describeFrame(const std::optional<QRect>& frame)
+{
+    return frame
+        ? QStringLiteral("%1,%2 %3×%4").arg(frame->x()).arg(frame->y()).arg(frame->width()).arg(frame->height())
+        : QStringLiteral("nowhere");
+}
+
+// Lets the program lay out what it changed, then waits until the display server has `panel`
+// where the program put it, so that a click meant for a spot on it lands there; what went wrong,
+// else nothing.
+inline QString waitUntilShownInPlace(const QWidget& panel, int timeout = 30000)
+{
+    const QString window = QString::number(panel.winId());
+    std::optional<QRect> shown;
+    const bool inPlace = QTest::qWaitFor(
+        [&] {
+            // A layout Qt has yet to run would resize the panel, or move its controls, after the look.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            shown = windowGeometry(window);
+            return shown == panel.geometry();
+        },
+        timeout);
+    if (inPlace)
+        return {};
+    return QStringLiteral("the panel, put at %1, is at %2 on the screen")
+        .arg(describeFrame(panel.geometry()), describeFrame(shown));
+}
+
 // Moves the pointer to a corner of the screen outside `window`, and waits until it is there: a
 // panel placed by the pointer then opens away from the app, where no click meant for the app
 // lands on it.
@@ -124,6 +158,89 @@ inline bool pointAt(QWidget* widget)
         },
         5000);
 }
+
+// The innermost window under the pointer, as the X server has it, named after `known` (window
+// ids to names) or else its title; for a failure's message about a click that went elsewhere.
+inline QString windowUnderThePointer(const QMap<WId, QString>& known = {})
+{
+    xcb_connection_t* connection = XcbConnection::connection();
+    if (!connection)
+        return QStringLiteral("unknown (no display)");
+    xcb_window_t window = XcbConnection::rootWindow();
+    for (int depth = 0; depth < 16; ++depth) {
+        xcb_query_pointer_reply_t* reply
+            = xcb_query_pointer_reply(connection, xcb_query_pointer(connection, window), nullptr);
+        const xcb_window_t child = reply ? reply->child : xcb_window_t(XCB_WINDOW_NONE);
+        std::free(reply);
+        if (child == XCB_WINDOW_NONE)
+            break;
+        window = child;
+    }
+    if (known.contains(WId(window)))
+        return known.value(WId(window));
+    return QStringLiteral("window %1 “%2”")
+        .arg(window)
+        .arg(Desktop::system().workspace.windowTitle(window).value_or(QStringLiteral("untitled")));
+}
+
+// The name assistive technologies read for `widget`.
+inline QString accessibleNameOf(QWidget* widget)
+{
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    return accessible ? accessible->text(QAccessible::Name) : widget->accessibleName();
+}
+
+// Notes the left button's presses and releases that reach one window of this program, where
+// they were on the screen, and the widget each press went to.
+class ButtonWatch : public QObject
+{
+public:
+    explicit ButtonWatch(QWindow* window)
+        : m_window(window)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~ButtonWatch() override { qApp->removeEventFilter(this); }
+
+    int presses() const { return int(m_presses.size()); }
+    int releases() const { return m_releases; }
+
+    // "no press", or where each press was and which widget took it.
+    QString pressesSeen() const
+    {
+        return m_presses.isEmpty() ? QStringLiteral("no press") : m_presses.join(QStringLiteral(", "));
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const bool button = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease;
+        if (!button || static_cast<const QMouseEvent*>(event)->button() != Qt::LeftButton)
+            return false;
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint at = mouse->globalPosition().toPoint();
+        const QPoint inWindow = mouse->position().toPoint();
+        if (watched == m_window && event->type() == QEvent::MouseButtonRelease)
+            ++m_releases;
+        else if (watched == m_window)
+            m_presses.append(QStringLiteral("a press at %1,%2 (%3,%4 in the window, which Qt has at %5)")
+                                 .arg(at.x())
+                                 .arg(at.y())
+                                 .arg(inWindow.x())
+                                 .arg(inWindow.y())
+                                 .arg(describeFrame(m_window->geometry())));
+        else if (auto* widget = qobject_cast<QWidget*>(watched);
+                 widget && event->type() == QEvent::MouseButtonPress && widget->window()->windowHandle() == m_window)
+            m_presses.append(
+                QStringLiteral("a press on %1 “%2”")
+                    .arg(QString::fromLatin1(widget->metaObject()->className()), accessibleNameOf(widget)));
+        return false;
+    }
+
+private:
+    QWindow* m_window;
+    QStringList m_presses;
+    int m_releases = 0;
+};
 
 enum class WheelNotch { Down, Up };
 
