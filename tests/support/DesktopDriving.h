@@ -202,7 +202,6 @@ public:
     }
     ~ButtonWatch() override { qApp->removeEventFilter(this); }
 
-    int presses() const { return int(m_presses.size()); }
     int releases() const { return m_releases; }
 
     // "no press", or where each press was and which widget took it.
@@ -214,9 +213,9 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const bool button = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease;
-        if (!button || static_cast<const QMouseEvent*>(event)->button() != Qt::LeftButton)
+        const auto* mouse = static_cast<const QMouseEvent*>(event);
+        if (!button || mouse->button() != Qt::LeftButton)
             return false;
-        const auto* mouse = static_cast<QMouseEvent*>(event);
         const QPoint at = mouse->globalPosition().toPoint();
         const QPoint inWindow = mouse->position().toPoint();
         if (watched == m_window && event->type() == QEvent::MouseButtonRelease)
