@@ -34,6 +34,7 @@
 #include "shell/SupportDraft.h"
 #include "shell/UpdateChecker.h"
 #include "ui/ConfirmationDialog.h"
+#include "ui/ScrollAreaAccessible.h"
 #include "ui/Theme.h"
 #include "ui/ThemeFollowers.h"
 #include "ui/Toast.h"
@@ -88,6 +89,8 @@ int main(int argc, char* argv[])
     // A tray utility: closing a settings window must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/scrivlet.svg")));
+    // Before the first window, so that a screen reader never meets Qt's own scroll areas.
+    installScrollAreaAccessible();
     static MessageBoxAlerts alerts;
     AlertPresenter::setStandard(&alerts);
 
