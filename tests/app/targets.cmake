@@ -26,3 +26,9 @@ target_compile_definitions(app_test_no_accessibility_bus_desktop PRIVATE
 
 add_dependencies(app_test_llama_thread_waiting_desktop scrivlet)
 target_compile_definitions(app_test_llama_thread_waiting_desktop PRIVATE SCRIVLET_PROGRAM="$<TARGET_FILE:scrivlet>")
+
+# The screen reader's test reads the program's windows while the fix pipeline runs over the Qt
+# text target (tests/support/targets.cmake gives it the accessibility walker).
+add_dependencies(app_test_read_by_a_screen_reader_desktop platform_qt_text_target)
+target_compile_definitions(app_test_read_by_a_screen_reader_desktop PRIVATE
+    SCRIVLET_QT_TEXT_TARGET="$<TARGET_FILE:platform_qt_text_target>")

@@ -23,6 +23,7 @@
 #include "support/DesktopDriving.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/SettingsFiles.h"
+#include "support/TargetFixScene.h"
 #include "ui/AccentButton.h"
 #include "ui/ElidedTitle.h"
 #include "ui/FloatingPanel.h"
@@ -147,24 +148,7 @@ class TestPreviewClicksDesktop : public QObject
     Q_OBJECT
 
 private:
-    TextTargetApp m_target;
-    scrivlet::testing::SettingsFiles m_settingsFiles;
-    QTemporaryDir m_folder;
-    LoopbackHttpServer m_model;
-    std::unique_ptr<UserDefaults> m_defaults;
-    std::unique_ptr<AppState> m_state;
-    WatchedFeedback m_feedback;
-    DesktopFixPipeline m_pipeline;
-
-    // What the user sees of the run: the field, the preview, the last toast.
-    QString shown()
-    {
-        return QStringLiteral("the field reads “%1”, the preview is %2, the palette is %3, the last toast: “%4”")
-            .arg(m_target.text(QStringLiteral("line")).value_or(QStringLiteral("(unreadable)")),
-                m_pipeline.panels->isPreviewVisible() ? QStringLiteral("open") : QStringLiteral("closed"),
-                m_pipeline.panels->isPaletteVisible() ? QStringLiteral("open") : QStringLiteral("closed"),
-                m_feedback.last);
-    }
+    TargetFixScene m_scene;
 
     // The line written back and recorded by `actionID`, the preview and the palette gone; what
     // the app shows instead, else nothing.
@@ -172,28 +156,28 @@ private:
     {
         const bool written = QTest::qWaitFor(
             [&] {
-                const QList<FixRecord> records = m_state->history().records();
+                const QList<FixRecord> records = m_scene.state->history().records();
                 return records.size() == recordsBefore + 1 && records.first().replaced
-                    && records.first().actionID == actionID && !m_pipeline.panels->isPreviewVisible()
-                    && !m_pipeline.panels->isPaletteVisible()
-                    && m_target.text(QStringLiteral("line")) == std::optional(fixedSentence);
+                    && records.first().actionID == actionID && !m_scene.pipeline.panels->isPreviewVisible()
+                    && !m_scene.pipeline.panels->isPaletteVisible()
+                    && m_scene.target.text(QStringLiteral("line")) == std::optional(fixedSentence);
             },
             generousTimeout);
-        return written ? QString() : shown();
+        return written ? QString() : m_scene.shown();
     }
 
     // The user selects "teh" in the target and presses `keys`, with the fixes in `mode`; false
     // when the target did not come up so.
     bool selectAndPress(ReplaceMode mode, const QString& keys)
     {
-        m_state->prefs().setReplaceMode(mode);
-        if (!m_target.setWithFocus(QStringLiteral("line"), sentence, 4, 7))
+        m_scene.state->prefs().setReplaceMode(mode);
+        if (!m_scene.target.setWithFocus(QStringLiteral("line"), sentence, 4, 7))
             return false;
         pressKeys(keys);
         return true;
     }
 
-    PreviewView* preview() const { return m_pipeline.panels->previewPanel()->findChild<PreviewView*>(); }
+    PreviewView* preview() const { return m_scene.pipeline.panels->previewPanel()->findChild<PreviewView*>(); }
 
     // Who has the keyboard, as the server, the window manager and Qt each tell it.
     static QString keyboardOf(FloatingPanel& panel)
@@ -219,30 +203,21 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(switchAccessibilityOn(generousTimeout));
-        QVERIFY(m_target.start(QStringLiteral(SCRIVLET_QT_TEXT_TARGET)));
-        m_model.respondWith(LoopbackResponse::chatReply(QStringLiteral("the")));
-        m_defaults = std::make_unique<UserDefaults>(m_settingsFiles.freshPath());
-        m_state = std::make_unique<AppState>(*m_defaults, scrivlet::testing::appStateLocationsIn(QDir(m_folder.path())),
-            systemClock(), Desktop::system().accessibility);
-        m_state->prefs().setUseMemory(false);
-        m_state->prefs().setPlaySound(false);
-        const QString provider
-            = AppStateFixture::addCustomProvider(*m_state, m_model.baseUrl() + QStringLiteral("/v1"), "exact");
-        m_state->prefs().setDefaultEngine(EngineChoice::provider(provider, QString()));
-        QVERIFY(m_pipeline.start(*m_state, m_feedback));
+        const QString notStarted = m_scene.start(QStringLiteral(SCRIVLET_QT_TEXT_TARGET), QStringLiteral("the"));
+        QVERIFY2(notStarted.isEmpty(), qPrintable(notStarted));
     }
 
     // A row that failed half-way leaves no panel or run behind for the next.
     void cleanup()
     {
-        m_pipeline.panels->hidePalette();
-        if (m_pipeline.coordinator->session())
-            m_pipeline.coordinator->closePreview(true);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_pipeline.coordinator->isReplacing() && !m_state->isWorking(), generousTimeout);
+        m_scene.pipeline.panels->hidePalette();
+        if (m_scene.pipeline.coordinator->session())
+            m_scene.pipeline.coordinator->closePreview(true);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !m_scene.pipeline.coordinator->isReplacing() && !m_scene.state->isWorking(), generousTimeout);
     }
 
-    void cleanupTestCase() { m_pipeline.stop(); }
+    void cleanupTestCase() { m_scene.pipeline.stop(); }
 
     // In the preview of a finished fix, the user first clicks (or drags) the panel's background
     // or its title, then clicks Replace or presses Return: the fixed text is written back.
@@ -264,16 +239,18 @@ private slots:
     {
         QFETCH(QString, first);
         QFETCH(QString, then);
-        const qsizetype recordsBefore = m_state->history().records().size();
+        const qsizetype recordsBefore = m_scene.state->history().records().size();
         QVERIFY2(selectAndPress(ReplaceMode::Preview, QStringLiteral("ctrl+alt+g")),
             "the target did not come up with “teh” selected");
-        QTRY_VERIFY2_WITH_TIMEOUT(m_pipeline.coordinator->session()
-                && m_pipeline.coordinator->session()->phase() == FixSession::Phase::done()
-                && m_pipeline.panels->isPreviewVisible(),
-            qPrintable(QStringLiteral("the preview of the finished fix never showed: ") + shown()), generousTimeout);
-        FloatingPanel& panel = *m_pipeline.panels->previewPanel();
+        QTRY_VERIFY2_WITH_TIMEOUT(m_scene.pipeline.coordinator->session()
+                && m_scene.pipeline.coordinator->session()->phase() == FixSession::Phase::done()
+                && m_scene.pipeline.panels->isPreviewVisible(),
+            qPrintable(QStringLiteral("the preview of the finished fix never showed: ") + m_scene.shown()),
+            generousTimeout);
+        FloatingPanel& panel = *m_scene.pipeline.panels->previewPanel();
         QTRY_VERIFY2_WITH_TIMEOUT(panel.isActiveWindow(),
-            qPrintable(QStringLiteral("the preview never took the keyboard: %1; %2").arg(keyboardOf(panel), shown())),
+            qPrintable(
+                QStringLiteral("the preview never took the keyboard: %1; %2").arg(keyboardOf(panel), m_scene.shown())),
             generousTimeout);
         PreviewView* view = preview();
         QVERIFY(view && view->footer()->prominentButton());
@@ -314,7 +291,7 @@ private slots:
             qPrintable(QStringLiteral(
                 "%1, then %2: nothing was written back; %3; the panel, left at %4, is at %5 on the screen")
                            .arg(first, then, notWritten, describe(expected), placeOnScreen(panel))));
-        QVERIFY(m_target.waitUntilInFront(generousTimeout));
+        QVERIFY(m_scene.target.waitUntilInFront(generousTimeout));
     }
 
     // In the palette, opened on a selection, the user first clicks its background, then presses
@@ -330,20 +307,20 @@ private slots:
     void theNextClickOrKeyActsInThePalette()
     {
         QFETCH(QString, then);
-        const qsizetype recordsBefore = m_state->history().records().size();
+        const qsizetype recordsBefore = m_scene.state->history().records().size();
         QVERIFY2(selectAndPress(ReplaceMode::Instant, QStringLiteral("ctrl+alt+space")),
             "the target did not come up with “teh” selected");
         QElapsedTimer sincePressed;
         sincePressed.start();
-        QTRY_VERIFY2_WITH_TIMEOUT(m_pipeline.panels->isPaletteVisible(),
-            qPrintable(QStringLiteral("the palette never showed: ") + shown()), generousTimeout);
+        QTRY_VERIFY2_WITH_TIMEOUT(m_scene.pipeline.panels->isPaletteVisible(),
+            qPrintable(QStringLiteral("the palette never showed: ") + m_scene.shown()), generousTimeout);
         const qint64 showedAfter = sincePressed.elapsed();
-        PaletteController& palette = *m_pipeline.panels->paletteController();
+        PaletteController& palette = *m_scene.pipeline.panels->paletteController();
         FloatingPanel& panel = *palette.panel();
         QTRY_VERIFY2_WITH_TIMEOUT(panel.isActiveWindow() && palette.view() && palette.view()->queryField()->hasFocus(),
             qPrintable(QStringLiteral("the palette, shown %1 ms after the shortcut, never took the keyboard: %2; %3")
                            .arg(showedAfter)
-                           .arg(keyboardOf(panel), shown())),
+                           .arg(keyboardOf(panel), m_scene.shown())),
             generousTimeout);
         PaletteView& view = *palette.view();
         QVERIFY(view.capture() && view.rowViews().size() > 1);
@@ -357,13 +334,13 @@ private slots:
 
         if (then == u"Escape") {
             pressKeys(QStringLiteral("Escape"));
-            QTRY_VERIFY2_WITH_TIMEOUT(!m_pipeline.panels->isPaletteVisible(),
+            QTRY_VERIFY2_WITH_TIMEOUT(!m_scene.pipeline.panels->isPaletteVisible(),
                 qPrintable(QStringLiteral("a click on the background, then Escape: the palette stayed open; the "
                                           "panel, left at %1, is at %2 on the screen")
                                .arg(describe(start), placeOnScreen(panel))),
                 generousTimeout);
-            QVERIFY(m_target.waitUntilInFront(generousTimeout));
-            QCOMPARE(m_state->history().records().size(), recordsBefore);
+            QVERIFY(m_scene.target.waitUntilInFront(generousTimeout));
+            QCOMPARE(m_scene.state->history().records().size(), recordsBefore);
             return;
         }
         // Return runs the first row; the second is clicked.
