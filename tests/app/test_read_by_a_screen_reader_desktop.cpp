@@ -226,7 +226,7 @@ private slots:
     // another: the rows filter at each key, and the list's scroll bar goes and comes back.
     void thePaletteQueryTyped()
     {
-        for (int palette = 1; palette <= 3; ++palette) {
+        for (int palette = 1; palette <= 5; ++palette) {
             const QString notOpen = openPalette();
             QVERIFY2(notOpen.isEmpty(), qPrintable(QStringLiteral("palette %1: %2").arg(palette).arg(notOpen)));
             QLineEdit* query = m_scene.pipeline.panels->paletteController()->view()->queryField();
