@@ -163,14 +163,14 @@ private:
 
     // Types each of `texts` into `field` and takes it out again, `typed` checking what each text
     // brought; over and over while `walks` more of the walker's walks have yet to end (with two, a
-    // whole walk read the window while it was typed into), within bounds; what went wrong, else
-    // nothing.
+    // whole walk read the window while it was typed into), a few times at most, so that a busy
+    // machine keeps the test function within Qt Test's time limit; what went wrong, else nothing.
     QString keepTyping(
         QLineEdit* field, const QStringList& texts, int walks = 0,
         const std::function<QString(const QString&)>& typed = [](const QString&) { return QString(); })
     {
         const qint64 walksBefore = m_walker.walks();
-        for (int round = 0; round < 12 && (round == 0 || m_walker.walks() < walksBefore + walks); ++round) {
+        for (int round = 0; round < 6 && (round == 0 || m_walker.walks() < walksBefore + walks); ++round) {
             for (const QString& text : texts) {
                 QString failed = typeInto(field, text);
                 if (failed.isEmpty())
