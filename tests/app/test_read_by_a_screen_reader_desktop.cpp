@@ -222,15 +222,21 @@ private slots:
 
     void cleanupTestCase() { m_scene.pipeline.stop(); }
 
-    // The query typed into, letter by letter, and emptied again, in palettes opened one after
-    // another: the rows filter at each key, and the list's scroll bar goes and comes back.
+    // The query typed into and emptied again, in palettes opened one after another: the rows
+    // filter at each key. Each letter of "short" is taken out again before the next: the list's
+    // scroll bar shows only for the empty query, so it goes at every letter and comes back at every
+    // Backspace, while the walker reads the list's rows between counting the list's parts and
+    // asking for the bar.
     void thePaletteQueryTyped()
     {
         for (int palette = 1; palette <= 5; ++palette) {
             const QString notOpen = openPalette();
             QVERIFY2(notOpen.isEmpty(), qPrintable(QStringLiteral("palette %1: %2").arg(palette).arg(notOpen)));
             QLineEdit* query = m_scene.pipeline.panels->paletteController()->view()->queryField();
-            const QString failed = keepTyping(query, {QStringLiteral("short")}, 2);
+            const QString failed = keepTyping(query,
+                {QStringLiteral("s"), QStringLiteral("h"), QStringLiteral("o"), QStringLiteral("r"),
+                    QStringLiteral("t")},
+                2);
             QVERIFY2(failed.isEmpty(), qPrintable(QStringLiteral("palette %1: %2").arg(palette).arg(failed)));
             holdKeys(QStringLiteral("Escape"));
             QTRY_VERIFY2_WITH_TIMEOUT(!m_scene.pipeline.panels->isPaletteVisible(),
