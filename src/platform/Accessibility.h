@@ -30,7 +30,8 @@ public:
     // off do not appear on it until they are restarted), as last heard: never waits for the bus.
     virtual bool isEnabled() = 0;
     // Asks the bus anew without waiting: `answer` runs later on the main thread, unless `context`
-    // is gone by then (false when the bus does not answer).
+    // is gone by then (false when there is no switch on the bus; as last heard when the bus does
+    // not answer in time).
     virtual void askEnabled(QObject* context, std::function<void(bool)> answer) = 0;
     // Switches the accessibility bus on without waiting; `done` runs later on the main thread with
     // whether it is on then, unless `context` is gone by then.

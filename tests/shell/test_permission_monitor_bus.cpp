@@ -11,6 +11,7 @@
 #include <QDBusVirtualObject>
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -142,6 +143,40 @@ private slots:
         m_status.answerHeld();
         QTRY_VERIFY(monitor.isTrusted());
         QVERIFY(monitor.switchedOnHere());
+    }
+
+    // A busy desktop's bus may not answer a poll in its time: the switch stays as last heard, and
+    // the next answer that comes decides. A bus with no switch on it at all is off.
+    void aPollTheBusLeavesUnansweredChangesNothing()
+    {
+        m_status.enabled = true;
+        m_status.holdAnswers = false;
+        AtspiAccessibility accessibility;
+        FakeAccessibilitySettings settings;
+        PermissionMonitor monitor(accessibility, &settings, {.announcementDelay = 50ms, .pollInterval = 100ms});
+        QTRY_VERIFY(monitor.isTrusted());
+        QSignalSpy changes(&monitor, &PermissionMonitor::trustedChanged);
+
+        // A poll asks again only once the question before went unanswered past its time.
+        m_status.holdAnswers = true;
+        QTRY_COMPARE_WITH_TIMEOUT(m_status.heldCount(), 2, 30'000);
+        QVERIFY(monitor.isTrusted());
+        QCOMPARE(accessibility.isEnabled(), true);
+        QCOMPARE(changes.count(), 0);
+
+        // The bus answers again: off now.
+        m_status.enabled = false;
+        m_status.holdAnswers = false;
+        m_status.answerHeld();
+        QTRY_VERIFY(!monitor.isTrusted());
+
+        // Nobody serves the switch: off, at once.
+        m_status.enabled = true;
+        QTRY_VERIFY(monitor.isTrusted());
+        QVERIFY(m_status.connection.unregisterService(QStringLiteral("org.a11y.Bus")));
+        QTRY_VERIFY(!monitor.isTrusted());
+        QVERIFY(m_status.connection.registerService(QStringLiteral("org.a11y.Bus")));
+        QTRY_VERIFY(monitor.isTrusted());
     }
 };
 

@@ -6,6 +6,7 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -228,6 +229,16 @@ QDBusMessage isEnabledQuestion()
     return get;
 }
 
+// A question the bus did not answer in its time says nothing about the switch: on a busy desktop
+// the bus can be slower than that.
+bool wentUnanswered(const QDBusMessage& reply)
+{
+    if (reply.type() != QDBusMessage::ErrorMessage)
+        return false;
+    const QDBusError::ErrorType error = QDBusError(reply).type();
+    return error == QDBusError::NoReply || error == QDBusError::Timeout;
+}
+
 bool isEnabledAnswer(const QDBusMessage& reply)
 {
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
@@ -250,7 +261,13 @@ void AtspiAccessibility::askEnabled(QObject* context, std::function<void(bool)> 
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
         [self, answer = std::move(answer)](QDBusPendingCallWatcher* finished) {
             finished->deleteLater();
-            const bool enabled = isEnabledAnswer(finished->reply());
+            const QDBusMessage reply = finished->reply();
+            // Unanswered, the switch is as last heard.
+            if (wentUnanswered(reply)) {
+                answer(self && self->m_enabled);
+                return;
+            }
+            const bool enabled = isEnabledAnswer(reply);
             if (self)
                 self->m_enabled = enabled;
             answer(enabled);
