@@ -60,7 +60,8 @@ public:
     virtual std::optional<std::uint32_t> lastPressTime() const = 0;
 
 signals:
-    // A live combination was pressed (not an auto-repeat, not an event another program sent).
+    // A live combination was pressed (not an auto-repeat, not an event another program sent);
+    // reported once the keys typed into this program's windows before it have reached them.
     void pressed(scrivlet::ShortcutIdentifier identifier);
 };
 

@@ -7,10 +7,12 @@
 #include "platform/linux/XcbConnection.h"
 #include "support/OtherXClient.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -47,6 +49,69 @@ bool lockIsOn(std::uint32_t keysym)
     std::free(pointer);
     return on;
 }
+
+// The presses of one key as the X server reports them on the root window, where the shortcuts'
+// grabs get them.
+class PressesOnTheRoot : public QAbstractNativeEventFilter
+{
+public:
+    explicit PressesOnTheRoot(std::uint8_t key)
+        : m_key(key)
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~PressesOnTheRoot() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+
+    int presses = 0;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_key_press_event_t*>(message);
+        const std::uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_KEY_PRESS && event->detail == m_key && event->event == XcbConnection::rootWindow())
+            ++presses;
+        return false;
+    }
+
+private:
+    std::uint8_t m_key;
+};
+
+// A registration ended when it goes out of scope, also when a check fails on the way.
+class LiveGrab
+{
+public:
+    LiveGrab(
+        GlobalShortcuts& shortcuts, std::uint32_t keyCode, std::uint32_t modifierMask, ShortcutIdentifier identifier)
+        : m_shortcuts(shortcuts)
+        , m_grab(shortcuts.grab(keyCode, modifierMask, identifier))
+    { }
+    ~LiveGrab()
+    {
+        if (m_grab.handle)
+            m_shortcuts.ungrab(*m_grab.handle);
+    }
+    bool isLive() const { return m_grab.handle.has_value(); }
+
+private:
+    GlobalShortcuts& m_shortcuts;
+    GlobalShortcuts::Grab m_grab;
+};
+
+// Whether `window` heard a key come up.
+class ReleaseHeard : public QObject
+{
+public:
+    explicit ReleaseHeard(QWindow& window) { window.installEventFilter(this); }
+    bool heard = false;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        heard = heard || event->type() == QEvent::KeyRelease;
+        return false;
+    }
+};
 
 } // namespace
 
@@ -229,6 +294,76 @@ private slots:
 
         m_shortcuts.ungrab(*grab.handle);
         switchLayout({QStringLiteral("us")});
+    }
+
+    // A shortcut's key held down repeats, and the shortcut fires once.
+    void aHeldShortcutFiresOnce()
+    {
+        const std::uint8_t key = std::uint8_t(*XKeyboardMapping::current().keyFor('k'));
+        PressesOnTheRoot events(key);
+        QSignalSpy pressed(&m_shortcuts, &GlobalShortcuts::pressed);
+        const LiveGrab k(m_shortcuts, keyK, controlAlt, {signature, 11});
+        const LiveGrab j(m_shortcuts, keyJ, controlAlt, {signature, 13});
+        QVERIFY(k.isLive() && j.isLive());
+        QProcess::execute(QStringLiteral("xdotool"),
+            {QStringLiteral("keydown"), QStringLiteral("ctrl+alt+k"), QStringLiteral("sleep"), QStringLiteral("1.5"),
+                QStringLiteral("keyup"), QStringLiteral("ctrl+alt+k"), QStringLiteral("key"),
+                QStringLiteral("ctrl+alt+j")});
+        // Presses arrive in order: once J's is here, every one of K's has been.
+        QTRY_COMPARE(pressesOf(pressed, 13), 1);
+        QVERIFY2(events.presses > 1, "the key did not repeat");
+        QCOMPARE(pressesOf(pressed, 11), 1);
+    }
+
+    // Let go and pressed again 0.3 s later, a shortcut fires again, wherever its release went: to
+    // the shortcut's own grab, to a window of ours that took the keyboard before the key came up
+    // (as the palette does), or to another client's window that had the keyboard by then.
+    void aPressAfterTheKeyWasLetGoIsNoRepeat_data()
+    {
+        QTest::addColumn<QString>("releasedIn");
+        QTest::newRow("the shortcut's grab") << QStringLiteral("grab");
+        QTest::newRow("a window of ours") << QStringLiteral("ours");
+        QTest::newRow("another client's window") << QStringLiteral("other");
+    }
+
+    void aPressAfterTheKeyWasLetGoIsNoRepeat()
+    {
+        QFETCH(QString, releasedIn);
+        QWindow ours;
+        ours.setFlag(Qt::BypassWindowManagerHint);
+        ours.resize(8, 8);
+        ours.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ours));
+        ReleaseHeard oursHeard(ours);
+        OtherXClient other;
+        QSignalSpy pressed(&m_shortcuts, &GlobalShortcuts::pressed);
+        const LiveGrab grab(m_shortcuts, keyK, controlAlt, {signature, 12});
+        QVERIFY(grab.isLive());
+        // At the first press the keyboard moves on before the key comes up: the focus goes
+        // elsewhere, and the shortcut's grab ends.
+        bool moved = releasedIn == u"grab";
+        QObject handler;
+        connect(&m_shortcuts, &GlobalShortcuts::pressed, &handler, [&] {
+            if (std::exchange(moved, true))
+                return;
+            xcb_connection_t* x = XcbConnection::connection();
+            if (releasedIn == u"other")
+                QVERIFY(other.takeFocus());
+            else
+                xcb_set_input_focus(x, XCB_INPUT_FOCUS_PARENT, xcb_window_t(ours.winId()), XCB_CURRENT_TIME);
+            xcb_ungrab_keyboard(x, XCB_CURRENT_TIME);
+            XcbConnection::sync();
+        });
+        // Held as a person holds a key. The first press holds the keyboard still until the
+        // program has handled it, so the rest waits for that.
+        QProcess::execute(QStringLiteral("xdotool"),
+            {QStringLiteral("keydown"), QStringLiteral("ctrl+alt+k"), QStringLiteral("sleep"), QStringLiteral("0.1"),
+                QStringLiteral("keyup"), QStringLiteral("ctrl+alt+k"), QStringLiteral("sleep"), QStringLiteral("0.2"),
+                QStringLiteral("keydown"), QStringLiteral("ctrl+alt+k"), QStringLiteral("sleep"), QStringLiteral("0.1"),
+                QStringLiteral("keyup"), QStringLiteral("ctrl+alt+k")});
+        QTRY_COMPARE(pressesOf(pressed, 12), 2);
+        if (releasedIn == u"ours")
+            QVERIFY2(oursHeard.heard, "the release did not reach our window");
     }
 
     void keyCodeWithoutAKeyIsRefused()

@@ -4,7 +4,11 @@
 #include "platform/linux/XKeyboardMapping.h"
 #include "platform/linux/XcbConnection.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
+#include <QKeyEvent>
+
+#include <xcb/xinput.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,6 +22,9 @@ constexpr std::uint32_t numLockKeysym = 0xff7f;
 constexpr std::uint32_t scrollLockKeysym = 0xff14;
 constexpr std::uint16_t lockMask = XCB_MOD_MASK_LOCK;
 constexpr std::uint32_t repeatWindowMilliseconds = 1000;
+// How long a press waits at most for a key typed into a window of ours before it: Qt gives up on
+// the accessibility bus's keyboard listeners after a tenth of a second.
+constexpr std::chrono::milliseconds answerLimit {500};
 // The modifier bits a shortcut is made of; the rest of an event's state (lock keys, keyboard
 // group, pointer buttons) does not matter for matching.
 constexpr std::uint16_t shortcutModifierBits
@@ -49,27 +56,15 @@ template <typename Item> std::set<Item> without(const std::set<Item>& items, con
     return rest;
 }
 
-// Lets the keyboard go on when it goes out of scope. Harmless when it is not frozen (a keyboard
-// grab taken meanwhile already let it go on).
-class KeyboardThaw
+// Lets the keyboard go on. Harmless when it is not frozen (a keyboard grab taken meanwhile already
+// let it go on).
+void thawKeyboard(xcb_timestamp_t time)
 {
-public:
-    explicit KeyboardThaw(xcb_timestamp_t time)
-        : m_time(time)
-    { }
-    ~KeyboardThaw()
-    {
-        if (xcb_connection_t* x = XcbConnection::connection()) {
-            xcb_allow_events(x, XCB_ALLOW_ASYNC_KEYBOARD, m_time);
-            xcb_flush(x);
-        }
+    if (xcb_connection_t* x = XcbConnection::connection()) {
+        xcb_allow_events(x, XCB_ALLOW_ASYNC_KEYBOARD, time);
+        xcb_flush(x);
     }
-    KeyboardThaw(const KeyboardThaw&) = delete;
-    KeyboardThaw& operator=(const KeyboardThaw&) = delete;
-
-private:
-    xcb_timestamp_t m_time;
-};
+}
 
 } // namespace
 
@@ -77,11 +72,23 @@ X11GlobalShortcuts::X11GlobalShortcuts(QObject* parent)
     : GlobalShortcuts(parent)
     , m_xkbFirstEvent(XcbConnection::connection() ? XcbConnection::firstEventOf("XKEYBOARD") : 0)
 {
+    if (xcb_connection_t* x = XcbConnection::connection()) {
+        const xcb_query_extension_reply_t* input = xcb_get_extension_data(x, &xcb_input_id);
+        if (input && input->present)
+            m_inputOpcode = input->major_opcode;
+    }
+    m_answerLimit.setSingleShot(true);
+    m_answerLimit.setInterval(answerLimit);
+    connect(&m_answerLimit, &QTimer::timeout, this, &X11GlobalShortcuts::stopWaitingForOwnKey);
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
 X11GlobalShortcuts::~X11GlobalShortcuts()
 {
+    // Never left with the keyboard still.
+    for (const PendingPress& press : std::as_const(m_pressesToAnswer))
+        thawKeyboard(press.time);
+    watchReleases(false);
     ungrabKeys(heldGrabs());
     if (QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(this);
@@ -215,6 +222,29 @@ void X11GlobalShortcuts::followKeyboardMapping()
     ungrabKeys(released);
 }
 
+void X11GlobalShortcuts::noteRelease(NativeKey key, std::uint32_t time)
+{
+    if (key != m_lastPressedKey)
+        return;
+    m_held = false;
+    m_releaseTime = time;
+    watchReleases(false);
+}
+
+void X11GlobalShortcuts::watchReleases(bool on)
+{
+    xcb_connection_t* x = XcbConnection::connection();
+    if (!x || m_inputOpcode == 0 || m_watchingReleases == on)
+        return;
+    m_watchingReleases = on;
+    struct
+    {
+        xcb_input_event_mask_t head;
+        std::uint32_t bits;
+    } mask {{XCB_INPUT_DEVICE_ALL_MASTER, 1}, on ? std::uint32_t(XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE) : 0u};
+    xcb_input_xi_select_events(x, XcbConnection::rootWindow(), 1, &mask.head);
+}
+
 bool X11GlobalShortcuts::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
     if (eventType != "xcb_generic_event_t")
@@ -232,11 +262,30 @@ bool X11GlobalShortcuts::nativeEventFilter(const QByteArray& eventType, void* me
             followKeyboardMapping();
         return false;
     }
+    if (type == XCB_GE_GENERIC) {
+        const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+        if (m_inputOpcode == 0 || generic->extension != m_inputOpcode
+            || generic->event_type != XCB_INPUT_RAW_KEY_RELEASE)
+            return false;
+        const auto* raw = reinterpret_cast<const xcb_input_raw_key_release_event_t*>(event);
+        noteRelease(NativeKey(raw->detail), raw->time);
+        // Asked for by us alone.
+        return true;
+    }
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
     const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
-    if (key->event != XcbConnection::rootWindow())
+    const bool onRoot = key->event == XcbConnection::rootWindow();
+    // A release that reached a window of ours (the palette took the keyboard while the key was
+    // down) ends the press as well as one on the root window.
+    if (type == XCB_KEY_RELEASE)
+        noteRelease(key->detail, key->time);
+    if (!onRoot) {
+        if (!m_ownKeyOnItsWay)
+            QCoreApplication::instance()->installEventFilter(this);
+        m_ownKeyOnItsWay = OwnKey {type, key->detail};
         return false;
+    }
 
     const std::uint16_t modifiers = key->state & shortcutModifierBits;
     const Registration* match = nullptr;
@@ -244,31 +293,85 @@ bool X11GlobalShortcuts::nativeEventFilter(const QByteArray& eventType, void* me
         if (registration.key() == key->detail && registration.modifiers == modifiers)
             match = &registration;
     }
-    if (type == XCB_KEY_RELEASE) {
-        if (key->detail == m_lastPressedKey) {
-            m_held = false;
-            m_releaseTime = key->time;
-        }
+    if (type == XCB_KEY_RELEASE)
         return match != nullptr;
-    }
-    // The press froze the keyboard: the keys typed after it wait in the server until the handler
-    // has run, so that a handler that takes the whole keyboard (KeyboardHold) gets them all.
-    const KeyboardThaw thaw(key->time);
-    if (!match)
+    if (!match) {
+        thawKeyboard(key->time);
         return false;
+    }
     // Repeats follow each other within a fraction of a second; a press long after the last one
-    // is new even if its release never reached us (another client's grab can take it).
+    // is new even if its release never reached us.
     const bool sameKey = key->detail == m_lastPressedKey;
     const bool repeat = sameKey
         && ((m_held && key->time - m_pressTime < repeatWindowMilliseconds) || (!m_held && key->time == m_releaseTime));
     m_lastPressedKey = key->detail;
     m_held = true;
     m_pressTime = key->time;
-    if (!repeat) {
-        m_lastPressTime = key->time;
-        emit pressed(match->identifier);
+    if (repeat) {
+        thawKeyboard(key->time);
+        return true;
     }
+    // Asked for while the keyboard is still, so that no release can come before.
+    watchReleases(true);
+    m_lastPressTime = key->time;
+    m_pressesToAnswer.append({match->identifier, key->time});
+    // A key the user typed into a window of ours before the shortcut (the Escape that closes the
+    // palette, before the shortcut that opens it again) reaches that window a moment after Qt
+    // read it: through Qt's own queue, and with the accessibility bus on only once the bus has let
+    // its keyboard listeners see it. The press is answered after it, as it was pressed after it.
+    if (!m_ownKeyOnItsWay)
+        answerPresses();
+    else if (!m_answerLimit.isActive())
+        m_answerLimit.start();
     return true;
+}
+
+void X11GlobalShortcuts::answerPresses()
+{
+    m_answerLimit.stop();
+    // A handler may run the event loop: presses that come meanwhile wait their turn.
+    while (!m_pressesToAnswer.isEmpty()) {
+        const PendingPress press = m_pressesToAnswer.takeFirst();
+        emit pressed(press.identifier);
+        // The press froze the keyboard: the keys typed after it waited in the server until the
+        // handler had run, so that a handler that takes the whole keyboard (KeyboardHold) gets
+        // them all.
+        thawKeyboard(press.time);
+    }
+}
+
+void X11GlobalShortcuts::stopWaitingForOwnKey()
+{
+    if (m_ownKeyOnItsWay) {
+        m_ownKeyOnItsWay.reset();
+        QCoreApplication::instance()->removeEventFilter(this);
+    }
+    answerPresses();
+}
+
+bool X11GlobalShortcuts::eventFilter(QObject* watched, QEvent* event)
+{
+    // Qt hands a key on once every earlier key is there: to the widget with the focus, or to a
+    // window without widgets; with the accessibility bus on, that window hears of it first, and
+    // again, as an event of its own, once the bus has let its keyboard listeners see it.
+    const bool isKey = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+    if (!isKey || !m_ownKeyOnItsWay)
+        return false;
+    const bool handedOn = watched->isWidgetType()
+        || (watched->isWindowType() && !watched->inherits("QWidgetWindow")
+            && (!event->spontaneous() || !QAccessible::isActive()));
+    if (!handedOn)
+        return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    if (key->nativeScanCode() != m_ownKeyOnItsWay->key
+        || (event->type() == QEvent::KeyPress) != (m_ownKeyOnItsWay->type == XCB_KEY_PRESS))
+        return false;
+    m_ownKeyOnItsWay.reset();
+    QCoreApplication::instance()->removeEventFilter(this);
+    // Once that widget has had it.
+    if (!m_pressesToAnswer.isEmpty())
+        QMetaObject::invokeMethod(this, &X11GlobalShortcuts::answerPresses, Qt::QueuedConnection);
+    return false;
 }
 
 } // namespace scrivlet

@@ -5,6 +5,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QHash>
 #include <QList>
+#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -35,6 +36,15 @@ class XKeyboardMapping;
 // moves nothing sends no request beyond the map's read. A shortcut whose new key another client
 // holds ends with nothing grabbed, as a refused first grab does, and is tried again at the next
 // notice.
+//
+// A press keeps the keyboard still (a synchronous grab) until it is answered, so that what its
+// handler takes (KeyboardHold) gets every key typed after it. It is answered only after the keys
+// typed into a window of ours before it: Qt hands those to the window a moment after it read
+// them (through its own queue, and with the accessibility bus on once the bus's keyboard
+// listeners have seen them), and the shortcut read together with them acts after them, as it was
+// pressed after them (an Escape that closes the palette, then the shortcut that opens it again).
+// The same key pressed again after it was let go is a new press, wherever its release went; one
+// with no release in between is the key's auto-repeat.
 class X11GlobalShortcuts final : public GlobalShortcuts, private QAbstractNativeEventFilter
 {
     Q_OBJECT
@@ -71,6 +81,12 @@ private:
     };
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    // Watches Qt hand keys to our widgets while one is on its way.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Reports the presses waiting to be answered, in order, and lets the keyboard go on.
+    void answerPresses();
+    // The key on its way never reached a widget (Qt dropped it): the presses wait no longer.
+    void stopWaitingForOwnKey();
     // The grabs that make `registration` live under `mapping` (none when no key types its letter).
     static std::set<KeyGrab> wantedGrabs(const Registration& registration, const XKeyboardMapping& mapping);
     // Asks for all of `grabs` at once, then reads the answers: the grabs the server refused, with
@@ -82,17 +98,44 @@ private:
     std::set<KeyGrab> heldGrabs(std::optional<Handle> except = std::nullopt) const;
     // Moves the grabs to the keys that type the shortcuts' letters now.
     void followKeyboardMapping();
+    // The key of the latest press was let go at `time`, if `key` is that key.
+    void noteRelease(NativeKey key, std::uint32_t time);
+    // Whether the server reports every release of a key, wherever it goes (XInput 2 raw events on
+    // the root window, on Qt's connection, so they come in order with the presses).
+    void watchReleases(bool on);
 
     QHash<Handle, Registration> m_registrations;
     Handle m_nextHandle = 1;
     std::optional<NativeKey> m_lastPressedKey;
     std::optional<std::uint32_t> m_lastPressTime;
-    // Auto-repeat shows as more presses while the key is held (Qt's connection asks for
-    // detectable auto-repeat; without it, as a release and a press with the same time).
+    // Auto-repeat shows as more presses while the key is held, each after a release with the same
+    // time (with detectable auto-repeat, without one). The user's own release goes wherever the
+    // keyboard is by then: to the root window while the shortcut's grab lasts, to a window of ours
+    // that took the keyboard meanwhile (the palette), or, once our grabs have ended, to another
+    // client; the raw releases, which a repeat does not make, cover them all.
     bool m_held = false;
     std::uint32_t m_pressTime = 0;
     std::uint32_t m_releaseTime = 0;
     std::uint8_t m_xkbFirstEvent = 0;
+    // The latest key event for a window of ours (an X key event type and key) while Qt has yet to
+    // hand it to a widget.
+    struct OwnKey
+    {
+        std::uint8_t type;
+        NativeKey key;
+    };
+    std::optional<OwnKey> m_ownKeyOnItsWay;
+    // Presses of live combinations waiting for that key, the keyboard held still meanwhile.
+    struct PendingPress
+    {
+        ShortcutIdentifier identifier;
+        std::uint32_t time;
+    };
+    QList<PendingPress> m_pressesToAnswer;
+    QTimer m_answerLimit;
+    // XInput's major opcode, 0 without it.
+    std::uint8_t m_inputOpcode = 0;
+    bool m_watchingReleases = false;
 };
 
 } // namespace scrivlet
