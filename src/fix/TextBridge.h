@@ -175,8 +175,10 @@ public:
 
     // Waits, at most `modifierReleaseLimit`, until no modifier and not the key of the latest
     // global shortcut is held (while that shortcut's grab is active, synthetic keys would come
-    // back to us); whether they were let go.
-    QCoro::Task<bool> waitForModifierRelease(CancelToken token);
+    // back to us), nor any of `strokeKeys`, the keys of the stroke about to be sent (the user still
+    // holding a letter typed right after the shortcut: pressed while it is down, the stroke's key
+    // would be dropped); whether they were let go.
+    QCoro::Task<bool> waitForModifierRelease(CancelToken token, QList<NativeKey> strokeKeys = {});
 
 private:
     Expected<TextCapture, CaptureError> captureOwnApp(bool allowWholeField);

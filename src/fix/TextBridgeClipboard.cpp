@@ -87,9 +87,9 @@ void TextBridge::endLateCopyWatch()
     watch->deleteLater();
 }
 
-QCoro::Task<bool> TextBridge::waitForModifierRelease(CancelToken token)
+QCoro::Task<bool> TextBridge::waitForModifierRelease(CancelToken token, QList<NativeKey> strokeKeys)
 {
-    QList<NativeKey> keys;
+    QList<NativeKey> keys = std::move(strokeKeys);
     if (const std::optional<NativeKey> shortcutKey = m_desktop.shortcuts.lastPressedKey())
         keys.append(*shortcutKey);
     Keyboard& keyboard = m_desktop.keyboard;
@@ -169,8 +169,10 @@ QCoro::Task<Expected<std::optional<QString>, CaptureError>> TextBridge::copyViaC
     Keyboard& keyboard = m_desktop.keyboard;
     const NativeKey c = keyboard.keyForLetter(U'c', UsKeyPositions::c);
     // Sent while a key is held, Ctrl+C would be another combination (Ctrl+Shift+C opens a
-    // browser's inspector).
-    if (!co_await waitForModifierRelease(token))
+    // browser's inspector); and while the C of a word typed right after the palette's shortcut is
+    // still down, the X server would drop the stroke's press of it.
+    const QList<NativeKey> stroke {c};
+    if (!co_await waitForModifierRelease(token, stroke))
         co_return CaptureError::keysHeld();
 
     std::optional<QString> copied;

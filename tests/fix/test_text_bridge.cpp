@@ -647,9 +647,10 @@ private slots:
         QTest::newRow("held past the deadline") << -1;
     }
 
-    // Ctrl+C goes out once the shortcut's keys are up. Sent while one is held, it would be
-    // another combination (Ctrl+Shift+C opens a browser's inspector): past the wait no key goes
-    // out, the clipboard stays as it is, and the capture says why.
+    // Ctrl+C goes out once the shortcut's keys, and a C the user may still hold, are up. Sent
+    // while one is held, it would be another combination (Ctrl+Shift+C opens a browser's
+    // inspector), or its C would be dropped: past the wait no key goes out, the clipboard stays as
+    // it is, and the capture says why.
     void copyWaitsForTheShortcutsKeys()
     {
         QFETCH(int, heldChecks);
@@ -666,7 +667,7 @@ private slots:
             QTRY_COMPARE(scene.fake.keyboard.releaseWatchers(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), generousTimeout);
         QCOMPARE(scene.fake.keyboard.releaseWatchers(), 0);
-        QCOMPARE(scene.fake.keyboard.lastQueriedKeys(), QList<NativeKey> {shortcutKey});
+        QCOMPARE(scene.fake.keyboard.lastQueriedKeys(), (QList<NativeKey> {layoutC, shortcutKey}));
         QVERIFY(scene.fake.keyboard.heldQueries() > (heldChecks < 0 ? 3 : heldChecks));
         if (heldChecks >= 0) {
             QVERIFY(result->hasValue());
