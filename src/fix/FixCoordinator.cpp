@@ -12,10 +12,22 @@
 #include "shell/PermissionMonitor.h"
 #include "shell/SettingsPane.h"
 
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+#include <utility>
+
 namespace scrivlet {
+namespace {
+
+// How long a capture waits at most for the window manager to give the keyboard back from a panel
+// of ours that just closed, and how often it looks.
+constexpr std::chrono::milliseconds panelTargetLimit {1000};
+constexpr std::chrono::milliseconds panelTargetCheckInterval {10};
+
+} // namespace
 
 FixCoordinator::FixCoordinator(Services services, QObject* parent)
     : QObject(parent)
@@ -122,6 +134,11 @@ QCoro::Task<> FixCoordinator::run(WritingAction action, std::optional<QString> c
             if (!self)
                 co_return;
         }
+        // On a busy desktop the window manager may take longer to give the keyboard back from the
+        // preview closed here, or from a panel closed by a key read together with this shortcut.
+        co_await waitForClosedPanelToLeaveFront();
+        if (!self)
+            co_return;
         m_isCapturing = true;
         Expected<TextCapture, std::optional<CaptureRefusal>> captured = co_await captureWithRefusals(false);
         if (!self)
@@ -240,11 +257,47 @@ void FixCoordinator::togglePalette()
 {
     if (isPaused())
         return;
+    if (m_paletteOpening) {
+        if (std::exchange(m_paletteCalledOff, false)) {
+            // Closed by the last press before it came, and opened again by this one.
+            m_services.bridge.holdKeyboard();
+        } else if (!closesPalette(m_services.bridge.takeHeldKeys())) {
+            // The keys typed for it before this press go with it.
+            m_paletteCalledOff = true;
+            m_services.bridge.dropKeyboardHold();
+        }
+        return;
+    }
     if (m_services.panels.isPaletteVisible()) {
+        // Not yet given the keyboard, the palette has the keys typed for it still to come.
+        const bool reopens = m_services.bridge.isHoldingKeyboard() && closesPalette(m_services.bridge.takeHeldKeys());
         m_services.panels.hidePalette();
+        if (reopens)
+            openPalette();
         return;
     }
     openPalette();
+}
+
+bool FixCoordinator::closesPalette(const QList<HeldKey>& keys)
+{
+    return std::ranges::any_of(
+        keys, [](const HeldKey& key) { return key.key == Qt::Key_Escape && key.modifiers == Qt::NoModifier; });
+}
+
+QCoro::Task<> FixCoordinator::waitForClosedPanelToLeaveFront()
+{
+    if (!m_panelTarget || !m_services.workspace.isClosedOwnWindowInFront())
+        co_return;
+    const QPointer<FixCoordinator> self(this);
+    const CancelToken lifetime = m_lifetime;
+    m_services.workspace.activate(*m_panelTarget);
+    const QDeadlineTimer deadline(panelTargetLimit);
+    while (!deadline.hasExpired()) {
+        co_await pause(panelTargetCheckInterval, lifetime.child());
+        if (!self || lifetime.isCancelled() || !m_services.workspace.isClosedOwnWindowInFront())
+            co_return;
+    }
 }
 
 void FixCoordinator::showPreview(const std::shared_ptr<FixSession>& session)

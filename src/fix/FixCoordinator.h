@@ -11,6 +11,7 @@
 #include "model/WritingAction.h"
 #include "palette/CaptureRefusal.h"
 #include "palette/PreviewCommands.h"
+#include "platform/KeyboardHold.h"
 #include "shell/FixSession.h"
 #include "shell/TextCapture.h"
 
@@ -72,6 +73,8 @@ public:
     const std::shared_ptr<FixSession>& session() const { return m_session; }
     bool isCapturing() const { return m_isCapturing; }
     bool isReplacing() const { return m_isReplacing; }
+    // The palette's selection is being read, before it shows.
+    bool isOpeningPalette() const { return m_paletteOpening; }
 
     // Registers a shortcut per enabled action that has one, plus the palette's; while paused or
     // while a shortcut recorder records, takes them all down instead.
@@ -88,13 +91,22 @@ public:
     QCoro::Task<> run(WritingAction action, std::optional<QString> customInstructions,
         std::optional<TextCapture> capture, bool alwaysPreview = false);
 
-    // Hides a visible palette, else opens it on the current selection.
+    // Hides a visible palette, else opens it on the current selection. Pressed while the palette
+    // is still on its way (its selection being read, or the panel not yet given the keyboard), the
+    // shortcut comes after the keys kept for it meanwhile: an Escape among them closed that
+    // palette, and the press opens it again; without one, the press closes it.
     void togglePalette();
     QCoro::Task<> openPalette();
+    // Whether these keys, typed into the palette, close it.
+    static bool closesPalette(const QList<HeldKey>& keys);
     void handlePaletteChoice(const PaletteChoice& choice, const std::optional<TextCapture>& capture);
     void rememberFromPalette(const QString& text, const std::optional<ScreenRect>& anchor);
 
     void showPreview(const std::shared_ptr<FixSession>& session);
+    // A panel of ours that just closed stays the active window until the window manager gives the
+    // keyboard to another window, and a selection read meanwhile would be our own: the app the
+    // panel was over is asked for the keyboard, and waited for, at most a second.
+    QCoro::Task<> waitForClosedPanelToLeaveFront();
     // The modal alert that leads the user to the accessibility permission.
     void showAccessibilityAlert();
 
@@ -169,6 +181,10 @@ private:
     CancelToken m_lifetime;
     bool m_isCapturing = false;
     bool m_isReplacing = false;
+    // The palette's selection is being read; and the palette's shortcut was pressed again
+    // meanwhile, so it is not to be shown.
+    bool m_paletteOpening = false;
+    bool m_paletteCalledOff = false;
     // The app the preview or palette was last opened over.
     std::optional<RunningApplication> m_panelTarget;
 };

@@ -20,9 +20,19 @@ QCoro::Task<> FixCoordinator::openPalette()
     // app behind it; the palette takes the keys over once it has the keyboard.
     m_services.bridge.holdKeyboard();
     const QPointer<FixCoordinator> self(this);
+    m_paletteOpening = true;
+    // Opened again as it closed (its Escape and this shortcut read together), the palette would
+    // otherwise read its own hidden panel.
+    co_await waitForClosedPanelToLeaveFront();
+    if (!self)
+        co_return;
     m_panelTarget = m_services.workspace.frontApplication();
     Expected<TextCapture, std::optional<CaptureRefusal>> captured = co_await captureWithRefusals(true);
     if (!self)
+        co_return;
+    m_paletteOpening = false;
+    // Its shortcut was pressed again while the selection was read.
+    if (std::exchange(m_paletteCalledOff, false))
         co_return;
     std::optional<TextCapture> capture;
     std::optional<CaptureRefusal> refusal;

@@ -79,6 +79,21 @@ bool TextBridge::holdKeyboard()
     return m_desktop.keyboardHold.hold();
 }
 
+bool TextBridge::isHoldingKeyboard() const
+{
+    return m_desktop.keyboardHold.isHeld();
+}
+
+QList<HeldKey> TextBridge::takeHeldKeys()
+{
+    return m_desktop.keyboardHold.takeHeldKeys();
+}
+
+void TextBridge::dropKeyboardHold()
+{
+    m_desktop.keyboardHold.discard();
+}
+
 QCoro::Task<Expected<TextCapture, CaptureError>> TextBridge::capture(bool allowWholeField, CancelToken token)
 {
     // Whatever an earlier copy left to come belongs to that run.

@@ -133,6 +133,13 @@ public:
     // takes the keyboard and the keys kept meanwhile (KeyboardHold). Call it from the shortcut's
     // handler. A capture under the hold lets its synthetic keys through.
     bool holdKeyboard();
+    // Whether that hold is on: the window it was taken for does not have the keyboard yet.
+    bool isHoldingKeyboard() const;
+    // The keys the hold has kept so far, in the order typed; kept no longer.
+    QList<HeldKey> takeHeldKeys();
+    // Gives the keyboard back and drops what the hold kept: the window it was taken for will not
+    // come.
+    void dropKeyboardHold();
 
     // The user's selection in the app in front. With nothing selected, `allowWholeField` lets
     // the whole content of the focused field be taken instead. A terminal's selection is read

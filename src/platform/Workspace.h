@@ -24,6 +24,9 @@ public:
     virtual RunningApplication ownApplication() = 0;
     // Whether the active window is one of this program's own.
     virtual bool isOwnWindowInFront() = 0;
+    // Whether it is one of this program's own that is shown no longer: it just closed, and the
+    // window manager has yet to give the keyboard to another.
+    virtual bool isClosedOwnWindowInFront() = 0;
     // The title of a top-level window; none when it has none or is gone.
     virtual std::optional<QString> windowTitle(std::uint64_t window) = 0;
     // Asks the window manager to activate the application's window. The answer comes later, if

@@ -147,6 +147,7 @@ public:
         paletteCaptureRefusal = captureRefusal;
         paletteSuggestsPrompt = suggestsPrompt;
         paletteShown = true;
+        ++paletteShows;
         paletteHandler = std::move(onChoose);
     }
 
@@ -157,6 +158,7 @@ public:
     PreviewCommands* previewCommands = nullptr;
     bool paletteVisible = false;
     bool paletteShown = false;
+    int paletteShows = 0;
     std::optional<TextCapture> paletteCapture;
     std::optional<CaptureRefusal> paletteCaptureRefusal;
     bool paletteSuggestsPrompt = false;

@@ -117,6 +117,10 @@ private slots:
     void thePaletteSaysWhyTheSelectionWasNotRead_data();
     void thePaletteSaysWhyTheSelectionWasNotRead();
     void rememberingFromThePaletteConfirmsTheKind();
+    void thePaletteShortcutComesAfterTheKeysTypedForThePalette_data();
+    void thePaletteShortcutComesAfterTheKeysTypedForThePalette();
+    void thePaletteOpenedAgainAsItClosesReadsTheAppItWasOver();
+    void aPressOverThePreviewReadsTheAppOnceTheWindowManagerGivesItBack();
 };
 
 void TestFixCoordinator::instantFixReplacesTheSelectionRecordsAndConfirms()
@@ -1192,6 +1196,118 @@ void TestFixCoordinator::rememberingFromThePaletteConfirmsTheKind()
     // Nothing to remember: no toast.
     scene.coordinator.rememberFromPalette(QStringLiteral("   "), std::nullopt);
     QCOMPARE(scene.feedback.toasts.size(), 2);
+}
+
+// The palette's shortcut pressed again while the palette is on its way (its selection still being
+// read, or its panel not yet given the keyboard) comes after the keys typed for the palette
+// meanwhile: an Escape among them closed it, and the press opens it again, without those keys;
+// without one, the press closes it. Pressed once more, it opens after all.
+void TestFixCoordinator::thePaletteShortcutComesAfterTheKeysTypedForThePalette_data()
+{
+    QTest::addColumn<bool>("whileReading");
+    QTest::addColumn<int>("typedKey");
+    QTest::addColumn<int>("pressesAfter");
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<int>("shows");
+    QTest::newRow("Escape while the selection is read") << true << int(Qt::Key_Escape) << 1 << true << 1;
+    QTest::newRow("a letter while the selection is read") << true << int(Qt::Key_A) << 1 << false << 0;
+    QTest::newRow("a letter, then the shortcut twice, while the selection is read")
+        << true << int(Qt::Key_A) << 2 << true << 1;
+    QTest::newRow("Escape before the palette has the keyboard") << false << int(Qt::Key_Escape) << 1 << true << 2;
+    QTest::newRow("a letter before the palette has the keyboard") << false << int(Qt::Key_A) << 1 << false << 1;
+}
+
+void TestFixCoordinator::thePaletteShortcutComesAfterTheKeysTypedForThePalette()
+{
+    QFETCH(bool, whileReading);
+    QFETCH(int, typedKey);
+    QFETCH(int, pressesAfter);
+    QFETCH(bool, open);
+    QFETCH(int, shows);
+    CoordinatorScene scene;
+    // The focus still being learned holds the selection's reading up.
+    scene.fake.accessibility.learningFocus = whileReading;
+    scene.coordinator.togglePalette();
+    if (whileReading)
+        QVERIFY(scene.coordinator.isOpeningPalette());
+    else
+        QTRY_VERIFY(scene.panels.paletteShown);
+    const HeldKey typed {typedKey, Qt::NoModifier, typedKey == Qt::Key_A ? QStringLiteral("a") : QString()};
+    scene.fake.keyboardHold.type(typed);
+    for (int press = 0; press < pressesAfter; ++press)
+        scene.coordinator.togglePalette();
+    scene.fake.accessibility.learningFocus = false;
+    QTRY_VERIFY(!scene.coordinator.isOpeningPalette());
+    QVERIFY(scene.settle());
+    QCOMPARE(scene.panels.paletteVisible, open);
+    QCOMPARE(scene.panels.paletteShows, shows);
+    if (open) {
+        QVERIFY(scene.panels.paletteCapture);
+        QCOMPARE(scene.panels.paletteCapture->text, QStringLiteral("teh"));
+        // The key went with the palette it was typed for, and the keyboard is still held for this one.
+        QVERIFY(scene.fake.keyboardHold.isHeld());
+        QVERIFY(scene.fake.keyboardHold.takeHeldKeys().isEmpty());
+    } else if (whileReading) {
+        QVERIFY(!scene.fake.keyboardHold.isHeld());
+    }
+}
+
+// Shown again as it closes (its Escape and the shortcut read together), the palette still finds
+// its own panel, hidden, in front: the app it was over gets the keyboard back, and its selection
+// is read, not this program's.
+void TestFixCoordinator::thePaletteOpenedAgainAsItClosesReadsTheAppItWasOver()
+{
+    CoordinatorScene scene;
+    scene.coordinator.togglePalette();
+    QTRY_VERIFY(scene.panels.paletteShown);
+    const RunningApplication over = *scene.fake.workspace.front;
+    scene.panels.hidePalette();
+    scene.panels.paletteShown = false;
+    scene.fake.workspace.front = scene.fake.workspace.own;
+    scene.fake.workspace.ownWindowInFront = true;
+    scene.fake.workspace.closedOwnWindowInFront = true;
+    // The window manager answers a moment later.
+    scene.fake.workspace.onActivate = [&scene](const RunningApplication& application) {
+        QTimer::singleShot(30, &scene.coordinator, [&scene, application] {
+            scene.fake.workspace.front = application;
+            scene.fake.workspace.ownWindowInFront = false;
+            scene.fake.workspace.closedOwnWindowInFront = false;
+        });
+    };
+    scene.coordinator.togglePalette();
+    QTRY_VERIFY(scene.panels.paletteShown);
+    QCOMPARE(scene.fake.workspace.activations(), QList<RunningApplication> {over});
+    QVERIFY(scene.panels.paletteCapture);
+    QCOMPARE(scene.panels.paletteCapture->text, QStringLiteral("teh"));
+}
+
+// The action's shortcut pressed while the preview shows closes it and fixes the selection again,
+// also when the window manager gives the keyboard back from the closed preview only well after
+// the short wait for it (a busy desktop): the app the preview was over is read, not the preview.
+void TestFixCoordinator::aPressOverThePreviewReadsTheAppOnceTheWindowManagerGivesItBack()
+{
+    CoordinatorScene scene;
+    scene.state.prefs().setReplaceMode(ReplaceMode::Preview);
+    QVERIFY(scene.runAndSettle(scene.action(QStringLiteral("shorter"))));
+    QCOMPARE(scene.panels.previewSessions.size(), 1);
+    const RunningApplication over = *scene.fake.workspace.front;
+    // The preview has the keyboard; closed, it stays the active window for 0.4 s.
+    scene.fake.workspace.front = scene.fake.workspace.own;
+    scene.fake.workspace.ownWindowInFront = true;
+    scene.fake.workspace.onActivate = [&scene](const RunningApplication& application) {
+        scene.fake.workspace.closedOwnWindowInFront = true;
+        QTimer::singleShot(400, &scene.coordinator, [&scene, application] {
+            scene.fake.workspace.front = application;
+            scene.fake.workspace.ownWindowInFront = false;
+            scene.fake.workspace.closedOwnWindowInFront = false;
+        });
+    };
+    scene.coordinator.run(scene.action(QStringLiteral("shorter")));
+    QTRY_VERIFY2(scene.panels.previewSessions.size() == 2 || !scene.feedback.toasts.isEmpty(),
+        qPrintable(title(scene.feedback.lastToast())));
+    QVERIFY2(scene.feedback.toasts.isEmpty(), qPrintable(title(scene.feedback.lastToast())));
+    QCOMPARE(scene.panels.previewSessions.last()->capture().text, QStringLiteral("teh"));
+    QCOMPARE(scene.panels.previewSessions.last()->capture().app, std::optional(over));
 }
 
 QTEST_MAIN(TestFixCoordinator)

@@ -17,6 +17,7 @@ public:
     std::optional<RunningApplication> frontApplication() override;
     RunningApplication ownApplication() override { return own; }
     bool isOwnWindowInFront() override { return ownWindowInFront; }
+    bool isClosedOwnWindowInFront() override { return closedOwnWindowInFront; }
     std::optional<QString> windowTitle(std::uint64_t window) override;
     void activate(const RunningApplication& application) override;
     void activateOwnWindow(std::uint64_t window, std::optional<std::uint32_t> userTime) override;
@@ -26,6 +27,7 @@ public:
     std::optional<RunningApplication> front;
     RunningApplication own {QStringLiteral("com.vellumark.Scrivlet"), QStringLiteral("Scrivlet"), 4242, 0};
     bool ownWindowInFront = false;
+    bool closedOwnWindowInFront = false;
     QHash<std::uint64_t, QString> titles;
     // None: the pointer cannot be read.
     std::optional<QPoint> pointer = QPoint();

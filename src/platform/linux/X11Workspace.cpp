@@ -129,6 +129,18 @@ bool X11Workspace::isOwnWindowInFront()
     return pid && std::int64_t(*pid) == QCoreApplication::applicationPid();
 }
 
+bool X11Workspace::isClosedOwnWindowInFront()
+{
+    const std::optional<std::uint32_t> window = activeWindow();
+    if (!window)
+        return false;
+    for (QWindow* own : QGuiApplication::allWindows()) {
+        if (own->handle() && own->winId() == *window)
+            return !own->isVisible();
+    }
+    return false;
+}
+
 std::optional<QString> X11Workspace::windowTitle(std::uint64_t window)
 {
     using namespace XcbConnection;

@@ -20,6 +20,7 @@ public:
     std::optional<RunningApplication> frontApplication() override;
     RunningApplication ownApplication() override;
     bool isOwnWindowInFront() override;
+    bool isClosedOwnWindowInFront() override;
     std::optional<QString> windowTitle(std::uint64_t window) override;
     void activate(const RunningApplication& application) override;
     void activateOwnWindow(std::uint64_t window, std::optional<std::uint32_t> userTime) override;
