@@ -11,6 +11,7 @@
 #include "model/ActionStore.h"
 #include "model/Preferences.h"
 #include "palette/PaletteController.h"
+#include "palette/PaletteHeader.h"
 #include "palette/PaletteView.h"
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
@@ -19,6 +20,7 @@
 #include "platform/TextTargetApp.h"
 #include "platform/linux/XKeyboardMapping.h"
 #include "shell/AppState.h"
+#include "shell/FixSession.h"
 #include "support/AppStateFiles.h"
 #include "support/DesktopDriving.h"
 #include "support/SettingsFiles.h"
@@ -41,6 +43,20 @@ using scrivlet::testing::SettingsFiles;
 namespace {
 
 constexpr int generousTimeout = 30000;
+
+// Whether `typed` is `meant` with some of its letters repeated, as a key held too long types them.
+bool repeatsOf(const QString& typed, const QString& meant)
+{
+    const auto runsCollapsed = [](const QString& text) {
+        QString collapsed;
+        for (const QChar letter : text) {
+            if (collapsed.isEmpty() || collapsed.back() != letter)
+                collapsed.append(letter);
+        }
+        return collapsed;
+    };
+    return typed != meant && typed.size() > meant.size() && runsCollapsed(typed) == runsCollapsed(meant);
+}
 
 // The accessibility alert while it is on screen.
 QMessageBox* visibleAlert()
@@ -197,6 +213,33 @@ private:
         return done();
     }
 
+    // The palette is open with a view other than `before`, and holds the keyboard: the display
+    // server's focus, Qt's active window and its query's focus.
+    bool paletteHoldsTheKeyboard(const QPointer<PaletteView>& before) const
+    {
+        const PaletteController* palette = m_pipeline.panels->paletteController();
+        FloatingPanel* panel = palette ? palette->panel() : nullptr;
+        return panel && panel->isVisible() && palette->view() && palette->view() != before
+            && Desktop::system().workspace.hasKeyboard(panel->winId()) && panel->isActiveWindow()
+            && palette->view()->queryField()->hasFocus();
+    }
+
+    // Where the palette is, for a failure's message.
+    QString paletteState() const
+    {
+        const PaletteController* palette = m_pipeline.panels->paletteController();
+        FloatingPanel* panel = palette ? palette->panel() : nullptr;
+        if (!panel || !panel->isVisible() || !palette->view())
+            return QStringLiteral("the palette is closed");
+        return QStringLiteral("the palette is open, %1 the keyboard (the server's focus %2 it, Qt's active window %3), "
+                              "its query holds \"%4\", its top line says \"%5\"")
+            .arg(paletteHoldsTheKeyboard(nullptr) ? QStringLiteral("with") : QStringLiteral("without"),
+                Desktop::system().workspace.hasKeyboard(panel->winId()) ? QStringLiteral("in")
+                                                                        : QStringLiteral("not in"),
+                panel->isActiveWindow() ? QStringLiteral("is it") : QStringLiteral("is another"),
+                palette->view()->query(), palette->view()->header()->lead());
+    }
+
     // The palette's shortcut was pressed over `app`, with "teh" selected, and keys typed: the palette
     // opens on the selection and its query ends as `query` once `typingDone`, with no key for the
     // app; then it closes.
@@ -208,8 +251,17 @@ private:
         const bool typed = waitUnlessTargetChanges(app, QStringLiteral("line"),
             [&] { return typingDone() && palette.view() && palette.view()->query() == query; });
         QVERIFY2(typed,
-            qPrintable(QStringLiteral("try %1: the query holds \"%2\"").arg(attempt).arg(palette.view()->query())));
-        QVERIFY(palette.view()->capture());
+            qPrintable(QStringLiteral("try %1: the query holds \"%2\"%3")
+                           .arg(attempt)
+                           .arg(palette.view()->query(),
+                               repeatsOf(palette.view()->query(), query)
+                                   ? QStringLiteral(", a letter repeated: xdotool, late on the busy machine, held "
+                                                    "its key past the repeat delay")
+                                   : QString())));
+        QVERIFY2(palette.view()->capture(),
+            qPrintable(QStringLiteral("try %1: the palette opened without the selection, saying \"%2\"")
+                           .arg(attempt)
+                           .arg(palette.view()->header()->lead())));
         QCOMPARE(palette.view()->capture()->text, QStringLiteral("teh"));
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
         QTRY_VERIFY_WITH_TIMEOUT(!m_pipeline.panels->isPaletteVisible(), generousTimeout);
@@ -239,6 +291,18 @@ private slots:
 
         m_feedback = std::make_unique<AnsweredFeedback>(&m_pipeline.makeHandover());
         QVERIFY(m_pipeline.start(*m_state, *m_feedback));
+    }
+
+    // A failed check may leave the palette or the preview open: the next test starts without them.
+    void cleanup()
+    {
+        if (m_pipeline.panels->isPaletteVisible())
+            m_pipeline.panels->hidePalette();
+        if (m_pipeline.panels->isPreviewVisible())
+            m_pipeline.coordinator->closePreview(true);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !m_pipeline.panels->isPaletteVisible() && !m_pipeline.panels->isPreviewVisible(), generousTimeout);
+        m_state->prefs().setReplaceMode(ReplaceMode::Instant);
     }
 
     void cleanupTestCase()
@@ -335,31 +399,106 @@ private slots:
         QCOMPARE(m_qt.text(QStringLiteral("line")), std::optional(QStringLiteral("Fix teh text")));
     }
 
+    // The palette's shortcut, Escape and the shortcut again, each held as people hold keys, then a
+    // word typed: the palette ends open, holding the keyboard, with the word in its query, and the
+    // app behind keeps its text. The keys are acted on in the order pressed, whether the program
+    // reads them as they come (the second shortcut 0.3 s after the first, its key let go in the
+    // palette) or Escape and the shortcut together, after a moment it was busy.
+    void thePaletteShortcutPressedAgainAfterEscapeOpensIt_data()
+    {
+        QTest::addColumn<bool>("readTogether");
+        QTest::newRow("read as they come") << false;
+        QTest::newRow("Escape and the shortcut read together") << true;
+    }
+
+    void thePaletteShortcutPressedAgainAfterEscapeOpensIt()
+    {
+        QFETCH(bool, readTogether);
+        TextTargetApp& app = m_tk;
+        const QString sentence = QStringLiteral("Fix teh text");
+        const QString shortcut = QStringLiteral("ctrl+alt+space");
+        const QString word = QStringLiteral("short");
+        QVERIFY(app.set(QStringLiteral("line"), sentence, 4, 7));
+        for (int attempt = 1; attempt <= 5; ++attempt) {
+            QVERIFY(app.waitUntilInFront(generousTimeout));
+            const PaletteController* palette = m_pipeline.panels->paletteController();
+            QPointer<PaletteView> before = palette ? palette->view() : nullptr;
+            QProcess typing;
+            if (!readTogether) {
+                typing.start(QStringLiteral("xdotool"),
+                    heldKeys({shortcut, QStringLiteral("Escape"), shortcut}) + heldKeys(lettersOf(word)));
+            } else {
+                xdotool(heldKeys({shortcut}));
+                QTRY_VERIFY2_WITH_TIMEOUT(paletteHoldsTheKeyboard(before),
+                    qPrintable(
+                        QStringLiteral("try %1: the palette did not open (%2)").arg(attempt).arg(paletteState())),
+                    generousTimeout);
+                before = m_pipeline.panels->paletteController()->view();
+                // Past the time within which a press of the same key could be its auto-repeat, so
+                // that only the order is tried here.
+                QTest::qWait(1200);
+                // This program reads nothing while xdotool runs, then both keys at once.
+                xdotool(heldKeys({QStringLiteral("Escape"), shortcut}));
+                typing.start(QStringLiteral("xdotool"), heldKeys(lettersOf(word)));
+            }
+            const bool typed = waitUnlessTargetChanges(app, QStringLiteral("line"), [&] {
+                if (typing.state() != QProcess::NotRunning || !paletteHoldsTheKeyboard(before))
+                    return false;
+                const PaletteView* view = m_pipeline.panels->paletteController()->view();
+                return view->query() == word && view->capture() && view->capture()->text == QStringLiteral("teh");
+            });
+            QVERIFY2(typed,
+                qPrintable(QStringLiteral("try %1: %2; the app's line reads \"%3\"")
+                               .arg(attempt)
+                               .arg(paletteState(), app.text(QStringLiteral("line")).value_or(QStringLiteral("?")))));
+            xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+            QTRY_VERIFY_WITH_TIMEOUT(!m_pipeline.panels->isPaletteVisible(), generousTimeout);
+        }
+        QVERIFY(app.waitUntilInFront(generousTimeout));
+        QCOMPARE(app.text(QStringLiteral("line")), std::optional(sentence));
+    }
+
     // An app off the accessibility bus has its selection read by copying while the user goes on
-    // typing from the palette's shortcut on, a key every few milliseconds: no key reaches the app,
-    // not one typed just as the copy goes out, and the query gets them all, in order.
+    // typing from the palette's shortcut on: a key every few milliseconds, or the query's first
+    // letter, a C, pressed before the shortcut is let go and still down as the copy goes out (the
+    // copy's own C, pressed while it is down, would be dropped). No key reaches the app, not one
+    // typed just as the copy goes out; the copy is made, and the query gets every key, in order.
     void keysTypedWhileTheSelectionIsCopiedReachTheQuery_data()
     {
         QTest::addColumn<QString>("toolkit");
-        QTest::newRow("Tk") << QStringLiteral("Tk");
-        QTest::newRow("Qt off the bus") << QStringLiteral("Qt off the bus");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<int>("attempts");
+        const QString word = QStringLiteral("makethisshorterandclearerplease");
+        const QStringList typedFast {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0"),
+            QStringLiteral("ctrl+alt+space"), QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("2"),
+            word};
+        const QStringList cStillDown {QStringLiteral("keydown"), QStringLiteral("ctrl+alt+space"),
+            QStringLiteral("sleep"), QStringLiteral("0.1"), QStringLiteral("keyup"), QStringLiteral("ctrl+alt"),
+            QStringLiteral("keydown"), QStringLiteral("c"), QStringLiteral("keyup"), QStringLiteral("space"),
+            QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("keyup"), QStringLiteral("c")};
+        for (const QString& toolkit : {QStringLiteral("Tk"), QStringLiteral("Qt off the bus")}) {
+            QTest::newRow(qPrintable(toolkit)) << toolkit << typedFast << word << 50;
+            QTest::addRow("%s, a C still down as the copy goes out", qPrintable(toolkit))
+                << toolkit << cStillDown << QStringLiteral("c") << 3;
+        }
     }
 
     void keysTypedWhileTheSelectionIsCopiedReachTheQuery()
     {
         QFETCH(QString, toolkit);
+        QFETCH(QStringList, keys);
+        QFETCH(QString, query);
+        QFETCH(int, attempts);
         TextTargetApp& app = target(toolkit);
         const QString sentence = QStringLiteral("Fix teh text");
-        const QString word = QStringLiteral("makethisshorterandclearerplease");
         QVERIFY(app.set(QStringLiteral("line"), sentence, 4, 7));
-        for (int attempt = 1; attempt <= 50; ++attempt) {
+        for (int attempt = 1; attempt <= attempts; ++attempt) {
+            QVERIFY(app.waitUntilInFront(generousTimeout));
             // Typed by another program while this one goes about the capture.
             QProcess typing;
-            typing.start(QStringLiteral("xdotool"),
-                {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0"),
-                    QStringLiteral("ctrl+alt+space"), QStringLiteral("type"), QStringLiteral("--delay"),
-                    QStringLiteral("2"), word});
-            finishPaletteRound(app, attempt, word, [&typing] { return typing.state() == QProcess::NotRunning; });
+            typing.start(QStringLiteral("xdotool"), keys);
+            finishPaletteRound(app, attempt, query, [&typing] { return typing.state() == QProcess::NotRunning; });
             if (QTest::currentTestFailed())
                 return;
         }
@@ -386,6 +525,47 @@ private slots:
                 qPrintable(QStringLiteral("try %1").arg(attempt)));
         }
         QCOMPARE(m_gtk.text(QStringLiteral("editor")), std::optional(text));
+        m_state->prefs().setReplaceMode(ReplaceMode::Instant);
+    }
+
+    // In preview mode the action's shortcut, pressed again while the preview shows (held as people
+    // hold keys, no click on the preview first), fixes the selection again: a new run on the same
+    // text, in the preview.
+    void theShortcutPressedOverThePreviewFixesAgain()
+    {
+        m_state->prefs().setReplaceMode(ReplaceMode::Preview);
+        TextTargetApp& app = m_tk;
+        QVERIFY(app.set(QStringLiteral("line"), QStringLiteral("Fix teh text"), 4, 7));
+        FixCoordinator& coordinator = *m_pipeline.coordinator;
+        const auto previewHoldsTheKeyboard = [this] {
+            FloatingPanel* panel = m_pipeline.panels->previewPanel();
+            return panel && panel->isVisible() && Desktop::system().workspace.hasKeyboard(panel->winId())
+                && panel->isActiveWindow();
+        };
+        const auto state = [&] {
+            const std::shared_ptr<FixSession> session = coordinator.session();
+            return QStringLiteral("the preview is %1, %2; the last toast said \"%3\"")
+                .arg(m_pipeline.panels->isPreviewVisible() ? QStringLiteral("open") : QStringLiteral("closed"),
+                    session ? QStringLiteral("its run on \"%1\"").arg(session->capture().text)
+                            : QStringLiteral("no run"),
+                    m_feedback->last);
+        };
+        for (int attempt = 1; attempt <= 5; ++attempt) {
+            QVERIFY(app.waitUntilInFront(generousTimeout));
+            m_feedback->last.clear();
+            xdotool(heldKeys({QStringLiteral("ctrl+alt+g")}));
+            QTRY_VERIFY2_WITH_TIMEOUT(coordinator.session() && previewHoldsTheKeyboard(),
+                qPrintable(QStringLiteral("try %1, the first press: %2").arg(attempt).arg(state())), generousTimeout);
+            const std::shared_ptr<FixSession> first = coordinator.session();
+            xdotool(heldKeys({QStringLiteral("ctrl+alt+g")}));
+            QTRY_VERIFY2_WITH_TIMEOUT(coordinator.session() && coordinator.session() != first
+                    && coordinator.session()->capture().text == QStringLiteral("teh") && previewHoldsTheKeyboard(),
+                qPrintable(QStringLiteral("try %1, pressed again: %2").arg(attempt).arg(state())), generousTimeout);
+            xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+            QTRY_VERIFY_WITH_TIMEOUT(!m_pipeline.panels->isPreviewVisible(), generousTimeout);
+        }
+        QVERIFY(app.waitUntilInFront(generousTimeout));
+        QCOMPARE(app.text(QStringLiteral("line")), std::optional(QStringLiteral("Fix teh text")));
         m_state->prefs().setReplaceMode(ReplaceMode::Instant);
     }
 

@@ -138,6 +138,27 @@ inline void pressKeys(const QString& keys)
     xdotool({QStringLiteral("key"), keys});
 }
 
+// xdotool's arguments for pressing each of `keys` ("ctrl+alt+space", "Escape", "s") as a person
+// does: held down for a tenth of a second, then `gap` seconds before the next.
+inline QStringList heldKeys(const QStringList& keys, const QString& gap = QStringLiteral("0.05"))
+{
+    QStringList arguments;
+    for (const QString& key : keys) {
+        arguments << QStringLiteral("keydown") << key << QStringLiteral("sleep") << QStringLiteral("0.1")
+                  << QStringLiteral("keyup") << key << QStringLiteral("sleep") << gap;
+    }
+    return arguments;
+}
+
+// The letters of `word` as keys for `heldKeys`.
+inline QStringList lettersOf(const QString& word)
+{
+    QStringList letters;
+    for (const QChar letter : word)
+        letters.append(QString(letter));
+    return letters;
+}
+
 // Types `text` character by character, through XTEST.
 inline void typeText(const QString& text)
 {
