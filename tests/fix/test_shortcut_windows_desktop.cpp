@@ -32,9 +32,12 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
+
+#include <signal.h>
 
 using namespace scrivlet;
 using namespace scrivlet::test;
@@ -402,19 +405,29 @@ private slots:
     // The palette's shortcut, Escape and the shortcut again, each held as people hold keys, then a
     // word typed: the palette ends open, holding the keyboard, with the word in its query, and the
     // app behind keeps its text. The keys are acted on in the order pressed, whether the program
-    // reads them as they come (the second shortcut 0.3 s after the first, its key let go in the
-    // palette) or Escape and the shortcut together, after a moment it was busy.
+    // reads them as they come (the second shortcut 0.3 s after the first), or Escape and the
+    // shortcut together, after a moment it was busy. Over an app on the accessibility bus the
+    // palette can take the keyboard before the shortcut's key comes up, and its release then goes
+    // to the palette (over an app read by copying, the copy waits for the key to come up first);
+    // one row lets the key go only once the palette has the keyboard, as on an idle desktop.
     void thePaletteShortcutPressedAgainAfterEscapeOpensIt_data()
     {
-        QTest::addColumn<bool>("readTogether");
-        QTest::newRow("read as they come") << false;
-        QTest::newRow("Escape and the shortcut read together") << true;
+        QTest::addColumn<QString>("toolkit");
+        QTest::addColumn<QString>("keys");
+        QTest::newRow("read as they come") << QStringLiteral("Tk") << QStringLiteral("as they come");
+        QTest::newRow("read as they come, over an app on the bus")
+            << QStringLiteral("Qt") << QStringLiteral("as they come");
+        QTest::newRow("the shortcut let go in the palette")
+            << QStringLiteral("Qt") << QStringLiteral("let go in the palette");
+        QTest::newRow("Escape and the shortcut read together")
+            << QStringLiteral("Tk") << QStringLiteral("read together");
     }
 
     void thePaletteShortcutPressedAgainAfterEscapeOpensIt()
     {
-        QFETCH(bool, readTogether);
-        TextTargetApp& app = m_tk;
+        QFETCH(QString, toolkit);
+        QFETCH(QString, keys);
+        TextTargetApp& app = target(toolkit);
         const QString sentence = QStringLiteral("Fix teh text");
         const QString shortcut = QStringLiteral("ctrl+alt+space");
         const QString word = QStringLiteral("short");
@@ -424,9 +437,17 @@ private slots:
             const PaletteController* palette = m_pipeline.panels->paletteController();
             QPointer<PaletteView> before = palette ? palette->view() : nullptr;
             QProcess typing;
-            if (!readTogether) {
+            if (keys == u"as they come") {
                 typing.start(QStringLiteral("xdotool"),
                     heldKeys({shortcut, QStringLiteral("Escape"), shortcut}) + heldKeys(lettersOf(word)));
+            } else if (keys == u"let go in the palette") {
+                // Held until the palette has the keyboard, at most as long as a key is held before
+                // it repeats.
+                xdotool({QStringLiteral("keydown"), shortcut});
+                QTest::qWaitFor([&] { return paletteHoldsTheKeyboard(before); }, 500);
+                typing.start(QStringLiteral("xdotool"),
+                    QStringList {QStringLiteral("keyup"), shortcut, QStringLiteral("sleep"), QStringLiteral("0.05")}
+                        + heldKeys({QStringLiteral("Escape"), shortcut}) + heldKeys(lettersOf(word)));
             } else {
                 xdotool(heldKeys({shortcut}));
                 QTRY_VERIFY2_WITH_TIMEOUT(paletteHoldsTheKeyboard(before),
@@ -530,9 +551,18 @@ private slots:
 
     // In preview mode the action's shortcut, pressed again while the preview shows (held as people
     // hold keys, no click on the preview first), fixes the selection again: a new run on the same
-    // text, in the preview.
+    // text, in the preview. Also when the window manager, busy, gives the keyboard back to the app
+    // only a while after the preview closed: the app is read, not the closed preview.
+    void theShortcutPressedOverThePreviewFixesAgain_data()
+    {
+        QTest::addColumn<bool>("windowManagerLate");
+        QTest::newRow("the window manager at once") << false;
+        QTest::newRow("the window manager late") << true;
+    }
+
     void theShortcutPressedOverThePreviewFixesAgain()
     {
+        QFETCH(bool, windowManagerLate);
         m_state->prefs().setReplaceMode(ReplaceMode::Preview);
         TextTargetApp& app = m_tk;
         QVERIFY(app.set(QStringLiteral("line"), QStringLiteral("Fix teh text"), 4, 7));
@@ -557,7 +587,19 @@ private slots:
             QTRY_VERIFY2_WITH_TIMEOUT(coordinator.session() && previewHoldsTheKeyboard(),
                 qPrintable(QStringLiteral("try %1, the first press: %2").arg(attempt).arg(state())), generousTimeout);
             const std::shared_ptr<FixSession> first = coordinator.session();
-            xdotool(heldKeys({QStringLiteral("ctrl+alt+g")}));
+            if (windowManagerLate) {
+                // The window manager hears nothing from just before the press until a moment
+                // after the preview closed.
+                const std::optional<qint64> windowManager = windowManagerProcess();
+                QVERIFY(windowManager);
+                ::kill(pid_t(*windowManager), SIGSTOP);
+                const auto resume = qScopeGuard([&] { ::kill(pid_t(*windowManager), SIGCONT); });
+                xdotool(heldKeys({QStringLiteral("ctrl+alt+g")}));
+                QTRY_VERIFY_WITH_TIMEOUT(!m_pipeline.panels->isPreviewVisible(), generousTimeout);
+                QTest::qWait(300);
+            } else {
+                xdotool(heldKeys({QStringLiteral("ctrl+alt+g")}));
+            }
             QTRY_VERIFY2_WITH_TIMEOUT(coordinator.session() && coordinator.session() != first
                     && coordinator.session()->capture().text == QStringLiteral("teh") && previewHoldsTheKeyboard(),
                 qPrintable(QStringLiteral("try %1, pressed again: %2").arg(attempt).arg(state())), generousTimeout);

@@ -138,6 +138,18 @@ inline void pressKeys(const QString& keys)
     xdotool({QStringLiteral("key"), keys});
 }
 
+// The window manager's process (openbox names it on the root window), if it is known.
+inline std::optional<qint64> windowManagerProcess()
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_OPENBOX_PID")});
+    xprop.waitForFinished(30000);
+    const QString answer = QString::fromUtf8(xprop.readAllStandardOutput());
+    bool isNumber = false;
+    const qint64 process = answer.section(QLatin1Char('='), 1).trimmed().toLongLong(&isNumber);
+    return isNumber && process > 0 ? std::optional(process) : std::nullopt;
+}
+
 // xdotool's arguments for pressing each of `keys` ("ctrl+alt+space", "Escape", "s") as a person
 // does: held down for a tenth of a second, then `gap` seconds before the next.
 inline QStringList heldKeys(const QStringList& keys, const QString& gap = QStringLiteral("0.05"))
