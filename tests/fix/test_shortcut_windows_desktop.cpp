@@ -227,6 +227,15 @@ private:
             && palette->view()->queryField()->hasFocus();
     }
 
+    // The application in front and its window, for a failure's message.
+    static QString frontDescription()
+    {
+        const std::optional<RunningApplication> front = Desktop::system().workspace.frontApplication();
+        return front
+            ? QStringLiteral("\"%1\", window %2, process %3").arg(front->name).arg(front->window).arg(front->processId)
+            : QStringLiteral("nothing");
+    }
+
     // Where the palette is, for a failure's message.
     QString paletteState() const
     {
@@ -565,7 +574,11 @@ private slots:
         QFETCH(bool, windowManagerLate);
         m_state->prefs().setReplaceMode(ReplaceMode::Preview);
         TextTargetApp& app = m_tk;
-        QVERIFY(app.set(QStringLiteral("line"), QStringLiteral("Fix teh text"), 4, 7));
+        QVERIFY2(app.set(QStringLiteral("line"), QStringLiteral("Fix teh text"), 4, 7),
+            qPrintable(
+                QStringLiteral("the Tk app did not take the line (in front: %1; the preview is %2)")
+                    .arg(frontDescription(),
+                        m_pipeline.panels->isPreviewVisible() ? QStringLiteral("open") : QStringLiteral("closed"))));
         FixCoordinator& coordinator = *m_pipeline.coordinator;
         const auto previewHoldsTheKeyboard = [this] {
             FloatingPanel* panel = m_pipeline.panels->previewPanel();
