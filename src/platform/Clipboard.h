@@ -58,6 +58,11 @@ public:
     // Grows by one with every change of the contents, by anyone, this program included. Equal
     // counts mean nobody wrote in between.
     virtual std::uint64_t changeCount() const = 0;
+    // A count of the changes as the display server has made them up to now (a round trip on X11):
+    // it shows a change at once, also one whose word this program has not handled yet, so that
+    // `changeCount` and `changed` tell of it only later (a busy main thread). Compared with an
+    // earlier value of its own, never with `changeCount`.
+    virtual std::uint64_t serverChangeCount() = 0;
 
     // Whether another program holds the contents now: neither this program nor nobody (a round
     // trip on X11). A change told late (the display server's word of one of our own writes)

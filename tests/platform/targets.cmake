@@ -25,7 +25,7 @@ endforeach()
 # A window that reads every new clipboard owner's text on its own, and pastes only when asked to.
 add_executable(platform_clipboard_follower "${CMAKE_CURRENT_LIST_DIR}/clipboard_follower.cpp")
 target_compile_options(platform_clipboard_follower PRIVATE ${SCRIVLET_WARNINGS})
-target_link_libraries(platform_clipboard_follower PRIVATE PkgConfig::XCB PkgConfig::XCB_XFIXES)
+target_link_libraries(platform_clipboard_follower PRIVATE PkgConfig::XCB)
 
 # The shortcuts' notices test counts the program's key grab requests as the X server records them.
 target_link_libraries(platform_test_global_shortcuts_notices_desktop PRIVATE PkgConfig::XCB_RECORD)

@@ -39,6 +39,7 @@ public:
         return offeredSelection;
     }
     std::uint64_t changeCount() const override { return m_changeCount; }
+    std::uint64_t serverChangeCount() override { return m_changeCount; }
     bool isHeldElsewhere() override { return m_elsewhere; }
     bool isHeldBy(const RunningApplication& application) override
     {

@@ -370,6 +370,15 @@ std::optional<QString> QtClipboard::text()
     return contents->text();
 }
 
+std::uint64_t QtClipboard::serverChangeCount()
+{
+    // Qt hears of a change as its event loop gets to the server's word of it; our reader's own
+    // connection is told of it too, and is asked up to now.
+    if (!XcbConnection::connection())
+        return m_changeCount;
+    return selectionReader().clipboardOwnerChanges();
+}
+
 bool QtClipboard::isHeldElsewhere()
 {
     if (!XcbConnection::connection())

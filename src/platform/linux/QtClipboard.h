@@ -36,6 +36,7 @@ public:
     Expected<std::optional<QString>, ClipboardReadFailure> selectionOffered(
         const RunningApplication& application, std::chrono::milliseconds limit) override;
     std::uint64_t changeCount() const override { return m_changeCount; }
+    std::uint64_t serverChangeCount() override;
     bool isHeldElsewhere() override;
     bool isHeldBy(const RunningApplication& application) override;
 

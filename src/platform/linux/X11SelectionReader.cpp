@@ -2,6 +2,8 @@
 
 #include "platform/linux/XcbConnection.h"
 
+#include <xcb/xfixes.h>
+
 #include <poll.h>
 
 #include <algorithm>
@@ -50,8 +52,40 @@ bool X11SelectionReader::connect()
     const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0,
         XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+    // The server tells the window of every change of the clipboard's owner, in order with
+    // everything else it sends this connection (`clipboardOwnerChanges`).
+    m_xfixesEvents = 0;
+    if (const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(m_connection, &xcb_xfixes_id);
+        xfixes && xfixes->present) {
+        std::free(xcb_xfixes_query_version_reply(
+            m_connection, xcb_xfixes_query_version(m_connection, XCB_XFIXES_MAJOR_VERSION, 0), nullptr));
+        m_xfixesEvents = xfixes->first_event;
+        xcb_xfixes_select_selection_input(m_connection, m_window, XcbConnection::atom("CLIPBOARD"),
+            XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER
+                | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
+                | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    }
     xcb_flush(m_connection);
     return true;
+}
+
+void X11SelectionReader::notice(const xcb_generic_event_t& event)
+{
+    if (m_xfixesEvents != 0 && (event.response_type & 0x7f) == m_xfixesEvents + XCB_XFIXES_SELECTION_NOTIFY)
+        ++m_clipboardOwnerChanges;
+}
+
+std::uint64_t X11SelectionReader::clipboardOwnerChanges()
+{
+    if (!connect())
+        return m_clipboardOwnerChanges;
+    // Whatever the server sent before its reply is in the queue once the reply is here.
+    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(m_connection)) {
+        notice(*event);
+        std::free(event);
+    }
+    return m_clipboardOwnerChanges;
 }
 
 QList<QByteArray> X11SelectionReader::atomNames(const QList<xcb_atom_t>& atoms)
@@ -86,6 +120,7 @@ xcb_generic_event_t* X11SelectionReader::waitForEvent(Matches matches, std::chro
         while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
             if (matches(event))
                 return event;
+            notice(*event);
             std::free(event);
         }
         if (xcb_connection_has_error(m_connection))
@@ -152,8 +187,10 @@ X11SelectionReader::Reply X11SelectionReader::read(const char* selection, const 
     const xcb_atom_t property = XcbConnection::atom(propertyName.constData());
 
     // Whatever a late owner left from an earlier read must not pass for this answer.
-    while (xcb_generic_event_t* stale = xcb_poll_for_event(m_connection))
+    while (xcb_generic_event_t* stale = xcb_poll_for_event(m_connection)) {
+        notice(*stale);
         std::free(stale);
+    }
     // The owner's window goes when the owner quits: that ends the wait at once.
     const xcb_window_t owner = this->owner(selection);
     if (owner != XCB_WINDOW_NONE) {

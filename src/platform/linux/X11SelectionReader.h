@@ -60,6 +60,12 @@ public:
     // The window that owns `selection` now; none when nobody does or there is no display.
     xcb_window_t owner(const char* selection);
 
+    // How many times the clipboard (CLIPBOARD) has been given an owner, or lost one, as the
+    // display server has told this connection up to now: a round trip, so that every change the
+    // server made before the call is counted, however late the program hears of it otherwise.
+    // Counted from the connection's start; only differences mean something.
+    std::uint64_t clipboardOwnerChanges();
+
     // The reader's own connection (made here if need be), or none without a display.
     xcb_connection_t* connection() { return connect() ? m_connection : nullptr; }
 
@@ -68,7 +74,10 @@ public:
 
 private:
     bool connect();
-    // Waits for the next event that `matches`, dropping others; null when the time is up.
+    // Counts `event` when it tells of a change of the clipboard's owner.
+    void notice(const xcb_generic_event_t& event);
+    // Waits for the next event that `matches`, dropping others (once noticed); null when the
+    // time is up.
     template <typename Matches>
     xcb_generic_event_t* waitForEvent(Matches matches, std::chrono::steady_clock::time_point deadline);
     // Takes the property's whole value (deleting it) into `into`'s data, type and unit size,
@@ -87,6 +96,9 @@ private:
 
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_window = XCB_WINDOW_NONE;
+    // The first event of the XFIXES extension on the connection; 0 without it.
+    std::uint8_t m_xfixesEvents = 0;
+    std::uint64_t m_clipboardOwnerChanges = 0;
     // Each read has a property of its own (a few, in turn), so that the late answer to an
     // abandoned read never passes for the answer to a later one.
     unsigned int m_reads = 0;
