@@ -194,6 +194,7 @@ QCoro::Task<TextBridge::ClipboardKeyResult> TextBridge::postAndAwaitClipboardCha
 {
     Clipboard& clipboard = m_desktop.clipboard;
     const std::uint64_t before = clipboard.changeCount();
+    const std::uint64_t beforeAtTheServer = clipboard.serverChangeCount();
     if (!postKeyTo(window, key, std::uint8_t(KeyModifier::Control)))
         co_return ClipboardKeyResult::Withheld;
     // Not cut short by the caller's cancellation: a copy that lands after we stop looking would
@@ -206,6 +207,11 @@ QCoro::Task<TextBridge::ClipboardKeyResult> TextBridge::postAndAwaitClipboardCha
         if (clipboard.changeCount() != before && clipboard.isHeldElsewhere())
             co_return ClipboardKeyResult::Answered;
         if (deadline.hasExpired()) {
+            // On a busy machine this program may run again only once the time is up, and find the
+            // end of the wait and the word of the app's answer both due: the wait's end is handled
+            // first. Whether the app answered in time, the display server tells.
+            if (clipboard.serverChangeCount() != beforeAtTheServer && clipboard.isHeldElsewhere())
+                co_return ClipboardKeyResult::Answered;
             // A busy app answers when it gets to the key.
             watchForLateCopy(window, contents);
             co_return ClipboardKeyResult::Unanswered;

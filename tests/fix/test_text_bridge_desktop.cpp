@@ -5,11 +5,15 @@
 #include "fix/HotKeyCenter.h"
 #include "fix/TextBridgeScene.h"
 #include "platform/TextTargetApp.h"
+#include "platform/linux/XcbConnection.h"
 #include "ui/ScreenGeometry.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QJsonObject>
 #include <QTest>
+
+#include <cstring>
 
 using namespace scrivlet;
 using namespace scrivlet::testing;
@@ -26,6 +30,56 @@ QMap<QString, QByteArray> usersClipboard()
         {QStringLiteral("text/html"), QByteArrayLiteral("<p>the <b>user’s</b> own text</p>")},
         {QStringLiteral("image/png"), TextTargetApp::smallPng()},
     };
+}
+
+// Keeps the display server's word of a new clipboard owner among the windows of `window`'s client
+// from this program while it lives: Qt, and the clipboard's count of changes, hear nothing of it.
+class ClipboardWordHeldBack final : public QAbstractNativeEventFilter
+{
+public:
+    explicit ClipboardWordHeldBack(std::uint64_t window)
+        : m_window(xcb_window_t(window))
+        , m_xfixesEvents(XcbConnection::firstEventOf("XFIXES"))
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~ClipboardWordHeldBack() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+
+    // How many words were held back.
+    int count() const { return m_count; }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if (eventType != "xcb_generic_event_t" || m_xfixesEvents == 0
+            || (event->response_type & 0x7f) != m_xfixesEvents)
+            return false;
+        // An XFixes selection notification: the new owner at byte 8, the selection at byte 12.
+        xcb_window_t owner = 0;
+        xcb_atom_t selection = 0;
+        std::memcpy(&owner, reinterpret_cast<const char*>(event) + 8, sizeof owner);
+        std::memcpy(&selection, reinterpret_cast<const char*>(event) + 12, sizeof selection);
+        if (selection != XcbConnection::atom("CLIPBOARD") || !XcbConnection::sameClient(owner, m_window))
+            return false;
+        ++m_count;
+        return true;
+    }
+
+private:
+    xcb_window_t m_window;
+    std::uint8_t m_xfixesEvents;
+    int m_count = 0;
+};
+
+// A copy from `window`; how many words of a new clipboard owner `heldBack` kept from this program
+// until the copy was over.
+QCoro::Task<> copyInto(std::optional<Expected<std::optional<QString>, CaptureError>>& copied, std::uint64_t window,
+    const ClipboardWordHeldBack& heldBack, int& heldWhileCopying)
+{
+    Expected<std::optional<QString>, CaptureError> result
+        = co_await TextBridge::shared().copyViaClipboard(window, CancelToken());
+    heldWhileCopying = heldBack.count();
+    copied = std::move(result);
 }
 
 } // namespace
@@ -315,6 +369,37 @@ private slots:
         // field was never found, so no undo is promised: GTK 3's keeps none.
         QCOMPARE(replace(captured, QStringLiteral("the"), true), writtenWithoutUndo);
         QVERIFY(target(toolkit).waitForText(QStringLiteral("line"), QStringLiteral("Fix the text")));
+    }
+
+    // An app that answers the copy in time is read, even when this program hears of its answer
+    // only once the time for it is up (on a busy machine the word of a copy Chromium made 0.12 s
+    // after the key was handled after the half second, and the copy was undone unread).
+    void aCopyMadeInTimeIsReadThoughHeardOfLate()
+    {
+        // The user's clipboard is the hidden Qt app's: the copy comes from another app.
+        const QString toolkit = QStringLiteral("GTK off the bus");
+        const std::uint64_t window = target(toolkit).window();
+        // A busy app may answer only after the wait, which is another case (its copy is undone):
+        // the copy is made again then.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            QVERIFY(prepare(toolkit, QStringLiteral("line"), sample, 4, 7));
+            std::optional<Expected<std::optional<QString>, CaptureError>> copied;
+            int heldWhileCopying = 0;
+            {
+                const ClipboardWordHeldBack heldBack(window);
+                copyInto(copied, window, heldBack, heldWhileCopying);
+                QTRY_VERIFY_WITH_TIMEOUT(copied, generousTimeout);
+            }
+            if (heldWhileCopying == 0) {
+                giveUserTheClipboard();
+                continue;
+            }
+            QVERIFY(copied->hasValue());
+            QVERIFY2(copied->value() == std::optional(QStringLiteral("teh")),
+                "the app's copy, made in time as the display server tells, was taken for no answer");
+            return;
+        }
+        QFAIL("the app never answered Ctrl+C within the wait");
     }
 
     // Over the bus the text is written in two steps of the app's undo; a paste is one, except in
