@@ -116,10 +116,13 @@ public:
     // How long a selection made again over the bus may take to show: a browser says yes at once
     // and makes it a moment later, in its page's process.
     static constexpr std::chrono::milliseconds reselectLimit {400};
-    // Some apps (Chromium) fetch the pasted text several times for one paste, tens of
-    // milliseconds apart: the user's clipboard comes back once the target has not fetched it for
-    // this long.
-    static constexpr std::chrono::milliseconds pasteSettle {200};
+    // How long the pasted text stays on the clipboard after the target last fetched it. Chromium
+    // fetches the text twice for one paste (for its page's paste event, then to insert it) and
+    // inserts nothing when the clipboard changed hands in between: on a busy machine (load 40 to
+    // 60 on 8 cores) the second fetch came up to 0.84 s after the first. What the app does
+    // between its fetches is its own work, which the time it took for the first does not
+    // foretell: the hold is fixed, well above the longest gap seen.
+    static constexpr std::chrono::milliseconds pasteHold {1500};
 
     explicit TextBridge(Desktop desktop);
     ~TextBridge();
@@ -167,11 +170,12 @@ public:
     QCoro::Task<Expected<std::optional<QString>, CaptureError>> copyViaClipboard(
         std::uint64_t window, CancelToken token);
     // A synthetic Ctrl+V of `text`, marked transient; whether the target took it (within
-    // `pasteFetchLimit`). The user's clipboard comes back once the target has stopped fetching
-    // the text, unless someone wrote to it since; a text never taken stays on the clipboard, so
-    // the user can paste it by hand. When the clipboard cannot be saved whole, nothing is pasted
-    // and the clipboard is as it was; when the key cannot go to `window`, the text is left on the
-    // clipboard. The outcome to report is the answer then.
+    // `pasteFetchLimit`). The user's clipboard comes back once the target is done with the text
+    // (it has not fetched it for `pasteHold`), unless someone wrote to the clipboard since. A
+    // text never taken stays on the clipboard, so the user can paste it by hand. When the
+    // clipboard cannot be saved whole, nothing is pasted and the clipboard is as it was; when the
+    // key cannot go to `window`, the text is left on the clipboard. The outcome to report is the
+    // answer then.
     // With `over`, the paste goes only over that capture's text: right before the key (the
     // clipboard saved, the keys let go) the app must still have exactly it selected (looked at
     // over the bus, the captured field holding the focus; or copied again, under the same saved
@@ -296,8 +300,9 @@ private:
     QCoro::Task<Expected<PreparedPaste, ReplaceOutcome>> preparePaste(
         QString text, const TextCapture* over, CancelToken token);
     // After Ctrl+V of our text (the clipboard's change count `ours`): whether the target took it,
-    // within `pasteFetchLimit`. The user's clipboard (`saved`) comes back once the fetches have
-    // stopped, unless someone wrote to it since; a text never taken stays on the clipboard.
+    // within `pasteFetchLimit`. The user's clipboard (`saved`) comes back once the target is done
+    // (no fetch for `pasteHold`), unless someone wrote to it since; a text never taken stays on
+    // the clipboard.
     QCoro::Task<bool> awaitPasteFetch(std::uint64_t ours, const ClipboardSnapshot& saved, const QString& text);
     // Leaves `text` on the clipboard, plain, for the user to paste by hand.
     ReplaceOutcome leftOnClipboard(const QString& text, ReplaceOutcome::Kind kind = ReplaceOutcome::Kind::Unconfirmed);

@@ -278,28 +278,39 @@ QCoro::Task<Expected<bool, ReplaceOutcome>> TextBridge::pasteViaClipboard(
 
 QCoro::Task<bool> TextBridge::awaitPasteFetch(std::uint64_t ours, const ClipboardSnapshot& saved, const QString& text)
 {
-    // The user's clipboard comes back once the target has taken our text, not after a guess at
-    // how long that takes; the caller's cancellation does not end these waits either. Only
-    // fetches asked for after the key count (`Clipboard::markPasteKey`): a clipboard manager, or
-    // the target itself, may read the text as soon as it is offered, and be answered after the
-    // key. A target may fetch it again for the same paste (Chromium reads it up to three times):
-    // the text stays until the fetches have stopped.
+    // The user's clipboard comes back once the target has taken our text and is done with it, not
+    // after a guess at how long a paste takes; the caller's cancellation does not end these waits
+    // either. Only fetches asked for after the key count (`Clipboard::markPasteKey`): a clipboard
+    // manager, or another program that reads every new clipboard, may read the text as soon as it
+    // is offered, and be answered after the key. A target may fetch the text more than once for
+    // one paste, and insert nothing when the clipboard changed hands in between (a browser reads
+    // it for its page's paste event, then to insert it, most of a second apart on a busy
+    // machine): the text stays until the target has not fetched it for `pasteHold`. Whoever
+    // writes to the clipboard meanwhile keeps it, and nothing is waited for any more.
     Clipboard& clipboard = m_desktop.clipboard;
     bool fetched = false;
-    const QDeadlineTimer deadline(pasteFetchLimit);
-    while (!deadline.hasExpired()) {
-        const CancelToken fetchedAgain;
+    // The first fetch within the limit; the hold after the last one never goes on past the limit
+    // by more than a hold (an app that keeps fetching does not keep the user's clipboard).
+    const auto keyTime = std::chrono::steady_clock::now();
+    QDeadlineTimer until(keyTime + pasteFetchLimit);
+    while (clipboard.changeCount() == ours && !until.hasExpired()) {
+        const CancelToken woken;
+        bool fetchedNow = false;
         QObject listener;
-        QObject::connect(
-            &clipboard, &Clipboard::transientTextFetched, &listener, [fetchedAgain] { fetchedAgain.cancel(); });
-        const auto wait = fetched ? std::min(pasteSettle, std::chrono::milliseconds(deadline.remainingTime()))
-                                  : std::chrono::milliseconds(deadline.remainingTime());
-        if (co_await pause(wait, fetchedAgain) == PauseOutcome::Elapsed)
-            break;
-        fetched = true;
+        QObject::connect(&clipboard, &Clipboard::transientTextFetched, &listener, [woken, &fetchedNow] {
+            fetchedNow = true;
+            woken.cancel();
+        });
+        QObject::connect(&clipboard, &Clipboard::changed, &listener, [woken] { woken.cancel(); });
+        co_await pause(std::chrono::milliseconds(until.remainingTime()), woken);
+        if (fetchedNow) {
+            fetched = true;
+            until = QDeadlineTimer(
+                std::min(std::chrono::steady_clock::now() + pasteHold, keyTime + pasteFetchLimit + pasteHold));
+        }
     }
 
-    // Whoever wrote to the clipboard since keeps it; a text never taken is left for the user.
+    // A text never taken is left for the user.
     if (!fetched) {
         if (clipboard.changeCount() == ours)
             clipboard.setText(text);

@@ -41,8 +41,8 @@ public:
     // Marks the moment right before the key that asks the app in front to paste that text: only
     // the fetches the app asks for after it are told by `transientTextFetched`, as the display
     // server orders the requests and as the app stamps them. A program that reads every new
-    // clipboard owner's contents on its own (Chromium does) asks as soon as the text is offered,
-    // however late its request is answered: that is no paste. Until the mark no fetch is told.
+    // clipboard owner's contents on its own asks as soon as the text is offered, however late
+    // its request is answered: that is no paste. Until the mark no fetch is told.
     virtual void markPasteKey() = 0;
     virtual void clear() = 0;
 

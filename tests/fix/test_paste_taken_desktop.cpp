@@ -1,8 +1,9 @@
 // A paste by the text bridge counts as taken only when the app in front asked for the text because
-// of the paste's key. An app that reads every new clipboard owner's text on its own (Chromium
-// does) asks for ours as soon as it is offered, and a busy one only as the key comes: that read is
-// no paste. When the app ignores the key, the fixed text waits on the clipboard and the paste is
-// not confirmed; when it pastes, the user's clipboard comes back.
+// of the paste's key. An app that reads every new clipboard owner's text on its own asks for ours
+// as soon as it is offered, and a busy one only as the key comes: that read is no paste. When the
+// app ignores the key, the fixed text waits on the clipboard and the paste is not confirmed; when
+// it pastes, the user's clipboard comes back, once the app is done with it: an app that reads the
+// text twice for one paste gets ours both times.
 #include "fix/TextBridgeScene.h"
 
 #include <QApplication>
@@ -47,27 +48,31 @@ public:
         return read ? std::optional(window) : std::nullopt;
     }
 
-    // Waits for a line that starts with `start`, reading what the follower printed meanwhile.
-    bool waitForLine(const QString& start)
+    // Waits for a line that starts with `start` (or with one of `starts`), reading what the
+    // follower printed meanwhile.
+    bool waitForLine(const QString& start) { return waitForLine(QStringList {start}); }
+    bool waitForLine(const QStringList& starts)
     {
         QDeadlineTimer deadline(generousTimeout);
-        while (!hasLine(start) && !deadline.hasExpired() && m_process.state() != QProcess::NotRunning) {
+        while (!hasLine(starts) && !deadline.hasExpired() && m_process.state() != QProcess::NotRunning) {
             QTest::qWait(5);
             while (m_process.canReadLine())
                 m_lines.append(QString::fromUtf8(m_process.readLine()).chopped(1));
         }
-        return hasLine(start);
+        return hasLine(starts);
+    }
+
+    bool hasLine(const QStringList& starts) const
+    {
+        return std::any_of(m_lines.begin(), m_lines.end(), [&starts](const QString& line) {
+            return std::any_of(
+                starts.begin(), starts.end(), [&line](const QString& start) { return line.startsWith(start); });
+        });
     }
 
     const QStringList& lines() const { return m_lines; }
 
 private:
-    bool hasLine(const QString& start) const
-    {
-        return std::any_of(
-            m_lines.begin(), m_lines.end(), [&start](const QString& line) { return line.startsWith(start); });
-    }
-
     QProcess m_process;
     QStringList m_lines;
 };
@@ -116,6 +121,45 @@ private slots:
             // Not taken: the fixed text waits on the clipboard for the user to paste by hand.
             QCOMPARE(clipboard.text(), std::optional(fixedText));
         }
+    }
+
+    // A browser reads the pasted text twice for one paste, for its page's paste event and then
+    // to insert it, and inserts nothing when the clipboard changed hands in between; on a busy
+    // machine the second read came most of a second after the first. The clipboard stays ours
+    // until the app is done: the text goes in, the paste counts as taken, and the user's
+    // clipboard comes back after.
+    void aPasteReadTwiceLands_data()
+    {
+        QTest::addColumn<int>("secondReadAfter");
+        QTest::newRow("second read at once") << 0;
+        QTest::newRow("second read half a second later") << 500;
+    }
+    void aPasteReadTwiceLands()
+    {
+        QFETCH(int, secondReadAfter);
+        Clipboard& clipboard = Desktop::system().clipboard;
+        clipboard.setText(usersText);
+
+        Follower follower;
+        const std::optional<std::uint64_t> window = follower.start({QStringLiteral("--read"), QStringLiteral("never"),
+            QStringLiteral("--paste"), QStringLiteral("--second-read-after"), QString::number(secondReadAfter)});
+        QVERIFY2(window, qPrintable(follower.lines().join(u'\n')));
+
+        PasteResult result;
+        pasteInto(result, *window, fixedText);
+        const QString pasted = QStringLiteral("pasted ");
+        const QString dropped = QStringLiteral("dropped ");
+        QVERIFY2(follower.waitForLine({pasted, dropped}), qPrintable(follower.lines().join(u'\n')));
+        QTRY_VERIFY_WITH_TIMEOUT(result, generousTimeout);
+        QVERIFY(result->hasValue());
+        QVERIFY2(!follower.hasLine({dropped}),
+            qPrintable(QStringLiteral("the clipboard changed hands between the app's two reads of the paste, and it "
+                                      "inserted nothing; the paste was taken as %1:\n")
+                           .arg(result->value() ? QStringLiteral("made") : QStringLiteral("not made"))
+                + follower.lines().join(u'\n')));
+        QVERIFY2(follower.hasLine({pasted + fixedText}), qPrintable(follower.lines().join(u'\n')));
+        QCOMPARE(result->value(), true);
+        QCOMPARE(clipboard.text(), std::optional(usersText));
     }
 };
 

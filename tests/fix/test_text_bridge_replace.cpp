@@ -730,7 +730,7 @@ private slots:
     }
 
     // A slow target takes the text a whole second after Ctrl+V: it still gets ours, and the
-    // user's clipboard comes back right after, well before the limit.
+    // user's clipboard comes back a hold after that, not at the end of the longest wait.
     void slowTargetGetsThePastedTextThenTheUserTheirs()
     {
         Scene scene;
@@ -743,10 +743,10 @@ private slots:
                 scene.fake.clipboard.fetchTransientText();
             });
         });
-        // Started before the bridge's own limit, so it fires first if it comes to that.
+        // Started before the bridge's own limits, so it fires first if it comes to that.
         bool limitReached = false;
-        QTimer::singleShot(
-            TextBridge::pasteFetchLimit, &scene.fake.clipboard, [&limitReached] { limitReached = true; });
+        QTimer::singleShot(TextBridge::pasteFetchLimit + TextBridge::pasteHold, &scene.fake.clipboard,
+            [&limitReached] { limitReached = true; });
         const qsizetype keysBefore = scene.fake.keyboard.posted().size();
 
         QCOMPARE(scene.replace(copied, result, true), writtenInPlace);
@@ -788,16 +788,24 @@ private slots:
         QCOMPARE(scene.fake.clipboard.text(), std::optional(result));
     }
 
-    // Chromium fetches the text up to three times for one paste, tens of milliseconds apart, and
-    // inserts what the last fetch gave: every fetch gets ours, and the user's clipboard comes back
-    // only after the fetches have stopped.
+    // A browser fetches the text more than once for one paste (for its page's paste event, then
+    // to insert it), tens of milliseconds apart, and on a busy machine most of a second apart; it
+    // inserts nothing when the clipboard changed hands in between. Every fetch gets ours, and the
+    // user's clipboard comes back only after the fetches have stopped.
+    void targetFetchingSeveralTimesGetsOursEachTime_data()
+    {
+        QTest::addColumn<QList<int>>("fetchesAfter");
+        QTest::newRow("tens of milliseconds apart") << QList {30, 90, 150};
+        QTest::newRow("a busy browser, most of a second apart") << QList {30, 830};
+    }
     void targetFetchingSeveralTimesGetsOursEachTime()
     {
+        QFETCH(QList<int>, fetchesAfter);
         Scene scene;
         const TextCapture copied = copySelection(scene);
         QList<std::optional<QString>> fetchedTexts;
-        onPaste(scene, [&scene, &fetchedTexts] {
-            for (const int after : {30, 90, 150}) {
+        onPaste(scene, [&scene, &fetchedTexts, fetchesAfter] {
+            for (const int after : fetchesAfter) {
                 QTimer::singleShot(after, &scene.fake.clipboard, [&scene, &fetchedTexts] {
                     fetchedTexts.append(scene.fake.clipboard.text());
                     scene.fake.clipboard.fetchTransientText();
@@ -805,14 +813,16 @@ private slots:
             }
         });
         QCOMPARE(scene.replace(copied, result, true), writtenInPlace);
-        QCOMPARE(fetchedTexts, QList<std::optional<QString>>(3, result));
+        QVERIFY2(fetchedTexts.size() == fetchesAfter.size(),
+            "the user's clipboard came back before the target's last fetch of the paste");
+        QCOMPARE(fetchedTexts, QList<std::optional<QString>>(fetchesAfter.size(), result));
         QCOMPARE(scene.fake.clipboard.contents(), scene.users);
     }
 
-    // An app that reads every new clipboard owner's text on its own (Chromium does) asks for ours
-    // as soon as it is offered; a busy one is answered only after the paste's key. That read is
-    // no paste: when the app ignores the key, the fixed text waits on the clipboard; when it
-    // pastes, its fetch for the paste counts and the user's clipboard comes back.
+    // An app that reads every new clipboard owner's text on its own asks for ours as soon as it is
+    // offered; a busy one is answered only after the paste's key. That read is no paste: when the
+    // app ignores the key, the fixed text waits on the clipboard; when it pastes, its fetch for the
+    // paste counts and the user's clipboard comes back.
     void aReadOfTheOfferItselfIsNoPaste_data()
     {
         QTest::addColumn<bool>("pastes");

@@ -22,7 +22,8 @@ foreach(source IN LISTS platform_desktop_tests)
         SCRIVLET_GTK_TEXT_TARGET="${CMAKE_CURRENT_LIST_DIR}/gtk_text_target.py")
 endforeach()
 
-# A window that reads every new clipboard owner's text on its own, and pastes only when asked to.
+# A window that may read every new clipboard owner's text on its own, and pastes only when asked
+# to, in one read or in two as a browser does.
 add_executable(platform_clipboard_follower "${CMAKE_CURRENT_LIST_DIR}/clipboard_follower.cpp")
 target_compile_options(platform_clipboard_follower PRIVATE ${SCRIVLET_WARNINGS})
 target_link_libraries(platform_clipboard_follower PRIVATE PkgConfig::XCB)
