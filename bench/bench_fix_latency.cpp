@@ -3,7 +3,8 @@
 //   - through the accessibility bus, from the shortcut press to the replaced text;
 //   - through the clipboard, with the text bridge's own copy and paste (Ctrl+C, Ctrl+V), from
 //     the release of the shortcut's keys to the replaced text; the user's clipboard (text, HTML
-//     and an image, owned by another app) is taken aside before and comes back after.
+//     and an image, owned by another app) is taken aside before and comes back after: how long
+//     after the paste began is the counter clipboard_back_ms.
 // Needs an X desktop with the accessibility bus: bench/fix_latency.sh runs it inside one. Each
 // repetition is one fix; read the medians.
 #include "../tests/platform/TextTargetApp.h"
@@ -171,6 +172,8 @@ void BM_ReleaseToReplacedThroughClipboard(benchmark::State& state)
         sinceRelease.start();
         waitUntil([&copied] { return copied.has_value(); });
         bool pasted = false;
+        QElapsedTimer sincePaste;
+        sincePaste.start();
         pasteInto(pasted, QStringLiteral("the"));
         if (copied != std::optional(std::optional(QStringLiteral("teh")))
             || !target->waitForText(QStringLiteral("line"), expected)) {
@@ -178,11 +181,12 @@ void BM_ReleaseToReplacedThroughClipboard(benchmark::State& state)
             break;
         }
         state.SetIterationTime(double(sinceRelease.nsecsElapsed()) / 1e9);
-        // The user's clipboard comes back once the target has fetched the text.
+        // The user's clipboard comes back once the target is done with the text.
         if (!waitUntil([&pasted] { return pasted; }) || Desktop::system().clipboard.text() != usersText) {
             state.SkipWithError("the user's clipboard did not come back");
             break;
         }
+        state.counters["clipboard_back_ms"] = double(sincePaste.elapsed());
     }
     HotKeyCenter::shared().unregisterAll();
 }
