@@ -2,11 +2,15 @@
 // and text bridge, the real shortcut pressed on a private desktop, a model on loopback whose reply
 // is exact and instant. One line per app, field and mode: whether the selection was replaced
 // exactly, the rest of the field untouched, what one Ctrl+Z gives back, whether the user's
-// clipboard came back, the time from the key press to the replaced text, and the toast. Where a
-// fix goes over the accessibility bus (Kate, Firefox, Chromium with its renderer's accessibility),
-// also a line for a click in the captured line, or another word selected, while the model works.
+// clipboard came back (and how long after our text was offered for the paste), the time from the
+// key press to the replaced text, and the toast. In a browser, also a line for its text area's
+// first line fixed while the model takes four seconds, judged by what the page shows; where a fix
+// goes over the accessibility bus (Kate, Firefox, Chromium with its renderer's accessibility),
+// also for a click in the captured line, or another word selected, while the model works.
 //
-//   apps_check [APP…]   (inside scripts/desktop-session.sh; scripts/test-apps.sh runs it)
+//   apps_check [--repeat N] [APP…]   (inside scripts/desktop-session.sh; scripts/test-apps.sh runs it)
+//
+// --repeat N runs each app's lines N times (a busy machine's rare failures show in many runs).
 //
 // Apps: firefox, chromium, chromium-a11y (--force-renderer-accessibility), writer, kate, gedit,
 // xterm. An app that is not installed or does not start gets a line that says so.
@@ -59,6 +63,8 @@ const QString usersClipboard = QStringLiteral("the user’s own clipboard");
 const QString twoLines = QStringLiteral("Teh meeting is at noon\nSee you thre");
 const QString firstLine = QStringLiteral("Teh meeting is at noon");
 const QString firstLineFixed = QStringLiteral("The meeting is at noon");
+// How long the model takes for the browser's first line while the user waits.
+constexpr int modelTime = 4000;
 // A click there is inside the first line; a double click there selects "you" (27 to 30).
 constexpr int insideTheFirstLine = 6;
 constexpr int insideTheSecondLinesWord = 28;
@@ -78,6 +84,9 @@ function report() {
   document.title = 'STATE:' + JSON.stringify(value.replace(/\n$/, ''));
 }
 field.addEventListener('input', report);
+// As pages that watch their pastes do (editors, chats): the browser runs the page's paste handler
+// between its two reads of the clipboard for one paste.
+field.addEventListener('paste', report);
 window.addEventListener('load', () => {
   field.focus();
   if (field.id === 'textarea') {
@@ -199,6 +208,51 @@ struct Line
     QString toast;
 };
 
+// When this program offered the text of a paste, and when the user's clipboard came back after
+// it, as the clipboard's changes tell (read only while the clipboard is this program's own, so that
+// no app is asked for anything).
+class ClipboardTimes
+{
+public:
+    ClipboardTimes()
+    {
+        Clipboard& clipboard = Desktop::system().clipboard;
+        QObject::connect(&clipboard, &Clipboard::changed, &m_listener, [this, &clipboard] {
+            if (m_offered.isEmpty() || clipboard.isHeldElsewhere())
+                return;
+            const std::optional<QString> now = clipboard.text();
+            if (now == m_offered) {
+                m_offer.start();
+                m_back.reset();
+            } else if (now == usersClipboard && m_offer.isValid() && !m_back) {
+                m_back = m_offer.elapsed();
+            }
+        });
+    }
+
+    // From here on, a change to `offered` is the paste's offer.
+    void watch(const QString& offered)
+    {
+        m_offered = offered;
+        m_offer.invalidate();
+        m_back.reset();
+    }
+
+    // "restored" with the time from the offer, when the user's text came back after one.
+    QString restored() const
+    {
+        if (!m_back)
+            return QStringLiteral("restored");
+        return QStringLiteral("restored %1 s").arg(double(*m_back) / 1000, 0, 'f', 2);
+    }
+
+private:
+    QObject m_listener;
+    QString m_offered;
+    QElapsedTimer m_offer;
+    std::optional<qint64> m_back;
+};
+
 void print(const Line& line)
 {
     std::printf("%-15s %-20s %-8s %-9s %-9s %-24s %-10s %-8s %s\n", qPrintable(line.app), qPrintable(line.field),
@@ -249,11 +303,13 @@ public:
                     fixOnce(
                         app, field, mode, [this, app, field] { return startBrowser(app, field); }, browserField);
             }
+            // The first line of two while the model takes its time, the user doing nothing.
+            checkBrowserLine(app, QStringLiteral("a line, nothing done"));
             // Over the bus, the user's click or other selection while the model works only moves
             // the selection.
             if (app != u"chromium") {
-                checkBrowserAfterTheUserMoved(app, QStringLiteral("a line, then a click"));
-                checkBrowserAfterTheUserMoved(app, QStringLiteral("a line, then a word"));
+                checkBrowserLine(app, QStringLiteral("a line, then a click"));
+                checkBrowserLine(app, QStringLiteral("a line, then a word"));
             }
         } else if (app == u"writer" || app == u"kate" || app == u"gedit") {
             for (const QString& mode : {QStringLiteral("instant"), QStringLiteral("preview")})
@@ -391,6 +447,7 @@ private:
         }
         m_state->prefs().setReplaceMode(mode == u"preview" ? ReplaceMode::Preview : ReplaceMode::Instant);
         Desktop::system().clipboard.setText(usersClipboard);
+        m_clipboardTimes.watch(reply);
         m_feedback.last.clear();
         const qsizetype recordsBefore = m_state->history().records().size();
 
@@ -461,11 +518,11 @@ private:
         stopApp();
     }
 
-    // Whether the user's clipboard came back; else what it holds.
-    static QString clipboardState()
+    // Whether the user's clipboard came back (and when); else what it holds.
+    QString clipboardState() const
     {
         const std::optional<QString> now = Desktop::system().clipboard.text();
-        return now == usersClipboard ? QStringLiteral("restored")
+        return now == usersClipboard ? m_clipboardTimes.restored()
                                      : QStringLiteral("holds: ") + now.value_or(QStringLiteral("nothing"));
     }
 
@@ -489,6 +546,7 @@ private:
     {
         m_state->prefs().setReplaceMode(ReplaceMode::Instant);
         Desktop::system().clipboard.setText(usersClipboard);
+        m_clipboardTimes.watch(answer);
         m_feedback.last.clear();
         const qsizetype recordsBefore = m_state->history().records().size();
         const qsizetype requestsBefore = m_server.requests().size();
@@ -543,10 +601,12 @@ private:
         stopApp();
     }
 
-    // A browser's text area over the bus (Firefox; Chromium with its renderer's accessibility on)
-    // with its first line selected, and while the model works a click in that line or a double
-    // click on a word of the second: the captured line is selected again and replaced exactly.
-    void checkBrowserAfterTheUserMoved(const QString& app, const QString& situation)
+    // A browser's text area with its first line selected, and while the model works (for
+    // `modelTime`) nothing done: the line is replaced exactly. Over the bus (Firefox; Chromium
+    // with its renderer's accessibility on), also a click in that line or a double click on a word
+    // of the second while the model works: the captured line is selected again and replaced
+    // exactly.
+    void checkBrowserLine(const QString& app, const QString& situation)
     {
         Line line {app, situation, QStringLiteral("instant")};
         BrowserEditor field(m_folder.filePath(QStringLiteral("%1-%2").arg(app).arg(++m_profiles)), browserNamed(app));
@@ -557,8 +617,12 @@ private:
             return;
         }
         QString notDone;
-        const bool asked = fixWhileTheUserActs(
-            firstLineFixed, [&field, &situation, &notDone] { notDone = moveInBrowser(field, situation); });
+        const bool asked = fixWhileTheUserActs(firstLineFixed, [&field, &situation, &notDone] {
+            if (situation == u"a line, nothing done")
+                QTest::qWait(modelTime);
+            else
+                notDone = moveInBrowser(field, situation);
+        });
         if (!notDone.isEmpty()) {
             printCouldNotRun(line, notDone);
             return;
@@ -683,6 +747,7 @@ private:
     std::unique_ptr<AppState> m_state;
     WatchedFeedback m_feedback;
     DesktopFixPipeline m_pipeline;
+    ClipboardTimes m_clipboardTimes;
     QProcess m_app;
     // The model keeps its answer back while the user acts.
     bool m_modelWaits = false;
@@ -697,6 +762,11 @@ int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
     QStringList apps = application.arguments().mid(1);
+    int repeat = 1;
+    if (apps.size() >= 2 && apps.first() == u"--repeat") {
+        repeat = std::max(1, apps.at(1).toInt());
+        apps = apps.mid(2);
+    }
     if (apps.isEmpty()) {
         apps = {QStringLiteral("firefox"), QStringLiteral("chromium"), QStringLiteral("chromium-a11y"),
             QStringLiteral("writer"), QStringLiteral("kate"), QStringLiteral("gedit"), QStringLiteral("xterm")};
@@ -709,8 +779,10 @@ int main(int argc, char* argv[])
     print({QStringLiteral("app"), QStringLiteral("field"), QStringLiteral("mode"), QStringLiteral("replaced"),
         QStringLiteral("rest"), QStringLiteral("undo"), QStringLiteral("clipboard"), QStringLiteral("time"),
         QStringLiteral("toast")});
-    for (const QString& app : apps)
-        check.run(app);
+    for (int round = 0; round < repeat; ++round) {
+        for (const QString& app : apps)
+            check.run(app);
+    }
     check.tearDown();
     return 0;
 }
