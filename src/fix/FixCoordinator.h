@@ -158,8 +158,13 @@ private:
     void finishRun(std::uint64_t activity, const std::shared_ptr<FixSession>& session);
     void recordFix(FixSession& session);
     void learnFromFix(const FixSession& session);
-    // The result could not be put in place and waits on the clipboard.
-    void showClipboardWarning(const QString& title, const std::optional<ScreenRect>& anchor);
+    // The result could not be put in place and waits on the clipboard (`detail`: what to do with
+    // it, when not simply to paste it).
+    void showClipboardWarning(const QString& title, const std::optional<ScreenRect>& anchor,
+        const std::optional<QString>& detail = std::nullopt);
+    // A paste read back in the field put the result in at another place, or the field changed in
+    // a way that cannot be told.
+    void showChangedWarning(const ReplaceOutcome& outcome, const TextCapture& capture);
     // A fix ended without a key sent, the user's clipboard left alone, for `reason`.
     void showClipboardUntouched(const QString& reason, const std::optional<ScreenRect>& anchor);
 

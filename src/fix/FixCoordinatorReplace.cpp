@@ -40,12 +40,28 @@ QString FixCoordinator::undoHint(const ReplaceOutcome& outcome)
                             : QStringLiteral("Copy the original from Recent Fixes in the tray menu");
 }
 
-void FixCoordinator::showClipboardWarning(const QString& title, const std::optional<ScreenRect>& anchor)
+void FixCoordinator::showClipboardWarning(
+    const QString& title, const std::optional<ScreenRect>& anchor, const std::optional<QString>& detail)
 {
     m_services.feedback.showToast(
         {QStringLiteral("doc.on.clipboard.fill"), title,
-            QStringLiteral("The fixed text is on your clipboard. Paste it with Ctrl+V."), Toast::Style::Warning},
+            detail.value_or(QStringLiteral("The fixed text is on your clipboard. Paste it with Ctrl+V.")),
+            Toast::Style::Warning},
         anchor, Toast::warningDuration, false);
+}
+
+void FixCoordinator::showChangedWarning(const ReplaceOutcome& outcome, const TextCapture& capture)
+{
+    const bool misplaced = outcome.kind == ReplaceOutcome::Kind::Misplaced;
+    const QString title = misplaced
+        ? QStringLiteral("Your selection changed, so the fixed text went in at another place")
+        : QStringLiteral("Couldn’t confirm the change in ") + capture.appName;
+    const QString detail = misplaced
+        ? QStringLiteral("Check the text in %1. The original is in Recent Fixes in the tray menu.").arg(capture.appName)
+        : QStringLiteral("The text there changed in another way. The original is in Recent Fixes in the tray menu.");
+    m_services.feedback.showToast(
+        {QStringLiteral("exclamationmark.triangle.fill"), title, detail, Toast::Style::Warning}, capture.anchorRect,
+        Toast::warningDuration, false);
 }
 
 std::optional<QString> FixCoordinator::untouchedTitle(const ReplaceOutcome& outcome, const TextCapture& capture)
@@ -103,9 +119,22 @@ QCoro::Task<> FixCoordinator::replaceResult(std::shared_ptr<FixSession> session)
         showClipboardWarning(QStringLiteral("Couldn’t switch back to ") + capture.appName, capture.anchorRect);
         break;
     case ReplaceOutcome::Kind::Unconfirmed:
-        // The app never took the text, or its field reads as before; the original is also in
+        // Nothing was pasted, or where a typed space went is not known; the original is also in
         // Recent Fixes.
         showClipboardWarning(QStringLiteral("Couldn’t confirm the change in ") + capture.appName, capture.anchorRect);
+        break;
+    case ReplaceOutcome::Kind::Pending:
+        // The paste went out, and a busy app may still put it in: never a bare "paste it" over a
+        // field that may come to hold the fix.
+        showClipboardWarning(QStringLiteral("Couldn’t confirm the change in ") + capture.appName, capture.anchorRect,
+            QStringLiteral("The change may still appear. If it doesn’t, paste the fixed text from your clipboard "
+                           "with Ctrl+V."));
+        break;
+    case ReplaceOutcome::Kind::Misplaced:
+    case ReplaceOutcome::Kind::ChangedOtherwise:
+        // The field holds the fixed text elsewhere, or changed in a way that cannot be told: the
+        // clipboard is the user's, and nothing is put there to be pasted a second time.
+        showChangedWarning(outcome, capture);
         break;
     case ReplaceOutcome::Kind::NotWritable:
         copyResult(session);

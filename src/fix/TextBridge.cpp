@@ -231,14 +231,35 @@ TextCapture TextBridge::selectionCapture(
     capture.wholeField = false;
     capture.text = text;
     capture.element = element;
-    capture.anchorRect = boundsForRange(*element, range);
+    capture.accessibleValue = element->value();
+    capture.accessibleRange = rangeOfSelection(*element, text, range, capture.accessibleValue);
+    capture.anchorRect = boundsForRange(*element, capture.accessibleRange);
     if (!capture.anchorRect)
         capture.anchorRect = elementFrame(*element);
     if (!capture.anchorRect)
         capture.anchorRect = pointerBox();
-    capture.accessibleRange = range;
-    capture.accessibleValue = element->value();
     return capture;
+}
+
+std::optional<TextRange> TextBridge::rangeOfSelection(AccessibleElement& element, const QString& text,
+    std::optional<TextRange> range, const std::optional<QString>& value)
+{
+    const TextUnits units = element.textUnits();
+    const auto covers = [&](const std::optional<TextRange>& candidate) {
+        if (!candidate || candidate->length <= 0)
+            return false;
+        return value ? textOfRange(*value, *candidate, units) == text
+                     : candidate->length == scrivlet::textLength(text, units);
+    };
+    if (covers(range))
+        return range;
+    if (value) {
+        const qsizetype at = value->indexOf(text);
+        if (at >= 0 && value->indexOf(text, at + 1) < 0)
+            return TextRange {scrivlet::textLength(value->left(at), units), scrivlet::textLength(text, units)};
+    }
+    const std::optional<TextRange> again = element.selectedRange();
+    return covers(again) ? again : std::nullopt;
 }
 
 Expected<TextCapture, CaptureError> TextBridge::captureWholeField(

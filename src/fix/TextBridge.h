@@ -19,11 +19,12 @@ namespace scrivlet {
 struct ReplaceOutcome
 {
     enum class Kind {
-        // The text is in place: read back through the bus, or pasted and taken by the app.
+        // The text is in place: read back through the bus, or pasted and taken by the app (read
+        // back where the field is on the bus).
         Written,
-        // Pasted, but the app never took the text, or its field reads as before; or not pasted,
-        // the focus being on a password field by then: the text waits on the clipboard, to be
-        // pasted by hand.
+        // Not pasted, the focus being on a password field by then; or, in an app whose paste only
+        // inserts, where the space typed over its selection went is not known: the text waits on
+        // the clipboard, to be pasted by hand.
         Unconfirmed,
         // The app did not come back to the front: the text is on the clipboard.
         Stranded,
@@ -53,6 +54,19 @@ struct ReplaceOutcome
         // would have gone there. The space that found it out was taken out again: nothing in the
         // app changed, and the user's clipboard is as it was.
         CursorElsewhere,
+        // The paste went out, but the app had not taken it (off the bus), or its field still read
+        // as before (on the bus), when the wait for it ended: a busy app may still put it in. The
+        // text waits on the clipboard.
+        Pending,
+        // Read back over the bus, the field holds the text at another place than the captured
+        // text (the app's caret or selection had moved by the time it handled the key), and
+        // could not be shown to be as it was again: the field keeps it there, and the user's
+        // clipboard is as it was.
+        Misplaced,
+        // Read back over the bus, the field changed otherwise than a paste over the captured text
+        // or anywhere else would change it (the user typed there meanwhile): where the text went,
+        // if anywhere, is not known. The user's clipboard is as it was.
+        ChangedOtherwise,
     };
     Kind kind = Kind::Written;
     // Written only: whether one Ctrl+Z in the app gives the original back (a paste over the
@@ -114,8 +128,12 @@ public:
     // browser's inspector).
     static constexpr std::chrono::milliseconds modifierReleaseLimit {1500};
     // How long a selection made again over the bus may take to show: a browser says yes at once
-    // and makes it a moment later, in its page's process.
-    static constexpr std::chrono::milliseconds reselectLimit {400};
+    // and makes it a moment later, in its page's process, after whatever the page still had to
+    // handle; a busy one gets the time to show it rather than a refusal on a guess.
+    static constexpr std::chrono::milliseconds reselectLimit {2000};
+    // How long a field read over the bus may take to show a paste the app has taken (a busy
+    // browser's page puts it in a while after), and to show it taken back by an undo.
+    static constexpr std::chrono::milliseconds pasteShownLimit {2000};
     // How long the pasted text stays on the clipboard after the target last fetched it. Chromium
     // fetches the text twice for one paste (for its page's paste event, then to insert it) and
     // inserts nothing when the clipboard changed hands in between: on a busy machine (load 40 to
@@ -158,6 +176,16 @@ public:
     // (the user clicked, typed or selected something else meanwhile) nothing is written.
     QCoro::Task<ReplaceOutcome> replace(TextCapture capture, QString text, bool preferAccessibility, CancelToken token);
 
+    // What a write over a field read on the bus replaces, as the field showed it last: the range
+    // selected (in the field's units) and the field's whole text around it.
+    struct ShownSelection
+    {
+        TextRange range;
+        QString value;
+
+        bool operator==(const ShownSelection&) const = default;
+    };
+
     // Every synthetic key below goes to `window` (the top-level window the text was captured
     // from; 0 when none is known) and nowhere else: when another window has the keyboard as the
     // key is due, it is not sent.
@@ -181,8 +209,10 @@ public:
     // over the bus, the captured field holding the focus; or copied again, under the same saved
     // clipboard, so a large one is read once). Otherwise nothing is sent, the user's clipboard is
     // back as it was, and the answer says why (`SelectionChanged`, `KeysHeld`, `NoAnswer`).
-    QCoro::Task<Expected<bool, ReplaceOutcome>> pasteViaClipboard(
-        std::uint64_t window, QString text, const TextCapture* over, CancelToken token);
+    // `shown`, when given, is set to what the field showed right before the key, where it was
+    // looked at over the bus and can be read back.
+    QCoro::Task<Expected<bool, ReplaceOutcome>> pasteViaClipboard(std::uint64_t window, QString text,
+        const TextCapture* over, CancelToken token, std::optional<ShownSelection>* shown = nullptr);
 
     // Waits, at most `modifierReleaseLimit`, until no modifier and not the key of the latest
     // global shortcut is held (while that shortcut's grab is active, synthetic keys would come
@@ -207,6 +237,13 @@ private:
     Expected<TextCapture, CaptureError> captureWholeField(TextCapture capture, const AccessibleElementPointer& element);
     TextCapture selectionCapture(TextCapture capture, const AccessibleElementPointer& element, const QString& text,
         std::optional<TextRange> range);
+    // The range of the selected `text` in the field's `value`: `range` as read when it covers
+    // that text there, else where the text is once only in the field, else the range read once
+    // more when that one covers it; none when the field does not tell where the text is. The
+    // range and the text come from separate calls, and a slow app may answer one and not the
+    // other (each call waits up to the bus's timeout), or answer both over a selection that moved.
+    static std::optional<TextRange> rangeOfSelection(AccessibleElement& element, const QString& text,
+        std::optional<TextRange> range, const std::optional<QString>& value);
 
     AccessibleElementPointer findFocusedTextElement(const AccessibleElementPointer& application, int limit);
     static bool isSecureField(AccessibleElement& element);
@@ -250,23 +287,62 @@ private:
     // another program, or the next capture or write-back, ends the watch.
     void watchForLateCopy(std::uint64_t window, ClipboardSnapshot contents);
     void endLateCopyWatch();
-    // None when the text a write over `element` would replace is still the captured one: the
-    // field unchanged since the capture (the captured range is selected again when the user only
-    // moved the caret or the selection, and read back once the app shows it), or, once it changed,
-    // a selection of exactly the captured text. Else why not.
-    static QCoro::Task<std::optional<ReplaceOutcome::Kind>> checkCapturedSelection(
-        const TextCapture& capture, AccessibleElement& element);
-    // Selects the captured range again in a field that reads as captured, where the user left
-    // `users` selected, and waits, at most `reselectLimit`, for the app to show that range. None
-    // when it shows the captured text selected. Else why not: another selection by then (the
-    // user's), or the app not showing the range in time or not over the captured text; then the
-    // user's caret or selection is put back.
-    static QCoro::Task<std::optional<ReplaceOutcome::Kind>> selectCapturedRangeAgain(
-        const TextCapture& capture, AccessibleElement& element, TextRange users);
+    // What a write over `element` would replace, when it is still the captured text: in the field
+    // unchanged since the capture, the captured range; once the field changed (or where the
+    // captured text was in it is not known), a selection of exactly the captured text. That range
+    // is selected afresh, and shown by the app, where it is not selected, and always `beforeAKey`
+    // (a paste goes where the app's caret is when it handles the key, whatever it showed before).
+    // Else why not; a field that tells neither its text nor its selection cannot be looked at, and
+    // gets nothing on a guess.
+    static QCoro::Task<Expected<ShownSelection, ReplaceOutcome::Kind>> checkCapturedSelection(
+        const TextCapture& capture, AccessibleElement& element, bool beforeAKey);
+    // Selects `range` over `text` in the field reading `value` (where the user left `users`
+    // selected) afresh, and waits, at most `reselectLimit` a step, until the app shows it. A
+    // browser answers from what its page told it last: a click the page has still to handle
+    // does not show yet, and a paste would go where it puts the caret. The page handles the
+    // request after that click, so once the app shows the range, the click has been handled and
+    // undone by it. A range selected already is first made a caret at its end, so that the app
+    // has something to show. Else why not: another selection by then (the user's), or the app
+    // not showing it in time or (made again from the user's) not over `text`; then the user's
+    // caret or selection is put back.
+    static QCoro::Task<Expected<ShownSelection, ReplaceOutcome::Kind>> selectAfresh(
+        const QString& text, AccessibleElement& element, TextRange range, QString value, TextRange users);
+    // Waits, at most `reselectLimit`, until `element` shows `range` selected; the range it shows
+    // last.
+    static QCoro::Task<std::optional<TextRange>> waitUntilSelected(AccessibleElement& element, TextRange range);
     // The same right before a paste, and the field still holds the focus (a whole field: reads
-    // as captured).
-    static QCoro::Task<std::optional<ReplaceOutcome::Kind>> checkCapturedSelectionInFocus(
+    // as captured). The field as it showed it, where it can be read back.
+    static QCoro::Task<Expected<std::optional<ShownSelection>, ReplaceOutcome::Kind>> checkCapturedSelectionInFocus(
         const TextCapture& capture, AccessibleElement& element);
+    // How a field read over the bus reads after a write over `shown`.
+    enum class FieldAfterWrite {
+        // The text in place of the selection, the rest as it was.
+        InPlace,
+        AsBefore,
+        // The text in place of another part of the field (a caret's empty one among them), the
+        // rest as it was.
+        Elsewhere,
+        // Changed in another way.
+        Otherwise,
+        Unreadable,
+    };
+    // Watches `element` after a write of `text` over `shown`: as soon as it shows the text in
+    // place, or, for a paste (one step of the app's), elsewhere on two reads in a row; else how
+    // it reads once `limit` has passed. An app may show a write a while after it, and a write
+    // over the bus in steps (its insertion after the selection, then the selection's deletion).
+    static QCoro::Task<FieldAfterWrite> watchFieldAfterWrite(
+        AccessibleElement& element, ShownSelection shown, QString text, std::chrono::milliseconds limit, bool pasted);
+    // After a paste of `text` over `shown` in the captured field (`taken`: the app fetched it):
+    // read back, "written" only where the field shows it in place of the captured text. A paste
+    // the app put in at another place is taken back where one undo is known to do that and the
+    // field then reads exactly as before (the outcome is then that the selection had changed);
+    // else the outcome says what the field shows.
+    QCoro::Task<ReplaceOutcome> confirmPaste(
+        TextCapture capture, ShownSelection shown, QString text, bool taken, CancelToken token);
+    // Sends one undo to `window` and waits, at most `pasteShownLimit`, until `element` reads
+    // `before` again; whether it does.
+    QCoro::Task<bool> takeBackPaste(
+        AccessibleElement& element, std::uint64_t window, QString before, CancelToken token);
     // Right before a paste over a copied capture (the user's clipboard saved as `saved`): the
     // app's selection is copied again. None when it is exactly the captured text, else why no
     // paste may follow (the clipboard given back `saved`, or `text` left on it when the key
@@ -308,8 +384,6 @@ private:
     ReplaceOutcome leftOnClipboard(const QString& text, ReplaceOutcome::Kind kind = ReplaceOutcome::Kind::Unconfirmed);
     // Whether one undo in the app is known to take back a paste into `element`.
     static bool undoesPaste(AccessibleElement& element);
-    // Whether `element` reads other than `before` (or cannot be read) within half a second.
-    QCoro::Task<bool> changesFrom(AccessibleElement& element, QString before);
     // The user's clipboard, whole; with the keyboard hold, if on, kept on for as long again, since
     // a slow owner may have taken longer than the hold lasts on its own.
     Expected<ClipboardSnapshot, ClipboardReadFailure> saveClipboard();

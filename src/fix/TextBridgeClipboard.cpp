@@ -249,8 +249,8 @@ QCoro::Task<Expected<TextBridge::PreparedPaste, ReplaceOutcome>> TextBridge::pre
     co_return ready;
 }
 
-QCoro::Task<Expected<bool, ReplaceOutcome>> TextBridge::pasteViaClipboard(
-    std::uint64_t window, QString text, const TextCapture* over, CancelToken token)
+QCoro::Task<Expected<bool, ReplaceOutcome>> TextBridge::pasteViaClipboard(std::uint64_t window, QString text,
+    const TextCapture* over, CancelToken token, std::optional<ShownSelection>* shown)
 {
     Clipboard& clipboard = m_desktop.clipboard;
     const Expected<PreparedPaste, ReplaceOutcome> prepared = co_await preparePaste(text, over, token);
@@ -259,18 +259,21 @@ QCoro::Task<Expected<bool, ReplaceOutcome>> TextBridge::pasteViaClipboard(
     const ClipboardSnapshot& saved = prepared->saved;
     // The field last of all, right before the key, with nothing else run in between.
     const bool overTheBus = over && over->source == TextCapture::Source::Accessibility && over->element;
-    std::optional<ReplaceOutcome::Kind> refused
-        = overTheBus ? co_await checkCapturedSelectionInFocus(*over, *over->element) : std::nullopt;
+    Expected<std::optional<ShownSelection>, ReplaceOutcome::Kind> looked = std::optional<ShownSelection>();
+    if (overTheBus)
+        looked = co_await checkCapturedSelectionInFocus(*over, *over->element);
     // Back in front, a field may say it has the focus only a moment later (GTK 3): that is
     // waited for, and the field looked at again.
-    if (refused && over->element->isFocused() == false) {
+    if (!looked && over->element->isFocused() == false) {
         co_await waitForFocusBack(*over->element, token);
-        refused = co_await checkCapturedSelectionInFocus(*over, *over->element);
+        looked = co_await checkCapturedSelectionInFocus(*over, *over->element);
     }
-    if (refused) {
+    if (!looked) {
         clipboard.restore(saved);
-        co_return ReplaceOutcome::of(*refused);
+        co_return ReplaceOutcome::of(looked.error());
     }
+    if (shown)
+        *shown = *looked;
     if (!postPasteKey(window))
         co_return leftOnClipboard(text, ReplaceOutcome::Kind::KeyboardElsewhere);
     co_return co_await awaitPasteFetch(prepared->ours, saved, text);

@@ -17,11 +17,52 @@ constexpr std::chrono::milliseconds activationCheckInterval = 20ms;
 // Time for the app to settle after coming to the front, and after a select-all.
 constexpr std::chrono::milliseconds activationSettle = 80ms;
 constexpr std::chrono::milliseconds selectAllSettle = 60ms;
-// How long a pasted text may take to be read back over the bus, and how often it is looked at.
+// How long a write the app did not say it took may take to be read back over the bus, and how
+// often a field is looked at.
 constexpr std::chrono::milliseconds readBackLimit = 500ms;
 constexpr std::chrono::milliseconds readBackInterval = 20ms;
 // How long the captured field may take to say it has the focus again once its window is back.
 constexpr std::chrono::milliseconds focusBackLimit = 1000ms;
+
+// Whether `now` is `before` with `text` in place of its part [start, end): exactly, or with only
+// its white space made otherwise (a single-line field makes line breaks spaces, a page may make
+// spaces non-breaking ones).
+bool holdsInPlace(const QString& before, qsizetype start, qsizetype end, const QString& now, const QString& text)
+{
+    const QStringView head = QStringView(before).left(start);
+    const QStringView tail = QStringView(before).mid(end);
+    if (now.size() < head.size() + tail.size() || !now.startsWith(head) || !now.endsWith(tail))
+        return false;
+    const QString put = now.mid(head.size(), now.size() - head.size() - tail.size());
+    if (put == text)
+        return true;
+    const QString simplified = text.simplified();
+    return !simplified.isEmpty() && put.simplified() == simplified;
+}
+
+// Whether `now` is `before` with `text` in place of one part of it (empty for a caret): where a
+// paste goes when the app's caret or selection is there by the time it handles the key.
+bool holdsOnceSomewhere(const QString& before, const QString& now, const QString& text)
+{
+    const qsizetype replaced = before.size() + text.size() - now.size();
+    if (text.isEmpty() || replaced < 0)
+        return false;
+    qsizetype head = 0;
+    while (head < before.size() && head < now.size() && before.at(head) == now.at(head))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < before.size() && tail < now.size()
+        && before.at(before.size() - 1 - tail) == now.at(now.size() - 1 - tail))
+        ++tail;
+    // The part replaced starts within the common head, and what follows it within the common tail.
+    const qsizetype last = std::min(head, before.size() - replaced);
+    for (qsizetype at = std::max<qsizetype>(0, before.size() - replaced - tail); at <= last; ++at) {
+        if (QStringView(now).mid(at, text.size()) == text
+            && QStringView(now).mid(at + text.size()) == QStringView(before).mid(at + replaced))
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -81,17 +122,34 @@ QCoro::Task<ReplaceOutcome> TextBridge::replace(
     // A write over the bus goes to the captured field whatever has the keyboard; a paste looks
     // at the field itself, right before its key.
     if (preferAccessibility && element && capture.source == TextCapture::Source::Accessibility) {
-        if (!capture.wholeField) {
-            if (const std::optional<ReplaceOutcome::Kind> refused = co_await checkCapturedSelection(capture, *element))
-                co_return ReplaceOutcome::of(*refused);
+        std::optional<ShownSelection> shown;
+        if (capture.wholeField) {
+            if (const std::optional<QString> value = element->value())
+                shown = ShownSelection {{0, element->textLength(*value)}, *value};
+        } else {
+            const Expected<ShownSelection, ReplaceOutcome::Kind> checked
+                = co_await checkCapturedSelection(capture, *element, false);
+            if (!checked)
+                co_return ReplaceOutcome::of(checked.error());
+            shown = *checked;
         }
-        const std::optional<QString> before = element->value();
         if (element->setSelectedText(text)) {
-            const std::optional<QString> after = element->value();
             // A write that cannot be read back is taken as done; one that changed nothing is not.
-            // The bus writes an insertion and a deletion: two steps for the app's undo.
-            if (!before || !after || *after != *before)
+            // The bus writes an insertion and a deletion: two steps for the app's undo. A browser
+            // shows them a moment later, its page's process having made them.
+            if (!shown)
                 co_return ReplaceOutcome::written(false);
+            switch (co_await watchFieldAfterWrite(*element, *shown, text, readBackLimit, false)) {
+            case FieldAfterWrite::InPlace:
+            case FieldAfterWrite::Unreadable:
+                co_return ReplaceOutcome::written(false);
+            case FieldAfterWrite::Elsewhere:
+                co_return ReplaceOutcome::of(ReplaceOutcome::Kind::Misplaced);
+            case FieldAfterWrite::Otherwise:
+                co_return ReplaceOutcome::of(ReplaceOutcome::Kind::ChangedOtherwise);
+            case FieldAfterWrite::AsBefore:
+                break;
+            }
         }
     }
 
@@ -110,21 +168,96 @@ QCoro::Task<ReplaceOutcome> TextBridge::replace(
         if (*offered == capture.text)
             co_return co_await typeOverKeptSelection(std::move(capture), std::move(text), token);
     }
-    // Where the field can be read back, a paste that leaves it as it was did not land, whatever the
-    // app fetched.
-    const std::optional<QString> before
-        = capture.source == TextCapture::Source::Accessibility && element ? element->value() : std::nullopt;
     // Only over the captured text: what the app has selected is looked at once more right before
-    // the key (the user may have clicked, typed or selected something else meanwhile).
-    const Expected<bool, ReplaceOutcome> pasted = co_await pasteViaClipboard(window, text, &capture, token);
+    // the key (the user may have clicked, typed or selected something else meanwhile). Where the
+    // field can be read, it is read back after: only what it shows counts, whatever the app
+    // fetched.
+    std::optional<ShownSelection> shown;
+    const Expected<bool, ReplaceOutcome> pasted = co_await pasteViaClipboard(window, text, &capture, token, &shown);
     if (!pasted)
         co_return pasted.error();
+    if (shown)
+        co_return co_await confirmPaste(std::move(capture), std::move(*shown), std::move(text), *pasted, token);
+    // Not taken within the wait: the app may still take it (the text waits on the clipboard).
     if (!*pasted)
-        co_return ReplaceOutcome::of(ReplaceOutcome::Kind::Unconfirmed);
-    if (before && !co_await changesFrom(*element, *before))
-        co_return leftOnClipboard(text);
+        co_return ReplaceOutcome::of(ReplaceOutcome::Kind::Pending);
     // A field never found may be one that keeps no undo.
     co_return ReplaceOutcome::written(element && undoesPaste(*element));
+}
+
+QCoro::Task<ReplaceOutcome> TextBridge::confirmPaste(
+    TextCapture capture, ShownSelection shown, QString text, bool taken, CancelToken token)
+{
+    AccessibleElement& element = *capture.element;
+    // A text the app took is put in a moment later, by a busy browser's page a while later.
+    switch (co_await watchFieldAfterWrite(element, shown, text, taken ? pasteShownLimit : readBackLimit, true)) {
+    case FieldAfterWrite::InPlace:
+        co_return ReplaceOutcome::written(undoesPaste(element));
+    case FieldAfterWrite::AsBefore:
+    case FieldAfterWrite::Unreadable:
+        co_return leftOnClipboard(text, ReplaceOutcome::Kind::Pending);
+    case FieldAfterWrite::Otherwise:
+        co_return ReplaceOutcome::of(ReplaceOutcome::Kind::ChangedOtherwise);
+    case FieldAfterWrite::Elsewhere:
+        break;
+    }
+    // The app's caret or selection had moved by the time it handled the key (a click that reached
+    // it just before): the text went in there. One undo takes it out where the field keeps an
+    // undo, and the field read again tells whether it is exactly as it was.
+    const std::uint64_t window = capture.app ? capture.app->window : 0;
+    if (undoesPaste(element) && co_await takeBackPaste(element, window, shown.value, token))
+        co_return ReplaceOutcome::of(ReplaceOutcome::Kind::SelectionChanged);
+    const std::optional<QString> now = element.value();
+    if (now == shown.value)
+        co_return ReplaceOutcome::of(ReplaceOutcome::Kind::SelectionChanged);
+    co_return ReplaceOutcome::of(now && holdsOnceSomewhere(shown.value, *now, text)
+            ? ReplaceOutcome::Kind::Misplaced
+            : ReplaceOutcome::Kind::ChangedOtherwise);
+}
+
+QCoro::Task<bool> TextBridge::takeBackPaste(
+    AccessibleElement& element, std::uint64_t window, QString before, CancelToken token)
+{
+    if (!co_await waitForModifierRelease(token))
+        co_return false;
+    if (!postControlShortcut(window, U'z', UsKeyPositions::z))
+        co_return false;
+    const QDeadlineTimer deadline(pasteShownLimit);
+    while (element.value() != before) {
+        if (deadline.hasExpired())
+            co_return false;
+        co_await pause(readBackInterval, CancelToken());
+    }
+    co_return true;
+}
+
+QCoro::Task<TextBridge::FieldAfterWrite> TextBridge::watchFieldAfterWrite(
+    AccessibleElement& element, ShownSelection shown, QString text, std::chrono::milliseconds limit, bool pasted)
+{
+    const TextUnits units = element.textUnits();
+    const qsizetype start = textIndex(shown.value, shown.range.location, units);
+    const qsizetype end = textIndex(shown.value, shown.range.end(), units);
+    // The waits guard no clipboard: they still run to the end, the outcome being told after.
+    const QDeadlineTimer deadline(limit);
+    std::optional<QString> before;
+    while (true) {
+        const std::optional<QString> now = element.value();
+        if (now && holdsInPlace(shown.value, start, end, *now, text))
+            co_return FieldAfterWrite::InPlace;
+        // A paste is one step of the app's; seen twice, it is not on its way elsewhere.
+        const bool elsewhere = now && holdsOnceSomewhere(shown.value, *now, text);
+        if (elsewhere && pasted && now == before)
+            co_return FieldAfterWrite::Elsewhere;
+        if (deadline.hasExpired()) {
+            if (!now)
+                co_return FieldAfterWrite::Unreadable;
+            if (elsewhere)
+                co_return FieldAfterWrite::Elsewhere;
+            co_return *now == shown.value ? FieldAfterWrite::AsBefore : FieldAfterWrite::Otherwise;
+        }
+        before = now;
+        co_await pause(readBackInterval, CancelToken());
+    }
 }
 
 QCoro::Task<ReplaceOutcome> TextBridge::typeOverKeptSelection(TextCapture capture, QString text, CancelToken token)
@@ -165,81 +298,107 @@ QCoro::Task<ReplaceOutcome> TextBridge::typeOverKeptSelection(TextCapture captur
     if (!spaceTakenOut || !postPasteKey(window))
         co_return leftOnClipboard(text, ReplaceOutcome::Kind::KeyboardElsewhere);
     if (!co_await awaitPasteFetch(ours, saved, text))
-        co_return ReplaceOutcome::of(ReplaceOutcome::Kind::Unconfirmed);
+        co_return ReplaceOutcome::of(ReplaceOutcome::Kind::Pending);
     // Three steps for the app's undo: the space, Backspace and the paste.
     co_return ReplaceOutcome::written(false);
 }
 
-QCoro::Task<std::optional<ReplaceOutcome::Kind>> TextBridge::checkCapturedSelection(
-    const TextCapture& capture, AccessibleElement& element)
+QCoro::Task<Expected<TextBridge::ShownSelection, ReplaceOutcome::Kind>> TextBridge::checkCapturedSelection(
+    const TextCapture& capture, AccessibleElement& element, bool beforeAKey)
 {
-    constexpr auto changed = ReplaceOutcome::Kind::SelectionChanged;
-    // Still selected where it was captured, the usual case: two small reads tell.
     const std::optional<TextRange> current = element.selectedRange();
-    std::optional<QString> selected;
-    if (capture.accessibleRange && current == capture.accessibleRange) {
-        selected = element.selectedText();
-        if (selected)
-            co_return *selected == capture.text ? std::nullopt : std::optional(changed);
-    }
-    // The field as it was: the user at most moved the caret or selected something else in it, and
-    // the captured range is the captured text. It is selected again, and read back.
     const std::optional<QString> value = element.value();
-    if (value && value == capture.accessibleValue) {
-        if (!capture.accessibleRange || !current || *current == *capture.accessibleRange)
-            co_return std::nullopt;
-        co_return co_await selectCapturedRangeAgain(capture, element, *current);
-    }
-    // The text changed (or was not read whole): where the captured text is now is not known, so
-    // only a selection of exactly that text may be replaced. A field that tells neither its text
-    // nor its selection any more cannot be looked at, and is written as it always was.
-    if (!selected)
-        selected = element.selectedText();
-    if ((!value && !selected) || selected == capture.text)
-        co_return std::nullopt;
-    co_return changed;
+    if (!current || !value)
+        co_return ReplaceOutcome::Kind::NoAnswer;
+    std::optional<TextRange> range;
+    // The field as it was: the user at most moved the caret or selected something else in it, and
+    // the captured range is the captured text.
+    if (capture.accessibleRange && value == capture.accessibleValue)
+        range = capture.accessibleRange;
+    // The text changed, or where the captured text was in it is not known: only a selection of
+    // exactly that text may be replaced.
+    else if (current->length > 0 && textOfRange(*value, *current, element.textUnits()) == capture.text)
+        range = current;
+    if (!range)
+        co_return ReplaceOutcome::Kind::SelectionChanged;
+    // A write over the bus goes to the range itself: one selected already is written over as it is.
+    if (*range == *current && !beforeAKey)
+        co_return ShownSelection {*range, *value};
+    co_return co_await selectAfresh(capture.text, element, *range, *value, *current);
 }
 
-QCoro::Task<std::optional<ReplaceOutcome::Kind>> TextBridge::selectCapturedRangeAgain(
-    const TextCapture& capture, AccessibleElement& element, TextRange users)
+QCoro::Task<Expected<TextBridge::ShownSelection, ReplaceOutcome::Kind>> TextBridge::selectAfresh(
+    const QString& text, AccessibleElement& element, TextRange range, QString value, TextRange users)
 {
-    const TextRange captured = *capture.accessibleRange;
+    // What shows of our own asking; anything else that shows meanwhile is the user's.
+    std::optional<TextRange> ours;
+    if (users == range) {
+        const TextRange caret {range.end(), 0};
+        // An app that takes no caret this way is asked for the range alone.
+        if (element.setSelectedRange(caret)) {
+            ours = caret;
+            const std::optional<TextRange> now = co_await waitUntilSelected(element, caret);
+            if (now != caret) {
+                if (now != users)
+                    co_return ReplaceOutcome::Kind::SelectionChanged;
+                element.setSelectedRange(users);
+                co_return ReplaceOutcome::Kind::NoAnswer;
+            }
+        }
+    }
     // An app may refuse the selection: the user's stays.
-    if (!element.setSelectedRange(captured))
+    if (!element.setSelectedRange(range)) {
+        if (ours)
+            element.setSelectedRange(users);
         co_return ReplaceOutcome::Kind::SelectionChanged;
+    }
+    // A range made again from the user's selection is read back over the text (a browser may show
+    // a step on the way); one the field showed selected over it a moment ago, from our caret, is not.
+    const std::optional<TextRange> now = co_await waitUntilSelected(element, range);
+    if (now == range && (ours || element.selectedText() == text))
+        co_return ShownSelection {range, std::move(value)};
+    if (now != users && now != range && now != ours) {
+        // The user selected again meanwhile: that is theirs.
+        co_return ReplaceOutcome::Kind::SelectionChanged;
+    }
+    // Not made in time, or not over the text: the user's caret or selection is put back, so that
+    // a selection the app makes later, or made wrong, does not stay.
+    element.setSelectedRange(users);
+    co_return now == users || now == ours ? ReplaceOutcome::Kind::NoAnswer : ReplaceOutcome::Kind::SelectionChanged;
+}
+
+QCoro::Task<std::optional<TextRange>> TextBridge::waitUntilSelected(AccessibleElement& element, TextRange range)
+{
     // A browser says yes at once and makes the selection a moment later, and may show a step on
     // the way there: until the app shows the range, it is waited for.
     std::optional<TextRange> now = element.selectedRange();
     const QDeadlineTimer deadline(reselectLimit);
-    while (now != captured && !deadline.hasExpired()) {
+    while (now != range && !deadline.hasExpired()) {
         co_await pause(readBackInterval, CancelToken());
         now = element.selectedRange();
     }
-    if (now == captured && element.selectedText() == capture.text)
-        co_return std::nullopt;
-    if (now != users && now != captured) {
-        // The user selected again meanwhile: that is theirs.
-        co_return ReplaceOutcome::Kind::SelectionChanged;
-    }
-    // Not made in time, or not over the captured text: the user's caret or selection is put back,
-    // so that a selection the app makes later, or made wrong, does not stay.
-    element.setSelectedRange(users);
-    co_return now == users ? ReplaceOutcome::Kind::NoAnswer : ReplaceOutcome::Kind::SelectionChanged;
+    co_return now;
 }
 
-QCoro::Task<std::optional<ReplaceOutcome::Kind>> TextBridge::checkCapturedSelectionInFocus(
-    const TextCapture& capture, AccessibleElement& element)
+QCoro::Task<Expected<std::optional<TextBridge::ShownSelection>, ReplaceOutcome::Kind>>
+TextBridge::checkCapturedSelectionInFocus(const TextCapture& capture, AccessibleElement& element)
 {
     // The paste goes where the keyboard is: another field of the app (a click into it) would get it.
     if (element.isFocused() == false)
         co_return ReplaceOutcome::Kind::SelectionChanged;
     if (capture.wholeField) {
         const std::optional<QString> value = element.value();
-        if (!value || *value == capture.text)
-            co_return std::nullopt;
+        if (!value)
+            co_return std::optional<ShownSelection>();
+        if (*value == capture.text)
+            co_return std::optional(ShownSelection {{0, element.textLength(*value)}, *value});
         co_return ReplaceOutcome::Kind::SelectionChanged;
     }
-    co_return co_await checkCapturedSelection(capture, element);
+    const Expected<ShownSelection, ReplaceOutcome::Kind> checked
+        = co_await checkCapturedSelection(capture, element, true);
+    if (!checked)
+        co_return checked.error();
+    co_return std::optional(*checked);
 }
 
 QCoro::Task<std::optional<ReplaceOutcome>> TextBridge::checkCopiedSelection(
@@ -293,20 +452,6 @@ bool TextBridge::undoesPaste(AccessibleElement& element)
     bool known = false;
     const int major = toolkit->version.section(QLatin1Char('.'), 0, 0).toInt(&known);
     return known && major >= 4;
-}
-
-QCoro::Task<bool> TextBridge::changesFrom(AccessibleElement& element, QString before)
-{
-    // An app may tell the bus of its new text a little after the paste (Chromium).
-    const QDeadlineTimer deadline(readBackLimit);
-    while (true) {
-        const std::optional<QString> now = element.value();
-        if (!now || *now != before)
-            co_return true;
-        if (deadline.hasExpired())
-            co_return false;
-        co_await pause(readBackInterval, CancelToken());
-    }
 }
 
 bool TextBridge::mayKeepSelectionOnPaste(const TextCapture& capture)

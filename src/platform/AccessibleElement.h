@@ -63,6 +63,10 @@ struct WidgetToolkit
 
 // The length of `text` in `units`.
 std::int64_t textLength(const QString& text, TextUnits units);
+// The index in `text` of the position `offset` counts in `units`, within the text.
+qsizetype textIndex(const QString& text, std::int64_t offset, TextUnits units);
+// The part of `text` that `range` (in `units`) covers.
+QString textOfRange(const QString& text, TextRange range, TextUnits units);
 
 // One element of another application's user interface, reached through the accessibility bus.
 // Every call asks the application; an application that does not answer within the messaging

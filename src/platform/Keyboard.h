@@ -62,12 +62,13 @@ signals:
     void keyReleased();
 };
 
-// The keys at the US positions of C, V and A, the space bar and Backspace (X key codes under
+// The keys at the US positions of C, V, A and Z, the space bar and Backspace (X key codes under
 // evdev): the fallbacks when no key of the current layout types the letter.
 namespace UsKeyPositions {
 inline constexpr NativeKey c = 54;
 inline constexpr NativeKey v = 55;
 inline constexpr NativeKey a = 38;
+inline constexpr NativeKey z = 52;
 inline constexpr NativeKey space = 65;
 inline constexpr NativeKey backSpace = 22;
 } // namespace UsKeyPositions

@@ -4,7 +4,9 @@
 // its text field focused with "teh" selected in "Fix teh text", and the user's clipboard holding
 // text and HTML. Its keyboard plays the app in front: Ctrl+C copies `copies` (when set), Ctrl+V
 // fetches the pasted text a moment later (when `fetchesPaste`), Ctrl+X cuts what the app offers as
-// its selection (when it offers one). A paste it fetches lands over the field's selection.
+// its selection (when it offers one), Ctrl+Z takes the last paste out again. The app handles a
+// click it had not shown yet before the paste's key; a paste it fetches lands over the field's
+// selection as it is then (`putInAfter` later).
 #include "fix/TextBridge.h"
 #include "platform/fake/FakeDesktop.h"
 
@@ -22,6 +24,7 @@ constexpr NativeKey layoutC = 31;
 constexpr NativeKey layoutV = 32;
 constexpr NativeKey layoutA = 33;
 constexpr NativeKey layoutX = 34;
+constexpr NativeKey layoutZ = 37;
 constexpr std::uint8_t control = std::uint8_t(KeyModifier::Control);
 constexpr int generousTimeout = 10000;
 
@@ -83,8 +86,15 @@ struct Scene
     TextBridge bridge {fake.desktop()};
     std::optional<QString> copies;
     bool fetchesPaste = true;
-    // Whether the fetched paste lands in the field (over its selection), as it reads on the bus.
+    // Whether the fetched paste lands in the field (over its selection), as it reads on the bus,
+    // and how long after the fetch it shows there.
     bool pasteLands = true;
+    int putInAfter = 0; // milliseconds
+    // A click that reaches the app just before the paste's key, after the bridge last looked: the
+    // app moves its selection there as it handles the key.
+    std::optional<TextRange> clickAtTheKey;
+    // The field as it was before the last paste, which Ctrl+Z gives back.
+    std::optional<std::pair<QString, std::optional<TextRange>>> beforeLastPaste;
     ClipboardSnapshot users {{{QStringLiteral("text/plain"), QByteArrayLiteral("user’s text")},
         {QStringLiteral("text/html"), QByteArrayLiteral("<b>user’s</b> text")}}};
 
@@ -96,6 +106,7 @@ struct Scene
         fake.keyboard.setKeyForLetter(U'v', layoutV);
         fake.keyboard.setKeyForLetter(U'a', layoutA);
         fake.keyboard.setKeyForLetter(U'x', layoutX);
+        fake.keyboard.setKeyForLetter(U'z', layoutZ);
         application->process = editor.processId;
         application->focus = field;
         application->activeWindow = window;
@@ -116,8 +127,18 @@ struct Scene
                 fake.clipboard.offeredSelection.reset();
                 fake.clipboard.writeFromElsewhere({{{QStringLiteral("text/plain"), cut}}});
             }
-            if (key == FakeKeyboard::PostedKey {layoutV, control} && fetchesPaste)
-                QTimer::singleShot(20, &fake.clipboard, [this] { pasteIntoTheField(); });
+            if (key == FakeKeyboard::PostedKey {layoutV, control}) {
+                field->showUnshownSelection();
+                if (clickAtTheKey)
+                    field->selection = *std::exchange(clickAtTheKey, std::nullopt);
+                if (fetchesPaste)
+                    QTimer::singleShot(20, &fake.clipboard, [this] { pasteIntoTheField(); });
+            }
+            if (key == FakeKeyboard::PostedKey {layoutZ, control} && beforeLastPaste) {
+                field->text = beforeLastPaste->first;
+                field->selection = beforeLastPaste->second;
+                beforeLastPaste.reset();
+            }
         };
     }
 
@@ -126,11 +147,16 @@ struct Scene
         const std::optional<QString> pasted = fake.clipboard.text();
         const bool ours = fake.clipboard.holdsTransientText();
         fake.clipboard.fetchTransientText();
-        if (!ours || !pasteLands || !pasted || !field->text || !field->selection)
+        if (!ours || !pasteLands || !pasted)
             return;
-        const TextRange range = *field->selection;
-        field->text = field->text->left(range.location) + *pasted + field->text->mid(range.end());
-        field->selection = TextRange {range.location + pasted->size(), 0};
+        QTimer::singleShot(putInAfter, &fake.clipboard, [this, pasted] {
+            if (!field->text || !field->selection)
+                return;
+            beforeLastPaste = {*field->text, field->selection};
+            const TextRange range = *field->selection;
+            field->text = field->text->left(range.location) + *pasted + field->text->mid(range.end());
+            field->selection = TextRange {range.location + pasted->size(), 0};
+        });
     }
 
     // What the bridge captures now; none when it did not finish in time.

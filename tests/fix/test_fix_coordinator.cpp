@@ -95,6 +95,8 @@ private slots:
     void anAppThatDoesNotComeBackKeepsTheResultOnTheClipboard();
     void theConfirmationPromisesOnlyTheUndoThatWorks_data();
     void theConfirmationPromisesOnlyTheUndoThatWorks();
+    void aPasteThatWentInElsewhereIsToldAsTheFieldShowsIt_data();
+    void aPasteThatWentInElsewhereIsToldAsTheFieldShowsIt();
     void aSelectionThatChangedMeanwhileIsNotReplaced_data();
     void aSelectionThatChangedMeanwhileIsNotReplaced();
     void aWriteBackThatSendsNothingSaysWhy_data();
@@ -598,13 +600,14 @@ void TestFixCoordinator::theConfirmationPromisesOnlyTheUndoThatWorks_data()
     QTest::newRow("pasted") << "pasted"
                             << "Fixed 1 typo"
                             << "Ctrl+Z to undo" << true;
+    // A busy app may still put in a paste it has not shown when the wait ends: the words say so,
+    // never a bare "paste it" over a field that may come to hold the fix.
+    const QString mayStillAppear = QStringLiteral(
+        "The change may still appear. If it doesn’t, paste the fixed text from your clipboard with Ctrl+V.");
     QTest::newRow("paste never taken") << "paste never taken"
-                                       << "Couldn’t confirm the change in Editor"
-                                       << "The fixed text is on your clipboard. Paste it with Ctrl+V." << false;
-    QTest::newRow("pasted, the field as before")
-        << "paste not landed"
-        << "Couldn’t confirm the change in Editor"
-        << "The fixed text is on your clipboard. Paste it with Ctrl+V." << false;
+                                       << "Couldn’t confirm the change in Editor" << mayStillAppear << false;
+    QTest::newRow("pasted, the field as before") << "paste not landed"
+                                                 << "Couldn’t confirm the change in Editor" << mayStillAppear << false;
     QTest::newRow("another window has the keyboard at the paste")
         << "keyboard elsewhere at the paste"
         << "Another window took the keyboard"
@@ -646,6 +649,89 @@ void TestFixCoordinator::theConfirmationPromisesOnlyTheUndoThatWorks()
         QCOMPARE(scene.fake.clipboard.text(), std::optional(reply));
         QCOMPARE(scene.state.history().records().first().original, QStringLiteral("teh"));
     }
+}
+
+void TestFixCoordinator::aPasteThatWentInElsewhereIsToldAsTheFieldShowsIt_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("preview");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<QString>("textAfter");
+    const QString changed = QStringLiteral("Your selection changed, so nothing was replaced");
+    const QString onTheClipboard = QStringLiteral("The fixed text is on your clipboard. Paste it with Ctrl+V.");
+    const QString elsewhere = QStringLiteral("Your selection changed, so the fixed text went in at another place");
+    const QString check = QStringLiteral("Check the text in Editor. The original is in Recent Fixes in the tray menu.");
+    for (const bool preview : {false, true}) {
+        const char* mode = preview ? "preview" : "instant";
+        QTest::addRow("taken back by an undo, %s", mode)
+            << "keeps an undo" << preview << changed << onTheClipboard << "Fix teh text";
+        QTest::addRow("kept where no undo takes it out, %s", mode)
+            << "GTK 3" << preview << elsewhere << check << "Fix tetheh text";
+    }
+    QTest::newRow("changed otherwise too") << "typed into" << false << "Couldn’t confirm the change in Editor"
+                                           << "The text there changed in another way. The original is in Recent "
+                                              "Fixes in the tray menu."
+                                           << "ok Fix the text";
+}
+
+// A click reaches the app right before the paste's key and the paste goes in at its caret. The
+// field read back is never called fixed. Taken back (the field exactly as it was) the words are
+// those of a selection that changed, and the fixed text waits where they say: on the clipboard at
+// once, in the preview otherwise. Kept there, or with the field changed otherwise as well, the
+// words say what the field shows, the user's clipboard stays theirs (no second copy to paste),
+// and the run ends. The record keeps the original, not marked replaced.
+void TestFixCoordinator::aPasteThatWentInElsewhereIsToldAsTheFieldShowsIt()
+{
+    QFETCH(QString, field);
+    QFETCH(bool, preview);
+    QFETCH(QString, title);
+    QFETCH(QString, detail);
+    QFETCH(QString, textAfter);
+    CoordinatorScene scene;
+    scene.state.prefs().setInsertMethod(InsertMethod::Paste);
+    scene.state.prefs().setReplaceMode(preview ? ReplaceMode::Preview : ReplaceMode::Instant);
+    if (field == u"GTK 3")
+        scene.field->toolkit = WidgetToolkit {QStringLiteral("gtk"), QStringLiteral("3.24.38")};
+    scene.clickAtTheKey = TextRange {6, 0};
+    if (field == u"typed into") {
+        // The user types at the start of the line as the paste goes in.
+        const auto sceneKeys = scene.fake.keyboard.onPost;
+        scene.fake.keyboard.onPost = [&scene, sceneKeys](const FakeKeyboard::PostedKey& key) {
+            sceneKeys(key);
+            if (key == withControlV()) {
+                QTimer::singleShot(100, &scene.fake.clipboard,
+                    [&scene] { scene.field->text = QStringLiteral("ok ") + scene.field->text.value_or(QString()); });
+            }
+        };
+        scene.clickAtTheKey.reset();
+    }
+    scene.script.hold = true;
+    scene.coordinator.run(scene.action(QStringLiteral("fix")));
+    QTRY_VERIFY(scene.coordinator.session());
+    const std::optional<std::shared_ptr<FixSession>> replied = scene.releaseReplyAndReplace(preview);
+    QVERIFY(replied);
+    const std::shared_ptr<FixSession> session = *replied;
+
+    QCOMPARE(scene.field->text, std::optional(textAfter));
+    QVERIFY(!scene.state.history().records().first().replaced);
+    QCOMPARE(scene.state.history().records().first().original, QStringLiteral("teh"));
+    const bool takenBack = title.startsWith(QStringLiteral("Your selection changed, so nothing"));
+    if (takenBack && preview) {
+        QCOMPARE(session->writeBackRefusal(), std::optional(title));
+        QVERIFY(scene.panels.previewVisible);
+        QCOMPARE(scene.coordinator.session(), session);
+        QCOMPARE(scene.fake.clipboard.contents(), scene.users);
+        return;
+    }
+    QCOMPARE(::title(scene.feedback.lastToast()), title);
+    QCOMPARE(scene.feedback.lastToast()->detail, std::optional(detail));
+    QVERIFY(!scene.coordinator.session());
+    QVERIFY(!scene.panels.previewVisible);
+    if (takenBack)
+        QCOMPARE(scene.fake.clipboard.text(), std::optional(reply));
+    else
+        QCOMPARE(scene.fake.clipboard.contents(), scene.users);
 }
 
 void TestFixCoordinator::aSelectionThatChangedMeanwhileIsNotReplaced_data()

@@ -135,6 +135,8 @@ struct TkText
 Q_DECLARE_METATYPE(scrivlet::ReplaceOutcome::Kind)
 Q_DECLARE_METATYPE(scrivlet::TextRange)
 Q_DECLARE_METATYPE(scrivlet::testing::ReplaceResult)
+Q_DECLARE_METATYPE(QList<std::optional<scrivlet::TextRange>>)
+Q_DECLARE_METATYPE(QList<scrivlet::FakeKeyboard::PostedKey>)
 
 class TestTextBridgeReplace : public QObject
 {
@@ -291,8 +293,15 @@ private slots:
                 : preferAccessibility ? writtenWithoutUndo
                                       : writtenInPlace);
         QCOMPARE(scene.field->text, std::optional(expected));
-        const bool reselected = textNow == u"Fix teh text";
-        const QList<TextRange> reselections = reselected ? QList {TextRange {4, 3}} : QList<TextRange>();
+        // The captured range is selected again where the field is as it was. Right before a
+        // paste, a selection of the captured text in a changed field is selected afresh, from a
+        // caret at its end, so that the app has a change to show; a write over the bus goes to the
+        // range itself.
+        QList<TextRange> reselections;
+        if (textNow == u"Fix teh text")
+            reselections = {TextRange {4, 3}};
+        else if (replaced && !preferAccessibility)
+            reselections = {TextRange {selectionNow.end(), 0}, selectionNow};
         QCOMPARE(scene.field->selectedRangeWrites, reselections);
         if (!replaced) {
             QVERIFY(scene.fake.keyboard.posted().isEmpty());
@@ -402,6 +411,224 @@ private slots:
         QVERIFY(scene.field->selectedTextWrites.isEmpty());
         QVERIFY(scene.fake.keyboard.posted().isEmpty());
         QCOMPARE(scene.fake.clipboard.contents(), scene.users);
+    }
+
+    // A busy app may answer the capture's read of the selected text and not the read of its
+    // range (each waits up to the bus's timeout), or answer the range of a selection that moved
+    // in between. Such a range is not kept: the captured text's place is where the field holds
+    // it once only, or the range read once more; where neither tells, only a selection of
+    // exactly the captured text is replaced later. A click in the line meanwhile then never
+    // gets the paste at its caret.
+    void aCaptureWithoutItsRangeIsNeverTakenAsStillSelected_data()
+    {
+        QTest::addColumn<QString>("textBefore");
+        QTest::addColumn<QList<std::optional<TextRange>>>("rangeAnswers");
+        QTest::addColumn<bool>("preferAccessibility");
+        QTest::addColumn<ReplaceResult>("outcome");
+        QTest::addColumn<QString>("textAfter");
+        const std::optional<TextRange> unanswered;
+        const std::optional<TextRange> another = TextRange {8, 4};
+        const ReplaceResult changed = ReplaceOutcome::of(ReplaceOutcome::Kind::SelectionChanged);
+        for (const bool bus : {false, true}) {
+            const char* way = bus ? "written over the bus" : "pasted";
+            const ReplaceResult written = bus ? writtenWithoutUndo : writtenInPlace;
+            QTest::addRow("range unanswered, the text once in the field, %s", way) << QStringLiteral(
+                "Fix teh text") << QList {unanswered} << bus << written << QStringLiteral("Fix the text");
+            QTest::addRow("another range answered, the text once in the field, %s", way) << QStringLiteral(
+                "Fix teh text") << QList {another} << bus << written << QStringLiteral("Fix the text");
+            QTest::addRow("range unanswered, the text twice, read again, %s", way) << QStringLiteral(
+                "Fix teh teh text") << QList {unanswered} << bus << written << QStringLiteral("Fix the teh text");
+            QTest::addRow("range unanswered twice, the text twice, %s", way)
+                << QStringLiteral("Fix teh teh text") << QList {unanswered, unanswered} << bus << changed
+                << QStringLiteral("Fix teh teh text");
+            QTest::addRow("another range answered twice, the text twice, %s", way) << QStringLiteral(
+                "Fix teh teh text") << QList {another, another} << bus << changed << QStringLiteral("Fix teh teh text");
+        }
+    }
+
+    void aCaptureWithoutItsRangeIsNeverTakenAsStillSelected()
+    {
+        QFETCH(QString, textBefore);
+        QFETCH(QList<std::optional<TextRange>>, rangeAnswers);
+        QFETCH(bool, preferAccessibility);
+        QFETCH(ReplaceResult, outcome);
+        QFETCH(QString, textAfter);
+        Scene scene;
+        scene.field->text = textBefore;
+        scene.field->rangeAnswers = rangeAnswers;
+        const TextCapture capture = captureSelection(scene);
+        QCOMPARE(capture.source, TextCapture::Source::Accessibility);
+        QCOMPARE(capture.text, QStringLiteral("teh"));
+        // A click in the line while the model worked.
+        scene.field->selection = TextRange {6, 0};
+        QCOMPARE(scene.replace(capture, result, preferAccessibility), outcome);
+        QCOMPARE(scene.field->text, std::optional(textAfter));
+        if (outcome->kind != ReplaceOutcome::Kind::Written) {
+            QVERIFY(scene.fake.keyboard.posted().isEmpty());
+            QVERIFY(scene.field->selectedTextWrites.isEmpty());
+            QCOMPARE(scene.field->selection, (std::optional(TextRange {6, 0})));
+            QCOMPARE(scene.fake.clipboard.contents(), scene.users);
+        }
+    }
+
+    // A field that does not answer for its selection or its text right before the write cannot be
+    // looked at: nothing is written on a guess, and the outcome says the app did not answer.
+    void aFieldThatDoesNotAnswerGetsNothing_data()
+    {
+        QTest::addColumn<bool>("preferAccessibility");
+        QTest::addColumn<bool>("rangeUnanswered");
+        for (const bool bus : {false, true}) {
+            const char* way = bus ? "written over the bus" : "pasted";
+            QTest::addRow("its range unanswered, %s", way) << bus << true;
+            QTest::addRow("its text unanswered, %s", way) << bus << false;
+        }
+    }
+
+    void aFieldThatDoesNotAnswerGetsNothing()
+    {
+        QFETCH(bool, preferAccessibility);
+        QFETCH(bool, rangeUnanswered);
+        Scene scene;
+        const TextCapture capture = captureSelection(scene);
+        QCOMPARE(capture.accessibleRange, (std::optional(TextRange {4, 3})));
+        if (rangeUnanswered)
+            scene.field->rangeAnswers = QList<std::optional<TextRange>>(100, std::nullopt);
+        else
+            scene.field->text.reset();
+        QCOMPARE(scene.replace(capture, result, preferAccessibility),
+            ReplaceResult(ReplaceOutcome::of(ReplaceOutcome::Kind::NoAnswer)));
+        QVERIFY(scene.fake.keyboard.posted().isEmpty());
+        QVERIFY(scene.field->selectedTextWrites.isEmpty());
+        QVERIFY(scene.field->selectedRangeWrites.isEmpty());
+        QCOMPARE(scene.fake.clipboard.contents(), scene.users);
+    }
+
+    // A browser tells the bus what its page showed last: a click the page has still to handle
+    // does not show yet, and the captured text reads as selected. The paste's key would reach the
+    // page after the click, and go in at its caret. The text is selected afresh right before the
+    // key (from a caret at its end, so that the app has a change to show), and the page handles
+    // that request after the click: once it shows the selection, the paste goes over it.
+    void aClickTheAppHasNotShownYetIsHandledBeforeThePaste_data()
+    {
+        QTest::addColumn<int>("shownAfterReads");
+        QTest::newRow("shown at once") << 0;
+        QTest::newRow("shown a moment later") << 3;
+    }
+
+    void aClickTheAppHasNotShownYetIsHandledBeforeThePaste()
+    {
+        QFETCH(int, shownAfterReads);
+        Scene scene;
+        const TextCapture capture = captureSelection(scene);
+        scene.field->unshownSelection = TextRange {6, 0};
+        scene.field->selectionShownAfterReads = shownAfterReads;
+        QCOMPARE(scene.replace(capture, result, false), writtenInPlace);
+        QCOMPARE(scene.field->text, std::optional(QStringLiteral("Fix the text")));
+        QCOMPARE(scene.field->selectedRangeWrites, (QList {TextRange {7, 0}, TextRange {4, 3}}));
+        QCOMPARE(scene.fake.keyboard.posted(), QList {withControl(layoutV)});
+        QCOMPARE(scene.fake.clipboard.contents(), scene.users);
+    }
+
+    // A click that reaches the app right before the paste's key, after the last look at its
+    // field, moves the caret there, and the paste goes in at it. The field is read back after
+    // every paste: "written" only with the captured text replaced. A paste that went in elsewhere
+    // is taken out by one undo where the field keeps one, and the field, read again, is exactly
+    // as it was: nothing was replaced, as the outcome says. Where no undo gives it back, the
+    // outcome says the text went in at another place, and nothing else is sent.
+    void aPasteThatWentInElsewhereIsNeverWritten_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<ReplaceResult>("outcome");
+        QTest::addColumn<QString>("textAfter");
+        QTest::addColumn<QList<FakeKeyboard::PostedKey>>("keys");
+        const QString atTheCaret = QStringLiteral("Fix tetheh text");
+        QTest::newRow("taken back by one undo")
+            << QStringLiteral("keeps an undo")
+            << ReplaceResult(ReplaceOutcome::of(ReplaceOutcome::Kind::SelectionChanged))
+            << QStringLiteral("Fix teh text") << QList {withControl(layoutV), withControl(layoutZ)};
+        QTest::newRow("an undo that does not take it out")
+            << QStringLiteral("ignores the undo") << ReplaceResult(ReplaceOutcome::of(ReplaceOutcome::Kind::Misplaced))
+            << atTheCaret << QList {withControl(layoutV), withControl(layoutZ)};
+        QTest::newRow("a field that keeps no undo (GTK 3)")
+            << QStringLiteral("GTK 3") << ReplaceResult(ReplaceOutcome::of(ReplaceOutcome::Kind::Misplaced))
+            << atTheCaret << QList {withControl(layoutV)};
+    }
+
+    void aPasteThatWentInElsewhereIsNeverWritten()
+    {
+        QFETCH(QString, field);
+        QFETCH(ReplaceResult, outcome);
+        QFETCH(QString, textAfter);
+        QFETCH(QList<FakeKeyboard::PostedKey>, keys);
+        Scene scene;
+        if (field == u"GTK 3")
+            scene.field->toolkit = WidgetToolkit {QStringLiteral("gtk"), QStringLiteral("3.24.38")};
+        const TextCapture capture = captureSelection(scene);
+        scene.clickAtTheKey = TextRange {6, 0};
+        if (field == u"ignores the undo") {
+            const auto sceneKeys = scene.fake.keyboard.onPost;
+            scene.fake.keyboard.onPost = [&scene, sceneKeys](const FakeKeyboard::PostedKey& key) {
+                if (key == withControl(layoutZ))
+                    scene.beforeLastPaste.reset();
+                sceneKeys(key);
+            };
+        }
+        QCOMPARE(scene.replace(capture, result, false), outcome);
+        QCOMPARE(scene.field->text, std::optional(textAfter));
+        QCOMPARE(scene.fake.keyboard.posted(), keys);
+        // The user's clipboard is back: it holds no fixed text to be pasted a second time.
+        QCOMPARE(scene.fake.clipboard.contents(), scene.users);
+    }
+
+    // A field that changed otherwise by the time the paste shows (the user typed there as well)
+    // is not told as written, nor taken back on a guess.
+    void aFieldThatChangedOtherwiseIsNotWritten()
+    {
+        Scene scene;
+        const TextCapture capture = captureSelection(scene);
+        onPaste(scene, [&scene] {
+            QTimer::singleShot(20, &scene.fake.clipboard, [&scene] {
+                scene.fake.clipboard.fetchTransientText();
+                scene.field->text = QStringLiteral("ok Fix the text");
+                scene.field->selection = TextRange {3, 0};
+            });
+        });
+        QCOMPARE(scene.replace(capture, result, false),
+            ReplaceResult(ReplaceOutcome::of(ReplaceOutcome::Kind::ChangedOtherwise)));
+        QCOMPARE(scene.fake.keyboard.posted(), QList {withControl(layoutV)});
+        QCOMPARE(scene.field->text, std::optional(QStringLiteral("ok Fix the text")));
+        QCOMPARE(scene.fake.clipboard.contents(), scene.users);
+    }
+
+    // A busy page puts a paste in a while after it took the text: that is waited for. One that
+    // has not put it in when the wait ends may still do so: the text waits on the clipboard, and
+    // the outcome says it may still come, never that it was written or that it failed.
+    void aPasteTheFieldShowsLateIsWaitedForOrSaidToBeOnItsWay_data()
+    {
+        QTest::addColumn<int>("putInAfter");
+        QTest::addColumn<ReplaceResult>("outcome");
+        QTest::newRow("a second after") << 1000 << writtenInPlace;
+        QTest::newRow("after the wait") << int(TextBridge::pasteShownLimit.count()) + 1500
+                                        << ReplaceResult(ReplaceOutcome::of(ReplaceOutcome::Kind::Pending));
+    }
+
+    void aPasteTheFieldShowsLateIsWaitedForOrSaidToBeOnItsWay()
+    {
+        QFETCH(int, putInAfter);
+        QFETCH(ReplaceResult, outcome);
+        Scene scene;
+        const TextCapture capture = captureSelection(scene);
+        scene.putInAfter = putInAfter;
+        QCOMPARE(scene.replace(capture, result, false), outcome);
+        if (outcome == writtenInPlace) {
+            QCOMPARE(scene.field->text, std::optional(QStringLiteral("Fix the text")));
+            QCOMPARE(scene.fake.clipboard.contents(), scene.users);
+            return;
+        }
+        QCOMPARE(scene.field->text, std::optional(QStringLiteral("Fix teh text")));
+        QCOMPARE(scene.fake.clipboard.text(), std::optional(result));
+        // It comes, in place, as the outcome said it might.
+        QTRY_COMPARE_WITH_TIMEOUT(scene.field->text, std::optional(QStringLiteral("Fix the text")), generousTimeout);
     }
 
     // The field is looked at last of all, right before the key: after the user's clipboard is
@@ -564,7 +791,7 @@ private slots:
         const TextCapture capture = captureSelection(scene);
         QCOMPARE(capture.text, QStringLiteral("teh"));
         if (scenario == u"value unreadable")
-            scene.field->elementRole = AccessibleRole::PasswordField; // the fake then gives no value
+            scene.field->writeBehaviour = FakeElement::WriteBehaviour::AppliesUnreadably;
         if (scenario == u"ignored")
             scene.field->writeBehaviour = FakeElement::WriteBehaviour::IgnoredSilently;
         if (scenario == u"refused")
@@ -757,8 +984,9 @@ private slots:
         QCOMPARE(changes.count(), 3); // the app's copy, ours, then the user's back
     }
 
-    // A paste the app never takes changed nothing there: the text is left on the clipboard, plain,
-    // for the user to paste by hand, and the outcome says so.
+    // A paste the app has not taken when the wait ends changed nothing there yet: the text is left
+    // on the clipboard, plain, for the user to paste by hand, and the outcome says that a busy app
+    // may still take it.
     void pasteNeverTakenLeavesTheTextOnTheClipboard()
     {
         Scene scene;
@@ -767,23 +995,23 @@ private slots:
         std::optional<bool> oursAfterASecond;
         QTimer::singleShot(1000, &scene.fake.clipboard,
             [&scene, &oursAfterASecond] { oursAfterASecond = scene.fake.clipboard.holdsTransientText(); });
-        QCOMPARE(
-            scene.replace(copied, result, true), ReplaceResult(ReplaceOutcome::of(ReplaceOutcome::Kind::Unconfirmed)));
+        QCOMPARE(scene.replace(copied, result, true), ReplaceResult(ReplaceOutcome::of(ReplaceOutcome::Kind::Pending)));
         QCOMPARE(oursAfterASecond, std::optional(true));
         const ClipboardSnapshot plain {{{QStringLiteral("text/plain"), result.toUtf8()}}};
         QCOMPARE(scene.fake.clipboard.contents(), plain);
         QVERIFY(!scene.fake.clipboard.holdsTransientText());
     }
 
-    // An app that took the pasted text but whose field reads as before on the bus did not paste
-    // it: nothing is reported as written, and the text waits on the clipboard.
+    // An app that took the pasted text but whose field still reads as before on the bus has not
+    // put it in: nothing is reported as written, the text waits on the clipboard, and the outcome
+    // says that it may still come.
     void pasteThatLeavesTheFieldAsItWasIsUnconfirmed()
     {
         Scene scene;
         scene.pasteLands = false;
         const TextCapture capture = captureSelection(scene);
-        QCOMPARE(scene.replace(capture, result, false),
-            ReplaceResult(ReplaceOutcome::of(ReplaceOutcome::Kind::Unconfirmed)));
+        QCOMPARE(
+            scene.replace(capture, result, false), ReplaceResult(ReplaceOutcome::of(ReplaceOutcome::Kind::Pending)));
         QCOMPARE(scene.field->text, QStringLiteral("Fix teh text"));
         QCOMPARE(scene.fake.clipboard.text(), std::optional(result));
     }
@@ -827,7 +1055,7 @@ private slots:
     {
         QTest::addColumn<bool>("pastes");
         QTest::addColumn<ReplaceResult>("outcome");
-        QTest::newRow("key ignored") << false << ReplaceResult(ReplaceOutcome::of(ReplaceOutcome::Kind::Unconfirmed));
+        QTest::newRow("key ignored") << false << ReplaceResult(ReplaceOutcome::of(ReplaceOutcome::Kind::Pending));
         QTest::newRow("pasted") << true << writtenInPlace;
     }
     void aReadOfTheOfferItselfIsNoPaste()

@@ -1,20 +1,8 @@
 #include "platform/fake/FakeElement.h"
 
+#include <utility>
+
 namespace scrivlet {
-namespace {
-
-// The QString index of an offset in `units`.
-qsizetype indexOf(const QString& text, std::int64_t offset, TextUnits units)
-{
-    if (units == TextUnits::Utf16)
-        return qsizetype(std::clamp<std::int64_t>(offset, 0, text.size()));
-    qsizetype index = 0;
-    for (std::int64_t counted = 0; counted < offset && index < text.size(); ++counted)
-        index += text.at(index).isHighSurrogate() && index + 1 < text.size() ? 2 : 1;
-    return index;
-}
-
-} // namespace
 
 QList<AccessibleElementPointer> FakeElement::children()
 {
@@ -26,12 +14,13 @@ std::optional<QString> FakeElement::selectedText()
 {
     if (elementRole == AccessibleRole::PasswordField || !selectionReadable || !text || !selection)
         return std::nullopt;
-    const qsizetype start = indexOf(*text, selection->location, units);
-    return text->mid(start, indexOf(*text, selection->end(), units) - start);
+    return textOfRange(*text, *selection, units);
 }
 
 std::optional<TextRange> FakeElement::selectedRange()
 {
+    if (!rangeAnswers.isEmpty())
+        return rangeAnswers.takeFirst();
     if (m_pendingSelection && m_readsUntilShown >= 0 && m_readsUntilShown-- == 0) {
         selection = m_pendingSelection;
         m_pendingSelection.reset();
@@ -46,9 +35,16 @@ std::optional<QString> FakeElement::value()
     return text;
 }
 
+void FakeElement::showUnshownSelection()
+{
+    if (unshownSelection)
+        selection = *std::exchange(unshownSelection, std::nullopt);
+}
+
 bool FakeElement::setSelectedRange(TextRange range)
 {
     selectedRangeWrites.append(range);
+    showUnshownSelection();
     if (!acceptsSelectedRange)
         return false;
     if (selectionShownAfterReads == 0) {
@@ -63,14 +59,17 @@ bool FakeElement::setSelectedRange(TextRange range)
 bool FakeElement::setSelectedText(const QString& newText)
 {
     selectedTextWrites.append(newText);
+    showUnshownSelection();
     if (writeBehaviour == WriteBehaviour::Refused)
         return false;
     if (writeBehaviour == WriteBehaviour::IgnoredSilently || !text || !selection)
         return true;
-    const qsizetype start = indexOf(*text, selection->location, units);
-    const qsizetype end = indexOf(*text, selection->end(), units);
+    const qsizetype start = textIndex(*text, selection->location, units);
+    const qsizetype end = textIndex(*text, selection->end(), units);
     text->replace(start, end - start, newText);
     selection = TextRange {selection->location + scrivlet::textLength(newText, units), 0};
+    if (writeBehaviour == WriteBehaviour::AppliesUnreadably)
+        text.reset();
     return true;
 }
 

@@ -9,7 +9,8 @@ namespace scrivlet {
 class FakeElement final : public AccessibleElement
 {
 public:
-    enum class WriteBehaviour { Applies, IgnoredSilently, Refused };
+    // A write that applies may leave the text unreadable after it (a field that goes from the bus).
+    enum class WriteBehaviour { Applies, AppliesUnreadably, IgnoredSilently, Refused };
 
     AccessibleRole role() override { return elementRole; }
     std::optional<bool> isFocused() override { return focused; }
@@ -52,6 +53,15 @@ public:
     // A selection set is shown only after this many more reads of the range, as an app that
     // makes it a moment later (a browser) shows it; when negative, never.
     int selectionShownAfterReads = 0;
+    // What the next reads of the range answer, one each, before the selection is given again:
+    // none for a read that went unanswered (an app busy past the bus's timeout), or a range the
+    // selection no longer has. The text is read apart, and still answers.
+    QList<std::optional<TextRange>> rangeAnswers;
+    // A caret or selection the app has made but not yet told of (a click it has still to handle
+    // in its page's process): the old selection reads until the app handles its next request,
+    // a selection set over the bus here or a key the test passes on (`showUnshownSelection`).
+    std::optional<TextRange> unshownSelection;
+    void showUnshownSelection();
     WriteBehaviour writeBehaviour = WriteBehaviour::Applies;
     std::optional<QRect> rangeBounds;
     std::optional<QRect> elementFrame;
