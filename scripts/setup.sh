@@ -22,8 +22,10 @@ packages=(
   xvfb xauth dbus libglib2.0-bin xdotool xclip openbox trayer x11-utils x11-xkb-utils
   xdg-utils desktop-file-utils
   python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0 python3-tk xterm
-  # a browser whose page is not on the accessibility bus: its selection is read by copying
-  chromium
+  # browsers: Chromium, whose page is on the accessibility bus only when told to (else its
+  # selection is read by copying), and Firefox ESR, which answers the bus from what its page
+  # process told it last
+  chromium firefox-esr
   # what the scripts call: process lists, the integrity check, the benchmarks' HTTP client
   procps openssl curl
   # fetching llama.cpp

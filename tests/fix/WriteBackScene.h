@@ -91,8 +91,9 @@ struct EditorApps
     std::unique_ptr<BrowserEditor> chromium;
     std::unique_ptr<BrowserEditor> chromiumOnTheBus;
 
-    // Starts them with the accessibility bus on; false, with a warning, when one did not come up.
-    bool start(const QString& folder)
+    // Starts them with the accessibility bus on (Chromium's only with `browsers`); false, with a
+    // warning, when one did not come up.
+    bool start(const QString& folder, bool browsers = true)
     {
         if (!switchAccessibilityOn(generousTimeout) || !qt.start(QStringLiteral(SCRIVLET_QT_TEXT_TARGET))
             || !gtk.start(QStringLiteral(SCRIVLET_SYSTEM_PYTHON), {QStringLiteral(SCRIVLET_GTK_TEXT_TARGET)})
@@ -100,6 +101,8 @@ struct EditorApps
             qWarning() << "a text target did not start";
             return false;
         }
+        if (!browsers)
+            return true;
         if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty()) {
             qWarning() << "Chromium is not installed (scripts/setup.sh installs it)";
             return false;

@@ -32,12 +32,18 @@ target_compile_definitions(fix_test_clipboard_owners_desktop PRIVATE
     SCRIVLET_GTK_TEXT_TARGET="${PROJECT_SOURCE_DIR}/tests/platform/gtk_text_target.py"
     SCRIVLET_TK_TEXT_TARGET="${PROJECT_SOURCE_DIR}/tests/platform/tk_text_target.py")
 
-add_dependencies(fix_test_write_back_after_the_user_moved_desktop platform_qt_text_target)
-target_compile_definitions(fix_test_write_back_after_the_user_moved_desktop PRIVATE
-    SCRIVLET_QT_TEXT_TARGET="$<TARGET_FILE:platform_qt_text_target>"
-    SCRIVLET_SYSTEM_PYTHON="${SCRIVLET_SYSTEM_PYTHON}"
-    SCRIVLET_GTK_TEXT_TARGET="${PROJECT_SOURCE_DIR}/tests/platform/gtk_text_target.py"
-    SCRIVLET_TK_TEXT_TARGET="${PROJECT_SOURCE_DIR}/tests/platform/tk_text_target.py")
+# The write-back after the user moved, one program per kind of app, so that each (a browser
+# starts anew for every row) has ctest's time limit of its own.
+foreach(moved IN ITEMS fix_test_write_back_after_the_user_moved_desktop
+        fix_test_write_back_after_the_user_moved_in_chromium_desktop
+        fix_test_write_back_after_the_user_moved_in_firefox_desktop)
+    add_dependencies(${moved} platform_qt_text_target)
+    target_compile_definitions(${moved} PRIVATE
+        SCRIVLET_QT_TEXT_TARGET="$<TARGET_FILE:platform_qt_text_target>"
+        SCRIVLET_SYSTEM_PYTHON="${SCRIVLET_SYSTEM_PYTHON}"
+        SCRIVLET_GTK_TEXT_TARGET="${PROJECT_SOURCE_DIR}/tests/platform/gtk_text_target.py"
+        SCRIVLET_TK_TEXT_TARGET="${PROJECT_SOURCE_DIR}/tests/platform/tk_text_target.py")
+endforeach()
 
 add_dependencies(fix_test_write_back_where_the_text_is_desktop platform_qt_text_target)
 target_compile_definitions(fix_test_write_back_where_the_text_is_desktop PRIVATE

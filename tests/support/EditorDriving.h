@@ -142,7 +142,8 @@ inline std::optional<BrowserCommand> browserCommand(Browser browser, const QStri
 
 // A browser showing a page with one text area in a monospaced font; every change of its text or
 // selection, where the window is and the keys the page was sent go into the window's title, where
-// this program reads them. F9 keeps the page busy for 1.5 s, F10 for 3 s.
+// this program reads them. F9 keeps the page busy for 1.5 s, F10 for 3 s, from right after the
+// title has told of the key.
 class BrowserEditor final : public Editor
 {
 public:
@@ -328,8 +329,11 @@ document.addEventListener('keydown', event => {
   const busy = { F9: 1500, F10: 3000 }[event.key];
   if (!busy)
     return;
-  const until = Date.now() + busy;
-  while (Date.now() < until) { }
+  // Busy from the next task on, once the title has told of the key.
+  setTimeout(() => {
+    const until = Date.now() + busy;
+    while (Date.now() < until) { }
+  }, 0);
 });
 window.addEventListener('load', () => {
   field.focus();
