@@ -9,8 +9,17 @@
 // also for a click in the captured line, or another word selected, while the model works.
 //
 //   apps_check [--repeat N] [APP…]   (inside scripts/desktop-session.sh; scripts/test-apps.sh runs it)
+//   apps_check --clicks TRIES [APP…]
 //
 // --repeat N runs each app's lines N times (a busy machine's rare failures show in many runs).
+// With --clicks, for the browsers read over the bus (firefox, chromium-a11y; the default), the
+// first of two lines of a text area is fixed TRIES times at once and TRIES times in the preview
+// for each of two clicks in that line: one while the model works (before Replace in the
+// preview), and one timed right before the write-back (sent once the fixed text is offered on
+// the clipboard for the paste, a random 0 to 60 ms later, so that it reaches the page around the
+// look at its selection and the paste's key). One line per try and a count per app, mode and
+// click; a FAULT is a fix told as made that the field does not show in place, or a field that
+// holds the fixed text while the words ask for it to be pasted.
 //
 // Apps: firefox, chromium, chromium-a11y (--force-renderer-accessibility), writer, kate, gedit,
 // xterm. An app that is not installed or does not start gets a line that says so.
@@ -22,6 +31,8 @@
 #include "fix/TextBridge.h"
 #include "memory/HistoryStore.h"
 #include "model/Preferences.h"
+#include "palette/PreviewFooter.h"
+#include "palette/PreviewView.h"
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
 #include "platform/EventSounds.h"
@@ -33,6 +44,8 @@
 #include "support/EditorDriving.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/SettingsFiles.h"
+#include "ui/AccentButton.h"
+#include "ui/FloatingPanel.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,12 +54,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 using namespace scrivlet;
 using namespace scrivlet::test;
@@ -294,6 +309,36 @@ public:
     }
 
     void tearDown() { m_pipeline.stop(); }
+
+    // The clicks of --clicks in `app`'s text area, `tries` of each mode and click.
+    void checkClicks(const QString& app, int tries)
+    {
+        BrowserEditor field(m_folder.filePath(QStringLiteral("%1-clicks").arg(app)), browserNamed(app));
+        for (const QString& timing :
+            {QStringLiteral("while the model works"), QStringLiteral("before the write-back")}) {
+            for (const QString& mode : {QStringLiteral("instant"), QStringLiteral("preview")}) {
+                std::map<QString, int> counts;
+                for (int attempt = 1; attempt <= tries; ++attempt) {
+                    // A browser started anew now and then: its page's undo history and memory
+                    // grow with every try.
+                    if ((attempt - 1) % 10 == 0 && !field.prepare(twoLines, 0, int(firstLine.size()))) {
+                        printCouldNotRun(
+                            {app, timing, mode}, QStringLiteral("its page did not come up: ") + field.shown());
+                        return;
+                    }
+                    Line line {app, QStringLiteral("%1 #%2").arg(timing).arg(attempt), mode};
+                    const QString verdict = clickAndFix(field, mode, timing == u"before the write-back", line);
+                    ++counts[verdict];
+                    print(line);
+                }
+                QStringList summary;
+                for (const auto& [verdict, count] : counts)
+                    summary.append(QStringLiteral("%1 × %2").arg(count).arg(verdict));
+                print({app, timing, mode, QStringLiteral("TOTAL"), QString(), QString(), QString(), QString(),
+                    summary.join(QStringLiteral("; "))});
+            }
+        }
+    }
 
     void run(const QString& app)
     {
@@ -672,6 +717,156 @@ private:
             + field.shown();
     }
 
+    // The text area back to the two lines, the first selected, by the user's keys (faster than a
+    // browser started anew); false when the page did not show it.
+    static bool retype(BrowserEditor& field)
+    {
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), field.window()});
+        keys(QStringLiteral("ctrl+a BackSpace"));
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), twoLines});
+        keys(QStringLiteral("ctrl+Home shift+End"));
+        const EditorSelection line {0, int(firstLine.size())};
+        return QTest::qWaitFor([&] { return field.read() == twoLines && field.selection() == line; }, fixLimit)
+            && QTest::qWaitFor(
+                [] {
+                    const AccessibleElementPointer focused = Desktop::system().accessibility.focusedElement();
+                    return focused && focused->value() == twoLines
+                        && focused->selectedRange() == TextRange {0, firstLine.size()};
+                },
+                fixLimit);
+    }
+
+    // One try of --clicks: the first line fixed while the user clicks in it, `beforeTheWriteBack`
+    // or while the model works. Fills `line` and answers its verdict.
+    QString clickAndFix(BrowserEditor& field, const QString& mode, bool beforeTheWriteBack, Line& line)
+    {
+        const bool preview = mode == u"preview";
+        if (!retype(field)) {
+            line.toast = QStringLiteral("could not run: the text area was not set: ") + field.shown();
+            return QStringLiteral("not run");
+        }
+        const std::optional<QPoint> point = field.point(insideTheFirstLine);
+        if (!point || !parkPointerAwayFrom(field.window())) {
+            line.toast = QStringLiteral("could not run: the page did not tell where its text is");
+            return QStringLiteral("not run");
+        }
+        m_state->prefs().setReplaceMode(preview ? ReplaceMode::Preview : ReplaceMode::Instant);
+        Desktop& desktop = Desktop::system();
+        desktop.clipboard.setText(usersClipboard);
+        m_feedback.last.clear();
+        const qsizetype recordsBefore = m_state->history().records().size();
+        const qsizetype requestsBefore = m_server.requests().size();
+        const QStringList clickAt {QStringLiteral("mousemove"), QString::number(point->x()),
+            QString::number(point->y()), QStringLiteral("click"), QStringLiteral("1")};
+        // Right before the write-back: once the fixed text is offered for the paste.
+        QObject watch;
+        if (beforeTheWriteBack) {
+            const int delay = int(QRandomGenerator::global()->bounded(61));
+            line.time = QStringLiteral("+%1 ms").arg(delay);
+            QObject::connect(&desktop.clipboard, &Clipboard::changed, &watch, [&watch, &desktop, delay, clickAt] {
+                if (desktop.clipboard.text() != firstLineFixed)
+                    return;
+                QObject::disconnect(&desktop.clipboard, nullptr, &watch, nullptr);
+                QTimer::singleShot(delay, [clickAt] { QProcess::startDetached(QStringLiteral("xdotool"), clickAt); });
+            });
+        }
+        m_modelWaits = true;
+        keys(QStringLiteral("ctrl+alt+g"));
+        static_cast<void>(QTest::qWaitFor(
+            [&] { return m_server.requests().size() > requestsBefore || !m_feedback.last.isEmpty(); }, fixLimit));
+        if (m_server.requests().size() == requestsBefore) {
+            m_modelWaits = false;
+            line.toast = QStringLiteral("could not run: the model was not asked: ") + m_feedback.last;
+            return QStringLiteral("not run");
+        }
+        const auto clickInTheLine = [&] {
+            click(*point, 1);
+            return QTest::qWaitFor(
+                [&field] {
+                    const std::optional<EditorSelection> now = field.selection();
+                    return now && now->isCaret() && now->start <= firstLine.size();
+                },
+                fixLimit);
+        };
+        if (!beforeTheWriteBack && !preview && !clickInTheLine()) {
+            line.toast = QStringLiteral("could not run: the click left no caret: ") + field.shown();
+            return QStringLiteral("not run");
+        }
+        m_modelWaits = false;
+        m_server.answerWaiting(LoopbackResponse::chatReply(firstLineFixed));
+        if (preview) {
+            const bool shown = QTest::qWaitFor(
+                [this] {
+                    return m_pipeline.coordinator->session()
+                        && m_pipeline.coordinator->session()->phase().kind() == FixSession::Phase::Kind::Done
+                        && m_pipeline.panels->isPreviewVisible() && m_pipeline.panels->previewPanel()->isActiveWindow();
+                },
+                fixLimit);
+            if (!shown) {
+                line.toast = QStringLiteral("could not run: no preview");
+                return QStringLiteral("not run");
+            }
+            if (beforeTheWriteBack) {
+                keys(QStringLiteral("Return"));
+            } else {
+                // The user clicks in the line (the page has the keyboard again), then on Replace.
+                if (!clickInTheLine()) {
+                    line.toast = QStringLiteral("could not run: the click left no caret: ") + field.shown();
+                    return QStringLiteral("not run");
+                }
+                auto* view = m_pipeline.panels->previewPanel()->findChild<PreviewView*>();
+                AccentButton* replace = view ? view->footer()->prominentButton() : nullptr;
+                if (!replace || !waitUntilShownInPlace(*m_pipeline.panels->previewPanel()).isEmpty()) {
+                    line.toast = QStringLiteral("could not run: no Replace to click");
+                    return QStringLiteral("not run");
+                }
+                click(replace->mapToGlobal(replace->rect().center()), 1);
+            }
+        }
+        const bool ended = QTest::qWaitFor(
+            [&] {
+                return m_state->history().records().size() > recordsBefore && !m_pipeline.coordinator->isReplacing()
+                    && (!m_feedback.last.isEmpty()
+                        || (m_pipeline.coordinator->session()
+                            && m_pipeline.coordinator->session()->writeBackRefusal()));
+            },
+            fixLimit);
+        const std::shared_ptr<FixSession> waiting = m_pipeline.coordinator->session();
+        line.toast = m_feedback.last;
+        if (waiting && waiting->writeBackRefusal())
+            line.toast = QStringLiteral("preview: ") + *waiting->writeBackRefusal();
+        if (waiting)
+            m_pipeline.coordinator->closePreview(true);
+        // A busy page may show a late paste: the field is read once it has stayed the same a while.
+        std::optional<QString> now = field.read();
+        for (int settled = 0; settled < 4;) {
+            QTest::qWait(250);
+            const std::optional<QString> again = field.read();
+            settled = again == now ? settled + 1 : 0;
+            now = again;
+        }
+        const QString fixedLines = firstLineFixed + twoLines.mid(firstLine.size());
+        const bool inPlace = now == fixedLines;
+        const bool holdsTheFix = now && now->contains(firstLineFixed);
+        line.replaced = inPlace ? QStringLiteral("exactly")
+            : now == twoLines   ? QStringLiteral("no")
+            : holdsTheFix       ? QStringLiteral("ELSEWHERE")
+                                : QStringLiteral("CHANGED");
+        line.rest = field.shown().replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+        line.clipboard = clipboardState();
+        const bool record = !m_state->history().records().isEmpty() && m_state->history().records().first().replaced;
+        const bool toldFixed = line.toast.startsWith(u"Fixed") || line.toast.startsWith(u"Done");
+        if (!ended)
+            return QStringLiteral("NO END");
+        if ((toldFixed || record) && !inPlace)
+            return QStringLiteral("FAULT: told fixed, ") + line.replaced;
+        if (holdsTheFix && line.toast.contains(QStringLiteral("Paste it with Ctrl+V")))
+            return QStringLiteral("FAULT: told to paste, ") + line.replaced;
+        if (inPlace)
+            return toldFixed ? QStringLiteral("replaced, told fixed") : QStringLiteral("replaced, told: ") + line.toast;
+        return QStringLiteral("%1, told: %2").arg(line.replaced, line.toast);
+    }
+
     // xterm with a byte logger in the foreground and a line of its output selected: the text is
     // read, the terminal gets no byte, the result waits in the preview with Copy only.
     void checkTerminal()
@@ -767,6 +962,17 @@ int main(int argc, char* argv[])
         repeat = std::max(1, apps.at(1).toInt());
         apps = apps.mid(2);
     }
+    int clickTries = 0;
+    if (apps.value(0) == u"--clicks") {
+        clickTries = apps.value(1).toInt();
+        apps = apps.mid(2);
+        if (clickTries <= 0) {
+            std::fprintf(stderr, "usage: apps_check --clicks TRIES [APP…]\n");
+            return 2;
+        }
+        if (apps.isEmpty())
+            apps = {QStringLiteral("firefox"), QStringLiteral("chromium-a11y")};
+    }
     if (apps.isEmpty()) {
         apps = {QStringLiteral("firefox"), QStringLiteral("chromium"), QStringLiteral("chromium-a11y"),
             QStringLiteral("writer"), QStringLiteral("kate"), QStringLiteral("gedit"), QStringLiteral("xterm")};
@@ -780,8 +986,12 @@ int main(int argc, char* argv[])
         QStringLiteral("rest"), QStringLiteral("undo"), QStringLiteral("clipboard"), QStringLiteral("time"),
         QStringLiteral("toast")});
     for (int round = 0; round < repeat; ++round) {
-        for (const QString& app : apps)
-            check.run(app);
+        for (const QString& app : apps) {
+            if (clickTries > 0)
+                check.checkClicks(app, clickTries);
+            else
+                check.run(app);
+        }
     }
     check.tearDown();
     return 0;
