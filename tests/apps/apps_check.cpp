@@ -320,8 +320,9 @@ public:
                 std::map<QString, int> counts;
                 for (int attempt = 1; attempt <= tries; ++attempt) {
                     // A browser started anew now and then: its page's undo history and memory
-                    // grow with every try.
-                    if ((attempt - 1) % 10 == 0 && !field.prepare(twoLines, 0, int(firstLine.size()))) {
+                    // grow with every try. A busy machine may keep it from coming up in time: it is
+                    // started again, a few times.
+                    if ((attempt - 1) % 10 == 0 && !prepareAgain(field)) {
                         printCouldNotRun(
                             {app, timing, mode}, QStringLiteral("its page did not come up: ") + field.shown());
                         return;
@@ -717,16 +718,47 @@ private:
             + field.shown();
     }
 
+    // The browser started anew with the two lines, the first selected; false when it did not come
+    // up so in three starts.
+    static bool prepareAgain(BrowserEditor& field)
+    {
+        for (int start = 0; start < 3; ++start) {
+            if (field.prepare(twoLines, 0, int(firstLine.size())))
+                return true;
+        }
+        return false;
+    }
+
     // The text area back to the two lines, the first selected, by the user's keys (faster than a
-    // browser started anew); false when the page did not show it.
+    // browser started anew): pasted over all of it, then the first line selected. False when the
+    // page did not show it. Every step is waited for until the page tells of it: keys sent to a
+    // page that shows its text as it was would otherwise pass for done.
     static bool retype(BrowserEditor& field)
     {
         xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), field.window()});
-        keys(QStringLiteral("ctrl+a BackSpace"));
-        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), twoLines});
-        keys(QStringLiteral("ctrl+Home shift+End"));
+        // The keys the page lists go into its window's title, which is cut short past a length.
+        keys(QStringLiteral("F8"));
+        if (!QTest::qWaitFor([&] { return field.keys().isEmpty(); }, fixLimit))
+            return false;
+        Clipboard& clipboard = Desktop::system().clipboard;
+        // A busy display server may refuse a write: it is made again.
+        const bool offered = QTest::qWaitFor(
+            [&] {
+                if (clipboard.text() == twoLines)
+                    return true;
+                clipboard.setText(twoLines);
+                return false;
+            },
+            fixLimit);
+        if (!offered)
+            return false;
+        keys(QStringLiteral("ctrl+a ctrl+v ctrl+Home shift+End"));
+        const QStringList sent {QStringLiteral("ctrl+a"), QStringLiteral("ctrl+v"), QStringLiteral("ctrl+home"),
+            QStringLiteral("shift+end")};
         const EditorSelection line {0, int(firstLine.size())};
-        return QTest::qWaitFor([&] { return field.read() == twoLines && field.selection() == line; }, fixLimit)
+        return QTest::qWaitFor(
+                   [&] { return field.keys() == sent && field.read() == twoLines && field.selection() == line; },
+                   fixLimit)
             && QTest::qWaitFor(
                 [] {
                     const AccessibleElementPointer focused = Desktop::system().accessibility.focusedElement();
@@ -853,6 +885,8 @@ private:
             : holdsTheFix       ? QStringLiteral("ELSEWHERE")
                                 : QStringLiteral("CHANGED");
         line.rest = field.shown().replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+        // The keys the page got after it was set (a paste, and an undo that took it out).
+        line.undo = QStringLiteral("keys: ") + field.keys().mid(4).join(QLatin1Char(' '));
         line.clipboard = clipboardState();
         const bool record = !m_state->history().records().isEmpty() && m_state->history().records().first().replaced;
         const bool toldFixed = line.toast.startsWith(u"Fixed") || line.toast.startsWith(u"Done");

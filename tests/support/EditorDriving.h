@@ -142,8 +142,9 @@ inline std::optional<BrowserCommand> browserCommand(Browser browser, const QStri
 
 // A browser showing a page with one text area in a monospaced font; every change of its text or
 // selection, where the window is and the keys the page was sent go into the window's title, where
-// this program reads them. F9 keeps the page busy for 1.5 s, F10 for 3 s, from right after the
-// title has told of the key.
+// this program reads them (a window's title is cut short past a length: F8 empties the list of
+// keys). F9 keeps the page busy for 1.5 s, F10 for 3 s, from right after the title has told of
+// the key.
 class BrowserEditor final : public Editor
 {
 public:
@@ -323,6 +324,11 @@ document.addEventListener('mousemove', event => {
 for (const event of ['input', 'select', 'selectionchange', 'keyup', 'mouseup'])
   document.addEventListener(event, report);
 document.addEventListener('keydown', event => {
+  if (event.key === 'F8') {
+    keys.length = 0;
+    report();
+    return;
+  }
   if (!['Shift', 'Control', 'Alt', 'Meta'].includes(event.key))
     keys.push((event.ctrlKey ? 'ctrl+' : '') + (event.shiftKey ? 'shift+' : '') + event.key.toLowerCase());
   report();
