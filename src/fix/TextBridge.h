@@ -130,10 +130,10 @@ public:
     // How long a selection made again over the bus may take to show: a browser says yes at once
     // and makes it a moment later, in its page's process, after whatever the page still had to
     // handle; a busy one gets the time to show it rather than a refusal on a guess.
-    static constexpr std::chrono::milliseconds reselectLimit {2000};
+    static constexpr std::chrono::milliseconds reselectLimit {5000};
     // How long a field read over the bus may take to show a paste the app has taken (a busy
     // browser's page puts it in a while after), and to show it taken back by an undo.
-    static constexpr std::chrono::milliseconds pasteShownLimit {2000};
+    static constexpr std::chrono::milliseconds pasteShownLimit {5000};
     // How long the pasted text stays on the clipboard after the target last fetched it. Chromium
     // fetches the text twice for one paste (for its page's paste event, then to insert it) and
     // inserts nothing when the clipboard changed hands in between: on a busy machine (load 40 to
