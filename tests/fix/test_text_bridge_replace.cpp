@@ -608,7 +608,7 @@ private slots:
         QTest::addColumn<int>("putInAfter");
         QTest::addColumn<ReplaceResult>("outcome");
         QTest::newRow("a second after") << 1000 << writtenInPlace;
-        QTest::newRow("after the wait") << int(TextBridge::pasteShownLimit.count()) + 1500
+        QTest::newRow("after the wait") << int((TextBridge::pasteHold + TextBridge::pasteShownLimit).count()) + 1500
                                         << ReplaceResult(ReplaceOutcome::of(ReplaceOutcome::Kind::Pending));
     }
 
