@@ -49,6 +49,29 @@ private slots:
         QFETCH(MovedRow, row);
         m_moved.fix(QStringLiteral("Firefox"), *m_firefox, row.move, row.preview, row.replaced);
     }
+
+    // The page selected a word that the browser has not told the bus of yet (the bus still shows
+    // the caret): the captured range selected then takes the word's place. Added beside it, the
+    // paste would write over both, and the user's word would be gone.
+    void aRangeSelectedBeforeThePageToldOfItsOwnTakesItsPlace()
+    {
+        const QString text = QStringLiteral("first line\nsecond line you");
+        QVERIFY(m_firefox->prepare(text, 5, 5));
+        const AccessibleElementPointer field = Desktop::system().accessibility.focusedElement();
+        QVERIFY(field);
+        const qsizetype keysBefore = m_firefox->keys().size();
+        pressKeys(QStringLiteral("F2"));
+        QVERIFY2(
+            QTest::qWaitFor([&] { return m_firefox->keys().mid(keysBefore) == QStringList {QStringLiteral("f2")}; },
+                generousTimeout),
+            qPrintable(QStringLiteral("the page did not tell of F2: ") + m_firefox->keys().join(QLatin1Char(' '))));
+        QVERIFY(field->setSelectedRange(TextRange {0, 10}));
+        QTRY_COMPARE_WITH_TIMEOUT(m_firefox->selection(), std::optional(EditorSelection {0, 10}), generousTimeout);
+        pressKeys(QStringLiteral("x"));
+        const QString wanted = QStringLiteral("x\nsecond line you");
+        QVERIFY2(QTest::qWaitFor([&] { return m_firefox->read() == wanted; }, generousTimeout),
+            qPrintable(QStringLiteral("the typed x went over more than the selected range: ") + m_firefox->shown()));
+    }
 };
 
 int main(int argc, char* argv[])

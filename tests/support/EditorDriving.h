@@ -332,6 +332,16 @@ document.addEventListener('keydown', event => {
   if (!['Shift', 'Control', 'Alt', 'Meta'].includes(event.key))
     keys.push((event.ctrlKey ? 'ctrl+' : '') + (event.shiftKey ? 'shift+' : '') + event.key.toLowerCase());
   report();
+  if (event.key === 'F2') {
+    // The last word selected by the page itself, which then keeps busy: the browser tells the bus
+    // of that selection only once the page is done.
+    setTimeout(() => {
+      field.setSelectionRange(field.value.lastIndexOf(' ') + 1, field.value.length);
+      const until = Date.now() + 3000;
+      while (Date.now() < until) { }
+    }, 0);
+    return;
+  }
   const busy = { F9: 1500, F10: 3000 }[event.key];
   if (!busy)
     return;

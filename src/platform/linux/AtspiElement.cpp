@@ -231,12 +231,15 @@ bool AtspiElement::setSelectedRange(TextRange range)
     if (range.length == 0) {
         done = atspi_text_set_caret_offset(textInterface, gint(range.location), call.error());
     } else {
-        AtspiCall countCall;
-        const int selections = atspi_text_get_n_selections(textInterface, countCall.error());
-        if (!countCall.failed()) {
-            done = selections > 0
-                ? atspi_text_set_selection(textInterface, 0, gint(range.location), gint(range.end()), call.error())
-                : atspi_text_add_selection(textInterface, gint(range.location), gint(range.end()), call.error());
+        // The first selection is set, caret or not: a browser counts none while its page shows a
+        // caret, or a selection it has not told the bus of yet, and a range added then stands
+        // beside the page's own, so that the next key writes over both. An app that takes no
+        // first selection while it shows none (GTK) says no, and the range is added.
+        done = atspi_text_set_selection(textInterface, 0, gint(range.location), gint(range.end()), call.error());
+        if (!done && !call.failed()) {
+            AtspiCall addCall;
+            done = atspi_text_add_selection(textInterface, gint(range.location), gint(range.end()), addCall.error())
+                && !addCall.failed();
         }
     }
     g_object_unref(textInterface);
