@@ -7,6 +7,7 @@
 #include "shell/TextCapture.h"
 
 #include <QCoroTask>
+#include <QDeadlineTimer>
 #include <QSet>
 
 #include <chrono>
@@ -261,13 +262,17 @@ private:
     static ScreenRect toScreenRect(const QRect& rect);
 
     bool isInFront(const RunningApplication& application);
+    // `waitForModifierRelease`, until `deadline`.
+    QCoro::Task<bool> waitForKeysUp(CancelToken token, QList<NativeKey> strokeKeys, QDeadlineTimer deadline);
     bool postControlShortcut(std::uint64_t window, char32_t letter, NativeKey fallback);
     // Ctrl+V to `window`, with the clipboard told first that what the app asks for from here on
     // is its paste (`Clipboard::markPasteKey`).
     bool postPasteKey(std::uint64_t window);
     // Posts a synthetic stroke to `window`, through the keyboard hold when one is on; false, with
-    // nothing sent, when another window has the keyboard.
+    // nothing sent, when another window has the keyboard or one of the stroke's keys is down.
     bool postKeyTo(std::uint64_t window, NativeKey key, KeyModifiers modifiers);
+    // The same, saying what kept the stroke back.
+    StrokeResult postStrokeTo(std::uint64_t window, NativeKey key, KeyModifiers modifiers);
     enum class ClipboardKeyResult {
         // Another window had the keyboard: the key was not sent.
         Withheld,
@@ -281,6 +286,17 @@ private:
     // (`watchForLateCopy`), which would otherwise replace `contents`.
     QCoro::Task<ClipboardKeyResult> postAndAwaitClipboardChange(
         std::uint64_t window, NativeKey key, std::chrono::milliseconds limit, const ClipboardSnapshot& contents);
+    // How often the clipboard had changed, as this program and as the display server count.
+    struct ClipboardChanges
+    {
+        std::uint64_t here = 0;
+        std::uint64_t atTheServer = 0;
+    };
+    ClipboardChanges clipboardChanges();
+    // The wait of `postAndAwaitClipboardChange`, for a key sent when the clipboard's changes
+    // stood at `before`.
+    QCoro::Task<ClipboardKeyResult> awaitClipboardChange(std::uint64_t window, ClipboardChanges before,
+        std::chrono::milliseconds limit, const ClipboardSnapshot& contents);
     // After a Ctrl+C the app of `window` did not answer in time: the first change of the
     // clipboard it makes within `lateCopyWatch` is undone, the clipboard given back what it held
     // just before (`contents` at first; what this program wrote since, once it did). A change by

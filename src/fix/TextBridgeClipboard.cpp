@@ -89,6 +89,11 @@ void TextBridge::endLateCopyWatch()
 
 QCoro::Task<bool> TextBridge::waitForModifierRelease(CancelToken token, QList<NativeKey> strokeKeys)
 {
+    co_return co_await waitForKeysUp(std::move(token), std::move(strokeKeys), QDeadlineTimer(modifierReleaseLimit));
+}
+
+QCoro::Task<bool> TextBridge::waitForKeysUp(CancelToken token, QList<NativeKey> strokeKeys, QDeadlineTimer deadline)
+{
     QList<NativeKey> keys = std::move(strokeKeys);
     if (const std::optional<NativeKey> shortcutKey = m_desktop.shortcuts.lastPressedKey())
         keys.append(*shortcutKey);
@@ -107,7 +112,6 @@ QCoro::Task<bool> TextBridge::waitForModifierRelease(CancelToken token, QList<Na
         }
         ~ReleaseWatch() { keyboard.watchReleases(false); }
     } watch(keyboard);
-    const QDeadlineTimer deadline(modifierReleaseLimit);
     while (!deadline.hasExpired() && keyboard.isAnyHeld(keys)) {
         const CancelToken wake = token.child();
         QObject listener;
@@ -133,18 +137,21 @@ bool TextBridge::postPasteKey(std::uint64_t window)
 
 bool TextBridge::postKeyTo(std::uint64_t window, NativeKey key, KeyModifiers modifiers)
 {
+    return postStrokeTo(window, key, modifiers) == StrokeResult::Sent;
+}
+
+StrokeResult TextBridge::postStrokeTo(std::uint64_t window, NativeKey key, KeyModifiers modifiers)
+{
     // Under the hold the stroke would come back to us. The keyboard is looked at right before the
     // stroke, however long the work before it took: the user may have moved on meanwhile.
-    bool sent = false;
+    StrokeResult result = StrokeResult::Sent;
     m_desktop.keyboardHold.letThrough([&] {
-        if (window == 0) {
+        if (window == 0)
             m_desktop.keyboard.postKey(key, modifiers);
-            sent = true;
-        } else {
-            sent = m_desktop.keyboard.postKeyTo(window, key, modifiers);
-        }
+        else
+            result = m_desktop.keyboard.postKeyTo(window, key, modifiers);
     });
-    return sent;
+    return result;
 }
 
 Expected<ClipboardSnapshot, ClipboardReadFailure> TextBridge::saveClipboard()
@@ -170,13 +177,27 @@ QCoro::Task<Expected<std::optional<QString>, CaptureError>> TextBridge::copyViaC
     const NativeKey c = keyboard.keyForLetter(U'c', UsKeyPositions::c);
     // Sent while a key is held, Ctrl+C would be another combination (Ctrl+Shift+C opens a
     // browser's inspector); and while the C of a word typed right after the palette's shortcut is
-    // still down, the X server would drop the stroke's press of it.
+    // still down, the X server would drop the stroke's press of it. The keys are looked at again
+    // right under the stroke: one pressed after the wait saw it up (the next C of a word typed
+    // quickly) keeps the stroke back, and is waited for in turn, within the same limit.
     const QList<NativeKey> stroke {c};
-    if (!co_await waitForModifierRelease(token, stroke))
-        co_return CaptureError::keysHeld();
+    const QDeadlineTimer keysLimit(modifierReleaseLimit);
+    ClipboardChanges before;
+    while (true) {
+        if (!co_await waitForKeysUp(token, stroke, keysLimit))
+            co_return CaptureError::keysHeld();
+        before = clipboardChanges();
+        const StrokeResult sent = postStrokeTo(window, c, std::uint8_t(KeyModifier::Control));
+        if (sent == StrokeResult::Sent)
+            break;
+        if (sent == StrokeResult::KeyboardElsewhere)
+            co_return CaptureError::keyboardElsewhere();
+        if (keysLimit.hasExpired() || token.isCancelled())
+            co_return CaptureError::keysHeld();
+    }
 
     std::optional<QString> copied;
-    switch (co_await postAndAwaitClipboardChange(window, c, copyLimit, *saved)) {
+    switch (co_await awaitClipboardChange(window, before, copyLimit, *saved)) {
     case ClipboardKeyResult::Withheld:
         co_return CaptureError::keyboardElsewhere();
     case ClipboardKeyResult::Answered:
@@ -192,11 +213,21 @@ QCoro::Task<Expected<std::optional<QString>, CaptureError>> TextBridge::copyViaC
 QCoro::Task<TextBridge::ClipboardKeyResult> TextBridge::postAndAwaitClipboardChange(
     std::uint64_t window, NativeKey key, std::chrono::milliseconds limit, const ClipboardSnapshot& contents)
 {
-    Clipboard& clipboard = m_desktop.clipboard;
-    const std::uint64_t before = clipboard.changeCount();
-    const std::uint64_t beforeAtTheServer = clipboard.serverChangeCount();
+    const ClipboardChanges before = clipboardChanges();
     if (!postKeyTo(window, key, std::uint8_t(KeyModifier::Control)))
         co_return ClipboardKeyResult::Withheld;
+    co_return co_await awaitClipboardChange(window, before, limit, contents);
+}
+
+TextBridge::ClipboardChanges TextBridge::clipboardChanges()
+{
+    return {m_desktop.clipboard.changeCount(), m_desktop.clipboard.serverChangeCount()};
+}
+
+QCoro::Task<TextBridge::ClipboardKeyResult> TextBridge::awaitClipboardChange(
+    std::uint64_t window, ClipboardChanges before, std::chrono::milliseconds limit, const ClipboardSnapshot& contents)
+{
+    Clipboard& clipboard = m_desktop.clipboard;
     // Not cut short by the caller's cancellation: a copy that lands after we stop looking would
     // stay on the user's clipboard. Each change of the clipboard is looked at at once; only one
     // that leaves it with another program is the app's answer (the word of an earlier change of
@@ -204,13 +235,13 @@ QCoro::Task<TextBridge::ClipboardKeyResult> TextBridge::postAndAwaitClipboardCha
     // app's copy that follows).
     const QDeadlineTimer deadline(limit);
     while (true) {
-        if (clipboard.changeCount() != before && clipboard.isHeldElsewhere())
+        if (clipboard.changeCount() != before.here && clipboard.isHeldElsewhere())
             co_return ClipboardKeyResult::Answered;
         if (deadline.hasExpired()) {
             // On a busy machine this program may run again only once the time is up, and find the
             // end of the wait and the word of the app's answer both due: the wait's end is handled
             // first. Whether the app answered in time, the display server tells.
-            if (clipboard.serverChangeCount() != beforeAtTheServer && clipboard.isHeldElsewhere())
+            if (clipboard.serverChangeCount() != before.atTheServer && clipboard.isHeldElsewhere())
                 co_return ClipboardKeyResult::Answered;
             // A busy app answers when it gets to the key.
             watchForLateCopy(window, contents);

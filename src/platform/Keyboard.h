@@ -20,6 +20,17 @@ constexpr KeyModifiers operator|(KeyModifier first, KeyModifier second)
     return KeyModifiers(std::uint8_t(first) | std::uint8_t(second));
 }
 
+// What became of a stroke meant for one window only.
+enum class StrokeResult : std::uint8_t {
+    Sent,
+    // Another window had the keyboard: nothing was sent.
+    KeyboardElsewhere,
+    // The stroke's key or one of its modifier keys was down: nothing was sent. The display
+    // server drops the press of a key that is already down, so the window would have had the
+    // stroke without that key (Control and the release of C, no C).
+    KeyDown,
+};
+
 // The keyboard as the fix pipeline drives it: which keys are still down, and synthetic key strokes
 // that reach the window in front as if typed.
 //
@@ -48,10 +59,11 @@ public:
     // modifiers in reverse order, back to back. Strokes that cannot be made are skipped.
     virtual void postKey(NativeKey key, KeyModifiers modifiers) = 0;
     // `postKey`, but only while the keyboard is in `window` (a top-level window, an X window id),
-    // on it or on a window inside it: checked with every other program held off, so that the
-    // keyboard cannot move between the check and the stroke. False when another window has the
-    // keyboard: then nothing is sent.
-    virtual bool postKeyTo(std::uint64_t window, NativeKey key, KeyModifiers modifiers) = 0;
+    // on it or on a window inside it, and none of the keys the stroke presses is down: checked
+    // with every other program held off, so that neither the keyboard nor the keys (another
+    // program's typing) can change between the check and the stroke. Otherwise nothing is sent,
+    // and the answer says why.
+    virtual StrokeResult postKeyTo(std::uint64_t window, NativeKey key, KeyModifiers modifiers) = 0;
 
     // While on, `keyReleased` tells of keys let go on any keyboard, so that a wait for a release
     // can end at once rather than at its next check. Off otherwise: nobody needs to hear of the

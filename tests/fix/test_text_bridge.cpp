@@ -679,6 +679,46 @@ private slots:
         QCOMPARE(scene.fake.clipboard.contents(), scene.users);
     }
 
+    void aKeyPressedRightBeforeTheCopyIsWaitedOut_data()
+    {
+        QTest::addColumn<int>("strokes");
+        QTest::addColumn<bool>("copies");
+        QTest::newRow("down at the stroke, let go") << 1 << true;
+        QTest::newRow("down at two strokes in a row") << 2 << true;
+        QTest::newRow("down at every stroke") << -1 << false;
+    }
+
+    // A key pressed after the wait for the keys saw them up, right before the Ctrl+C (the next C
+    // of a word typed right after the palette's shortcut), keeps the stroke back: the copy waits
+    // until it is up and sends the whole stroke then, never a stroke that would reach the app
+    // without its C. Past the wait's limit, nothing is sent and the capture says keys are held.
+    void aKeyPressedRightBeforeTheCopyIsWaitedOut()
+    {
+        QFETCH(int, strokes);
+        QFETCH(bool, copies);
+        Scene scene;
+        scene.field->selectionReadable = false;
+        scene.copies = QStringLiteral("copied");
+        scene.fake.keyboard.keyDownAtStrokes(strokes, 2);
+        CaptureResult result;
+        captureInto(result, scene.bridge, false);
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), generousTimeout);
+        QCOMPARE(scene.fake.keyboard.releaseWatchers(), 0);
+        if (!copies) {
+            QCOMPARE(result->error(), CaptureError::keysHeld());
+            QVERIFY(scene.fake.keyboard.posted().isEmpty());
+            QCOMPARE(scene.fake.clipboard.contents(), scene.users);
+            return;
+        }
+        if (!result->hasValue())
+            QFAIL(qPrintable(QStringLiteral("the capture was refused (kind %1)").arg(int(result->error().kind))));
+        QCOMPARE(result->value().text, QStringLiteral("copied"));
+        QCOMPARE(scene.fake.keyboard.keptBackForKeyDown, strokes);
+        const QList<FakeKeyboard::PostedKey> ctrlC {{layoutC, std::uint8_t(KeyModifier::Control)}};
+        QCOMPARE(scene.fake.keyboard.posted(), ctrlC);
+        QCOMPARE(scene.fake.clipboard.contents(), scene.users);
+    }
+
     // An app too busy to answer Ctrl+C in time answers later, over the user's clipboard, which
     // was left as it was: its copy is undone. A copy the user makes in another program meanwhile
     // ends the watch, and so does the next capture.

@@ -13,6 +13,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <cstdlib>
+
 using namespace scrivlet;
 
 namespace {
@@ -68,6 +73,86 @@ QMap<QString, QByteArray> userClipboard()
         {QStringLiteral("text/html"), QByteArrayLiteral("<p>the <b>user’s</b> own text</p>")},
         {QStringLiteral("image/png"), TextTargetApp::smallPng()},
     };
+}
+
+// A window of another X client that has the keyboard and notes every key event it gets, and
+// that client typing through XTEST as any program may. Auto-repeat is off meanwhile, so a key
+// held on a slow machine gives no events beyond its press and release.
+class KeyLoggingWindow
+{
+public:
+    KeyLoggingWindow()
+        : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        m_window = xcb_generate_id(m_connection);
+        const std::uint32_t values[] {1, XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE};
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, root, 0, 0, 40, 40, 0,
+            XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+        xcb_map_window(m_connection, m_window);
+        const std::uint32_t off = XCB_AUTO_REPEAT_MODE_OFF;
+        xcb_change_keyboard_control(m_connection, XCB_KB_AUTO_REPEAT_MODE, &off);
+    }
+
+    ~KeyLoggingWindow()
+    {
+        const std::uint32_t on = XCB_AUTO_REPEAT_MODE_ON;
+        xcb_change_keyboard_control(m_connection, XCB_KB_AUTO_REPEAT_MODE, &on);
+        xcb_destroy_window(m_connection, m_window);
+        xcb_disconnect(m_connection);
+    }
+
+    std::uint64_t id() const { return m_window; }
+
+    // Whether the server gave the window the keyboard.
+    bool takeFocus()
+    {
+        xcb_generic_error_t* error = xcb_request_check(m_connection,
+            xcb_set_input_focus_checked(m_connection, XCB_INPUT_FOCUS_PARENT, m_window, XCB_CURRENT_TIME));
+        std::free(error);
+        return error == nullptr;
+    }
+
+    // A key pressed or released through XTEST, done by the server on return.
+    void press(NativeKey key) { fake(XCB_KEY_PRESS, key); }
+    void release(NativeKey key) { fake(XCB_KEY_RELEASE, key); }
+
+    // The key events the window got so far, in order: "+54" a press of key 54, "-54" its release.
+    QStringList events()
+    {
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            const std::uint8_t type = event->response_type & 0x7f;
+            if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
+                const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
+                m_events.append(
+                    (type == XCB_KEY_PRESS ? QStringLiteral("+") : QStringLiteral("-")) + QString::number(key->detail));
+            }
+            std::free(event);
+        }
+        return m_events;
+    }
+
+private:
+    void fake(std::uint8_t type, NativeKey key)
+    {
+        xcb_test_fake_input(m_connection, type, std::uint8_t(key), XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
+
+    xcb_connection_t* m_connection;
+    xcb_window_t m_window = XCB_WINDOW_NONE;
+    QStringList m_events;
+};
+
+QString pressOf(NativeKey key)
+{
+    return QStringLiteral("+%1").arg(key);
+}
+
+QString releaseOf(NativeKey key)
+{
+    return QStringLiteral("-%1").arg(key);
 }
 
 } // namespace
@@ -381,6 +466,36 @@ private slots:
         giveTargetTheClipboard(userClipboard());
         QVERIFY(clipboard.changeCount() > before);
         QVERIFY(!changed.isEmpty());
+    }
+
+    void aStrokeIsKeptBackWhileOneOfItsKeysIsDown_data()
+    {
+        QTest::addColumn<QString>("held");
+        QTest::newRow("its key") << QStringLiteral("c");
+        QTest::newRow("its modifier") << QStringLiteral("Control_L");
+    }
+
+    // Another program (or the user) holds down a key of the stroke as it is due. The display
+    // server would drop the stroke's press of that key, and the window would get the stroke
+    // without it: nothing is sent. Once the key is up, the stroke goes out whole.
+    void aStrokeIsKeptBackWhileOneOfItsKeysIsDown()
+    {
+        QFETCH(QString, held);
+        const XKeyboardMapping& mapping = XKeyboardMapping::current();
+        const NativeKey c = *mapping.keyFor('c');
+        const NativeKey control = *mapping.keyFor(0xffe3);
+        const NativeKey heldKey = held == u"c" ? c : control;
+        Keyboard& keyboard = m_desktop.keyboard;
+        KeyLoggingWindow window;
+        QVERIFY(window.takeFocus());
+        window.press(heldKey);
+        QCOMPARE(keyboard.postKeyTo(window.id(), c, std::uint8_t(KeyModifier::Control)), StrokeResult::KeyDown);
+        window.release(heldKey);
+        QCOMPARE(keyboard.postKeyTo(window.id(), c, std::uint8_t(KeyModifier::Control)), StrokeResult::Sent);
+        const QStringList whole {pressOf(control), pressOf(c), releaseOf(c), releaseOf(control)};
+        // Our strokes reach the window after the other program's key, in the server's order.
+        QTRY_COMPARE(
+            window.events().join(u' '), (QStringList({pressOf(heldKey), releaseOf(heldKey)}) + whole).join(u' '));
     }
 };
 

@@ -27,14 +27,21 @@ void FakeKeyboard::postKey(NativeKey key, KeyModifiers modifiers)
         onPost(stroke);
 }
 
-bool FakeKeyboard::postKeyTo(std::uint64_t window, NativeKey key, KeyModifiers modifiers)
+StrokeResult FakeKeyboard::postKeyTo(std::uint64_t window, NativeKey key, KeyModifiers modifiers)
 {
     if (focusedWindow && *focusedWindow != window) {
         ++withheld;
-        return false;
+        return StrokeResult::KeyboardElsewhere;
+    }
+    if (m_keyDownStrokes != 0) {
+        if (m_keyDownStrokes > 0)
+            --m_keyDownStrokes;
+        ++keptBackForKeyDown;
+        m_heldChecks = m_heldAfterKeyDown;
+        return StrokeResult::KeyDown;
     }
     postKey(key, modifiers);
-    return true;
+    return StrokeResult::Sent;
 }
 
 } // namespace scrivlet

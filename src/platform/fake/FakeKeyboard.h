@@ -28,7 +28,7 @@ public:
     NativeKey keyForLetter(char32_t letter, NativeKey fallback) override;
     NativeKey backSpaceKey(NativeKey fallback) override { return m_backSpace.value_or(fallback); }
     void postKey(NativeKey key, KeyModifiers modifiers) override;
-    bool postKeyTo(std::uint64_t window, NativeKey key, KeyModifiers modifiers) override;
+    StrokeResult postKeyTo(std::uint64_t window, NativeKey key, KeyModifiers modifiers) override;
     void watchReleases(bool on) override { m_releaseWatchers += on ? 1 : -1; }
     // How many waits are listening for releases now.
     int releaseWatchers() const { return m_releaseWatchers; }
@@ -46,6 +46,16 @@ public:
     std::optional<std::uint64_t> focusedWindow;
     // Strokes `postKeyTo` kept back because another window had the keyboard.
     int withheld = 0;
+    // The next `strokes` calls of `postKeyTo` (a negative count: every call) find one of the
+    // stroke's keys down, pressed since isAnyHeld last looked: nothing is sent, and the next
+    // `heldChecks` calls of isAnyHeld answer true.
+    void keyDownAtStrokes(int strokes, int heldChecks)
+    {
+        m_keyDownStrokes = strokes;
+        m_heldAfterKeyDown = heldChecks;
+    }
+    // Strokes `postKeyTo` kept back because one of their keys was down.
+    int keptBackForKeyDown = 0;
 
     QList<PostedKey> posted() const { return m_posted; }
     // Called for every posted stroke, after it is recorded.
@@ -54,6 +64,8 @@ public:
 private:
     int m_releaseWatchers = 0;
     int m_heldChecks = 0;
+    int m_keyDownStrokes = 0;
+    int m_heldAfterKeyDown = 0;
     int m_heldQueries = 0;
     QList<NativeKey> m_lastQueriedKeys;
     QHash<char32_t, NativeKey> m_layout;

@@ -8,8 +8,10 @@
 #include <xcb/xinput.h>
 #include <xcb/xtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <optional>
 
 namespace scrivlet {
 namespace {
@@ -30,9 +32,36 @@ constexpr std::array modifierKeys {
 // X modifier indices that count as held modifiers: Shift, Control, Mod1 (Alt), Mod4 (Super).
 constexpr std::array heldModifierIndices {0, 2, 3, 6};
 
-bool isDown(const std::uint8_t* keymap, NativeKey key)
+// The keys down now on any keyboard, one bit a key; none when the server does not answer.
+using KeyMap = std::array<std::uint8_t, 32>;
+std::optional<KeyMap> keysDown(xcb_connection_t* x)
+{
+    xcb_query_keymap_reply_t* reply = xcb_query_keymap_reply(x, xcb_query_keymap(x), nullptr);
+    if (!reply)
+        return std::nullopt;
+    KeyMap keys;
+    std::copy(std::begin(reply->keys), std::end(reply->keys), keys.begin());
+    std::free(reply);
+    return keys;
+}
+
+bool isDown(const KeyMap& keymap, NativeKey key)
 {
     return key < 256 && (keymap[key / 8] & (1u << (key % 8)));
+}
+
+// The keys a stroke holding `modifiers` presses for them, in pressing order.
+QList<NativeKey> modifierKeysOf(KeyModifiers modifiers)
+{
+    const XKeyboardMapping& mapping = XKeyboardMapping::cached();
+    QList<NativeKey> keys;
+    for (const ModifierKey& modifierKey : modifierKeys) {
+        if (!(modifiers & std::uint8_t(modifierKey.modifier)))
+            continue;
+        if (const std::optional<NativeKey> modifier = mapping.keyFor(modifierKey.keysym))
+            keys.append(*modifier);
+    }
+    return keys;
 }
 
 void fakeKey(xcb_connection_t* x, std::uint8_t type, NativeKey key)
@@ -126,17 +155,16 @@ bool X11Keyboard::isAnyHeld(const QList<NativeKey>& keys)
     if (!x)
         return false;
     const XKeyboardMapping& mapping = XKeyboardMapping::cached();
-    xcb_query_keymap_reply_t* keymap = xcb_query_keymap_reply(x, xcb_query_keymap(x), nullptr);
+    const std::optional<KeyMap> keymap = keysDown(x);
     if (!keymap)
         return false;
     bool held = false;
     for (NativeKey key : keys)
-        held = held || isDown(keymap->keys, key);
+        held = held || isDown(*keymap, key);
     for (int modifierIndex : heldModifierIndices) {
         for (NativeKey key : mapping.keysOfModifier(modifierIndex))
-            held = held || isDown(keymap->keys, key);
+            held = held || isDown(*keymap, key);
     }
-    std::free(keymap);
     return held;
 }
 
@@ -159,14 +187,7 @@ void X11Keyboard::postKey(NativeKey key, KeyModifiers modifiers)
     xcb_connection_t* x = XcbConnection::connection();
     if (!x || key == 0 || key > 255)
         return;
-    const XKeyboardMapping& mapping = XKeyboardMapping::cached();
-    QList<NativeKey> held;
-    for (const ModifierKey& modifierKey : modifierKeys) {
-        if (!(modifiers & std::uint8_t(modifierKey.modifier)))
-            continue;
-        if (const std::optional<NativeKey> modifier = mapping.keyFor(modifierKey.keysym))
-            held.append(*modifier);
-    }
+    const QList<NativeKey> held = modifierKeysOf(modifiers);
     for (NativeKey modifier : held)
         fakeKey(x, XCB_KEY_PRESS, modifier);
     fakeKey(x, XCB_KEY_PRESS, key);
@@ -179,16 +200,28 @@ void X11Keyboard::postKey(NativeKey key, KeyModifiers modifiers)
     xcb_flush(x);
 }
 
-bool X11Keyboard::postKeyTo(std::uint64_t window, NativeKey key, KeyModifiers modifiers)
+StrokeResult X11Keyboard::postKeyTo(std::uint64_t window, NativeKey key, KeyModifiers modifiers)
 {
-    // The strokes follow the check in the server's order of our requests, with no other
-    // program's request (a window manager's change of focus, a click's) in between.
+    // The strokes follow the checks in the server's order of our requests, with no other
+    // program's request (a window manager's change of focus, a click's, another program's
+    // synthetic key) in between.
     XcbConnection::grabServer();
-    const bool there = XcbConnection::focusIsIn(xcb_window_t(window));
-    if (there)
+    StrokeResult result = StrokeResult::KeyboardElsewhere;
+    if (XcbConnection::focusIsIn(xcb_window_t(window))) {
+        result = StrokeResult::Sent;
+        QList<NativeKey> pressed = modifierKeysOf(modifiers);
+        pressed.append(key);
+        if (const std::optional<KeyMap> keymap = keysDown(XcbConnection::connection())) {
+            for (NativeKey down : pressed) {
+                if (isDown(*keymap, down))
+                    result = StrokeResult::KeyDown;
+            }
+        }
+    }
+    if (result == StrokeResult::Sent)
         postKey(key, modifiers);
     XcbConnection::ungrabServer();
-    return there;
+    return result;
 }
 
 } // namespace scrivlet

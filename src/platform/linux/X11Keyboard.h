@@ -20,7 +20,7 @@ public:
     NativeKey keyForLetter(char32_t letter, NativeKey fallback) override;
     NativeKey backSpaceKey(NativeKey fallback) override;
     void postKey(NativeKey key, KeyModifiers modifiers) override;
-    bool postKeyTo(std::uint64_t window, NativeKey key, KeyModifiers modifiers) override;
+    StrokeResult postKeyTo(std::uint64_t window, NativeKey key, KeyModifiers modifiers) override;
     // Through XInput 2 raw key events on the root window, on a connection of its own: raw events
     // arrive whatever grab is active (our shortcut's own, for one), and Qt's selections of XInput
     // events stay untouched.
