@@ -120,6 +120,15 @@ private slots:
                    QStringLiteral("Copy the original from Recent Fixes in the tray menu"), Toast::Style::Success};
         QTest::newRow("warning") << ToastView {QStringLiteral("text.cursor"), QStringLiteral("Select some text first"),
             QStringLiteral("Then press the shortcut again."), Toast::Style::Warning};
+        QTest::newRow("the fix went in at another place") << ToastView {QStringLiteral("exclamationmark.triangle.fill"),
+            QStringLiteral("Your selection changed, so the fixed text went in at another place"),
+            QStringLiteral("Check the text in firefox-esr. The original is in Recent Fixes in the tray menu."),
+            Toast::Style::Warning};
+        QTest::newRow("the change may still appear") << ToastView {QStringLiteral("doc.on.clipboard.fill"),
+            QStringLiteral("Couldn’t confirm the change in firefox-esr"),
+            QStringLiteral("The change may still appear. If it doesn’t, paste the fixed text from your clipboard "
+                           "with Ctrl+V."),
+            Toast::Style::Warning};
         QTest::newRow("working") << ToastView {QString(), QStringLiteral("Fix spelling…"),
             QStringLiteral("Qwen 3 · On this computer"), Toast::Style::Working};
     }
