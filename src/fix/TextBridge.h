@@ -41,9 +41,11 @@ struct ReplaceOutcome
         // something else or typed there meanwhile, or another field has the focus): nothing was
         // sent after the look, nothing in the app changed, and the user's clipboard is as it was.
         SelectionChanged,
-        // A key was due, but the user still held a modifier or the shortcut's key when the wait
-        // for their release ended (the key would have gone out as another combination): nothing
-        // was sent, nothing in the app changed, and the user's clipboard is as it was.
+        // A key was due, but the user still held a modifier, the shortcut's key or the due key
+        // itself when the wait for their release ended, or pressed one of them between the last
+        // look at the field and the key (the key would have gone out as another combination, or
+        // without its own key): nothing was sent, nothing in the app changed, and the user's
+        // clipboard is as it was.
         KeysHeld,
         // The app holds the captured text as its selection but did not say so in time (it is
         // busy), or did not show the captured range selected again in time: nothing was sent,
@@ -264,28 +266,39 @@ private:
     bool isInFront(const RunningApplication& application);
     // `waitForModifierRelease`, until `deadline`.
     QCoro::Task<bool> waitForKeysUp(CancelToken token, QList<NativeKey> strokeKeys, QDeadlineTimer deadline);
-    bool postControlShortcut(std::uint64_t window, char32_t letter, NativeKey fallback);
-    // Ctrl+V to `window`, with the clipboard told first that what the app asks for from here on
-    // is its paste (`Clipboard::markPasteKey`).
-    bool postPasteKey(std::uint64_t window);
-    // Posts a synthetic stroke to `window`, through the keyboard hold when one is on; false, with
-    // nothing sent, when another window has the keyboard or one of the stroke's keys is down.
-    bool postKeyTo(std::uint64_t window, NativeKey key, KeyModifiers modifiers);
-    // The same, saying what kept the stroke back.
+    // Posts the stroke to `window` once no modifier and none of its keys is down, waiting for
+    // them until `deadline` (`waitForKeysUp`): a key pressed after the wait saw it up (the next
+    // letter of a word typed quickly) keeps the stroke back and is waited for in turn. `rightBefore`
+    // runs right before each try. `KeyDown` when the keys were still down at the deadline.
+    QCoro::Task<StrokeResult> postStrokeOnceKeysUp(CancelToken token, std::uint64_t window, NativeKey key,
+        KeyModifiers modifiers, QDeadlineTimer deadline, std::function<void()> rightBefore = {});
+    // Ctrl+`letter` once its keys are up, within `modifierReleaseLimit`.
+    QCoro::Task<StrokeResult> postControlShortcut(
+        CancelToken token, std::uint64_t window, char32_t letter, NativeKey fallback);
+    NativeKey pasteKey();
+    // Ctrl+V to `window` at once, with the clipboard told first that what the app asks for from
+    // here on is its paste (`Clipboard::markPasteKey`).
+    StrokeResult postPasteKey(std::uint64_t window);
+    // Posts a synthetic stroke to `window` at once, through the keyboard hold when one is on;
+    // nothing is sent when another window has the keyboard or one of the stroke's keys is down,
+    // and the answer says which.
     StrokeResult postStrokeTo(std::uint64_t window, NativeKey key, KeyModifiers modifiers);
     enum class ClipboardKeyResult {
         // Another window had the keyboard: the key was not sent.
         Withheld,
+        // A modifier or the key stayed down: the key was not sent.
+        KeyDown,
         // The app left the clipboard alone for half a second.
         Unanswered,
         // The app wrote the clipboard.
         Answered,
     };
-    // Posts Ctrl+`key` to `window` and waits, at most `limit`, for the app to write the
-    // clipboard. An app that did not answer in time is watched for its late answer
-    // (`watchForLateCopy`), which would otherwise replace `contents`.
-    QCoro::Task<ClipboardKeyResult> postAndAwaitClipboardChange(
-        std::uint64_t window, NativeKey key, std::chrono::milliseconds limit, const ClipboardSnapshot& contents);
+    // Posts Ctrl+`key` to `window` once its keys are up (`postStrokeOnceKeysUp`, within
+    // `modifierReleaseLimit`) and waits, at most `limit`, for the app to write the clipboard. An
+    // app that did not answer in time is watched for its late answer (`watchForLateCopy`), which
+    // would otherwise replace `contents`.
+    QCoro::Task<ClipboardKeyResult> postAndAwaitClipboardChange(CancelToken token, std::uint64_t window, NativeKey key,
+        std::chrono::milliseconds limit, const ClipboardSnapshot& contents);
     // How often the clipboard had changed, as this program and as the display server count.
     struct ClipboardChanges
     {
@@ -364,7 +377,7 @@ private:
     // paste may follow (the clipboard given back `saved`, or `text` left on it when the key
     // could not go).
     QCoro::Task<std::optional<ReplaceOutcome>> checkCopiedSelection(
-        const TextCapture& capture, const QString& text, const ClipboardSnapshot& saved);
+        const TextCapture& capture, const QString& text, const ClipboardSnapshot& saved, CancelToken token);
     // Waits, at most a second, for `element` to say it has the focus again, once its window came
     // back to the front (GTK 3 says so a moment after the window has it).
     QCoro::Task<> waitForFocusBack(AccessibleElement& element, CancelToken token);
@@ -386,11 +399,11 @@ private:
         std::uint64_t ours = 0;
     };
     // Readies a paste of `text`: the user's clipboard saved, the keys let go, a copied capture
-    // `over` copied again (`checkCopiedSelection`), our text offered, the keys looked at again.
-    // Else why no key may follow, the clipboard as it was (or the text left on it when the key
-    // could not go).
+    // `over` copied again (`checkCopiedSelection`), our text offered, the keys looked at again,
+    // `firstKey` (the first stroke's key) among them. Else why no key may follow, the clipboard
+    // as it was (or the text left on it when the key could not go).
     QCoro::Task<Expected<PreparedPaste, ReplaceOutcome>> preparePaste(
-        QString text, const TextCapture* over, CancelToken token);
+        QString text, const TextCapture* over, NativeKey firstKey, CancelToken token);
     // After Ctrl+V of our text (the clipboard's change count `ours`): whether the target took it,
     // within `pasteFetchLimit`. The user's clipboard (`saved`) comes back once the target is done
     // (no fetch for `pasteHold`), unless someone wrote to it since; a text never taken stays on

@@ -124,20 +124,40 @@ QCoro::Task<bool> TextBridge::waitForKeysUp(CancelToken token, QList<NativeKey> 
     co_return !keyboard.isAnyHeld(keys);
 }
 
-bool TextBridge::postControlShortcut(std::uint64_t window, char32_t letter, NativeKey fallback)
+QCoro::Task<StrokeResult> TextBridge::postStrokeOnceKeysUp(CancelToken token, std::uint64_t window, NativeKey key,
+    KeyModifiers modifiers, QDeadlineTimer deadline, std::function<void()> rightBefore)
 {
-    return postKeyTo(window, m_desktop.keyboard.keyForLetter(letter, fallback), std::uint8_t(KeyModifier::Control));
+    // The X server drops the press of a key that is already down: the window would have the
+    // stroke without it (Control and the release of C, no C). The keys are looked at again right
+    // under the stroke.
+    const QList<NativeKey> stroke {key};
+    while (true) {
+        if (!co_await waitForKeysUp(token, stroke, deadline))
+            co_return StrokeResult::KeyDown;
+        if (rightBefore)
+            rightBefore();
+        const StrokeResult sent = postStrokeTo(window, key, modifiers);
+        if (sent != StrokeResult::KeyDown || deadline.hasExpired() || token.isCancelled())
+            co_return sent;
+    }
 }
 
-bool TextBridge::postPasteKey(std::uint64_t window)
+QCoro::Task<StrokeResult> TextBridge::postControlShortcut(
+    CancelToken token, std::uint64_t window, char32_t letter, NativeKey fallback)
+{
+    co_return co_await postStrokeOnceKeysUp(std::move(token), window, m_desktop.keyboard.keyForLetter(letter, fallback),
+        std::uint8_t(KeyModifier::Control), QDeadlineTimer(modifierReleaseLimit));
+}
+
+NativeKey TextBridge::pasteKey()
+{
+    return m_desktop.keyboard.keyForLetter(U'v', UsKeyPositions::v);
+}
+
+StrokeResult TextBridge::postPasteKey(std::uint64_t window)
 {
     m_desktop.clipboard.markPasteKey();
-    return postControlShortcut(window, U'v', UsKeyPositions::v);
-}
-
-bool TextBridge::postKeyTo(std::uint64_t window, NativeKey key, KeyModifiers modifiers)
-{
-    return postStrokeTo(window, key, modifiers) == StrokeResult::Sent;
+    return postStrokeTo(window, pasteKey(), std::uint8_t(KeyModifier::Control));
 }
 
 StrokeResult TextBridge::postStrokeTo(std::uint64_t window, NativeKey key, KeyModifiers modifiers)
@@ -177,29 +197,13 @@ QCoro::Task<Expected<std::optional<QString>, CaptureError>> TextBridge::copyViaC
     const NativeKey c = keyboard.keyForLetter(U'c', UsKeyPositions::c);
     // Sent while a key is held, Ctrl+C would be another combination (Ctrl+Shift+C opens a
     // browser's inspector); and while the C of a word typed right after the palette's shortcut is
-    // still down, the X server would drop the stroke's press of it. The keys are looked at again
-    // right under the stroke: one pressed after the wait saw it up (the next C of a word typed
-    // quickly) keeps the stroke back, and is waited for in turn, within the same limit.
-    const QList<NativeKey> stroke {c};
-    const QDeadlineTimer keysLimit(modifierReleaseLimit);
-    ClipboardChanges before;
-    while (true) {
-        if (!co_await waitForKeysUp(token, stroke, keysLimit))
-            co_return CaptureError::keysHeld();
-        before = clipboardChanges();
-        const StrokeResult sent = postStrokeTo(window, c, std::uint8_t(KeyModifier::Control));
-        if (sent == StrokeResult::Sent)
-            break;
-        if (sent == StrokeResult::KeyboardElsewhere)
-            co_return CaptureError::keyboardElsewhere();
-        if (keysLimit.hasExpired() || token.isCancelled())
-            co_return CaptureError::keysHeld();
-    }
-
+    // still down, the X server would drop the stroke's press of it.
     std::optional<QString> copied;
-    switch (co_await awaitClipboardChange(window, before, copyLimit, *saved)) {
+    switch (co_await postAndAwaitClipboardChange(token, window, c, copyLimit, *saved)) {
     case ClipboardKeyResult::Withheld:
         co_return CaptureError::keyboardElsewhere();
+    case ClipboardKeyResult::KeyDown:
+        co_return CaptureError::keysHeld();
     case ClipboardKeyResult::Answered:
         copied = clipboard.text();
         clipboard.restore(*saved);
@@ -210,12 +214,19 @@ QCoro::Task<Expected<std::optional<QString>, CaptureError>> TextBridge::copyViaC
     co_return copied;
 }
 
-QCoro::Task<TextBridge::ClipboardKeyResult> TextBridge::postAndAwaitClipboardChange(
+QCoro::Task<TextBridge::ClipboardKeyResult> TextBridge::postAndAwaitClipboardChange(CancelToken token,
     std::uint64_t window, NativeKey key, std::chrono::milliseconds limit, const ClipboardSnapshot& contents)
 {
-    const ClipboardChanges before = clipboardChanges();
-    if (!postKeyTo(window, key, std::uint8_t(KeyModifier::Control)))
+    ClipboardChanges before;
+    switch (co_await postStrokeOnceKeysUp(std::move(token), window, key, std::uint8_t(KeyModifier::Control),
+        QDeadlineTimer(modifierReleaseLimit), [&] { before = clipboardChanges(); })) {
+    case StrokeResult::KeyboardElsewhere:
         co_return ClipboardKeyResult::Withheld;
+    case StrokeResult::KeyDown:
+        co_return ClipboardKeyResult::KeyDown;
+    case StrokeResult::Sent:
+        break;
+    }
     co_return co_await awaitClipboardChange(window, before, limit, contents);
 }
 
@@ -255,7 +266,7 @@ QCoro::Task<TextBridge::ClipboardKeyResult> TextBridge::awaitClipboardChange(
 }
 
 QCoro::Task<Expected<TextBridge::PreparedPaste, ReplaceOutcome>> TextBridge::preparePaste(
-    QString text, const TextCapture* over, CancelToken token)
+    QString text, const TextCapture* over, NativeKey firstKey, CancelToken token)
 {
     Clipboard& clipboard = m_desktop.clipboard;
     const Expected<ClipboardSnapshot, ClipboardReadFailure> saved = saveClipboard();
@@ -266,13 +277,14 @@ QCoro::Task<Expected<TextBridge::PreparedPaste, ReplaceOutcome>> TextBridge::pre
     // A copied selection is copied again: onto the clipboard saved above, which the paste then
     // uses too.
     if (over && over->source == TextCapture::Source::Clipboard) {
-        if (const std::optional<ReplaceOutcome> refused = co_await checkCopiedSelection(*over, text, *saved))
+        if (const std::optional<ReplaceOutcome> refused = co_await checkCopiedSelection(*over, text, *saved, token))
             co_return *refused;
     }
     clipboard.setTransientText(text);
     const std::uint64_t ours = clipboard.changeCount();
     // The look may have taken a while: the keys are looked at again.
-    if (!co_await waitForModifierRelease(token)) {
+    const QList<NativeKey> firstStroke {firstKey};
+    if (!co_await waitForModifierRelease(token, firstStroke)) {
         clipboard.restore(*saved);
         co_return ReplaceOutcome::of(ReplaceOutcome::Kind::KeysHeld);
     }
@@ -284,7 +296,7 @@ QCoro::Task<Expected<bool, ReplaceOutcome>> TextBridge::pasteViaClipboard(std::u
     const TextCapture* over, CancelToken token, std::optional<ShownSelection>* shown)
 {
     Clipboard& clipboard = m_desktop.clipboard;
-    const Expected<PreparedPaste, ReplaceOutcome> prepared = co_await preparePaste(text, over, token);
+    const Expected<PreparedPaste, ReplaceOutcome> prepared = co_await preparePaste(text, over, pasteKey(), token);
     if (!prepared)
         co_return prepared.error();
     const ClipboardSnapshot& saved = prepared->saved;
@@ -305,8 +317,16 @@ QCoro::Task<Expected<bool, ReplaceOutcome>> TextBridge::pasteViaClipboard(std::u
     }
     if (shown)
         *shown = *looked;
-    if (!postPasteKey(window))
+    // Not waited for here: the look at the field must stay right before the key.
+    switch (postPasteKey(window)) {
+    case StrokeResult::KeyboardElsewhere:
         co_return leftOnClipboard(text, ReplaceOutcome::Kind::KeyboardElsewhere);
+    case StrokeResult::KeyDown:
+        clipboard.restore(saved);
+        co_return ReplaceOutcome::of(ReplaceOutcome::Kind::KeysHeld);
+    case StrokeResult::Sent:
+        break;
+    }
     co_return co_await awaitPasteFetch(prepared->ours, saved, text);
 }
 

@@ -111,10 +111,14 @@ QCoro::Task<ReplaceOutcome> TextBridge::replace(
         if (!element->setSelectedRange(whole) || element->selectedRange().value_or(whole) != whole) {
             if (focusIsOnPasswordField(capture.app))
                 co_return leftOnClipboard(text);
-            if (!co_await waitForModifierRelease(token))
+            switch (co_await postControlShortcut(token, window, U'a', UsKeyPositions::a)) {
+            case StrokeResult::KeyDown:
                 co_return ReplaceOutcome::of(ReplaceOutcome::Kind::KeysHeld);
-            if (!postControlShortcut(window, U'a', UsKeyPositions::a))
+            case StrokeResult::KeyboardElsewhere:
                 co_return leftOnClipboard(text, ReplaceOutcome::Kind::KeyboardElsewhere);
+            case StrokeResult::Sent:
+                break;
+            }
             co_await pause(selectAllSettle, token);
         }
     }
@@ -218,9 +222,7 @@ QCoro::Task<ReplaceOutcome> TextBridge::confirmPaste(
 QCoro::Task<bool> TextBridge::takeBackPaste(
     AccessibleElement& element, std::uint64_t window, QString before, CancelToken token)
 {
-    if (!co_await waitForModifierRelease(token))
-        co_return false;
-    if (!postControlShortcut(window, U'z', UsKeyPositions::z))
+    if (co_await postControlShortcut(token, window, U'z', UsKeyPositions::z) != StrokeResult::Sent)
         co_return false;
     const QDeadlineTimer deadline(pasteShownLimit);
     while (element.value() != before) {
@@ -265,24 +267,41 @@ QCoro::Task<ReplaceOutcome> TextBridge::typeOverKeptSelection(TextCapture captur
     Clipboard& clipboard = m_desktop.clipboard;
     const std::uint64_t window = capture.app->window;
     // Our text is offered before the first key, so the app's paste takes it at once.
-    const Expected<PreparedPaste, ReplaceOutcome> prepared = co_await preparePaste(text, &capture, token);
+    Keyboard& keyboard = m_desktop.keyboard;
+    const NativeKey space = keyboard.keyForLetter(U' ', UsKeyPositions::space);
+    const Expected<PreparedPaste, ReplaceOutcome> prepared = co_await preparePaste(text, &capture, space, token);
     if (!prepared)
         co_return prepared.error();
     const ClipboardSnapshot& saved = prepared->saved;
     const std::uint64_t ours = prepared->ours;
-    Keyboard& keyboard = m_desktop.keyboard;
-    if (!postKeyTo(window, keyboard.keyForLetter(U' ', UsKeyPositions::space), 0))
+    switch (postStrokeTo(window, space, 0)) {
+    case StrokeResult::KeyboardElsewhere:
         co_return leftOnClipboard(text, ReplaceOutcome::Kind::KeyboardElsewhere);
+    case StrokeResult::KeyDown:
+        clipboard.restore(saved);
+        co_return ReplaceOutcome::of(ReplaceOutcome::Kind::KeysHeld);
+    case StrokeResult::Sent:
+        break;
+    }
     // The app answers once it has handled the space, however busy it is.
     const Expected<std::optional<QString>, ClipboardReadFailure> selected
         = clipboard.selectionOffered(*capture.app, selectionAfterKeyLimit);
-    // Wherever the space went, the cursor is right after it: Backspace takes it out again.
-    const bool spaceTakenOut = postKeyTo(window, keyboard.backSpaceKey(UsKeyPositions::backSpace), 0);
+    // Wherever the space went, the cursor is right after it: Backspace takes it out again. From
+    // here on every key waits for its own to be let go: the space is in, and the user typing there
+    // meanwhile must not cost the paste.
+    const StrokeResult backSpace = co_await postStrokeOnceKeysUp(
+        token, window, keyboard.backSpaceKey(UsKeyPositions::backSpace), 0, QDeadlineTimer(modifierReleaseLimit));
+    const bool spaceTakenOut = backSpace == StrokeResult::Sent;
+    // A key that stayed down is no other window's keyboard: where the text went is not known.
+    const auto keptBack = [](StrokeResult result) {
+        return result == StrokeResult::KeyboardElsewhere ? ReplaceOutcome::Kind::KeyboardElsewhere
+                                                         : ReplaceOutcome::Kind::Unconfirmed;
+    };
     if (selected && *selected == capture.text) {
         // The selection is still there: the space went in at a cursor away from it, and a paste
         // would have gone there too.
         if (!spaceTakenOut)
-            co_return leftOnClipboard(text, ReplaceOutcome::Kind::KeyboardElsewhere);
+            co_return leftOnClipboard(text, keptBack(backSpace));
         if (clipboard.changeCount() == ours)
             clipboard.restore(saved);
         co_return ReplaceOutcome::of(ReplaceOutcome::Kind::CursorElsewhere);
@@ -291,12 +310,16 @@ QCoro::Task<ReplaceOutcome> TextBridge::typeOverKeptSelection(TextCapture captur
         // No answer, or another selection: where the space went is not known, and no more is
         // guessed. Typed text replaces a selection the cursor is in: what the app had selected
         // may be gone, and the fixed text waits on the clipboard, to go in its place.
-        co_return leftOnClipboard(
-            text, spaceTakenOut ? ReplaceOutcome::Kind::Unconfirmed : ReplaceOutcome::Kind::KeyboardElsewhere);
+        co_return leftOnClipboard(text, spaceTakenOut ? ReplaceOutcome::Kind::Unconfirmed : keptBack(backSpace));
     }
     // The space took the selection's place, and is out again: the text goes in there.
-    if (!spaceTakenOut || !postPasteKey(window))
-        co_return leftOnClipboard(text, ReplaceOutcome::Kind::KeyboardElsewhere);
+    if (!spaceTakenOut)
+        co_return leftOnClipboard(text, keptBack(backSpace));
+    const StrokeResult pasted
+        = co_await postStrokeOnceKeysUp(token, window, pasteKey(), std::uint8_t(KeyModifier::Control),
+            QDeadlineTimer(modifierReleaseLimit), [&clipboard] { clipboard.markPasteKey(); });
+    if (pasted != StrokeResult::Sent)
+        co_return leftOnClipboard(text, keptBack(pasted));
     if (!co_await awaitPasteFetch(ours, saved, text))
         co_return ReplaceOutcome::of(ReplaceOutcome::Kind::Pending);
     // Three steps for the app's undo: the space, Backspace and the paste.
@@ -402,7 +425,7 @@ TextBridge::checkCapturedSelectionInFocus(const TextCapture& capture, Accessible
 }
 
 QCoro::Task<std::optional<ReplaceOutcome>> TextBridge::checkCopiedSelection(
-    const TextCapture& capture, const QString& text, const ClipboardSnapshot& saved)
+    const TextCapture& capture, const QString& text, const ClipboardSnapshot& saved, CancelToken token)
 {
     // A field on the bus that shows a caret alone has nothing selected, whatever a copy there
     // gives: some apps copy the whole line then (Kate), which may be the captured text itself.
@@ -413,9 +436,11 @@ QCoro::Task<std::optional<ReplaceOutcome>> TextBridge::checkCopiedSelection(
     }
     const NativeKey c = m_desktop.keyboard.keyForLetter(U'c', UsKeyPositions::c);
     const std::uint64_t window = capture.app ? capture.app->window : 0;
-    switch (co_await postAndAwaitClipboardChange(window, c, checkCopyLimit, saved)) {
+    switch (co_await postAndAwaitClipboardChange(std::move(token), window, c, checkCopyLimit, saved)) {
     case ClipboardKeyResult::Withheld:
         co_return leftOnClipboard(text, ReplaceOutcome::Kind::KeyboardElsewhere);
+    case ClipboardKeyResult::KeyDown:
+        co_return ReplaceOutcome::of(ReplaceOutcome::Kind::KeysHeld);
     case ClipboardKeyResult::Unanswered:
         // Nothing selected there now, or the app is too busy to say: the clipboard was not
         // touched, and a late answer will be undone.

@@ -159,6 +159,25 @@ private:
         return captureSelection(scene);
     }
 
+    // A capture whose write-back sends `stroke` first: "select-all" (a whole field that refuses
+    // the range), "copied" (a selection read by copying, looked at by copying again), "bus" (a
+    // selection on the bus, pasted over right after the look), "tk" (an app whose paste only
+    // inserts, read by copying: the space typed over its selection).
+    static TextCapture captureBefore(Scene& scene, const QString& stroke)
+    {
+        if (stroke == u"select-all") {
+            scene.field->selection = TextRange {3, 0};
+            const CaptureResult captured = scene.capture(true);
+            scene.field->acceptsSelectedRange = false;
+            return captured && captured->hasValue() ? captured->value() : TextCapture();
+        }
+        if (stroke == u"bus")
+            return captureSelection(scene);
+        if (stroke == u"tk")
+            scene.fake.workspace.front->processId = 0;
+        return copySelection(scene);
+    }
+
 private slots:
     void ownTextViewIsWrittenDirectlyWithTheRangeClamped()
     {
@@ -1114,9 +1133,9 @@ private slots:
         QTest::newRow("the select-all of a whole field")
             << QStringLiteral("select-all") << ReplaceOutcome::Kind::KeyboardElsewhere << false << true;
         QTest::newRow("the look at a copied selection before the paste")
-            << QStringLiteral("paste") << ReplaceOutcome::Kind::KeyboardElsewhere << false << true;
+            << QStringLiteral("copied") << ReplaceOutcome::Kind::KeyboardElsewhere << false << true;
         QTest::newRow("Backspace and the paste after the space")
-            << QStringLiteral("space") << ReplaceOutcome::Kind::KeyboardElsewhere << true << true;
+            << QStringLiteral("tk") << ReplaceOutcome::Kind::KeyboardElsewhere << true << true;
     }
 
     void aKeyGoesOnlyToTheWindowTheTextCameFrom()
@@ -1126,27 +1145,15 @@ private slots:
         QFETCH(bool, typed);
         QFETCH(bool, resultOnTheClipboard);
         Scene scene;
-        TextCapture capture;
-        if (due == u"select-all") {
-            scene.field->selection = TextRange {3, 0};
-            const CaptureResult captured = scene.capture(true);
-            QVERIFY(captured && captured->hasValue());
-            capture = captured->value();
-            scene.field->acceptsSelectedRange = false;
-        } else if (due == u"space") {
-            // An app whose paste only inserts (its windows name no process), read by copying.
-            scene.fake.workspace.front->processId = 0;
-            capture = copySelection(scene);
-            QCOMPARE(capture.source, TextCapture::Source::Clipboard);
-        } else {
-            capture = copySelection(scene);
-        }
+        const TextCapture capture = captureBefore(scene, due);
+        QCOMPARE(
+            capture.source, due == u"select-all" ? TextCapture::Source::Accessibility : TextCapture::Source::Clipboard);
         std::optional<TkText> tk;
-        if (due == u"space")
+        if (due == u"tk")
             tk.emplace(scene, 7);
         const qsizetype keysBefore = scene.fake.keyboard.posted().size();
         const std::uint64_t otherWindow = editor.window + 1;
-        if (due == u"space") {
+        if (due == u"tk") {
             const auto types = scene.fake.keyboard.onPost;
             scene.fake.keyboard.onPost = [&scene, types, otherWindow](const FakeKeyboard::PostedKey& key) {
                 types(key);
@@ -1164,6 +1171,100 @@ private slots:
         QCOMPARE(scene.fake.keyboard.posted().mid(keysBefore), sent);
         QCOMPARE(scene.fake.keyboard.withheld, 1);
         if (resultOnTheClipboard)
+            QCOMPARE(scene.fake.clipboard.text(), std::optional(result));
+        else
+            QCOMPARE(scene.fake.clipboard.contents(), scene.users);
+    }
+
+    // A key of the stroke pressed between the last look at the keys and the stroke (the user
+    // typing as the fix lands): the display server would drop the stroke's press of it, so the
+    // stroke is kept back. Before anything in the app changed, it waits for the key and goes out,
+    // or nothing is sent, the clipboard is the user's, and the words say a key was held, never that
+    // another window took the keyboard. The paste right after the look at the field over the bus
+    // does not wait (the look must stay right before it). Once Tk's space is in, Backspace and the
+    // paste wait for their keys.
+    void aKeyDownAtAStrokeIsWaitedForOrToldAsHeld_data()
+    {
+        QTest::addColumn<QString>("due");
+        // How many strokes went out before the one that finds its key down.
+        QTest::addColumn<int>("strokesBefore");
+        // Whether the key stays down past the wait for it.
+        QTest::addColumn<bool>("heldOn");
+        QTest::addColumn<ReplaceOutcome::Kind>("outcome");
+        QTest::addColumn<QList<NativeKey>>("keys");
+        QTest::addColumn<QString>("textAfter");
+        const QString before = QStringLiteral("Fix teh text");
+        const QString fixed = QStringLiteral("Fix the text");
+        const auto written = ReplaceOutcome::Kind::Written;
+        const auto keysHeld = ReplaceOutcome::Kind::KeysHeld;
+        QTest::newRow("the select-all, the key let go")
+            << QStringLiteral("select-all") << 0 << false << written << QList {layoutA} << result;
+        QTest::newRow("the select-all, the key held on")
+            << QStringLiteral("select-all") << 0 << true << keysHeld << QList<NativeKey>() << before;
+        QTest::newRow("the look at a copied selection, the key let go")
+            << QStringLiteral("copied") << 0 << false << written << QList {layoutC, layoutV} << fixed;
+        QTest::newRow("the look at a copied selection, the key held on")
+            << QStringLiteral("copied") << 0 << true << keysHeld << QList<NativeKey>() << before;
+        QTest::newRow("the paste right after the look at the field on the bus")
+            << QStringLiteral("bus") << 0 << false << keysHeld << QList<NativeKey>() << before;
+        QTest::newRow("Tk's space") << QStringLiteral("tk") << 1 << false << keysHeld << QList {layoutC} << before;
+        QTest::newRow("Tk's Backspace, the key let go")
+            << QStringLiteral("tk") << 2 << false << written << QList {layoutC, tkSpace, tkBackSpace, layoutV} << fixed;
+        QTest::newRow("Tk's paste, the key let go")
+            << QStringLiteral("tk") << 3 << false << written << QList {layoutC, tkSpace, tkBackSpace, layoutV} << fixed;
+        QTest::newRow("Tk's Backspace, the key held on")
+            << QStringLiteral("tk") << 2 << true << ReplaceOutcome::Kind::Unconfirmed << QList {layoutC, tkSpace}
+            << QStringLiteral("Fix   text");
+    }
+
+    void aKeyDownAtAStrokeIsWaitedForOrToldAsHeld()
+    {
+        QFETCH(QString, due);
+        QFETCH(int, strokesBefore);
+        QFETCH(bool, heldOn);
+        QFETCH(ReplaceOutcome::Kind, outcome);
+        QFETCH(QList<NativeKey>, keys);
+        QFETCH(QString, textAfter);
+        Scene scene;
+        const TextCapture capture = captureBefore(scene, due);
+        QVERIFY(!capture.text.isEmpty());
+        std::optional<TkText> tk;
+        if (due == u"tk")
+            tk.emplace(scene, 7);
+        FakeKeyboard& keyboard = scene.fake.keyboard;
+        if (due == u"select-all") {
+            const auto types = keyboard.onPost;
+            keyboard.onPost = [&scene, types](const FakeKeyboard::PostedKey& key) {
+                types(key);
+                if (key == withControl(layoutA))
+                    scene.field->selection = TextRange {0, 12};
+            };
+        }
+        const qsizetype keysBefore = keyboard.posted().size();
+        const auto keyDown = [&keyboard, heldOn] { keyboard.keyDownAtStrokes(heldOn ? -1 : 1, heldOn ? -1 : 1); };
+        if (strokesBefore == 0) {
+            keyDown();
+        } else {
+            const auto types = keyboard.onPost;
+            keyboard.onPost
+                = [&keyboard, types, keyDown, keysBefore, strokesBefore](const FakeKeyboard::PostedKey& key) {
+                      types(key);
+                      if (keyboard.posted().size() - keysBefore == strokesBefore)
+                          keyDown();
+                  };
+        }
+
+        const ReplaceResult replaced = scene.replace(capture, result, due == u"select-all");
+        QVERIFY(replaced);
+        QCOMPARE(replaced->kind, outcome);
+        QVERIFY(keyboard.keptBackForKeyDown >= 1);
+        QCOMPARE(keyboard.withheld, 0);
+        QList<NativeKey> sent;
+        for (const FakeKeyboard::PostedKey& key : keyboard.posted().mid(keysBefore))
+            sent.append(key.key);
+        QCOMPARE(sent, keys);
+        QCOMPARE(tk ? std::optional(tk->text) : scene.field->text, std::optional(textAfter));
+        if (outcome == ReplaceOutcome::Kind::Unconfirmed)
             QCOMPARE(scene.fake.clipboard.text(), std::optional(result));
         else
             QCOMPARE(scene.fake.clipboard.contents(), scene.users);
