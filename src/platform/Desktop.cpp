@@ -16,7 +16,11 @@ Desktop& Desktop::system()
     // Parented to the application so they go before Qt's own objects on exit.
     static X11GlobalShortcuts* shortcuts = new X11GlobalShortcuts(qGuiApp);
     static X11Keyboard keyboard;
-    static X11KeyboardHold* keyboardHold = new X11KeyboardHold(qGuiApp);
+    static X11KeyboardHold* keyboardHold = [] {
+        auto* hold = new X11KeyboardHold(qGuiApp);
+        shortcuts->setKeyboardHold(hold);
+        return hold;
+    }();
     static QtClipboard* clipboard = new QtClipboard(qGuiApp);
     static X11Workspace workspace;
     static AtspiAccessibility* accessibility = new AtspiAccessibility(qGuiApp);

@@ -356,6 +356,47 @@ private slots:
         QCOMPARE(app.text(QStringLiteral("line")), std::optional(sentence));
     }
 
+    // The palette's shortcut held past the display server's repeat delay while the palette opens,
+    // then a word typed: the shortcut's key repeats, and no repeat types its space into the query
+    // or reopens the palette; the word alone reaches the query, nothing the app. The space is let
+    // go first, or Ctrl and Alt a moment before it (with Alt and the space left down, a repeat
+    // would be the window manager's Alt+Space).
+    void theShortcutHeldPastTheRepeatDelayTypesNothing_data()
+    {
+        QTest::addColumn<QString>("toolkit");
+        QTest::addColumn<QStringList>("letGo");
+        const QStringList spaceFirst {
+            QStringLiteral("keyup"), QStringLiteral("space"), QStringLiteral("keyup"), QStringLiteral("ctrl+alt")};
+        const QStringList spaceLast {QStringLiteral("keyup"), QStringLiteral("alt+ctrl"), QStringLiteral("sleep"),
+            QStringLiteral("0.1"), QStringLiteral("keyup"), QStringLiteral("space")};
+        QTest::newRow("over an app on the bus") << QStringLiteral("Qt") << spaceFirst;
+        QTest::newRow("over an app read by copying") << QStringLiteral("Tk") << spaceFirst;
+        QTest::newRow("the space let go last") << QStringLiteral("Qt") << spaceLast;
+    }
+
+    void theShortcutHeldPastTheRepeatDelayTypesNothing()
+    {
+        QFETCH(QString, toolkit);
+        QFETCH(QStringList, letGo);
+        TextTargetApp& app = target(toolkit);
+        const QString sentence = QStringLiteral("Fix teh text");
+        const QString word = QStringLiteral("short");
+        QVERIFY(app.set(QStringLiteral("line"), sentence, 4, 7));
+        // Twice the server's delay before a held key repeats (660 ms).
+        const QStringList heldLong = QStringList {QStringLiteral("keydown"), QStringLiteral("ctrl+alt+space"),
+                                         QStringLiteral("sleep"), QStringLiteral("1.3")}
+            + letGo + QStringList {QStringLiteral("sleep"), QStringLiteral("0.05")};
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            QVERIFY(app.waitUntilInFront(generousTimeout));
+            QProcess typing;
+            typing.start(QStringLiteral("xdotool"), heldLong + heldKeys(lettersOf(word)));
+            finishPaletteRound(app, attempt, word, [&typing] { return typing.state() == QProcess::NotRunning; });
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QCOMPARE(app.text(QStringLiteral("line")), std::optional(sentence));
+    }
+
     // The palette closed with Escape and opened again with its shortcut as it closes, while the
     // program is busy: it takes the keyboard at every opening, as at the first (its query has the
     // focus, its window is the active one), and so closes when another window takes the keyboard.

@@ -1,5 +1,6 @@
 #include "platform/linux/X11GlobalShortcuts.h"
 
+#include "platform/KeyboardHold.h"
 #include "platform/StoredKeyCodes.h"
 #include "platform/linux/XKeyboardMapping.h"
 #include "platform/linux/XcbConnection.h"
@@ -62,6 +63,15 @@ void thawKeyboard(xcb_timestamp_t time)
 {
     if (xcb_connection_t* x = XcbConnection::connection()) {
         xcb_allow_events(x, XCB_ALLOW_ASYNC_KEYBOARD, time);
+        xcb_flush(x);
+    }
+}
+
+// Ends this program's grab of the keyboard, unless one was taken after `time`.
+void releaseKeyboardGrab(xcb_timestamp_t time)
+{
+    if (xcb_connection_t* x = XcbConnection::connection()) {
+        xcb_ungrab_keyboard(x, time);
         xcb_flush(x);
     }
 }
@@ -255,6 +265,26 @@ bool X11GlobalShortcuts::nativeEventFilter(const QByteArray& eventType, void* me
         return false;
     const std::uint8_t type = event->response_type & 0x7f;
 
+    if (type == XCB_FOCUS_OUT || type == XCB_FOCUS_IN) {
+        // While the shortcut's key is held, a grab that takes the keyboard from a window of ours
+        // is a repeat's (or our hold's), over in a moment however late this program lets it go:
+        // Qt would take the window for one the user left, and the palette would close.
+        const auto* focus = reinterpret_cast<const xcb_focus_in_event_t*>(event);
+        if (focus->event == XcbConnection::rootWindow())
+            return false;
+        if (type == XCB_FOCUS_OUT && focus->mode == XCB_NOTIFY_MODE_GRAB && m_held) {
+            m_grabFocusOutHidden = true;
+            return true;
+        }
+        if (type == XCB_FOCUS_IN && focus->mode == XCB_NOTIFY_MODE_UNGRAB && m_grabFocusOutHidden) {
+            m_grabFocusOutHidden = false;
+            return true;
+        }
+        // Any other move of the keyboard Qt hears of as it is (those to the pointer Qt ignores).
+        if (focus->detail != XCB_NOTIFY_DETAIL_POINTER)
+            m_grabFocusOutHidden = false;
+        return false;
+    }
     if (XKeyboardMapping::announcesChange(*event, m_xkbFirstEvent)) {
         // A layout switch moves letters to other keys: each shortcut follows its letter. Most
         // notices (a switch to another input device) move none.
@@ -281,6 +311,13 @@ bool X11GlobalShortcuts::nativeEventFilter(const QByteArray& eventType, void* me
     if (type == XCB_KEY_RELEASE)
         noteRelease(key->detail, key->time);
     if (!onRoot) {
+        // The shortcut's key repeating into a window of ours (under our hold, or with its
+        // modifiers let go a moment before it) is still the shortcut held: it types nothing there.
+        if (type == XCB_KEY_PRESS && isRepeat(key->detail, key->time)) {
+            m_held = true;
+            m_pressTime = key->time;
+            return true;
+        }
         if (!m_ownKeyOnItsWay)
             QCoreApplication::instance()->installEventFilter(this);
         m_ownKeyOnItsWay = OwnKey {type, key->detail};
@@ -299,16 +336,19 @@ bool X11GlobalShortcuts::nativeEventFilter(const QByteArray& eventType, void* me
         thawKeyboard(key->time);
         return false;
     }
-    // Repeats follow each other within a fraction of a second; a press long after the last one
-    // is new even if its release never reached us.
-    const bool sameKey = key->detail == m_lastPressedKey;
-    const bool repeat = sameKey
-        && ((m_held && key->time - m_pressTime < repeatWindowMilliseconds) || (!m_held && key->time == m_releaseTime));
+    const bool repeat = isRepeat(key->detail, key->time);
     m_lastPressedKey = key->detail;
     m_held = true;
     m_pressTime = key->time;
     if (repeat) {
         thawKeyboard(key->time);
+        // Each repeat's press makes the shortcut's grab active again (the repeat's release ended
+        // it), until the key is let go: the window with the keyboard would hear it taken away for
+        // that long, and Qt takes a window of ours without the keyboard for more than a moment for
+        // one the user left (the palette closes, and the next keys reach the app behind). Under
+        // our hold the press came through the hold's grab, which stays.
+        if (!m_keyboardHold || !m_keyboardHold->isHeld())
+            releaseKeyboardGrab(key->time);
         return true;
     }
     // Asked for while the keyboard is still, so that no release can come before.
@@ -324,6 +364,14 @@ bool X11GlobalShortcuts::nativeEventFilter(const QByteArray& eventType, void* me
     else if (!m_answerLimit.isActive())
         m_answerLimit.start();
     return true;
+}
+
+bool X11GlobalShortcuts::isRepeat(NativeKey key, std::uint32_t time) const
+{
+    // Repeats follow each other within a fraction of a second; a press long after the last one
+    // is new even if its release never reached us.
+    return key == m_lastPressedKey
+        && ((m_held && time - m_pressTime < repeatWindowMilliseconds) || (!m_held && time == m_releaseTime));
 }
 
 void X11GlobalShortcuts::answerPresses()

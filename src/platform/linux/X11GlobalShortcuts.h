@@ -15,6 +15,7 @@
 
 namespace scrivlet {
 
+class KeyboardHold;
 class XKeyboardMapping;
 
 // Global shortcuts as passive key grabs on the root window, on Qt's own X connection, so the
@@ -44,7 +45,12 @@ class XKeyboardMapping;
 // listeners have seen them), and the shortcut read together with them acts after them, as it was
 // pressed after them (an Escape that closes the palette, then the shortcut that opens it again).
 // The same key pressed again after it was let go is a new press, wherever its release went; one
-// with no release in between is the key's auto-repeat.
+// with no release in between is the key's auto-repeat, dropped, and the grab it made active let go
+// at once: it would last until the key is let go, and the window with the keyboard (the palette
+// the first press opened) would lose it meanwhile. Qt takes a window of ours that loses the keyboard
+// for more than a moment for one the user left, also to a grab: while the shortcut's key is held,
+// Qt does not hear of the keyboard going to a grab (a busy program lets a repeat's grab go late)
+// and coming back from it.
 class X11GlobalShortcuts final : public GlobalShortcuts, private QAbstractNativeEventFilter
 {
     Q_OBJECT
@@ -57,6 +63,9 @@ public:
     void ungrab(Handle handle) override;
     std::optional<NativeKey> lastPressedKey() const override { return m_lastPressedKey; }
     std::optional<std::uint32_t> lastPressTime() const override { return m_lastPressTime; }
+
+    // The hold whose grab, while on, carries the presses here instead of the shortcuts' own.
+    void setKeyboardHold(const KeyboardHold* hold) { m_keyboardHold = hold; }
 
     // Test seam: when set, called for each keyboard notice followed, once the new grabs are in
     // and before the old ones are released. Only tests set it.
@@ -98,6 +107,8 @@ private:
     std::set<KeyGrab> heldGrabs(std::optional<Handle> except = std::nullopt) const;
     // Moves the grabs to the keys that type the shortcuts' letters now.
     void followKeyboardMapping();
+    // Whether a press of `key` at `time` is the auto-repeat of the latest shortcut's press.
+    bool isRepeat(NativeKey key, std::uint32_t time) const;
     // The key of the latest press was let go at `time`, if `key` is that key.
     void noteRelease(NativeKey key, std::uint32_t time);
     // Whether the server reports every release of a key, wherever it goes (XInput 2 raw events on
@@ -114,6 +125,10 @@ private:
     // that took the keyboard meanwhile (the palette), or, once our grabs have ended, to another
     // client; the raw releases, which a repeat does not make, cover them all.
     bool m_held = false;
+    const KeyboardHold* m_keyboardHold = nullptr;
+    // Qt was kept from hearing that a repeat's grab took the keyboard from a window of ours: it
+    // is kept from hearing of the keyboard's return as well.
+    bool m_grabFocusOutHidden = false;
     std::uint32_t m_pressTime = 0;
     std::uint32_t m_releaseTime = 0;
     std::uint8_t m_xkbFirstEvent = 0;
